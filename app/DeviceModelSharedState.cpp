@@ -82,6 +82,12 @@ void DeviceModelSharedState::stepChanged(CalvoraDevice::DeviceController* c, int
         c->advanceStep(); // ready: on to measuring
     if (step != CalvoraDevice::DeviceController::kStepNoDevice && step != CalvoraDevice::DeviceController::kStepReady)
         return;
+    const bool nowConnected = step == CalvoraDevice::DeviceController::kStepReady;
+    if (nowConnected != loggedConnected) {
+        loggedConnected = nowConnected;
+        appLog()->info(nowConnected ? QStringLiteral("Instrument %1 connected").arg(serialNumberText())
+                                    : QStringLiteral("Instrument disconnected"));
+    }
     emit sgConnectedChanged();
     if (announcesSerialNumber)
         emit sgSerialNumber();

@@ -62,6 +62,8 @@ private:
     const std::string controllerKey;
     const bool announcesSerialNumber;
     int errorCode = 0;
+    // What the log last said of the instrument's presence.
+    bool loggedConnected = false;
 };
 
 // The shared state as the listener type of its controller; it registers

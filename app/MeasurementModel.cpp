@@ -249,7 +249,7 @@ bool MeasurementModel::fetchNextTargets()
     if (engineError == 0)
         engineError = CVDisplayProfileObjectModifyParameters(object, parameters);
     if (engineError != 0) {
-        setError(engineError);
+        failTargets(engineError);
         return false;
     }
 
@@ -258,11 +258,13 @@ bool MeasurementModel::fetchNextTargets()
     if (engineError != 0 || count < 0) {
         if (targets && count >= 0)
             CVReleaseChart(targets, count);
-        setError(engineError);
+        failTargets(engineError);
         return false;
     }
-    if (!targets)
+    if (!targets) {
+        appLog()->error(HUEMARO_SOURCE_POSITION, QStringLiteral("The engine gave no targets"));
         return false;
+    }
 
     const int sizeBefore = patchList.size();
     for (int i = 0; i < count; ++i) {
@@ -380,6 +382,13 @@ void MeasurementModel::setError(int value)
 {
     errorNumber = value;
     emit errorChanged(value);
+}
+
+void MeasurementModel::failTargets(int engineError)
+{
+    appLog()->error(HUEMARO_SOURCE_POSITION,
+                    QStringLiteral("The engine could not give the next targets: [%1]").arg(engineError));
+    setError(engineError);
 }
 
 void MeasurementModel::failProfileStep(const QString& message)

@@ -87,6 +87,8 @@ private:
     void dumpMeasurements();
 
     void setError(int number);
+    // Logs and signals an engine number that ended a target batch.
+    void failTargets(int engineError);
     void failProfileStep(const QString& message);
     void setState(State value);
     void setMeasureStep(Step value);

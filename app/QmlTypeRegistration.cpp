@@ -7,6 +7,7 @@
 #include "ItemCaptor.h"
 #include "MeasurementModel.h"
 #include "MonitorModel.h"
+#include "PatchShownNotifier.h"
 #include "PatchMeasurementData.h"
 #include "Profile.h"
 #include "ProfileModel.h"
@@ -29,4 +30,6 @@ void registerQmlTypes()
     qmlRegisterType<ItemCaptor>(module, 1, 0, "ItemCaptor");
     qmlRegisterType<BeforeAfterModel>(module, 1, 0, "BeforeAfterModel");
     qmlRegisterType<DeviceModel>(module, 1, 0, "DeviceModel");
+    // Ours besides: when a patch has reached the screen.
+    qmlRegisterType<PatchShownNotifier>(module, 1, 0, "PatchShownNotifier");
 }

@@ -10,6 +10,10 @@ Rectangle {
     color: "#202020"
 
     property bool running: measurement.state === "measuring"
+    // Why the last run ended early; empty when it did not.
+    property string runFailure: ""
+    // True from a new patch colour until the window has drawn it.
+    property bool patchPending: false
 
     MonitorModel {
         id: monitor
@@ -28,13 +32,34 @@ Rectangle {
         id: device
         objectName: "deviceModel"
         onSgMeasurementReceived: measurement.measurementRecieved(device.measurement)
+        onSgErrorChanged: {
+            if (device.error !== 0)
+                root.stopRun(qsTr("the instrument failed with error %1").arg(device.error))
+        }
+        onSgConnectedChanged: {
+            if (!device.connected)
+                root.stopRun(qsTr("the instrument went away"))
+        }
     }
     MeasurementModel {
         id: measurement
         objectName: "measurementModel"
         onSgShowPatch: {
             patch.color = color
-            measureTimer.restart()
+            root.patchPending = true
+            unseenPatchTimer.restart()
+            patchShown.watch(patch)
+        }
+        onErrorChanged: {
+            if (newError === 0)
+                return
+            // 9999 first of all is the on-screen test: white and black read alike.
+            const reason = newError === 9999 ? qsTr("the instrument does not see the screen (error 9999)")
+                                             : qsTr("error %1").arg(newError)
+            if (root.running)
+                root.stopRun(reason)
+            else
+                root.runFailure = reason
         }
         onSgMeasurementsFinished: {
             if (profiles.cachedProfile)
@@ -47,16 +72,44 @@ Rectangle {
         id: beforeAfter
         objectName: "beforeAfterModel"
     }
-    // The patch must be on the screen before the instrument reads it.
+    // The instrument reads a patch once the window has drawn it.
+    PatchShownNotifier {
+        id: patchShown
+        onShown: root.measurePatch()
+    }
+    // A view that is not drawn (its window unmapped) must not stall the run.
     Timer {
-        id: measureTimer
-        interval: 100
-        onTriggered: device.measure(monitor.calMatrixForCurrentDisplay())
+        id: unseenPatchTimer
+        interval: 1000
+        onTriggered: root.measurePatch()
+    }
+    function measurePatch() {
+        if (!root.patchPending)
+            return
+        root.patchPending = false
+        unseenPatchTimer.stop()
+        device.measure(monitor.calMatrixForCurrentDisplay())
+    }
+
+    // A run that cannot go on leaves the patches and says why (its first reason).
+    function stopRun(reason) {
+        if (!root.running || root.runFailure !== "")
+            return
+        root.patchPending = false
+        unseenPatchTimer.stop()
+        root.runFailure = reason
+        console.log("The run stopped: " + reason)
+        // Later: the model refuses a reset while it finishes a profile.
+        Qt.callLater(root.leaveRun)
+    }
+    function leaveRun() {
+        measurement.reset()
     }
 
     function startRun() {
         if (root.running)
             return
+        root.runFailure = ""
         profiles.onStartNewProfile(monitor.displayNameForIndex(profiles.monitorIndex))
         measurement.onStartMeasuring(profiles.newProfile, profiles.monitorIndex)
     }
@@ -99,7 +152,7 @@ Rectangle {
             font.pixelSize: 18
             text: (device.connected ? qsTr("Instrument %1 connected").arg(device.serialNumber)
                                     : qsTr("No instrument connected"))
-                  + (measurement.error !== 0 ? "  " + qsTr("error %1").arg(measurement.error) : "")
+                  + (root.runFailure !== "" ? "  " + qsTr("The last run stopped: %1").arg(root.runFailure) : "")
         }
         Text {
             color: "white"

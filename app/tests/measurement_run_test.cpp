@@ -151,4 +151,43 @@ TEST(MeasurementRun, AFirstProfileOfADisplayFromWhiteToTheActiveProfile)
     EXPECT_EQ(cardCurves, profileCurves);
 }
 
+// The instrument lifted off the screen during the first batch: one patch reads
+// the room's dim light. The engine refuses to choose the second batch from such
+// readings; the run logs its number and goes back to waiting.
+TEST(MeasurementRun, ReadingsTheEngineRefusesEndTheRunWithItsNumber)
+{
+    SimulatedProfiling::start();
+    ProfileModelPrivate state;
+    ProfileModel profiles(&state, nullptr);
+    profiles.onStartNewProfile(QLatin1String(SimulatedProfiling::kDisplayName));
+
+    MeasurementModel model;
+    MeasurementModelDriver driver(model);
+    QList<int> errors;
+    QObject::connect(&model, &MeasurementModel::errorChanged, [&errors](int e) { errors << e; });
+    model.onStartMeasuring(profiles.newProfile(), kDisplay);
+
+    PatchMeasurementData room;
+    room.X = 0.40;
+    room.Y = 0.42;
+    room.Z = 0.45;
+    int measured = 0;
+    while (model.stateNumber() == MeasurementModel::Measuring && measured < 1000) {
+        if (model.measureStepNumber() == MeasurementModel::StepFirstBatch && model.patchIndex() == 12)
+            model.measurementRecieved(room); // a bright red of the red ramp, read off the screen
+        else
+            driver.measureShown();
+        if (!driver.skipPause())
+            break;
+        ++measured;
+    }
+
+    EXPECT_EQ(model.state(), QStringLiteral("waiting"));
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors.at(0) == CV_ERR_NOT_MONOTONE || errors.at(0) == CV_ERR_OUTLIER) << errors.at(0);
+    EXPECT_EQ(errors.at(1), int(MeasurementModel::ErrorDeviceNotOnScreen));
+    const QString log = QString::fromUtf8(TestFiles::contents(TestFiles::programLogPath()));
+    EXPECT_TRUE(log.contains(QStringLiteral("The engine could not give the next targets: [%1]").arg(errors.at(0))));
+}
+
 } // namespace

@@ -1,14 +1,18 @@
 // The failures a user meets, each worked by scripts/demo on a simulation that
-// provokes it: the demo names the cause and exits with 1, and the run leaves no
-// profile and no record of one behind.
+// provokes it, or by a fault brought on during the run: the demo names the cause
+// and exits with 1, and the run leaves no profile and no record of one behind.
 #include "demo_run.h"
+
+#include "vud3sdk/vud3SimControl.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -68,6 +72,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "the program could not use the instrument's reading (is its diffuser open?)"}),
     [](const ::testing::TestParamInfo<FailureCase> &param) { return std::string(param.param.name); });
 
+// Keeps the run's folder once the demo's output has named it.
+void noteRunFolder(const std::string &line, std::string &work)
+{
+    if (work.empty())
+        work = e2e::firstMatch(line, "the run's folders: (\\S+)");
+}
+
 // The id of the instrument's plug-in process, from its log's name "<device>_<pid>.log".
 pid_t pluginProcess(const std::string &work)
 {
@@ -86,8 +97,7 @@ TEST(PluginProcess, DyingMidRunIsNamed)
     std::string work;
     pid_t plugin = 0;
     const e2e::DemoRun run = e2e::runDemo("", [&](const std::string &line) {
-        if (work.empty())
-            work = e2e::firstMatch(line, "the run's folders: (\\S+)");
+        noteRunFolder(line, work);
         if (plugin == 0 && line.find("patches measured so far") != std::string::npos &&
             (plugin = pluginProcess(work)) > 0)
             kill(plugin, SIGKILL);
@@ -98,6 +108,59 @@ TEST(PluginProcess, DyingMidRunIsNamed)
                               ") ended during the run"),
               std::string::npos)
         << run.output;
+    EXPECT_NE(e2e::programLog(run).find("The run stopped: the instrument went away"), std::string::npos);
+    expectNoProfileLeft(run);
+}
+
+// The patches the demo says were measured so far, or -1 when the line says nothing of it.
+int measuredSoFar(const std::string &line)
+{
+    const std::string count = e2e::firstMatch(line, "demo: ([0-9]+) patches measured so far");
+    return count.empty() ? -1 : std::stoi(count);
+}
+
+// Runs fn with the environment variable set to value, then puts it back.
+template <typename Fn>
+void withEnvironment(const char *name, const std::string &value, Fn fn)
+{
+    const char *old = std::getenv(name);
+    const std::string saved = old ? old : "";
+    setenv(name, value.c_str(), 1);
+    fn();
+    if (old)
+        setenv(name, saved.c_str(), 1);
+    else
+        unsetenv(name);
+}
+
+// The instrument lifted off the screen for a moment late in the run: a few
+// readings of the room's dim light among the second round's patches. The
+// engine refuses readings that no display could give, and the run says so.
+TEST(Engine, RefusingTheReadingsIsNamed)
+{
+    std::string work;
+    bool lifted = false;
+    const e2e::DemoRun run = e2e::runDemo("", [&](const std::string &line) {
+        noteRunFolder(line, work);
+        // Past the first round (about 96 readings with white and black).
+        if (lifted || measuredSoFar(line) < 100)
+            return;
+        // The simulated instrument of the run, steered through its state files.
+        withEnvironment("XDG_RUNTIME_DIR", work + "/runtime", [] {
+            withEnvironment("HUEMARO_SIMULATION", HUEMARO_SOURCE_DIR "/platform/sim/simulations/default.json", [] {
+                const std::vector<vud3sim::Device> devices = vud3sim::devices();
+                ASSERT_FALSE(devices.empty());
+                for (int i = 0; i < 4; ++i)
+                    vud3sim::scriptXYZ(devices.front().path, 0.40, 0.42, 0.45);
+            });
+        });
+        lifted = true;
+    });
+    ASSERT_TRUE(lifted) << run.output;
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("demo: the engine could not build the profile from the readings: "), std::string::npos)
+        << run.output;
+    EXPECT_NE(e2e::programLog(run).find("The run stopped: "), std::string::npos);
     expectNoProfileLeft(run);
 }
 

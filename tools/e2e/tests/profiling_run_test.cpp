@@ -58,6 +58,21 @@ TEST_F(ProfilingRun, FinishesAndPrintsItsVerification)
         EXPECT_NE(run->output.find(line), std::string::npos) << "missing \"" << line << "\" in\n" << run->output;
 }
 
+// The pauses between patches are the run's length; the rest (drawing each patch,
+// the instrument's round trip, building the profile) must stay small. The goal
+// of 10 % is measured by bench/run_time; this bound only catches a run gone slow.
+TEST_F(ProfilingRun, TakesLittleMoreThanItsPauses)
+{
+    const std::string line = e2e::firstMatch(run->output, "(run time: [^\\n]+)");
+    ASSERT_FALSE(line.empty()) << run->output;
+    EXPECT_EQ(e2e::firstMatch(line, "for ([0-9]+) readings"), "175") << line;
+    const std::string seconds = e2e::firstMatch(line, "run time: ([0-9.]+) s");
+    ASSERT_FALSE(seconds.empty()) << line;
+    const double pauses = 1.0 + 0.2 * 174;
+    EXPECT_GE(std::stod(seconds), pauses) << line;
+    EXPECT_LE(std::stod(seconds), pauses * 1.3) << line;
+}
+
 TEST_F(ProfilingRun, SavesTheProfileWithItsRecord)
 {
     const std::string path = profilePath();
@@ -78,6 +93,7 @@ TEST_F(ProfilingRun, SavesTheProfileWithItsRecord)
 TEST_F(ProfilingRun, LogsEveryStepOfTheRun)
 {
     const std::string text = log();
+    EXPECT_NE(text.find("Instrument V3-104857 connected"), std::string::npos);
     EXPECT_NE(text.find("New profile set: "), std::string::npos);
     const std::string delta = e2e::firstMatch(text, "Puck on screen test: Black Y = [^,]+, White Y = [^,]+, Delta = ([0-9.e+]+)");
     ASSERT_FALSE(delta.empty()) << text;
@@ -87,7 +103,7 @@ TEST_F(ProfilingRun, LogsEveryStepOfTheRun)
     EXPECT_EQ(readings, 2 + 173); // white and black, then the engine's two rounds
     EXPECT_NE(text.find("********* [ Display Index: 0 ]"), std::string::npos);
     for (const char *failure : {"Error setting measurement", "Error building proflie", "Error saving profile",
-                                "no instrument to measure with", "Device got error"})
+                                "no instrument to measure with", "Device got error", "The run stopped: "})
         EXPECT_EQ(text.find(failure), std::string::npos) << failure;
 }
 
