@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -216,6 +217,14 @@ Instrument instrument(const Fields &f, int displayCount)
     for (size_t k = 0; k < faults.size(); ++k) {
         const Fields fault(faults[k], f.place("faults") + "[" + std::to_string(k) + "]", f.origin());
         i.faults.push_back({fault.text("call", "", true), fault.integer("code", 0), fault.integer("times", 1)});
+    }
+    const json &readings = f.array("readings");
+    for (size_t k = 0; k < readings.size(); ++k) {
+        const json &xyz = readings[k];
+        const auto isLight = [](const json &v) { return v.is_number() && v.get<double>() >= 0.0; };
+        if (!xyz.is_array() || xyz.size() != 3 || !std::all_of(xyz.begin(), xyz.end(), isLight))
+            f.fail(f.place("readings") + "[" + std::to_string(k) + "]", "expected [X, Y, Z] of numbers at least 0");
+        i.readings.push_back({xyz[0].get<double>(), xyz[1].get<double>(), xyz[2].get<double>()});
     }
     if (f.has("options")) {
         const json &options = f.at("options");

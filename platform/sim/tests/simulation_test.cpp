@@ -63,6 +63,10 @@ TEST(SimulationFile, BrokenFilesGiveClearErrors)
         {R"({"instruments": [{"kind": "vud3"}]})", "instruments[0].hardwarePath: missing"},
         {R"({"instruments": [{"kind": "a", "hardwarePath": "p"}, {"kind": "b", "hardwarePath": "p"}]})", "used twice"},
         {R"({"instruments": [{"kind": "a", "hardwarePath": "p", "faults": [{"code": 3}]}]})", "instruments[0].faults[0].call: missing"},
+        {R"({"instruments": [{"kind": "a", "hardwarePath": "p", "readings": [[1, 2, 3], [1, -2, 3]]}]})",
+         "instruments[0].readings[1]: expected [X, Y, Z] of numbers at least 0"},
+        {R"({"instruments": [{"kind": "a", "hardwarePath": "p", "readings": [[1, 2]]}]})",
+         "instruments[0].readings[0]: expected [X, Y, Z]"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -79,6 +83,7 @@ TEST(SimulationFile, InstrumentStateIsRead)
         "instruments": [{"kind": "Huemaro", "serial": "D-1", "hardwarePath": "sim:usb-9", "display": 0,
                           "diffuser": "open", "dial": 3, "attached": false, "buttonPressesMs": [500, 900],
                           "faults": [{"call": "Measure", "code": 7, "times": -1}],
+                          "readings": [[0.4, 0.42, 0.45], [0, 0.5, 1e3]],
                           "options": {"rows": 4, "name": "x"}}]})",
                                  "state.json");
     const Instrument &i = sim->instruments().at(0);
@@ -90,6 +95,9 @@ TEST(SimulationFile, InstrumentStateIsRead)
     ASSERT_EQ(i.faults.size(), 1u);
     EXPECT_EQ(i.faults[0].call, "Measure");
     EXPECT_EQ(i.faults[0].times, -1);
+    ASSERT_EQ(i.readings.size(), 2u);
+    EXPECT_EQ(i.readings[0].Y, 0.42);
+    EXPECT_EQ(i.readings[1].Z, 1000.0);
     EXPECT_EQ(i.options.at("rows"), "4");
     EXPECT_EQ(i.options.at("name"), "x");
 }

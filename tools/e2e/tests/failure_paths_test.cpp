@@ -69,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "no instrument: the program found no colorimeter to measure with"},
         FailureCase{"on_no_display", "\"display\": 0,", "\"display\": -1,", "the instrument failed: Device got error: "},
         FailureCase{"diffuser_open", "\"diffuser\": \"closed\"", "\"diffuser\": \"open\"",
-                    "the program could not use the instrument's reading (is its diffuser open?)"}),
+                    "the program could not use the instrument's reading (is its diffuser open?)"},
+        // On the desk: white and black read the same dim room light.
+        FailureCase{"off_the_screen", "\"diffuser\": \"closed\"",
+                    "\"diffuser\": \"closed\", \"readings\": [[0.40, 0.42, 0.45], [0.40, 0.42, 0.45]]",
+                    "the instrument does not see the screen (the on-screen test failed)"}),
     [](const ::testing::TestParamInfo<FailureCase> &param) { return std::string(param.param.name); });
 
 // Keeps the run's folder once the demo's output has named it.

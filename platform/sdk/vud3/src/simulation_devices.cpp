@@ -58,6 +58,8 @@ SharedState seededState()
                 state.faults.push_back({fault.call, instrument.hardwarePath, fault.code,
                                         fault.times < 0 ? -1 : fault.times});
         }
+        for (const huemaro::sim::Xyz& xyz : instrument.readings)
+            state.scriptedXYZ[instrument.hardwarePath].push_back({xyz.X, xyz.Y, xyz.Z});
     }
     return state;
 }

@@ -4,7 +4,9 @@
 
 #include "sim/virtual_card.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -195,6 +197,31 @@ TEST_F(Vud3Measuring, ScriptedReadingsComeFirstThenTheScreenAgain)
     EXPECT_EQ(xyz.Y, 5.0);
     ASSERT_EQ(vud3MeasureXYZ(handle, &xyz), VUD3_SUCCESS);
     EXPECT_NEAR(xyz.Y, 160.0, 1e-9);
+}
+
+// Readings the simulation file gives its instrument come first, as scripted
+// ones do; then the instrument reads the screen.
+TEST(Vud3SimulationFile, ReadingsOfTheFileComeFirst)
+{
+    const std::string file = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/readings.json";
+    std::ofstream(file) << R"({"displays": [{"rect": {"width": 10, "height": 10}}],
+        "instruments": [{"kind": "vud3", "hardwarePath": "sim:desk", "display": 0,
+                         "readings": [[0.4, 0.42, 0.45], [0.41, 0.43, 0.46]]}]})";
+    setenv("HUEMARO_SIMULATION", file.c_str(), 1);
+    vud3sim::reset();
+    ASSERT_EQ(vud3Initialize(), VUD3_SUCCESS);
+    vud3Handle handle = 0;
+    ASSERT_EQ(vud3GetDeviceHandle(0, &handle), VUD3_SUCCESS);
+    ASSERT_EQ(vud3DeviceQuickOpen(handle), VUD3_SUCCESS);
+    vud3sim::setDisplayedRgb("sim:desk", {255, 255, 255});
+    vud3XYZ xyz{};
+    for (const double expectedY : {0.42, 0.43}) {
+        ASSERT_EQ(vud3MeasureXYZ(handle, &xyz), VUD3_SUCCESS);
+        EXPECT_EQ(xyz.Y, expectedY);
+    }
+    ASSERT_EQ(vud3MeasureXYZ(handle, &xyz), VUD3_SUCCESS);
+    EXPECT_GT(xyz.Y, 10.0); // the white screen
+    vud3Destroy();
 }
 
 TEST_F(Vud3Measuring, ReadsTheSimulationsAmbientLight)

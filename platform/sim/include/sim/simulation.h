@@ -53,6 +53,9 @@ struct Instrument {
     int dial = 0;                    // dial position of the dial instrument
     std::vector<int> buttonPressesMs; // scripted button presses, milliseconds after connecting
     std::vector<Fault> faults;
+    // Readings given first, one per measurement, before the instrument reads the
+    // screen again: an instrument lying on the desk reads the room, not the patches.
+    std::vector<Xyz> readings;
     std::map<std::string, std::string> options; // kind-specific extras, as text
 };
 
