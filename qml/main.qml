@@ -77,11 +77,12 @@ Rectangle {
         id: patchShown
         onShown: root.measurePatch()
     }
-    // A view that is not drawn (its window unmapped) must not stall the run.
+    // A view that is not drawn (its window unmapped) shows no patch: reading the
+    // instrument then would measure something else, so the run stops instead.
     Timer {
         id: unseenPatchTimer
-        interval: 1000
-        onTriggered: root.measurePatch()
+        interval: 5000
+        onTriggered: root.stopRun(qsTr("the patch did not reach the screen"))
     }
     function measurePatch() {
         if (!root.patchPending)
