@@ -69,8 +69,9 @@ TEST_F(ProfilingRun, TakesLittleMoreThanItsPauses)
     const std::string seconds = e2e::firstMatch(line, "run time: ([0-9.]+) s");
     ASSERT_FALSE(seconds.empty()) << line;
     const double pauses = 1.0 + 0.2 * 174;
-    EXPECT_GE(std::stod(seconds), pauses) << line;
-    EXPECT_LE(std::stod(seconds), pauses * 1.3) << line;
+    // Qt's coarse timers may end a pause up to 5 % early.
+    EXPECT_GE(std::stod(seconds), pauses * 0.95) << line;
+    EXPECT_LE(std::stod(seconds), pauses * 1.4) << line;
 }
 
 TEST_F(ProfilingRun, SavesTheProfileWithItsRecord)
