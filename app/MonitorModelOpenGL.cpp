@@ -4,6 +4,7 @@
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QSurfaceFormat>
 
 #include <array>
@@ -118,6 +119,28 @@ bool hasOpenGLVersion(int required, int presentFlags)
     appLog()->info(QStringLiteral("The OpenGL versions supported on this machine:"));
     for (const QString& text : versionTexts(presentFlags))
         appLog()->info(text);
+    return false;
+}
+
+QString currentRenderer()
+{
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface))
+        return QString();
+    const auto* text = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const QString renderer = QString::fromLatin1(text ? text : "");
+    context.doneCurrent();
+    return renderer;
+}
+
+bool isSoftwareRasteriser(const QString& renderer)
+{
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer"}) {
+        if (renderer.contains(QLatin1String(name), Qt::CaseInsensitive))
+            return true;
+    }
     return false;
 }
 

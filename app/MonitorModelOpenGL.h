@@ -20,4 +20,11 @@ QStringList versionTexts(int flags);
 bool hasOpenGLVersion(int required);
 bool hasOpenGLVersion(int required, int presentFlags);
 
+// The machine's OpenGL renderer (GL_RENDERER); empty when no context can be made.
+QString currentRenderer();
+// True for a renderer that the processor emulates (Mesa's llvmpipe, softpipe,
+// swrast): flat full-screen patches draw many times faster with Qt Quick's own
+// software renderer than through such an OpenGL.
+bool isSoftwareRasteriser(const QString& renderer);
+
 } // namespace MonitorModelOpenGL

@@ -57,6 +57,18 @@ void sizeRootItem(QQuickWidget* view, const QScreen* screen)
     root->setHeight(geometry.bottom() - geometry.top() + 1);
 }
 
+bool useSoftwareRenderer()
+{
+    if (!MonitorModelOpenGL::hasOpenGLVersion(MonitorModelOpenGL::kVersion2_0))
+        return true;
+    const QString renderer = MonitorModelOpenGL::currentRenderer();
+    if (!MonitorModelOpenGL::isSoftwareRasteriser(renderer))
+        return false;
+    appLog()->info(QStringLiteral("OpenGL is emulated by the processor (%1); the views use Qt Quick's software renderer.")
+                       .arg(renderer));
+    return true;
+}
+
 } // namespace
 
 MonitorModelPrivate* MonitorModelPrivate::instance()
@@ -162,9 +174,11 @@ void MonitorModelPrivate::createViews()
     windowList.fill(nullptr, monitorCount);
     viewList.fill(nullptr, monitorCount);
 
-    // Without OpenGL 2.0 the views draw with Qt Quick's software renderer; the
-    // choice must be made before the first view exists.
-    if (monitorCount > 0 && !MonitorModelOpenGL::hasOpenGLVersion(MonitorModelOpenGL::kVersion2_0))
+    // Without OpenGL 2.0 the views draw with Qt Quick's software renderer; also
+    // when the processor emulates OpenGL (a virtual X server, a machine without a
+    // GPU driver), where a full-screen patch costs many times more through OpenGL.
+    // The choice must be made before the first view exists.
+    if (monitorCount > 0 && useSoftwareRenderer())
         QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
 
     for (int i = 0; i < monitorCount; ++i) {

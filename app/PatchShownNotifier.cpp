@@ -37,6 +37,9 @@ void PatchShownNotifier::watch(QQuickItem* item)
     rendering = connect(window, &QQuickWindow::afterRendering, this, [this] {
         disconnect(rendering);
         awaitingPaint = true;
+        // Qt Quick's software renderer repaints only what changed, and a patch
+        // of the same colour changes nothing: ask for the paint in any case.
+        view->update();
     });
     view->installEventFilter(this);
     // The same colour again changes nothing in the scene: render anyway.

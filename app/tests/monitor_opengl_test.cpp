@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using namespace MonitorModelOpenGL;
@@ -66,6 +68,22 @@ TEST(MonitorOpenGL, AMissingVersionIsReportedLowestFirst)
     EXPECT_EQ(versionTexts(1 << 11).value(0),
               QStringLiteral("OpenGL ES version 2.0 or higher is present. Note that OpenGL ES version 2.0 does not "
                              "support all the features of OpenGL ES 1.x."));
+}
+
+TEST(MonitorOpenGL, RenderersThatTheProcessorEmulatesAreKnown)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa X11 swrast", true},
+        {"Software Rasterizer", true},
+        // A GPU driver built with LLVM is no emulation.
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"", false},
+    };
+    for (const auto& [renderer, emulated] : cases)
+        EXPECT_EQ(isSoftwareRasteriser(QLatin1String(renderer)), emulated) << renderer;
 }
 
 } // namespace

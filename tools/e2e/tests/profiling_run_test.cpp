@@ -71,7 +71,7 @@ TEST_F(ProfilingRun, TakesLittleMoreThanItsPauses)
     const double pauses = 1.0 + 0.2 * 174;
     // Qt's coarse timers may end a pause up to 5 % early.
     EXPECT_GE(std::stod(seconds), pauses * 0.95) << line;
-    EXPECT_LE(std::stod(seconds), pauses * 1.4) << line;
+    EXPECT_LE(std::stod(seconds), pauses * 1.25) << line;
 }
 
 TEST_F(ProfilingRun, SavesTheProfileWithItsRecord)
