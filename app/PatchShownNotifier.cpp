@@ -39,7 +39,8 @@ void PatchShownNotifier::watch(QQuickItem* item)
         awaitingPaint = true;
         // Qt Quick's software renderer repaints only what changed, and a patch
         // of the same colour changes nothing: ask for the paint in any case.
-        view->update();
+        if (view)
+            view->update();
     });
     view->installEventFilter(this);
     // The same colour again changes nothing in the scene: render anyway.
