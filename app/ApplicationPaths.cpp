@@ -38,7 +38,7 @@ QString ApplicationPaths::userDataFolder() const
     if (home.isEmpty())
         return withSeparator(programFolder());
     return withSeparator(home) + QLatin1String(SharedNames::kOrganizationName) + QLatin1Char('/')
-        + QLatin1String(SharedNames::kApplicationName) + QLatin1Char('/');
+           + QLatin1String(SharedNames::kApplicationName) + QLatin1Char('/');
 }
 
 bool ApplicationPaths::makePath(const QString& folder) const
@@ -73,8 +73,7 @@ QString ApplicationPaths::runtimeFolder() const
     if (runtime.isEmpty())
         return QString();
     const QString folder = withSeparator(runtime) + QLatin1String(SharedNames::kApplicationName) + QLatin1Char('/');
-    if (!makePath(folder)
-        || !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+    if (!makePath(folder) || !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return QString();
     return folder;
 }

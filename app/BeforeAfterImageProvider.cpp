@@ -44,8 +44,8 @@ QImage BeforeAfterImageProvider::readTiff(const QString& path)
     uint32_t width = 0;
     uint32_t height = 0;
     if (!tiff || !TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width)
-        || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0
-        || width > 16384 || height > 16384) {
+        || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0 || width > 16384
+        || height > 16384) {
         appLog()->error(HUEMARO_SOURCE_POSITION, QStringLiteral("Could not read the image %1").arg(path));
         return QImage();
     }

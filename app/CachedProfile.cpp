@@ -3,7 +3,10 @@
 #include <QDebug>
 #include <QFile>
 
-CachedProfile::CachedProfile(QObject* parent) : Profile(parent) {}
+CachedProfile::CachedProfile(QObject* parent)
+    : Profile(parent)
+{
+}
 
 bool CachedProfile::removeFile()
 {

@@ -2,9 +2,14 @@
 
 #include "DeviceModelPrivate.h"
 
-DeviceModel::DeviceModel(QObject* parent) : DeviceModel(DeviceModelPrivate::instance(), parent) {}
+DeviceModel::DeviceModel(QObject* parent)
+    : DeviceModel(DeviceModelPrivate::instance(), parent)
+{
+}
 
-DeviceModel::DeviceModel(DeviceModelSharedState* state_, QObject* parent) : QObject(parent), state(state_)
+DeviceModel::DeviceModel(DeviceModelSharedState* state_, QObject* parent)
+    : QObject(parent)
+    , state(state_)
 {
     connect(state, &DeviceModelSharedState::sgConnectedChanged, this, &DeviceModel::sgConnectedChanged);
     connect(state, &DeviceModelSharedState::sgSerialNumber, this, &DeviceModel::sgSerialNumber);

@@ -10,17 +10,21 @@
 
 DeviceModelSharedState::DeviceModelSharedState(const char* className_, std::string controllerKey_,
                                                bool announcesSerialNumber_)
-    : className(className_), controllerKey(std::move(controllerKey_)), announcesSerialNumber(announcesSerialNumber_)
+    : className(className_)
+    , controllerKey(std::move(controllerKey_))
+    , announcesSerialNumber(announcesSerialNumber_)
 {
 }
 
 void DeviceModelSharedState::listenTo(CalvoraDevice::IDeviceControllerListener* listener)
 {
     try {
-        if (CalvoraDevice::DeviceController* c = CalvoraDevice::DeviceController::controllerForIdentifier(controllerKey))
+        if (CalvoraDevice::DeviceController* c =
+                CalvoraDevice::DeviceController::controllerForIdentifier(controllerKey))
             c->addListener(listener);
     } catch (const std::exception& e) {
-        appLog()->error(HUEMARO_SOURCE_POSITION, QStringLiteral("%1: no instrument controller: %2").arg(QLatin1String(className), QString::fromStdString(e.what())));
+        appLog()->error(HUEMARO_SOURCE_POSITION, QStringLiteral("%1: no instrument controller: %2")
+                                                     .arg(QLatin1String(className), QString::fromStdString(e.what())));
     }
 }
 
@@ -66,10 +70,12 @@ void DeviceModelSharedState::measureWith(const char* caller,
         CalvoraDevice::DeviceController* c = controller();
         if (c && action(c))
             return;
-        appLog()->error(HUEMARO_SOURCE_POSITION, QStringLiteral("%1: no instrument to measure with").arg(QLatin1String(caller)));
+        appLog()->error(HUEMARO_SOURCE_POSITION,
+                        QStringLiteral("%1: no instrument to measure with").arg(QLatin1String(caller)));
         setError(kErrorNoInstrument);
     } catch (const std::exception& e) {
-        appLog()->error(HUEMARO_SOURCE_POSITION, QStringLiteral("%1: %2").arg(QLatin1String(caller), QString::fromStdString(e.what())));
+        appLog()->error(HUEMARO_SOURCE_POSITION,
+                        QStringLiteral("%1: %2").arg(QLatin1String(caller), QString::fromStdString(e.what())));
         setError(kErrorClientLayer);
     }
 }
@@ -100,8 +106,9 @@ void DeviceModelSharedState::measurementReceived(const std::vector<CalvoraDevice
         emit sgMeasurementReceived(patch);
         return;
     }
-    appLog()->error(HUEMARO_SOURCE_POSITION, QStringLiteral("%1::deviceControllerDidReceiveMeasurement: Error converting measurement data")
-                 .arg(QLatin1String(className)));
+    appLog()->error(HUEMARO_SOURCE_POSITION,
+                    QStringLiteral("%1::deviceControllerDidReceiveMeasurement: Error converting measurement data")
+                        .arg(QLatin1String(className)));
     setError(kErrorNoXYZ);
 }
 

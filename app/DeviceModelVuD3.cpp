@@ -6,7 +6,10 @@
 
 #include <QDebug>
 
-DeviceModelVuD3::DeviceModelVuD3(QObject* parent) : DeviceModel(DeviceModelPrivateVuD3::instance(), parent) {}
+DeviceModelVuD3::DeviceModelVuD3(QObject* parent)
+    : DeviceModel(DeviceModelPrivateVuD3::instance(), parent)
+{
+}
 
 void DeviceModelVuD3::measure(int calMatrix)
 {

@@ -16,7 +16,10 @@ DeviceProfileRecordManager* DeviceProfileRecordManager::instance()
     return manager;
 }
 
-DeviceProfileRecordManager::DeviceProfileRecordManager() : writer(std::make_unique<DeviceProfileRecordWriter>()) {}
+DeviceProfileRecordManager::DeviceProfileRecordManager()
+    : writer(std::make_unique<DeviceProfileRecordWriter>())
+{
+}
 
 bool DeviceProfileRecordManager::enterDisplay(const QString& displayName)
 {
@@ -32,8 +35,7 @@ void DeviceProfileRecordManager::leaveDisplay()
     writer->endGroup();
 }
 
-void DeviceProfileRecordManager::setDisplayValue(const QString& key, const QVariant& value,
-                                                 const QString& displayName)
+void DeviceProfileRecordManager::setDisplayValue(const QString& key, const QVariant& value, const QString& displayName)
 {
     if (displayName.isEmpty()) {
         appLog()->error(HUEMARO_SOURCE_POSITION,
@@ -53,8 +55,8 @@ DeviceProfileRecord DeviceProfileRecordManager::displayRecord(const QString& dis
         return record;
     if (enterDisplay(displayName)) {
         record.displayName = displayName;
-        record.calibrationType = writer->intValue(QLatin1String(ProfileRecord::kCalibrationType),
-                                                  ProfileRecord::kCalibrationTypeUnknown);
+        record.calibrationType =
+            writer->intValue(QLatin1String(ProfileRecord::kCalibrationType), ProfileRecord::kCalibrationTypeUnknown);
     }
     leaveDisplay();
     return record;

@@ -15,9 +15,9 @@
 
 // What this program reads of a display's record.
 struct DeviceProfileRecord {
-    QString displayName;     // the display's name when its record exists
-    QString profileFileName; // not read by this program
-    QDateTime createdDate;   // not read by this program
+    QString displayName;      // the display's name when its record exists
+    QString profileFileName;  // not read by this program
+    QDateTime createdDate;    // not read by this program
     int calibrationType = -1; // "CalibrationType"; -1 when the record or the key is missing
 };
 

@@ -7,11 +7,9 @@ namespace {
 
 void logWrongType(const QString& key, const QVariant& stored, const char* type, const QString& fallback)
 {
-    const QString shown = stored.canConvert<QString>() ? stored.toString()
-                                                       : QString::fromLatin1(stored.typeName());
-    appLog()->error(HUEMARO_SOURCE_POSITION,
-                    QStringLiteral("Setting \"%1\" holds \"%2\", which is not %3; using %4.")
-                        .arg(key, shown, QLatin1String(type), fallback));
+    const QString shown = stored.canConvert<QString>() ? stored.toString() : QString::fromLatin1(stored.typeName());
+    appLog()->error(HUEMARO_SOURCE_POSITION, QStringLiteral("Setting \"%1\" holds \"%2\", which is not %3; using %4.")
+                                                 .arg(key, shown, QLatin1String(type), fallback));
 }
 
 } // namespace
@@ -82,9 +80,9 @@ int HMLiteSettings::intValue(const QString& key, int defaultValue) const
     if (!stored.isValid())
         return defaultValue;
     bool ok = false;
-    const int number = stored.type() == QVariant::Int ? stored.toInt(&ok)
-                     : stored.type() == QVariant::String ? stored.toString().trimmed().toInt(&ok)
-                                                         : 0;
+    const int number = stored.type() == QVariant::Int      ? stored.toInt(&ok)
+                       : stored.type() == QVariant::String ? stored.toString().trimmed().toInt(&ok)
+                                                           : 0;
     if (ok)
         return number;
     logWrongType(key, stored, "a whole number", QString::number(defaultValue));

@@ -17,13 +17,13 @@ namespace {
 // and must not hold up the start.
 void warnLoggerFolderMissing(const QString& folder)
 {
-    const QString text = QObject::tr("%1 Failed to create logger at %2")
-                             .arg(QLatin1String(SharedNames::kApplicationName), folder);
+    const QString text =
+        QObject::tr("%1 Failed to create logger at %2").arg(QLatin1String(SharedNames::kApplicationName), folder);
     qWarning("%s", qPrintable(text));
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
-    auto* box = new QMessageBox(QMessageBox::Warning, QLatin1String(SharedNames::kOrganizationName),
-                                text, QMessageBox::Ok);
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, QLatin1String(SharedNames::kOrganizationName), text, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
@@ -40,8 +40,7 @@ Logger::Logger(const QString& fileName)
     }
     file = std::make_unique<QFile>(folder + QLatin1Char('/') + fileName);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qWarning("Cannot open the log file %s: %s", qPrintable(file->fileName()),
-                 qPrintable(file->errorString()));
+        qWarning("Cannot open the log file %s: %s", qPrintable(file->fileName()), qPrintable(file->errorString()));
         file.reset();
         return;
     }

@@ -15,9 +15,8 @@ bool LogindInhibitor::acquire(QString* error)
         *error = bus.lastError().message();
         return false;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QLatin1String(Logind::kService), QLatin1String(Logind::kPath), QLatin1String(Logind::kManager),
-        QStringLiteral("Inhibit"));
+    QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(Logind::kService), QLatin1String(Logind::kPath),
+                                                       QLatin1String(Logind::kManager), QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep:idle") << QStringLiteral("Huemaro Bellun")
          << QStringLiteral("Measuring colour patches") << QStringLiteral("block");
     const QDBusReply<QDBusUnixFileDescriptor> reply = bus.call(call);

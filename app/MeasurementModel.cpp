@@ -36,7 +36,9 @@ int channel(double coordinate)
 
 } // namespace
 
-MeasurementModel::MeasurementModel(QObject* parent) : QObject(parent), patchTimer(new QTimer(this))
+MeasurementModel::MeasurementModel(QObject* parent)
+    : QObject(parent)
+    , patchTimer(new QTimer(this))
 {
     registerPatchInfoMetaTypes();
     patchTimer->setObjectName(QStringLiteral("nextPatchTimer"));

@@ -28,11 +28,19 @@ class MeasurementModel : public QObject {
     Q_PROPERTY(QString state READ state RESET reset NOTIFY sgStateChange)
     Q_PROPERTY(QString measureStep READ measureStep NOTIFY sgMeasureStepChange)
 public:
-    enum State { Waiting = 0, Measuring = 1, Finished = 2 };
-    enum Step { StepDeviceOnScreen = 0, StepFirstBatch = 1, StepSecondBatch = 2 };
+    enum State {
+        Waiting = 0,
+        Measuring = 1,
+        Finished = 2
+    };
+    enum Step {
+        StepDeviceOnScreen = 0,
+        StepFirstBatch = 1,
+        StepSecondBatch = 2
+    };
     enum Error {
-        ErrorNoProfileObject = 77,      // the profile has no engine display-profile object
-        ErrorDeviceNotOnScreen = 9999   // the instrument is not on the screen, or no second batch
+        ErrorNoProfileObject = 77,    // the profile has no engine display-profile object
+        ErrorDeviceNotOnScreen = 9999 // the instrument is not on the screen, or no second batch
     };
 
     // What the QML shows as the length of a run.

@@ -64,8 +64,9 @@ bool useSoftwareRenderer()
     const QString renderer = MonitorModelOpenGL::currentRenderer();
     if (!MonitorModelOpenGL::isSoftwareRasteriser(renderer))
         return false;
-    appLog()->info(QStringLiteral("OpenGL is emulated by the processor (%1); the views use Qt Quick's software renderer.")
-                       .arg(renderer));
+    appLog()->info(
+        QStringLiteral("OpenGL is emulated by the processor (%1); the views use Qt Quick's software renderer.")
+            .arg(renderer));
     return true;
 }
 
@@ -217,13 +218,13 @@ QQuickWidget* MonitorModelPrivate::createView(int screenIndex)
     view->setResizeMode(QQuickWidget::SizeRootObjectToView);
     view->rootContext()->setContextProperty(QStringLiteral("myModel"), QVariant::fromValue(displayList));
     view->engine()->addImageProvider(QLatin1String(BeforeAfterImageProvider::kName), new BeforeAfterImageProvider);
-    const QString document = screenIndex == 0 ? QStringLiteral("main.qml")
-                                              : QStringLiteral("main%1.qml").arg(screenIndex);
+    const QString document =
+        screenIndex == 0 ? QStringLiteral("main.qml") : QStringLiteral("main%1.qml").arg(screenIndex);
     const QString folder = ApplicationPaths::instance().qmlFolder();
     if (!QFileInfo(folder).isDir()) {
-        appLog()->error(HUEMARO_SOURCE_POSITION,
-                        QStringLiteral("The QML folder %1 is missing; the view stays empty.")
-                            .arg(QDir::cleanPath(folder)));
+        appLog()->error(
+            HUEMARO_SOURCE_POSITION,
+            QStringLiteral("The QML folder %1 is missing; the view stays empty.").arg(QDir::cleanPath(folder)));
         return view;
     }
     view->setSource(QUrl::fromLocalFile(folder + QLatin1Char('/') + document));

@@ -17,7 +17,8 @@ PatchInfo::PatchInfo()
     registerPatchInfoMetaTypes();
 }
 
-PatchInfo::PatchInfo(const QColor& shown) : color(shown)
+PatchInfo::PatchInfo(const QColor& shown)
+    : color(shown)
 {
     registerPatchInfoMetaTypes();
 }

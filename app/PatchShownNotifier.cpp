@@ -23,7 +23,10 @@ QQuickWidget* viewShowing(const QQuickWindow* window)
 
 } // namespace
 
-PatchShownNotifier::PatchShownNotifier(QObject* parent) : QObject(parent) {}
+PatchShownNotifier::PatchShownNotifier(QObject* parent)
+    : QObject(parent)
+{
+}
 
 void PatchShownNotifier::watch(QQuickItem* item)
 {

@@ -19,8 +19,8 @@ PowerAwareApplication::PowerAwareApplication(int& argc, char** argv)
         folder = paths.userDataFolder();
         paths.makePath(folder);
     }
-    instanceGuard = std::make_unique<SingleInstanceGuard>(
-        folder, SingleInstanceGuard::keyForProgram(applicationFilePath()));
+    instanceGuard =
+        std::make_unique<SingleInstanceGuard>(folder, SingleInstanceGuard::keyForProgram(applicationFilePath()));
     if (isRunning())
         return;
     if (!instanceGuard->problem().isEmpty())
@@ -53,18 +53,17 @@ void PowerAwareApplication::watchPowerEvents()
                             .arg(bus.lastError().message()));
         return;
     }
-    watchingPowerEvents = bus.connect(QLatin1String(Logind::kService), QLatin1String(Logind::kPath),
-                                      QLatin1String(Logind::kManager),
-                                      QLatin1String(Logind::kPrepareForSleep), this,
-                                      SLOT(onPrepareForSleep(bool)));
+    watchingPowerEvents =
+        bus.connect(QLatin1String(Logind::kService), QLatin1String(Logind::kPath), QLatin1String(Logind::kManager),
+                    QLatin1String(Logind::kPrepareForSleep), this, SLOT(onPrepareForSleep(bool)));
     if (!watchingPowerEvents)
         appLog()->error(HUEMARO_SOURCE_POSITION,
                         QStringLiteral("Cannot watch PrepareForSleep: %1").arg(bus.lastError().message()));
     // UPower announces power-source changes; without it the state is read at
     // start and after each resume only.
     bus.connect(QStringLiteral("org.freedesktop.UPower"), QStringLiteral("/org/freedesktop/UPower"),
-                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
-                this, SLOT(onPowerStatusChange()));
+                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
+                SLOT(onPowerStatusChange()));
 }
 
 void PowerAwareApplication::onPrepareForSleep(bool goingToSleep)
@@ -116,8 +115,7 @@ void PowerAwareApplication::disablePowerSaving()
     powerSavingDisabled = true;
     QString error;
     if (!inhibitor.acquire(&error))
-        appLog()->error(HUEMARO_SOURCE_POSITION,
-                        QStringLiteral("Cannot keep the machine awake: %1").arg(error));
+        appLog()->error(HUEMARO_SOURCE_POSITION, QStringLiteral("Cannot keep the machine awake: %1").arg(error));
 }
 
 void PowerAwareApplication::enablePowerSaving()

@@ -15,9 +15,13 @@ QEvent::Type PowerEvent::eventType()
 const char* PowerEvent::kindName(int kind)
 {
     switch (kind) {
-    case OnBattery: return "OnBattery";
-    case OnAcPower: return "OnAcPower";
-    case Resumed: return "Resumed";
-    default: return "unknown";
+    case OnBattery:
+        return "OnBattery";
+    case OnAcPower:
+        return "OnAcPower";
+    case Resumed:
+        return "Resumed";
+    default:
+        return "unknown";
     }
 }

@@ -5,7 +5,11 @@
 
 class PowerEvent : public QEvent {
 public:
-    enum Kind { OnBattery = 1, OnAcPower = 2, Resumed = 3 };
+    enum Kind {
+        OnBattery = 1,
+        OnAcPower = 2,
+        Resumed = 3
+    };
 
     explicit PowerEvent(int kind);
 

@@ -6,7 +6,11 @@
 
 #include <optional>
 
-enum class AcLineStatus { Offline, Online, Unknown };
+enum class AcLineStatus {
+    Offline,
+    Online,
+    Unknown
+};
 
 inline constexpr char kPowerSupplyFolder[] = "/sys/class/power_supply";
 

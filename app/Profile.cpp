@@ -59,7 +59,11 @@ private:
 
 } // namespace
 
-Profile::Profile(QObject* parent) : QObject(parent), cxfData(std::make_unique<CxfIO>()) {}
+Profile::Profile(QObject* parent)
+    : QObject(parent)
+    , cxfData(std::make_unique<CxfIO>())
+{
+}
 
 Profile::~Profile()
 {
@@ -128,8 +132,7 @@ CVProfileDisplayParamsRef Profile::setupParameters()
     CVNameValueMapRef dictionary = CVNameValueMapCreate(&error);
     check();
     QString conversionError;
-    const QMap<QString, QString> creator{
-        {QStringLiteral("CreatorApp"), QLatin1String(SharedNames::kApplicationName)}};
+    const QMap<QString, QString> creator{{QStringLiteral("CreatorApp"), QLatin1String(SharedNames::kApplicationName)}};
     if (!toNameValueMap(creator, dictionary, conversionError)) {
         appLog()->error(HUEMARO_SOURCE_POSITION, conversionError);
         fail(ErrorDictTagMap);

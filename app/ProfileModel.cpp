@@ -2,9 +2,14 @@
 
 #include "ProfileModelPrivate.h"
 
-ProfileModel::ProfileModel(QObject* parent) : ProfileModel(ProfileModelPrivate::instance(), parent) {}
+ProfileModel::ProfileModel(QObject* parent)
+    : ProfileModel(ProfileModelPrivate::instance(), parent)
+{
+}
 
-ProfileModel::ProfileModel(ProfileModelPrivate* shared, QObject* parent) : QObject(parent), state(shared)
+ProfileModel::ProfileModel(ProfileModelPrivate* shared, QObject* parent)
+    : QObject(parent)
+    , state(shared)
 {
     // Every change of the shared state reaches the QML through each model,
     // the monitor index and the error included.
@@ -14,8 +19,7 @@ ProfileModel::ProfileModel(ProfileModelPrivate* shared, QObject* parent) : QObje
     connect(state, &ProfileModelPrivate::sgOldProfileChanged, this, &ProfileModel::sgOldProfileChanged);
     connect(state, &ProfileModelPrivate::sgCachedProfileChanged, this, &ProfileModel::sgCachedProfileChanged);
     connect(state, &ProfileModelPrivate::sgErrorChanged, this, &ProfileModel::sgErrorChanged);
-    connect(state, &ProfileModelPrivate::sgSuspendProfilingChanged, this,
-            &ProfileModel::sgSuspendProfilingChanged);
+    connect(state, &ProfileModelPrivate::sgSuspendProfilingChanged, this, &ProfileModel::sgSuspendProfilingChanged);
     state->activeProfile();
 }
 

@@ -25,7 +25,10 @@ ProfileModelPrivate* ProfileModelPrivate::instance()
     return state;
 }
 
-ProfileModelPrivate::ProfileModelPrivate(QObject* parent) : QObject(parent) {}
+ProfileModelPrivate::ProfileModelPrivate(QObject* parent)
+    : QObject(parent)
+{
+}
 
 ProfileModelPrivate::~ProfileModelPrivate() = default;
 

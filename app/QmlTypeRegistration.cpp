@@ -21,8 +21,7 @@ void registerQmlTypes()
     // In this order: EnumWrapper, MeasurementModel, MonitorModel,
     // ProfileModel, Profile, ItemCaptor, BeforeAfterModel, DeviceModel; all
     // but EnumWrapper are creatable (qmlRegisterType<T>(module, 1, 0, "T")).
-    qmlRegisterUncreatableType<EnumWrapper>(module, 1, 0, "EnumWrapper",
-                                            QStringLiteral("Cannot create EnumWrapper"));
+    qmlRegisterUncreatableType<EnumWrapper>(module, 1, 0, "EnumWrapper", QStringLiteral("Cannot create EnumWrapper"));
     qmlRegisterType<MeasurementModel>(module, 1, 0, "MeasurementModel");
     qmlRegisterType<MonitorModel>(module, 1, 0, "MonitorModel");
     qmlRegisterType<ProfileModel>(module, 1, 0, "ProfileModel");

@@ -26,9 +26,7 @@ SingleInstanceGuard::SingleInstanceGuard(const QString& folder, const QString& k
         anotherInstanceRunning = true;
         return;
     }
-    problemText = QStringLiteral("cannot take the lock %1 (error %2)")
-                      .arg(lockPath)
-                      .arg(int(lock.error()));
+    problemText = QStringLiteral("cannot take the lock %1 (error %2)").arg(lockPath).arg(int(lock.error()));
     QLocalSocket probe;
     probe.connectToServer(serverName);
     if (probe.waitForConnected(kProbeTimeoutMs)) {
@@ -48,7 +46,7 @@ void SingleInstanceGuard::listen()
     QLocalServer::removeServer(serverName);
     if (!server->listen(serverName)) {
         problemText += (problemText.isEmpty() ? QString() : QStringLiteral("; "))
-            + QStringLiteral("cannot listen on %1: %2").arg(serverName, server->errorString());
+                       + QStringLiteral("cannot listen on %1: %2").arg(serverName, server->errorString());
         return;
     }
     // A probing start only needs the connection to succeed.
@@ -63,6 +61,5 @@ void SingleInstanceGuard::listen()
 QString SingleInstanceGuard::keyForProgram(const QString& programFilePath)
 {
     const QByteArray hash = QCryptographicHash::hash(programFilePath.toUtf8(), QCryptographicHash::Sha1);
-    return QLatin1String(SharedNames::kApplicationName) + QLatin1Char('-')
-        + QString::fromLatin1(hash.toHex().left(16));
+    return QLatin1String(SharedNames::kApplicationName) + QLatin1Char('-') + QString::fromLatin1(hash.toHex().left(16));
 }

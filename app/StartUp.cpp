@@ -17,8 +17,7 @@ void setPluginFolder()
     // The program's own plug-ins come first; Qt's installed plug-in folder stays
     // behind them, since on Linux the toolkit's OpenGL integration and image
     // formats live there and not beside the program.
-    QCoreApplication::setLibraryPaths(
-        {folder.absolutePath(), QLibraryInfo::location(QLibraryInfo::PluginsPath)});
+    QCoreApplication::setLibraryPaths({folder.absolutePath(), QLibraryInfo::location(QLibraryInfo::PluginsPath)});
 }
 
 void checkForUpdates()

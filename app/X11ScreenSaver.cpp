@@ -34,8 +34,7 @@ std::optional<X11ScreenSaverSettings> read()
     if (!display)
         return std::nullopt;
     X11ScreenSaverSettings settings;
-    XGetScreenSaver(display, &settings.timeout, &settings.interval, &settings.preferBlanking,
-                    &settings.allowExposures);
+    XGetScreenSaver(display, &settings.timeout, &settings.interval, &settings.preferBlanking, &settings.allowExposures);
     return settings;
 }
 
@@ -44,8 +43,7 @@ bool write(const X11ScreenSaverSettings& settings)
     Display* display = connection();
     if (!display)
         return false;
-    XSetScreenSaver(display, settings.timeout, settings.interval, settings.preferBlanking,
-                    settings.allowExposures);
+    XSetScreenSaver(display, settings.timeout, settings.interval, settings.preferBlanking, settings.allowExposures);
     // Wait for the server so that the setting is in force when we return.
     XSync(display, False);
     return true;

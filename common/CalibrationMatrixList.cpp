@@ -16,8 +16,7 @@ QString matrixName(const QString& internalKey, int type)
 
 QString defaultMatrixName(const QString& hardwareId)
 {
-    return genericTypeName(hardwareId.contains(QLatin1String("APP")) ? kWhiteLedGenericType
-                                                                     : kCcflGenericType);
+    return genericTypeName(hardwareId.contains(QLatin1String("APP")) ? kWhiteLedGenericType : kCcflGenericType);
 }
 
 bool isWhiteLedMatrix(const QString& name)
@@ -27,8 +26,7 @@ bool isWhiteLedMatrix(const QString& name)
 
 int calibrationTypeForMatrix(const QString& name)
 {
-    return isWhiteLedMatrix(name) ? ProfileRecord::kCalibrationTypeWhiteLed
-                                  : ProfileRecord::kCalibrationTypeCcfl;
+    return isWhiteLedMatrix(name) ? ProfileRecord::kCalibrationTypeWhiteLed : ProfileRecord::kCalibrationTypeCcfl;
 }
 
 } // namespace CalibrationMatrixList

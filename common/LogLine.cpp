@@ -14,8 +14,7 @@ QString trayTime(const QDateTime& time)
 
 QString sourceFileName(const QString& sourcePosition)
 {
-    const int cut = qMax(sourcePosition.lastIndexOf(QLatin1Char('/')),
-                         sourcePosition.lastIndexOf(QLatin1Char('\\')));
+    const int cut = qMax(sourcePosition.lastIndexOf(QLatin1Char('/')), sourcePosition.lastIndexOf(QLatin1Char('\\')));
     return sourcePosition.mid(cut + 1);
 }
 
@@ -26,8 +25,7 @@ QString errorText(const QString& sourcePosition, const QString& message)
 
 QString format(const QString& timeText, Level level, const QString& text)
 {
-    const QLatin1String word = level == Level::Info ? QLatin1String("]  INFO  ")
-                                                    : QLatin1String("]  ERROR  ");
+    const QLatin1String word = level == Level::Info ? QLatin1String("]  INFO  ") : QLatin1String("]  ERROR  ");
     return QLatin1Char('[') + timeText + word + text + QLatin1Char('\n');
 }
 

@@ -14,7 +14,10 @@
 
 namespace LogLine {
 
-enum class Level { Info, Error };
+enum class Level {
+    Info,
+    Error
+};
 
 // The calibration program's time: Qt's default text date format.
 QString calibrationProgramTime(const QDateTime& time);

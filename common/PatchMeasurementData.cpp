@@ -9,8 +9,8 @@ void PatchMeasurementData::reset()
 
 bool PatchMeasurementData::operator==(const PatchMeasurementData& o) const
 {
-    return L == o.L && a == o.a && b == o.b && spectrum == o.spectrum && X == o.X && Y == o.Y
-        && Z == o.Z && lux == o.lux && luminance == o.luminance && x == o.x && y == o.y;
+    return L == o.L && a == o.a && b == o.b && spectrum == o.spectrum && X == o.X && Y == o.Y && Z == o.Z
+           && lux == o.lux && luminance == o.luminance && x == o.x && y == o.y;
 }
 
 void registerPatchMeasurementDataMetaTypes()

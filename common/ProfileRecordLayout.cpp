@@ -26,8 +26,8 @@ QString escapeDeviceName(const QString& name)
     QString group;
     group.reserve(name.size());
     for (const QChar c : name) {
-        const auto escape = std::find_if(std::begin(kEscapes), std::end(kEscapes),
-                                         [c](const Escape& e) { return e.character == c; });
+        const auto escape =
+            std::find_if(std::begin(kEscapes), std::end(kEscapes), [c](const Escape& e) { return e.character == c; });
         if (escape != std::end(kEscapes))
             group += escape->code;
         else

@@ -19,29 +19,29 @@ inline constexpr char kPrintersGroup[] = "Printers";
 inline constexpr char kProjectorGroup[] = "Projector";
 
 // Keys of a display record (encodings in brackets).
-inline constexpr char kProfileFilename[] = "ProfileFilename";          // text
-inline constexpr char kProfileCreatedDate[] = "ProfileCreatedDate";    // date
-inline constexpr char kReminder[] = "Reminder";                        // integer, days
-inline constexpr char kDisplayType[] = "DisplayType";                  // text
-inline constexpr char kDisplayConnected[] = "DisplayConnected";        // flag
-inline constexpr char kAdvancedCalibrationSettings[] = "AdvancedCalibrationSettings"; // flag
-inline constexpr char kOptimizeLuminance[] = "OptimizeLuminance";      // integer
-inline constexpr char kPreCal[] = "PreCal";                            // flag
-inline constexpr char kWhitePoint[] = "WhitePoint";                    // text
-inline constexpr char kFlareCorrection[] = "FlareCorrection";          // flag
-inline constexpr char kPrintSimulation[] = "PrintSimulation";          // flag
-inline constexpr char kAmbientLevel[] = "AmbientLevel";                // "Native" or number
-inline constexpr char kAmbientLuxMeasurement[] = "AmbientLuxMeasurement"; // number
-inline constexpr char kEnableDDC[] = "EnableDDC";                      // flag
-inline constexpr char kCalibrationMatrix[] = "CalibrationMatrix";      // text
-inline constexpr char kAmbientMonitoringMode[] = "AmbientMonitoringMode"; // integer
-inline constexpr char kPerformAmbientLightPeriod[] = "PerformAmbientLightPeriod"; // integer
+inline constexpr char kProfileFilename[] = "ProfileFilename";                           // text
+inline constexpr char kProfileCreatedDate[] = "ProfileCreatedDate";                     // date
+inline constexpr char kReminder[] = "Reminder";                                         // integer, days
+inline constexpr char kDisplayType[] = "DisplayType";                                   // text
+inline constexpr char kDisplayConnected[] = "DisplayConnected";                         // flag
+inline constexpr char kAdvancedCalibrationSettings[] = "AdvancedCalibrationSettings";   // flag
+inline constexpr char kOptimizeLuminance[] = "OptimizeLuminance";                       // integer
+inline constexpr char kPreCal[] = "PreCal";                                             // flag
+inline constexpr char kWhitePoint[] = "WhitePoint";                                     // text
+inline constexpr char kFlareCorrection[] = "FlareCorrection";                           // flag
+inline constexpr char kPrintSimulation[] = "PrintSimulation";                           // flag
+inline constexpr char kAmbientLevel[] = "AmbientLevel";                                 // "Native" or number
+inline constexpr char kAmbientLuxMeasurement[] = "AmbientLuxMeasurement";               // number
+inline constexpr char kEnableDDC[] = "EnableDDC";                                       // flag
+inline constexpr char kCalibrationMatrix[] = "CalibrationMatrix";                       // text
+inline constexpr char kAmbientMonitoringMode[] = "AmbientMonitoringMode";               // integer
+inline constexpr char kPerformAmbientLightPeriod[] = "PerformAmbientLightPeriod";       // integer
 inline constexpr char kSignificantAmbientDifference[] = "SignificantAmbientDifference"; // integer
-inline constexpr char kCalibrationType[] = "CalibrationType";          // integer, calibration program only
+inline constexpr char kCalibrationType[] = "CalibrationType"; // integer, calibration program only
 
 // Keys of a printer record.
-inline constexpr char kIsProfileOptimized[] = "IsProfileOptimized";    // flag
-inline constexpr char kPrinterType[] = "PrinterType";                  // text
+inline constexpr char kIsProfileOptimized[] = "IsProfileOptimized"; // flag
+inline constexpr char kPrinterType[] = "PrinterType";               // text
 
 // "CalibrationType" values; a missing key reads as kCalibrationTypeUnknown.
 inline constexpr int kCalibrationTypeUnknown = -1;

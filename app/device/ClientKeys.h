@@ -31,7 +31,7 @@ extern const std::string kCVDeviceLastLaunchErrorCode;
 extern const std::string kCVDeviceAttributeActiveCalibration;
 
 // Device identifiers the framework does not export.
-extern const std::string kDeviceIdentifierVuD3;            // "vud3"
+extern const std::string kDeviceIdentifierVuD3;               // "vud3"
 extern const std::string kDeviceIdentifierHuemaroDisplayLite; // "HuemaroDisplayLite"
 
 // The LED configuration word of one flash.

@@ -10,7 +10,10 @@
 
 namespace CalvoraDevice {
 
-Command::Command(const std::string& name) : Type(CVDeviceCommandCreate(constString(name)), true) {}
+Command::Command(const std::string& name)
+    : Type(CVDeviceCommandCreate(constString(name)), true)
+{
+}
 
 std::string Command::name() const
 {

@@ -26,7 +26,7 @@ public:
     Receipt receipt() const;
 
     void setArgumentForKey(const std::string& value, const std::string& key);
-    void setIntArgumentForKey(int value, const std::string& key);   // "%d"
+    void setIntArgumentForKey(int value, const std::string& key);     // "%d"
     void setFloatArgumentForKey(float value, const std::string& key); // "%f"
     void setData(const Data& data);
 };

@@ -31,15 +31,42 @@ void forEachEntry(CVDictionaryRef dictionary, Visit visit)
 
 } // namespace
 
-std::string Device::path() const { return textOf(CVDeviceGetPath(ref())); }
-std::string Device::serialNumber() const { return textOf(CVDeviceGetSerialNumber(ref())); }
-std::string Device::mode() const { return textOf(CVDeviceGetMode(ref())); }
-int Device::calibrationStatus() const { return CVDeviceGetCalibrationStatus(ref()); }
-bool Device::connected() const { return CVDeviceGetConnected(ref()); }
-bool Device::enabled() const { return CVDeviceGetEnabled(ref()); }
-bool Device::available() const { return CVDeviceGetAvailable(ref()); }
-bool Device::softwareMeasurementAvailable() const { return CVDeviceGetSoftwareMeasureAvailable(ref()); }
-unsigned Device::changesSinceLastUpdate() const { return CVDeviceGetChanges(ref()); }
+std::string Device::path() const
+{
+    return textOf(CVDeviceGetPath(ref()));
+}
+std::string Device::serialNumber() const
+{
+    return textOf(CVDeviceGetSerialNumber(ref()));
+}
+std::string Device::mode() const
+{
+    return textOf(CVDeviceGetMode(ref()));
+}
+int Device::calibrationStatus() const
+{
+    return CVDeviceGetCalibrationStatus(ref());
+}
+bool Device::connected() const
+{
+    return CVDeviceGetConnected(ref());
+}
+bool Device::enabled() const
+{
+    return CVDeviceGetEnabled(ref());
+}
+bool Device::available() const
+{
+    return CVDeviceGetAvailable(ref());
+}
+bool Device::softwareMeasurementAvailable() const
+{
+    return CVDeviceGetSoftwareMeasureAvailable(ref());
+}
+unsigned Device::changesSinceLastUpdate() const
+{
+    return CVDeviceGetChanges(ref());
+}
 
 std::vector<std::string> Device::modes() const
 {

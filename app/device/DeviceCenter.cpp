@@ -31,7 +31,8 @@ DeviceCenter* DeviceCenter::distributedCenter()
     return instance;
 }
 
-DeviceCenter::DeviceCenter(CVDeviceCenterRef reference) : centre(reference, false)
+DeviceCenter::DeviceCenter(CVDeviceCenterRef reference)
+    : centre(reference, false)
 {
     CVDeviceCenterRegisterDeviceObserver(ref(), this, nullptr, &DeviceCenter::deviceCallback);
     dispatchClientCallbacksOnThisThread(ref());

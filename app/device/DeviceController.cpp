@@ -15,7 +15,8 @@
 namespace CalvoraDevice {
 
 DeviceController::DeviceController(const std::string& identifier_)
-    : identifier(identifier_), pendingReceipt(CVReceiptCreate(constString("")), true)
+    : identifier(identifier_)
+    , pendingReceipt(CVReceiptCreate(constString("")), true)
 {
 }
 
@@ -50,11 +51,26 @@ void DeviceController::sendNamed(const std::string& commandName)
     sendCommand(Command(commandName));
 }
 
-void DeviceController::measure() { sendNamed("Measure"); }
-void DeviceController::enable() { sendNamed("Enable"); }
-void DeviceController::disable() { sendNamed("Disable"); }
-void DeviceController::calibrate() { sendNamed("Calibrate"); }
-void DeviceController::calibrateBlack() { sendNamed("CalibrateBlack"); }
+void DeviceController::measure()
+{
+    sendNamed("Measure");
+}
+void DeviceController::enable()
+{
+    sendNamed("Enable");
+}
+void DeviceController::disable()
+{
+    sendNamed("Disable");
+}
+void DeviceController::calibrate()
+{
+    sendNamed("Calibrate");
+}
+void DeviceController::calibrateBlack()
+{
+    sendNamed("CalibrateBlack");
+}
 
 void DeviceController::setMode(const std::string& mode)
 {
@@ -112,7 +128,10 @@ std::vector<std::string> DeviceController::modes()
     return d ? d->modes() : std::vector<std::string>();
 }
 
-int DeviceController::illuminationMode() { return -1; }
+int DeviceController::illuminationMode()
+{
+    return -1;
+}
 
 int DeviceController::lastLaunchErrorCode()
 {
@@ -164,7 +183,8 @@ void DeviceController::advanceStep()
 
 void DeviceController::notifyError(int code)
 {
-    forEachListener([&](IDeviceControllerListener* listener) { listener->deviceControllerDidReceiveError(this, code); });
+    forEachListener(
+        [&](IDeviceControllerListener* listener) { listener->deviceControllerDidReceiveError(this, code); });
 }
 
 void DeviceController::notifyDeviceChanged()
@@ -174,9 +194,8 @@ void DeviceController::notifyDeviceChanged()
 
 void DeviceController::notifyStepChanged()
 {
-    forEachListener([this](IDeviceControllerListener* listener) {
-        listener->deviceControllerDidChangeStep(this, currentStep);
-    });
+    forEachListener(
+        [this](IDeviceControllerListener* listener) { listener->deviceControllerDidChangeStep(this, currentStep); });
 }
 
 void DeviceController::listenerAddedWhileDisconnected(IDeviceControllerListener* listener)
@@ -213,8 +232,8 @@ void DeviceController::deviceDidChange(const Device& changed, int change)
     if (change == kCVDeviceChangeRemoved && changed.path() == devicePath) {
         std::vector<Device> others;
         if (findDevices(others)) {
-            const auto other = std::find_if(others.begin(), others.end(),
-                                            [this](const Device& d) { return d.path() != devicePath; });
+            const auto other =
+                std::find_if(others.begin(), others.end(), [this](const Device& d) { return d.path() != devicePath; });
             if (other == others.end())
                 devicePath.clear(); // the next device reported is adopted
             else
@@ -342,7 +361,8 @@ void DeviceController::didReceiveCommandResponse(const CommandResponse& response
         return;
     const std::string commandName = command.name();
     const int error = response.errorCode();
-    if (awaitingResponse && !pendingReceipt.isEqualTo(command.receipt()) && commandName != kCVDeviceCommandBeginCalibrate)
+    if (awaitingResponse && !pendingReceipt.isEqualTo(command.receipt())
+        && commandName != kCVDeviceCommandBeginCalibrate)
         return; // the answer to an earlier command
     awaitingResponse = false;
 
@@ -367,17 +387,42 @@ void DeviceController::didReceiveCommandResponse(const CommandResponse& response
 
 // ---- Hooks without work of their own ----
 
-void DeviceController::beginCalibrateResponse(const Command&) {}
-void DeviceController::beginMeasureResponse(const Command&) {}
-void DeviceController::setModeResponse(const Command&, int) {}
-void DeviceController::otherResponse(const Command&, int) {}
-void DeviceController::cancelMeasureResponse(const Command&) {}
-void DeviceController::prescanResponse(const Command&, int) {}
-bool DeviceController::handleResponse(const CommandResponse&) { return false; }
-void DeviceController::calibrationStatusChanged(int) {}
-void DeviceController::modeChanged(const std::string&) {}
-void DeviceController::modesChanged(const std::vector<std::string>&) {}
-void DeviceController::softwareMeasurementAvailableChanged(bool) {}
-void DeviceController::attributesChanged(const std::map<std::string, std::string>&) {}
+void DeviceController::beginCalibrateResponse(const Command&)
+{
+}
+void DeviceController::beginMeasureResponse(const Command&)
+{
+}
+void DeviceController::setModeResponse(const Command&, int)
+{
+}
+void DeviceController::otherResponse(const Command&, int)
+{
+}
+void DeviceController::cancelMeasureResponse(const Command&)
+{
+}
+void DeviceController::prescanResponse(const Command&, int)
+{
+}
+bool DeviceController::handleResponse(const CommandResponse&)
+{
+    return false;
+}
+void DeviceController::calibrationStatusChanged(int)
+{
+}
+void DeviceController::modeChanged(const std::string&)
+{
+}
+void DeviceController::modesChanged(const std::vector<std::string>&)
+{
+}
+void DeviceController::softwareMeasurementAvailableChanged(bool)
+{
+}
+void DeviceController::attributesChanged(const std::map<std::string, std::string>&)
+{
+}
 
 } // namespace CalvoraDevice

@@ -24,5 +24,5 @@ public:
 } // namespace CalvoraDevice
 
 // Raises a DeviceException at the caller's position.
-#define CV_DEVICE_THROW(message)                                                                                   \
+#define CV_DEVICE_THROW(message)                                                                                       \
     throw ::CalvoraDevice::DeviceException(__LINE__, __PRETTY_FUNCTION__, __FILE__, (message))

@@ -10,12 +10,14 @@
 
 namespace CalvoraDevice {
 
-Measurement::Measurement(CVTypeRef reference, bool owns) : Type(reference, owns)
+Measurement::Measurement(CVTypeRef reference, bool owns)
+    : Type(reference, owns)
 {
     readRepresentations();
 }
 
-Measurement::Measurement(const Measurement& other) : Type(other)
+Measurement::Measurement(const Measurement& other)
+    : Type(other)
 {
     readRepresentations();
 }

@@ -6,7 +6,8 @@
 
 namespace CalvoraDevice {
 
-Type::Type(CVTypeRef reference_, bool owns) : reference(reference_)
+Type::Type(CVTypeRef reference_, bool owns)
+    : reference(reference_)
 {
     if (!reference)
         CV_DEVICE_THROW("NULL value");
@@ -14,13 +15,17 @@ Type::Type(CVTypeRef reference_, bool owns) : reference(reference_)
         CVRetain(reference);
 }
 
-Type::Type(const Type& other) : reference(other.reference)
+Type::Type(const Type& other)
+    : reference(other.reference)
 {
     if (reference)
         CVRetain(reference);
 }
 
-Type::Type(Type&& other) noexcept : reference(std::exchange(other.reference, nullptr)) {}
+Type::Type(Type&& other) noexcept
+    : reference(std::exchange(other.reference, nullptr))
+{
+}
 
 Type& Type::operator=(const Type& other)
 {

@@ -129,8 +129,8 @@ bool MatrixXMLParser::replaceList(QString& errorText)
 {
     if (QFileInfo::exists(list)) {
         // The backup is a copy, so that a list stays in place whatever fails next.
-        const QString backup = QFileInfo(list).absolutePath() + QLatin1Char('/')
-                               + QLatin1String(CalibrationMatrixList::kBackupFileName);
+        const QString backup =
+            QFileInfo(list).absolutePath() + QLatin1Char('/') + QLatin1String(CalibrationMatrixList::kBackupFileName);
         QFile::remove(backup);
         QFile current(list);
         if (!current.copy(backup)) {

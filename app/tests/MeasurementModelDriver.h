@@ -14,7 +14,8 @@
 
 class MeasurementModelDriver {
 public:
-    explicit MeasurementModelDriver(MeasurementModel& measured) : model(measured)
+    explicit MeasurementModelDriver(MeasurementModel& measured)
+        : model(measured)
     {
         QObject::connect(&model, &MeasurementModel::sgShowPatch, &model,
                          [this](const QColor& color) { shown << color; });

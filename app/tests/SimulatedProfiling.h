@@ -55,8 +55,8 @@ inline QString activeProfilePath(int display = kDisplay)
 // What the simulated instrument reads while the display shows the patch.
 inline PatchMeasurementData measure(const QColor& shown)
 {
-    const huemaro::sim::Xyz xyz = huemaro::sim::Simulation::fromEnvironment()->xyzForPixel(
-        kDisplay, shown.red(), shown.green(), shown.blue());
+    const huemaro::sim::Xyz xyz =
+        huemaro::sim::Simulation::fromEnvironment()->xyzForPixel(kDisplay, shown.red(), shown.green(), shown.blue());
     PatchMeasurementData measured;
     measured.X = xyz.X;
     measured.Y = xyz.Y;

@@ -12,9 +12,18 @@
 
 namespace TestFiles {
 
-inline QString dataHome() { return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")); }
-inline QString runtimeDir() { return QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")); }
-inline QString configHome() { return QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")); }
+inline QString dataHome()
+{
+    return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+}
+inline QString runtimeDir()
+{
+    return QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+}
+inline QString configHome()
+{
+    return QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+}
 
 // Where the program keeps its log.
 inline QString programLogPath()

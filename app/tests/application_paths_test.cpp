@@ -19,8 +19,8 @@ TEST(ApplicationPaths, FoldersOfTheProgram)
 
     const QString runtime = paths.runtimeFolder();
     EXPECT_EQ(runtime, TestFiles::runtimeDir() + QStringLiteral("/HuemaroBellun/"));
-    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
-                                    | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     EXPECT_EQ(QFileInfo(runtime).permissions() & others, QFile::Permissions());
 
     EXPECT_TRUE(paths.makePath(data + QStringLiteral("/a/b/c")));

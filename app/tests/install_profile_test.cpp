@@ -57,9 +57,13 @@ TEST_F(InstallProfile, FailuresSayWhyAndLeaveTheCurvesAlone)
         {missing, kDisplay, QStringLiteral("Error trying to install profile %1. File does not exist.").arg(missing)},
         {folder, kDisplay, QStringLiteral("Error trying to install profile %1. File does not exist.").arg(folder)},
         {broken, kDisplay,
-         QStringLiteral("Failed to install profile: %1 on display index: 0. Error Code: %2").arg(broken).arg(CV_ERR_NOT_ICC_PROFILE)},
+         QStringLiteral("Failed to install profile: %1 on display index: 0. Error Code: %2")
+             .arg(broken)
+             .arg(CV_ERR_NOT_ICC_PROFILE)},
         {standard, 7,
-         QStringLiteral("Failed to install profile: %1 on display index: 7. Error Code: %2").arg(standard).arg(CV_ERR_DISPLAY_INDEX)},
+         QStringLiteral("Failed to install profile: %1 on display index: 7. Error Code: %2")
+             .arg(standard)
+             .arg(CV_ERR_DISPLAY_INDEX)},
     };
     const QString activeBefore = SimulatedProfiling::activeProfilePath();
     for (const Case& c : cases) {

@@ -53,10 +53,7 @@ protected:
         QObject::connect(captor, &ItemCaptor::sgCaptured, [this] { ++captures; });
     }
 
-    QQuickItem* item(const char* name) const
-    {
-        return view.rootObject()->findChild<QQuickItem*>(QLatin1String(name));
-    }
+    QQuickItem* item(const char* name) const { return view.rootObject()->findChild<QQuickItem*>(QLatin1String(name)); }
 
     QQuickView view;
     ItemCaptor* captor = nullptr;

@@ -31,8 +31,9 @@ const QByteArray kList = R"(<?xml version="1.0"?>
 struct Completions {
     explicit Completions(MatrixXMLParser& parser)
     {
-        QObject::connect(&parser, &MatrixXMLParser::sgDownloadCalibrationsComplete,
-                         [this](bool succeeded, bool read) { seen.append({succeeded, read}); });
+        QObject::connect(&parser, &MatrixXMLParser::sgDownloadCalibrationsComplete, [this](bool succeeded, bool read) {
+            seen.append({succeeded, read});
+        });
     }
     int count() const { return seen.size(); }
     std::pair<bool, bool> at(int i) const { return seen.at(i); }

@@ -119,9 +119,9 @@ TEST(MeasurementRun, AFirstProfileOfADisplayFromWhiteToTheActiveProfile)
     EXPECT_TRUE(made->isSaved());
     EXPECT_TRUE(QFileInfo(made->path()).isFile());
     EXPECT_EQ(recordValue(displayName, ProfileRecord::kProfileFilename).toString(), made->path());
-    EXPECT_TRUE(QDateTime::fromString(recordValue(displayName, ProfileRecord::kProfileCreatedDate).toString(),
-                                      Qt::ISODate)
-                    .isValid());
+    EXPECT_TRUE(
+        QDateTime::fromString(recordValue(displayName, ProfileRecord::kProfileCreatedDate).toString(), Qt::ISODate)
+            .isValid());
 
     const QString log = QString::fromUtf8(TestFiles::contents(TestFiles::programLogPath()));
     EXPECT_TRUE(log.contains(QStringLiteral("]  INFO  ") + expectedDump(patches) + QLatin1Char('\n')));

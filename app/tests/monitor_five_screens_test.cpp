@@ -44,6 +44,7 @@ TEST(MonitorFiveScreens, FourWindowsAtMost)
 int main(int argc, char** argv)
 {
     return MonitorScreens::runUnderScreens(
-        argc, argv, "-screen 0 800x600x24 -screen 1 800x600x24 -screen 2 640x480x24 -screen 3 640x480x24 "
-                    "-screen 4 640x480x24");
+        argc, argv,
+        "-screen 0 800x600x24 -screen 1 800x600x24 -screen 2 640x480x24 -screen 3 640x480x24 "
+        "-screen 4 640x480x24");
 }

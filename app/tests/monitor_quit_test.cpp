@@ -95,12 +95,14 @@ TEST_F(MonitorQuitTest, AFinishedRunLeavesTheNewProfileInstalledAndTheBeforeCopy
 
     EXPECT_FALSE(QFile::exists(ProfileModelPrivate::cachedProfilePath()));
     EXPECT_EQ(profiles.cachedProfile(), nullptr);
-    EXPECT_EQ(QFileInfo(SimulatedProfiling::activeProfilePath(kRunDisplay)).fileName(), QFileInfo(made->path()).fileName());
+    EXPECT_EQ(QFileInfo(SimulatedProfiling::activeProfilePath(kRunDisplay)).fileName(),
+              QFileInfo(made->path()).fileName());
     EXPECT_EQ(SimulatedProfiling::videoCardCurves(kRunDisplay), profileCurves(made->path()));
     EXPECT_EQ(restoreLines(), linesBefore + 1);
-    EXPECT_TRUE(QString::fromUtf8(TestFiles::contents(TestFiles::programLogPath()))
-                    .contains(QStringLiteral("Installing and Loading profile with name [ %1 ] with result [1]")
-                                  .arg(made->path())));
+    EXPECT_TRUE(
+        QString::fromUtf8(TestFiles::contents(TestFiles::programLogPath()))
+            .contains(
+                QStringLiteral("Installing and Loading profile with name [ %1 ] with result [1]").arg(made->path())));
     expectOtherDisplayUntouched();
 }
 
@@ -113,7 +115,8 @@ TEST_F(MonitorQuitTest, AnAbortedRunGivesTheDisplayItsProfileFromBefore)
     MonitorModelQuit::restoreDisplayProfile(profiles);
 
     EXPECT_FALSE(QFile::exists(ProfileModelPrivate::cachedProfilePath()));
-    EXPECT_EQ(QFileInfo(SimulatedProfiling::activeProfilePath(kRunDisplay)).fileName(), QFileInfo(beforePath).fileName());
+    EXPECT_EQ(QFileInfo(SimulatedProfiling::activeProfilePath(kRunDisplay)).fileName(),
+              QFileInfo(beforePath).fileName());
     EXPECT_EQ(SimulatedProfiling::videoCardCurves(kRunDisplay), profileCurves(beforePath));
     expectOtherDisplayUntouched();
 }
@@ -141,7 +144,8 @@ TEST_F(MonitorQuitTest, TheProgramsQuitRestoresOnceHoweverOftenItIsAskedTo)
     QApplication::exec();
     EXPECT_EQ(restoreLines(), linesBefore + 1);
     EXPECT_FALSE(QFile::exists(ProfileModelPrivate::cachedProfilePath()));
-    EXPECT_EQ(QFileInfo(SimulatedProfiling::activeProfilePath(kRunDisplay)).fileName(), QFileInfo(beforePath).fileName());
+    EXPECT_EQ(QFileInfo(SimulatedProfiling::activeProfilePath(kRunDisplay)).fileName(),
+              QFileInfo(beforePath).fileName());
 }
 
 } // namespace

@@ -56,8 +56,8 @@ inline int runUnderScreens(int argc, char** argv, const char* screens)
         setenv("HUEMARO_TEST_OWN_XVFB", "1", 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         std::string serverArguments = std::string(screens) + " -nolisten tcp";
-        std::vector<char*> arguments{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
-                                     const_cast<char*>("-s"), serverArguments.data()};
+        std::vector<char*> arguments{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
+                                     serverArguments.data()};
         for (int i = 0; i < argc; ++i)
             arguments.push_back(argv[i]);
         arguments.push_back(nullptr);

@@ -27,8 +27,7 @@ public:
     QStringList inhibitArguments;
 
 public slots:
-    QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& why,
-                                    const QString& mode)
+    QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& why, const QString& mode)
     {
         inhibitArguments = QStringList{what, who, why, mode};
         int fds[2];
@@ -61,11 +60,10 @@ protected:
         app->watchPowerEvents();
         managerThread.start();
         manager.moveToThread(&managerThread);
-        logind = new QDBusConnection(QDBusConnection::connectToBus(QDBusConnection::SystemBus,
-                                                                   QStringLiteral("fake-logind")));
+        logind = new QDBusConnection(
+            QDBusConnection::connectToBus(QDBusConnection::SystemBus, QStringLiteral("fake-logind")));
         ASSERT_TRUE(logind->registerService(QLatin1String(Logind::kService)));
-        ASSERT_TRUE(logind->registerObject(QLatin1String(Logind::kPath), &manager,
-                                           QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(logind->registerObject(QLatin1String(Logind::kPath), &manager, QDBusConnection::ExportAllSlots));
         // The application's connection learns the new owner from a bus signal;
         // a round trip on it plus a turn of the event loop settles that, as
         // for a logind that has been running since boot.
@@ -77,10 +75,7 @@ protected:
         managerThread.quit();
         managerThread.wait();
     }
-    void SetUp() override
-    {
-        app->installEventFilter(&recorder);
-    }
+    void SetUp() override { app->installEventFilter(&recorder); }
     void TearDown() override { app->removeEventFilter(&recorder); }
 
     static void prepareForSleep(bool goingToSleep)
@@ -123,7 +118,7 @@ TEST_F(PowerTest, PowerSourceChangesPostOneEventEach)
     TestFiles::write(mains + QStringLiteral("/online"), "1\n");
     app->refreshPowerSource();
     EXPECT_TRUE(app->isAcPowered());
-    app->onPowerStatusChange();  // no change: nothing
+    app->onPowerStatusChange(); // no change: nothing
 
     TestFiles::write(mains + QStringLiteral("/online"), "0\n");
     app->onPowerStatusChange();
@@ -135,7 +130,7 @@ TEST_F(PowerTest, PowerSourceChangesPostOneEventEach)
     EXPECT_TRUE(app->isAcPowered());
 
     app->setPowerSupplyFolder(supplies.filePath(QStringLiteral("missing")));
-    app->onPowerStatusChange();  // unreadable: the flag stays
+    app->onPowerStatusChange(); // unreadable: the flag stays
     EXPECT_TRUE(app->isAcPowered());
 
     QCoreApplication::processEvents();

@@ -55,7 +55,8 @@ CxfCounts countsOf(const QByteArray& document)
         CVCxf3CloseStream(stream);
         return counts;
     }
-    for (auto [type, count] : {std::pair{"Targets", &counts.targets}, std::pair{"Measurements", &counts.measurements}}) {
+    for (auto [type, count] :
+         {std::pair{"Targets", &counts.targets}, std::pair{"Measurements", &counts.measurements}}) {
         const EngineString name(toEngineString(QLatin1String(type)));
         CVColorRef* colors = CVCxf3GetColors(stream, name.get(), count, &error);
         CVReleaseChart(colors, *count);
@@ -114,7 +115,8 @@ TEST_F(ProfileBuild, ASavedProfileLiesInTheColourDirectoryWithItsRunOnceAndItsRe
 
     EXPECT_EQ(recordValue(name, ProfileRecord::kProfileFilename).toString(), path);
     const QString created = recordValue(name, ProfileRecord::kProfileCreatedDate).toString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$")).match(created).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$")).match(created).hasMatch())
         << created.toStdString() << " is not ISO 8601 local time without a zone";
     const QDateTime createdTime = QDateTime::fromString(created, Qt::ISODate);
     EXPECT_TRUE(createdTime >= before && createdTime <= after) << created.toStdString();
@@ -142,7 +144,8 @@ TEST_F(ProfileBuild, AFailedSaveReportsItselfAndWritesNoRecord)
     const QString occupied = TestFiles::runtimeDir() + QStringLiteral("/profile_build_occupied.icm");
     QDir().mkpath(occupied); // a folder where the file should go
     const Case cases[] = {
-        {"Unwritable Display", occupied, CV_ERR_FILE_WRITE, " : CVDisplayProfileObjectSaveProfile failed with error 112.\n"},
+        {"Unwritable Display", occupied, CV_ERR_FILE_WRITE,
+         " : CVDisplayProfileObjectSaveProfile failed with error 112.\n"},
         {"Pathless Display", QString(), CV_ERR_BAD_ARGUMENT, " : The profile has no path to be saved to.\n"},
     };
     for (const Case& c : cases) {

@@ -55,9 +55,9 @@ TEST_F(ProfileObject, ANewPathCopiesTheFileThereAndTheSamePathChangesNothing)
 
     profile.setPath(first);
     EXPECT_EQ(profile.path(), first);
-    for (const QString& sameSpelledOtherwise : {folder + QStringLiteral("./first.icm"),
-                                                folder + QStringLiteral("/first.icm"),
-                                                folder + QStringLiteral("sub/../first.icm")})
+    for (const QString& sameSpelledOtherwise :
+         {folder + QStringLiteral("./first.icm"), folder + QStringLiteral("/first.icm"),
+          folder + QStringLiteral("sub/../first.icm")})
         profile.setPath(sameSpelledOtherwise);
     EXPECT_EQ(pathChanges.count(), 1);
 
@@ -232,12 +232,14 @@ TEST_F(ProfileObject, EngineStringsAndMapsKeepTheirText)
 
     CVNameValueMapRef map = CVNameValueMapCreate(nullptr);
     QString errorText;
-    EXPECT_TRUE(toNameValueMap({{QStringLiteral("b"), text}, {QStringLiteral("a"), QStringLiteral("1")}}, map, errorText));
+    EXPECT_TRUE(
+        toNameValueMap({{QStringLiteral("b"), text}, {QStringLiteral("a"), QStringLiteral("1")}}, map, errorText));
     EXPECT_EQ(mapValue(map, "b"), text);
     EXPECT_TRUE(errorText.isEmpty());
     CVNameValueMapRelease(map);
 
-    EXPECT_FALSE(toNameValueMap({{QStringLiteral("z"), QString()}, {QStringLiteral("y"), QString()}}, nullptr, errorText));
+    EXPECT_FALSE(
+        toNameValueMap({{QStringLiteral("z"), QString()}, {QStringLiteral("y"), QString()}}, nullptr, errorText));
     EXPECT_EQ(errorText, QStringLiteral("Error converting QMap entry to CVnameValueMap entry. key: y"));
 }
 

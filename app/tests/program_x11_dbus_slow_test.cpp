@@ -138,9 +138,9 @@ TEST_F(ProgramTest, SettingsOfTheWrongTypeAreLoggedAndTheDefaultsUsed)
     TestFiles::write(path("config/Calvora/HuemaroBellun.conf"),
                      "[General]\nCheckForUpdates=sometimes\nCalibrationMatrixURL=\n");
     startAndWait();
-    EXPECT_TRUE(log().contains(
-        "HMLiteSettings.cpp:")) << log().constData();
-    EXPECT_TRUE(log().contains(" : Setting \"CheckForUpdates\" holds \"sometimes\", which is not a bool; using true.\n"));
+    EXPECT_TRUE(log().contains("HMLiteSettings.cpp:")) << log().constData();
+    EXPECT_TRUE(
+        log().contains(" : Setting \"CheckForUpdates\" holds \"sometimes\", which is not a bool; using true.\n"));
     EXPECT_TRUE(updateCalls().contains("OmblarCheckForUpdates"));
     EXPECT_TRUE(settings().contains("CalibrationMatrixURL=\n")) << settings().constData();
 }
@@ -155,7 +155,8 @@ TEST_F(ProgramTest, ResumeFromSleepReachesTheProgram)
                                                      QLatin1String(Logind::kPrepareForSleep));
     signal << false;
     ASSERT_TRUE(bus.send(signal));
-    EXPECT_TRUE(TestSupport::waitFor([&] { return log().contains("]  INFO  Power event: Resumed\n"); })) << log().constData();
+    EXPECT_TRUE(TestSupport::waitFor([&] { return log().contains("]  INFO  Power event: Resumed\n"); }))
+        << log().constData();
     bus.unregisterService(QLatin1String(Logind::kService));
 }
 
@@ -173,7 +174,8 @@ TEST_F(ProgramTest, AMissingQmlFolderIsLoggedAndTheProgramRuns)
     QProcess* process = start(path("alone/bin/Huemaro Bellun"));
     EXPECT_TRUE(TestSupport::waitFor([&] { return log().contains(kStarted); })) << log().constData();
     EXPECT_TRUE(log().contains("]  ERROR  MonitorModelPrivate.cpp:")) << log().constData();
-    EXPECT_TRUE(log().contains(" : The QML folder " + path("alone/qml").toUtf8() + " is missing; the view stays empty.\n"));
+    EXPECT_TRUE(
+        log().contains(" : The QML folder " + path("alone/qml").toUtf8() + " is missing; the view stays empty.\n"));
     EXPECT_EQ(process->state(), QProcess::Running);
 }
 
@@ -184,7 +186,8 @@ TEST_F(ProgramTest, AnUnusableLogFolderIsReportedAndTheProgramRuns)
     EXPECT_TRUE(TestSupport::waitFor([&] { return updateCalls().contains("OmblarCheckForUpdates"); }));
     EXPECT_EQ(process->state(), QProcess::Running);
     const QByteArray errors = process->readAllStandardError();
-    EXPECT_TRUE(errors.contains("HuemaroBellun Failed to create logger at " + path("data/Calvora/HuemaroBellun/Logger").toUtf8()))
+    EXPECT_TRUE(errors.contains("HuemaroBellun Failed to create logger at "
+                                + path("data/Calvora/HuemaroBellun/Logger").toUtf8()))
         << errors.constData();
 }
 

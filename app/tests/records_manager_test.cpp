@@ -67,7 +67,8 @@ TEST_F(RecordManager, ADisplaySeenForTheFirstTimeGetsARecordMarkedConnected)
     EXPECT_TRUE(manager->displayRecord(QStringLiteral("First Seen")).displayName.isEmpty());
     attach({QStringLiteral("First Seen")});
     EXPECT_EQ(recordKeys(QStringLiteral("First Seen")), QStringList{QStringLiteral("DisplayConnected")});
-    EXPECT_EQ(recordValue(QStringLiteral("First Seen"), ProfileRecord::kDisplayConnected), QVariant(QStringLiteral("1")));
+    EXPECT_EQ(recordValue(QStringLiteral("First Seen"), ProfileRecord::kDisplayConnected),
+              QVariant(QStringLiteral("1")));
     const DeviceProfileRecord record = manager->displayRecord(QStringLiteral("First Seen"));
     EXPECT_EQ(record.displayName, QStringLiteral("First Seen"));
     EXPECT_EQ(record.calibrationType, -1);
@@ -79,28 +80,32 @@ TEST_F(RecordManager, ARecordOfADetachedDisplayKeepsItsValuesAndIsMarkedNotConne
 {
     {
         auto tray = store();
-        tray->setValue(QStringLiteral("Devices/Displays/Old Panel/ProfileCreatedDate"), QStringLiteral("2026-01-02T03:04:05"));
+        tray->setValue(QStringLiteral("Devices/Displays/Old Panel/ProfileCreatedDate"),
+                       QStringLiteral("2026-01-02T03:04:05"));
         tray->setValue(QStringLiteral("Devices/Displays/Old Panel/DisplayConnected"), QStringLiteral("1"));
         tray->setValue(QStringLiteral("Devices/Displays/Old Panel/DisplayType"), QStringLiteral("LCD"));
         tray->setValue(QStringLiteral("Devices/Displays/Old Panel/Reminder"), 14);
     }
     attach({QStringLiteral("New Panel")});
-    EXPECT_EQ(recordValue(QStringLiteral("Old Panel"), ProfileRecord::kDisplayConnected), QVariant(QStringLiteral("0")));
+    EXPECT_EQ(recordValue(QStringLiteral("Old Panel"), ProfileRecord::kDisplayConnected),
+              QVariant(QStringLiteral("0")));
     EXPECT_EQ(recordValue(QStringLiteral("Old Panel"), ProfileRecord::kProfileCreatedDate),
               QVariant(QStringLiteral("2026-01-02T03:04:05")));
     EXPECT_EQ(recordValue(QStringLiteral("Old Panel"), ProfileRecord::kDisplayType), QVariant(QStringLiteral("LCD")));
     EXPECT_EQ(recordValue(QStringLiteral("Old Panel"), ProfileRecord::kReminder).toInt(), 14);
-    EXPECT_EQ(recordValue(QStringLiteral("New Panel"), ProfileRecord::kDisplayConnected), QVariant(QStringLiteral("1")));
+    EXPECT_EQ(recordValue(QStringLiteral("New Panel"), ProfileRecord::kDisplayConnected),
+              QVariant(QStringLiteral("1")));
 
     // Reattached at the next start.
     attach({QStringLiteral("Old Panel"), QStringLiteral("New Panel")});
-    EXPECT_EQ(recordValue(QStringLiteral("Old Panel"), ProfileRecord::kDisplayConnected), QVariant(QStringLiteral("1")));
+    EXPECT_EQ(recordValue(QStringLiteral("Old Panel"), ProfileRecord::kDisplayConnected),
+              QVariant(QStringLiteral("1")));
 }
 
 TEST_F(RecordManager, NamesWithSlashesOrOtherCaseAreRecordsOfTheirOwn)
 {
-    const QStringList names{QStringLiteral("Dell U2415 (DP-1/2)"), QStringLiteral("a\\b"),
-                            QStringLiteral("Case Panel"), QStringLiteral("CASE PANEL")};
+    const QStringList names{QStringLiteral("Dell U2415 (DP-1/2)"), QStringLiteral("a\\b"), QStringLiteral("Case Panel"),
+                            QStringLiteral("CASE PANEL")};
     attach(names);
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
@@ -127,7 +132,8 @@ TEST_F(RecordManager, SavedSettingsRewriteTheSameValuesAndNothingIsRemoved)
     }
     EXPECT_EQ(recordValue(name, ProfileRecord::kCalibrationType).toInt(), 1);
     EXPECT_EQ(recordValue(name, ProfileRecord::kReminder).toInt(), 28);
-    manager->setDisplayValue(QLatin1String(ProfileRecord::kProfileFilename), QStringLiteral("/icc/Settings Panel_D65.icm"), name);
+    manager->setDisplayValue(QLatin1String(ProfileRecord::kProfileFilename),
+                             QStringLiteral("/icc/Settings Panel_D65.icm"), name);
     EXPECT_EQ(recordKeys(name).size(), 3);
     EXPECT_TRUE(manager->profileFileNames().contains(QStringLiteral("/icc/Settings Panel_D65.icm")));
 }

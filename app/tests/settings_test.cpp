@@ -38,8 +38,8 @@ TEST_F(SettingsTest, AFreshStoreGetsOnlyTheMatrixAddress)
         EXPECT_EQ(settings.updateServer(), QString());
         EXPECT_EQ(settings.calibrationMatrixURL(), QLatin1String(SharedNames::kDefaultCalibrationMatrixUrl));
     }
-    EXPECT_EQ(storedText(), QByteArray("[General]\nCalibrationMatrixURL=")
-                                + SharedNames::kDefaultCalibrationMatrixUrl + "\n");
+    EXPECT_EQ(storedText(),
+              QByteArray("[General]\nCalibrationMatrixURL=") + SharedNames::kDefaultCalibrationMatrixUrl + "\n");
 }
 
 TEST_F(SettingsTest, AnExistingMatrixAddressStaysEvenWhenEmpty)
@@ -74,12 +74,12 @@ TEST_F(SettingsTest, ValuesOfTheWrongTypeAreLoggedAndReadAsTheDefault)
     EXPECT_EQ(settings.iccProfilerVersion(), 0);
     EXPECT_EQ(settings.updateServer(), QString());
     const QByteArray log = TestFiles::contents(TestFiles::programLogPath());
-    for (const char* expected : {
-             "ERROR  HMLiteSettings.cpp:",
-             " : Setting \"CheckForUpdates\" holds \"banana\", which is not a bool; using true.",
-             " : Setting \"Reminder\" holds \"every week\", which is not a whole number; using 7.",
-             " : Setting \"ICCProfilerVersion\" holds \"4.5\", which is not a whole number; using 0.",
-             " : Setting \"UpdateServer\" holds"})
+    for (const char* expected :
+         {"ERROR  HMLiteSettings.cpp:",
+          " : Setting \"CheckForUpdates\" holds \"banana\", which is not a bool; using true.",
+          " : Setting \"Reminder\" holds \"every week\", which is not a whole number; using 7.",
+          " : Setting \"ICCProfilerVersion\" holds \"4.5\", which is not a whole number; using 0.",
+          " : Setting \"UpdateServer\" holds"})
         EXPECT_TRUE(log.contains(expected)) << expected << "\n" << log.constData();
     EXPECT_TRUE(TestFiles::malformedLogLines(log).isEmpty());
 }

@@ -41,8 +41,8 @@ TEST_F(StartUpSteps, VersionStrings)
 {
     const AppVersion* version = AppVersion::instance();
     EXPECT_TRUE(version->read);
-    EXPECT_EQ(version->versionString(), QStringLiteral("%1.%2.%3").arg(version->majorNumber)
-                                            .arg(version->minorNumber).arg(version->buildNumber));
+    EXPECT_EQ(version->versionString(),
+              QStringLiteral("%1.%2.%3").arg(version->majorNumber).arg(version->minorNumber).arg(version->buildNumber));
     EXPECT_EQ(version->fullVersionString(), version->versionString() + QStringLiteral(".0"));
 }
 

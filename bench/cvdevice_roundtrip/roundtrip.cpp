@@ -33,11 +33,14 @@ struct Client {
     bool connected = false;
 
     static void responded(void* context, CVDeviceCommandResponseRef) { ++static_cast<Client*>(context)->answers; }
-    static void changed(void* context, CVDeviceRef device, int change) {
+    static void changed(void* context, CVDeviceRef device, int change)
+    {
         static_cast<Client*>(context)->connected = change == kCVDeviceChangeUpdated && CVDeviceGetConnected(device);
     }
 
-    explicit Client(CVDeviceCenterRef c) : center(c) {
+    explicit Client(CVDeviceCenterRef c)
+        : center(c)
+    {
         fd = CVDeviceCenterGetClientFileDescriptor(center);
         CVDeviceCenterRegisterDeviceObserver(center, this, CVConstStringCreateWithCString("EchoDevice"), changed);
         CVDeviceCenterRegisterCommandResponseObserver(center, this, CVConstStringCreateWithCString("EchoDevice"),
@@ -45,7 +48,8 @@ struct Client {
     }
 
     template <class Condition>
-    bool waitFor(Condition condition, int milliseconds) {
+    bool waitFor(Condition condition, int milliseconds)
+    {
         const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
         while (!condition()) {
             if (Clock::now() > deadline)
@@ -58,10 +62,12 @@ struct Client {
     }
 
     // Round-trip times in microseconds; empty when a command goes unanswered.
-    std::vector<double> measure(int count) {
+    std::vector<double> measure(int count)
+    {
         CVDeviceRef device = CVDeviceCenterGetDeviceByPath(center, CVConstStringCreateWithCString(kPath));
         CVDeviceCommandRef command = CVDeviceCommandCreate(CVConstStringCreateWithCString("Echo"));
-        CVDeviceCommandSetArgument(command, CVConstStringCreateWithCString("code"), CVConstStringCreateWithCString("0"));
+        CVDeviceCommandSetArgument(command, CVConstStringCreateWithCString("code"),
+                                   CVConstStringCreateWithCString("0"));
         std::vector<double> times;
         for (int i = 0; i < count && device; ++i) {
             const int before = answers;
@@ -79,7 +85,8 @@ struct Client {
     }
 };
 
-void report(const char* what, std::vector<double> times, bool goal) {
+void report(const char* what, std::vector<double> times, bool goal)
+{
     if (times.empty()) {
         std::printf("%-12s no answers\n", what);
         return;
@@ -94,13 +101,15 @@ void report(const char* what, std::vector<double> times, bool goal) {
 }
 
 // In process: an echo server on its own centre and run-loop thread.
-void echo(void*, CVDeviceCommandRef command) {
+void echo(void*, CVDeviceCommandRef command)
+{
     CVDeviceCommandResponseRef response = CVDeviceCommandResponseCreate(command);
     CVDeviceCommandResponsePost(response);
     CVRelease(response);
 }
 
-int inProcess(int count) {
+int inProcess(int count)
+{
     CVDeviceCenterRef server = CVDeviceCenterGetDistributedCenter();
     CVStringRef path = CVConstStringCreateWithCString(kPath);
     CVStringRef name = CVConstStringCreateWithCString("EchoDevice");
@@ -124,7 +133,8 @@ int inProcess(int count) {
 
 // Through the broker: this process is a client; the broker starts a host
 // running the echo plug-in for the attached instrument.
-int throughBroker(int count) {
+int throughBroker(int count)
+{
     char folder[] = "/tmp/cvdevice-bench.XXXXXX";
     if (!mkdtemp(folder))
         return 1;
@@ -156,7 +166,8 @@ int throughBroker(int count) {
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     const int count = argc > 1 ? std::max(100, std::atoi(argv[1])) : 5000;
     // The distributed centre chooses its transport once per process: one process each.
     const pid_t child = fork();

@@ -38,7 +38,10 @@ namespace fs = std::filesystem;
 const std::array<double, 2> kD65{0.3127, 0.3290};
 constexpr double kGamma = 2.2;
 
-double labF(double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; }
+double labF(double t)
+{
+    return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0;
+}
 
 Vec3 lab(const Vec3& xyz, const Vec3& white)
 {
@@ -59,14 +62,17 @@ double deltaE(const Vec3& a, const Vec3& b)
 // Inverse of a row-major 3x3 matrix (the profile's adaptation, never singular).
 std::array<double, 9> inverse(const double* m)
 {
-    const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
-                       m[2] * (m[3] * m[7] - m[4] * m[6]);
+    const double det =
+        m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
     return {(m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det, (m[1] * m[5] - m[2] * m[4]) / det,
             (m[5] * m[6] - m[3] * m[8]) / det, (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
             (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det, (m[0] * m[4] - m[1] * m[3]) / det};
 }
 
-Vec3 toVec(const huemaro::sim::Xyz& x) { return {x.X, x.Y, x.Z}; }
+Vec3 toVec(const huemaro::sim::Xyz& x)
+{
+    return {x.X, x.Y, x.Z};
+}
 
 struct Run {
     int patches = 0;
@@ -203,8 +209,9 @@ std::shared_ptr<const huemaro::sim::Simulation> withSeedOffset(const std::string
     if (std::regex_search(json, match, seed))
         base = std::stol(match[1].str());
     const std::string replacement = "\"seed\": " + std::to_string(base + offset);
-    json = std::regex_search(json, seed) ? std::regex_replace(json, seed, replacement, std::regex_constants::format_first_only)
-                                         : "{" + replacement + "," + json.substr(json.find('{') + 1);
+    json = std::regex_search(json, seed)
+               ? std::regex_replace(json, seed, replacement, std::regex_constants::format_first_only)
+               : "{" + replacement + "," + json.substr(json.find('{') + 1);
     return huemaro::sim::Simulation::parse(json, file + "#" + std::to_string(offset));
 }
 
@@ -262,17 +269,19 @@ int main(int argc, char** argv)
             }
             std::printf("%-28s %-16s %7d %8.3f %8.3f %7.3f %7.3f %8.3f %7.3f %7.3f %7.3f\n",
                         fs::path(file).filename().c_str(), name.substr(0, 16).c_str(), patches, total.whiteMean,
-                        total.whiteError, total.gamma, total.gammaWorst,
-                        total.greyBalance, total.mean, total.p95, total.max);
+                        total.whiteError, total.gamma, total.gammaWorst, total.greyBalance, total.mean, total.p95,
+                        total.max);
         }
     }
     fs::remove_all(folder);
-    std::printf("\n%d run(s) per display, version %d profiles. white dE: CIEDE2000 of the calibrated white against D65 at its luminance; gamma: mean effective\n"
-                "gamma of the grey ramp (10%%..90%%, black subtracted), gam.err its largest deviation from 2.2;\n"
-                "grey dab: largest a*b* distance from neutral of the greys with L* >= 20; mean/p95/max: CIEDE2000\n"
-                "between profile prediction and truth on 300 random colours and 33 greys, through the loaded curves.\n"
-                "Over several runs: white dE, gamma, mean and p95 are averaged; worst (white), gam.err, grey dab and max\n"
-                "are the worst run.\n",
-                runs, version);
+    std::printf(
+        "\n%d run(s) per display, version %d profiles. white dE: CIEDE2000 of the calibrated white against D65 at its "
+        "luminance; gamma: mean effective\n"
+        "gamma of the grey ramp (10%%..90%%, black subtracted), gam.err its largest deviation from 2.2;\n"
+        "grey dab: largest a*b* distance from neutral of the greys with L* >= 20; mean/p95/max: CIEDE2000\n"
+        "between profile prediction and truth on 300 random colours and 33 greys, through the loaded curves.\n"
+        "Over several runs: white dE, gamma, mean and p95 are averaged; worst (white), gam.err, grey dab and max\n"
+        "are the worst run.\n",
+        runs, version);
     return failures == 0 ? 0 : 1;
 }

@@ -14,8 +14,8 @@
 
 namespace {
 
-const char *x11LibraryName = "libX11.so.6";
-const char *xrandrLibraryName = "libXrandr.so.2";
+const char* x11LibraryName = "libX11.so.6";
+const char* xrandrLibraryName = "libXrandr.so.2";
 
 // The X functions the monitor half looks up, in the order of lookup. The
 // XRandR entry confirms that the library of the protocol the display
@@ -30,13 +30,13 @@ struct XFunctions {
     decltype(&XRRQueryExtension) queryRandr = nullptr;
 };
 
-void *x11Library = nullptr;
-void *xrandrLibrary = nullptr;
+void* x11Library = nullptr;
+void* xrandrLibrary = nullptr;
 XFunctions x;
 bool monitorHalfComplete = false;
 
 template <typename Function>
-void lookUp(void *library, const char *name, Function &function)
+void lookUp(void* library, const char* name, Function& function)
 {
     function = reinterpret_cast<Function>(dlsym(library, name));
 }
@@ -62,12 +62,12 @@ void bindMonitorHalf()
         if (xrandrLibrary)
             lookUp(xrandrLibrary, "XRRQueryExtension", x.queryRandr);
     }
-    monitorHalfComplete = x.openDisplay && x.closeDisplay && x.getWindowAttributes &&
-                          x.translateCoordinates && x.setErrorHandler && x.sync && x.queryRandr;
+    monitorHalfComplete = x.openDisplay && x.closeDisplay && x.getWindowAttributes && x.translateCoordinates
+                          && x.setErrorHandler && x.sync && x.queryRandr;
 }
 
 // Monitors as the last enumeration listed them; a handle is its position + 1.
-std::vector<NxoDisplayEntry> &monitorSnapshot()
+std::vector<NxoDisplayEntry>& monitorSnapshot()
 {
     static std::vector<NxoDisplayEntry> snapshot;
     return snapshot;
@@ -78,16 +78,16 @@ NxoMonitorHandle handleOf(std::size_t index)
     return reinterpret_cast<NxoMonitorHandle>(index + 1);
 }
 
-const NxoDisplayEntry *entryOf(NxoMonitorHandle monitor)
+const NxoDisplayEntry* entryOf(NxoMonitorHandle monitor)
 {
     const auto position = reinterpret_cast<std::uintptr_t>(monitor);
-    const std::vector<NxoDisplayEntry> &snapshot = monitorSnapshot();
+    const std::vector<NxoDisplayEntry>& snapshot = monitorSnapshot();
     if (position < 1 || position > snapshot.size())
         return nullptr;
     return &snapshot[position - 1];
 }
 
-bool intersect(const NxoLongRect &a, const NxoLongRect &b, NxoLongRect *out)
+bool intersect(const NxoLongRect& a, const NxoLongRect& b, NxoLongRect* out)
 {
     NxoLongRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
                   std::min(a.bottom, b.bottom)};
@@ -98,7 +98,7 @@ bool intersect(const NxoLongRect &a, const NxoLongRect &b, NxoLongRect *out)
     return true;
 }
 
-long long overlapArea(const NxoLongRect &a, const NxoLongRect &b)
+long long overlapArea(const NxoLongRect& a, const NxoLongRect& b)
 {
     NxoLongRect r;
     if (!intersect(a, b, &r))
@@ -107,28 +107,28 @@ long long overlapArea(const NxoLongRect &a, const NxoLongRect &b)
 }
 
 // Squared distance between the rectangles' nearest points (0 when they touch).
-long long gapSquared(const NxoLongRect &a, const NxoLongRect &b)
+long long gapSquared(const NxoLongRect& a, const NxoLongRect& b)
 {
-    const long long dx = std::max<long long>({0, static_cast<long long>(b.left) - a.right + 1,
-                                              static_cast<long long>(a.left) - b.right + 1});
-    const long long dy = std::max<long long>({0, static_cast<long long>(b.top) - a.bottom + 1,
-                                              static_cast<long long>(a.top) - b.bottom + 1});
+    const long long dx = std::max<long long>(
+        {0, static_cast<long long>(b.left) - a.right + 1, static_cast<long long>(a.left) - b.right + 1});
+    const long long dy = std::max<long long>(
+        {0, static_cast<long long>(b.top) - a.bottom + 1, static_cast<long long>(a.top) - b.bottom + 1});
     return dx * dx + dy * dy;
 }
 
 bool xErrorSeen = false;
 
 // A bad window id must not end the process through the default X handler.
-int noteXError(Display *, XErrorEvent *)
+int noteXError(Display*, XErrorEvent*)
 {
     xErrorSeen = true;
     return 0;
 }
 
 // The window's rectangle in root coordinates, through the bound X functions.
-bool windowRect(std::uintptr_t window, NxoLongRect *rect)
+bool windowRect(std::uintptr_t window, NxoLongRect* rect)
 {
-    Display *display = x.openDisplay(nullptr);
+    Display* display = x.openDisplay(nullptr);
     if (!display)
         return false;
     xErrorSeen = false;
@@ -139,8 +139,8 @@ bool windowRect(std::uintptr_t window, NxoLongRect *rect)
     int rootY = 0;
     Window child = 0;
     if (ok)
-        ok = x.translateCoordinates(display, static_cast<Window>(window), attributes.root, 0, 0, &rootX,
-                                    &rootY, &child) != 0;
+        ok = x.translateCoordinates(display, static_cast<Window>(window), attributes.root, 0, 0, &rootX, &rootY, &child)
+             != 0;
     x.sync(display, False);
     x.setErrorHandler(previous);
     x.closeDisplay(display);
@@ -154,7 +154,7 @@ bool windowRect(std::uintptr_t window, NxoLongRect *rect)
 
 namespace nxo::detail {
 
-void setMonitorLibraryNames(const char *x11, const char *xrandr)
+void setMonitorLibraryNames(const char* x11, const char* xrandr)
 {
     x11LibraryName = x11;
     xrandrLibraryName = xrandr;
@@ -174,19 +174,18 @@ NxoErr nxoBindColorSystem()
     return nxoErrNotSupported;
 }
 
-NxoColorProfileHandle nxoOpenColorProfileA(const void *, std::uint32_t, std::uint32_t, std::uint32_t)
+NxoColorProfileHandle nxoOpenColorProfileA(const void*, std::uint32_t, std::uint32_t, std::uint32_t)
 {
     return nullptr;
 }
 
-int nxoGetColorProfileHeader(NxoColorProfileHandle, void *)
+int nxoGetColorProfileHeader(NxoColorProfileHandle, void*)
 {
     return 0;
 }
 
-NxoColorTransformHandle nxoCreateMultiProfileTransform(NxoColorProfileHandle *, std::uint32_t,
-                                                       const std::uint32_t *, std::uint32_t, std::uint32_t,
-                                                       std::uint32_t)
+NxoColorTransformHandle nxoCreateMultiProfileTransform(NxoColorProfileHandle*, std::uint32_t, const std::uint32_t*,
+                                                       std::uint32_t, std::uint32_t, std::uint32_t)
 {
     return nullptr;
 }
@@ -201,22 +200,22 @@ int nxoDeleteColorTransform(NxoColorTransformHandle)
     return 0;
 }
 
-int nxoTranslateColors(NxoColorTransformHandle, const void *, std::uint32_t, int, void *, int)
+int nxoTranslateColors(NxoColorTransformHandle, const void*, std::uint32_t, int, void*, int)
 {
     return 0;
 }
 
-int nxoGetColorDirectoryA(const char *, char *, std::uint32_t *)
+int nxoGetColorDirectoryA(const char*, char*, std::uint32_t*)
 {
     return 0;
 }
 
-int nxoInstallColorProfileA(const char *, const char *)
+int nxoInstallColorProfileA(const char*, const char*)
 {
     return 0;
 }
 
-int nxoUninstallColorProfileA(const char *, const char *, int)
+int nxoUninstallColorProfileA(const char*, const char*, int)
 {
     return 0;
 }
@@ -226,18 +225,17 @@ int nxoSelectCMM(std::uint32_t)
     return 0;
 }
 
-int nxoEnumColorProfilesA(const char *, const void *, std::uint8_t *, std::uint32_t *, std::uint32_t *)
+int nxoEnumColorProfilesA(const char*, const void*, std::uint8_t*, std::uint32_t*, std::uint32_t*)
 {
     return 0;
 }
 
-int nxoEnumDisplayMonitors(void *deviceContext, const NxoLongRect *clip, NxoMonitorEnumProc proc,
-                           std::intptr_t data)
+int nxoEnumDisplayMonitors(void* deviceContext, const NxoLongRect* clip, NxoMonitorEnumProc proc, std::intptr_t data)
 {
     nxoBindColorSystem();
     if (!monitorHalfComplete || deviceContext || !proc)
         return 0;
-    std::vector<NxoDisplayEntry> &snapshot = monitorSnapshot();
+    std::vector<NxoDisplayEntry>& snapshot = monitorSnapshot();
     snapshot = nxoEnumerateDisplays();
     for (std::size_t i = 0; i < snapshot.size(); ++i) {
         NxoLongRect rect = snapshot[i].rect;
@@ -255,7 +253,7 @@ NxoMonitorHandle nxoMonitorFromWindow(std::uintptr_t window, std::uint32_t flags
     NxoLongRect rect;
     if (!monitorHalfComplete || !windowRect(window, &rect))
         return nullptr;
-    std::vector<NxoDisplayEntry> &snapshot = monitorSnapshot();
+    std::vector<NxoDisplayEntry>& snapshot = monitorSnapshot();
     snapshot = nxoEnumerateDisplays();
 
     std::size_t best = snapshot.size();
@@ -285,10 +283,10 @@ NxoMonitorHandle nxoMonitorFromWindow(std::uintptr_t window, std::uint32_t flags
     return best == snapshot.size() ? nullptr : handleOf(best);
 }
 
-int nxoGetMonitorInfoA(NxoMonitorHandle monitor, NxoMonitorInfo *info)
+int nxoGetMonitorInfoA(NxoMonitorHandle monitor, NxoMonitorInfo* info)
 {
     nxoBindColorSystem();
-    const NxoDisplayEntry *entry = monitorHalfComplete ? entryOf(monitor) : nullptr;
+    const NxoDisplayEntry* entry = monitorHalfComplete ? entryOf(monitor) : nullptr;
     if (!entry || !info || info->size != sizeof(NxoMonitorInfo))
         return 0;
     info->monitor = entry->rect;

@@ -20,27 +20,25 @@ NxoErr nxoBindColorSystem();
 
 // --- Colour-system half: no colour system on this platform; each wrapper
 // answers 0 (false or a null handle) without doing anything.
-using NxoColorProfileHandle = void *;
-using NxoColorTransformHandle = void *;
+using NxoColorProfileHandle = void*;
+using NxoColorTransformHandle = void*;
 
-NxoColorProfileHandle nxoOpenColorProfileA(const void *profile, std::uint32_t desiredAccess,
-                                           std::uint32_t shareMode, std::uint32_t creationMode);
-int nxoGetColorProfileHeader(NxoColorProfileHandle profile, void *header);
-NxoColorTransformHandle nxoCreateMultiProfileTransform(NxoColorProfileHandle *profiles,
-                                                       std::uint32_t profileCount,
-                                                       const std::uint32_t *intents,
-                                                       std::uint32_t intentCount, std::uint32_t flags,
-                                                       std::uint32_t preferredCmmIndex);
+NxoColorProfileHandle nxoOpenColorProfileA(const void* profile, std::uint32_t desiredAccess, std::uint32_t shareMode,
+                                           std::uint32_t creationMode);
+int nxoGetColorProfileHeader(NxoColorProfileHandle profile, void* header);
+NxoColorTransformHandle nxoCreateMultiProfileTransform(NxoColorProfileHandle* profiles, std::uint32_t profileCount,
+                                                       const std::uint32_t* intents, std::uint32_t intentCount,
+                                                       std::uint32_t flags, std::uint32_t preferredCmmIndex);
 int nxoCloseColorProfile(NxoColorProfileHandle profile);
 int nxoDeleteColorTransform(NxoColorTransformHandle transform);
-int nxoTranslateColors(NxoColorTransformHandle transform, const void *input, std::uint32_t count,
-                       int inputType, void *output, int outputType);
-int nxoGetColorDirectoryA(const char *machine, char *buffer, std::uint32_t *size);
-int nxoInstallColorProfileA(const char *machine, const char *profile);
-int nxoUninstallColorProfileA(const char *machine, const char *profile, int deleteFile);
+int nxoTranslateColors(NxoColorTransformHandle transform, const void* input, std::uint32_t count, int inputType,
+                       void* output, int outputType);
+int nxoGetColorDirectoryA(const char* machine, char* buffer, std::uint32_t* size);
+int nxoInstallColorProfileA(const char* machine, const char* profile);
+int nxoUninstallColorProfileA(const char* machine, const char* profile, int deleteFile);
 int nxoSelectCMM(std::uint32_t cmmId);
-int nxoEnumColorProfilesA(const char *machine, const void *enumRecord, std::uint8_t *buffer,
-                          std::uint32_t *size, std::uint32_t *profileCount);
+int nxoEnumColorProfilesA(const char* machine, const void* enumRecord, std::uint8_t* buffer, std::uint32_t* size,
+                          std::uint32_t* profileCount);
 
 // --- Monitor half. Monitors are the displays of the one display enumeration
 // that the profile-building engine uses too (same order, same names).
@@ -56,7 +54,7 @@ struct NxoLongRect {
 
 // A monitor as the enumeration hands it out; null is "no monitor".
 struct NxoMonitorTag;
-using NxoMonitorHandle = NxoMonitorTag *;
+using NxoMonitorHandle = NxoMonitorTag*;
 
 constexpr std::uint32_t nxoMonitorInfoPrimary = 1;
 // Room for a display name as the engine reports it, NUL included.
@@ -67,21 +65,20 @@ struct NxoMonitorInfo {
     std::uint32_t size;
     NxoLongRect monitor;
     NxoLongRect work;
-    std::uint32_t flags;                    // nxoMonitorInfoPrimary
+    std::uint32_t flags;                       // nxoMonitorInfoPrimary
     char deviceName[nxoMonitorDeviceNameSize]; // NUL-terminated, cut to fit
 };
 
 // Returns non-zero to go on with the next monitor. rect is the monitor's
 // rectangle (cut to the clip rectangle when one was given).
-using NxoMonitorEnumProc = int (*)(NxoMonitorHandle monitor, void *deviceContext, NxoLongRect *rect,
+using NxoMonitorEnumProc = int (*)(NxoMonitorHandle monitor, void* deviceContext, NxoLongRect* rect,
                                    std::intptr_t data);
 
 // Calls proc for each monitor in enumeration order, for those intersecting
 // clip when it is not null. deviceContext must be null: no device context is
 // offered here. 0 when the monitor half is not bound or a device context was
 // given, else 1 (also when proc stopped early).
-int nxoEnumDisplayMonitors(void *deviceContext, const NxoLongRect *clip, NxoMonitorEnumProc proc,
-                           std::intptr_t data);
+int nxoEnumDisplayMonitors(void* deviceContext, const NxoLongRect* clip, NxoMonitorEnumProc proc, std::intptr_t data);
 
 // What to answer when a window lies on no monitor.
 constexpr std::uint32_t nxoMonitorDefaultToNull = 0;
@@ -94,4 +91,4 @@ NxoMonitorHandle nxoMonitorFromWindow(std::uintptr_t window, std::uint32_t flags
 
 // Fills info for the monitor; 0 when not bound, info is null, its size is not
 // sizeof(NxoMonitorInfo) or the handle names no monitor.
-int nxoGetMonitorInfoA(NxoMonitorHandle monitor, NxoMonitorInfo *info);
+int nxoGetMonitorInfoA(NxoMonitorHandle monitor, NxoMonitorInfo* info);

@@ -5,7 +5,7 @@ namespace nxo::detail {
 
 // Library names the monitor half loads next time it binds (a half that is
 // bound stays bound).
-void setMonitorLibraryNames(const char *x11, const char *xrandr);
+void setMonitorLibraryNames(const char* x11, const char* xrandr);
 
 // True when every function of the monitor half is bound.
 bool monitorHalfBound();

@@ -10,21 +10,20 @@
 #include <memory>
 #include <string>
 
-class NxoCxfDocumentCache
-{
+class NxoCxfDocumentCache {
 public:
     NxoCxfDocumentCache() = default;
-    NxoCxfDocumentCache(const NxoCxfDocumentCache &) = delete;
-    NxoCxfDocumentCache &operator=(const NxoCxfDocumentCache &) = delete;
+    NxoCxfDocumentCache(const NxoCxfDocumentCache&) = delete;
+    NxoCxfDocumentCache& operator=(const NxoCxfDocumentCache&) = delete;
 
     // The single instance.
-    static NxoCxfDocumentCache &instance();
+    static NxoCxfDocumentCache& instance();
 
     // The cached document when it was read from path, else null.
-    const huemaro::cxf::Document *find(const std::string &path) const;
+    const huemaro::cxf::Document* find(const std::string& path) const;
     // Replaces the cached document; 21002 when memory is short (the cache is
     // then empty).
-    NxoErr remember(const std::string &path, huemaro::cxf::Document document);
+    NxoErr remember(const std::string& path, huemaro::cxf::Document document);
     void release();
     bool empty() const { return !document_; }
 

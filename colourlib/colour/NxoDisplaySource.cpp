@@ -13,7 +13,7 @@ std::unique_ptr<vireon::DisplayBackend> openBackend()
     std::string message;
     try {
         return vireon::openDisplayBackend(message);
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         return nullptr;
     }
 }
@@ -27,15 +27,15 @@ std::vector<NxoDisplayEntry> nxoEnumerateDisplays()
         const std::unique_ptr<vireon::DisplayBackend> backend = openBackend();
         if (!backend)
             return entries;
-        for (const vireon::DisplayDescription &d : backend->displays())
+        for (const vireon::DisplayDescription& d : backend->displays())
             entries.push_back({d.name, NxoLongRect{d.x, d.y, d.x + d.width, d.y + d.height}, d.primary});
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         entries.clear();
     }
     return entries;
 }
 
-NxoErr nxoReadDisplayRamp(int display, std::uint16_t *words)
+NxoErr nxoReadDisplayRamp(int display, std::uint16_t* words)
 {
     if (!words)
         return nxoErrBadArgument;
@@ -48,12 +48,12 @@ NxoErr nxoReadDisplayRamp(int display, std::uint16_t *words)
         for (std::size_t channel = 0; channel < ramp.size(); ++channel)
             std::copy(ramp[channel].begin(), ramp[channel].end(), words + channel * ramp[channel].size());
         return nxoNoErr;
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         return nxoErrOSNoErrno;
     }
 }
 
-NxoErr nxoWriteDisplayRamp(int display, const std::uint16_t *words)
+NxoErr nxoWriteDisplayRamp(int display, const std::uint16_t* words)
 {
     if (!words)
         return nxoErrBadArgument;
@@ -66,7 +66,7 @@ NxoErr nxoWriteDisplayRamp(int display, const std::uint16_t *words)
             std::copy_n(words + channel * ramp[channel].size(), ramp[channel].size(), ramp[channel].begin());
         std::string message;
         return backend->writeRamp(display, ramp, message) == vireon::BackendStatus::Ok ? nxoNoErr : nxoErrOSNoErrno;
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         return nxoErrOSNoErrno;
     }
 }

@@ -26,7 +26,7 @@ constexpr int nxoRampWordCount = 768;
 
 // The display's current ramp. 0, or 21001 when the display does not exist or
 // its ramp cannot be read.
-NxoErr nxoReadDisplayRamp(int display, std::uint16_t *words);
+NxoErr nxoReadDisplayRamp(int display, std::uint16_t* words);
 // Sets the display's ramp. 0, or 21001 when the display does not exist or
 // refuses the ramp.
-NxoErr nxoWriteDisplayRamp(int display, const std::uint16_t *words);
+NxoErr nxoWriteDisplayRamp(int display, const std::uint16_t* words);

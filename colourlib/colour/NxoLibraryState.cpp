@@ -16,12 +16,12 @@ NxoCxfDocumentCache documentCache;
 
 } // namespace
 
-NxoMonitorStorage &nxoMonitorStorage()
+NxoMonitorStorage& nxoMonitorStorage()
 {
     return monitorStorage;
 }
 
-NxoCxfDocumentCache &NxoCxfDocumentCache::instance()
+NxoCxfDocumentCache& NxoCxfDocumentCache::instance()
 {
     return documentCache;
 }

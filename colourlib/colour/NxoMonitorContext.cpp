@@ -8,7 +8,7 @@ namespace {
 
 // The context's display, or -1 when the enumeration no longer shows the
 // monitor at its place (a ramp must never reach another monitor).
-int currentDisplay(const NxoMonitorContext *context)
+int currentDisplay(const NxoMonitorContext* context)
 {
     if (!context)
         return -1;
@@ -21,18 +21,18 @@ int currentDisplay(const NxoMonitorContext *context)
 
 } // namespace
 
-void nxoDeleteMonitorContext(NxoMonitorContext *context)
+void nxoDeleteMonitorContext(NxoMonitorContext* context)
 {
     delete context;
 }
 
-NxoErr nxoGetMonitorContextRamp(const NxoMonitorContext *context, std::uint16_t *words)
+NxoErr nxoGetMonitorContextRamp(const NxoMonitorContext* context, std::uint16_t* words)
 {
     const int display = currentDisplay(context);
     return display < 0 ? nxoErrOSNoErrno : nxoReadDisplayRamp(display, words);
 }
 
-NxoErr nxoSetMonitorContextRamp(const NxoMonitorContext *context, const std::uint16_t *words)
+NxoErr nxoSetMonitorContextRamp(const NxoMonitorContext* context, const std::uint16_t* words)
 {
     const int display = currentDisplay(context);
     return display < 0 ? nxoErrOSNoErrno : nxoWriteDisplayRamp(display, words);

@@ -13,12 +13,12 @@ struct NxoMonitorContext {
 };
 
 // null is ignored.
-void nxoDeleteMonitorContext(NxoMonitorContext *context);
+void nxoDeleteMonitorContext(NxoMonitorContext* context);
 
 // The monitor's ramp as 768 words (red, green, blue blocks of 256). 0, or
 // 21001 for a null context, a monitor that is gone or a ramp that cannot be
 // read.
-NxoErr nxoGetMonitorContextRamp(const NxoMonitorContext *context, std::uint16_t *words);
+NxoErr nxoGetMonitorContextRamp(const NxoMonitorContext* context, std::uint16_t* words);
 // Sets the monitor's ramp from 768 words: 0, or 21001 for a null context, a
 // monitor that is gone or a ramp the card refuses.
-NxoErr nxoSetMonitorContextRamp(const NxoMonitorContext *context, const std::uint16_t *words);
+NxoErr nxoSetMonitorContextRamp(const NxoMonitorContext* context, const std::uint16_t* words);

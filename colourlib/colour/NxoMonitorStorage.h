@@ -42,4 +42,4 @@ struct NxoMonitorStorage {
 };
 
 // The single instance.
-NxoMonitorStorage &nxoMonitorStorage();
+NxoMonitorStorage& nxoMonitorStorage();

@@ -12,17 +12,17 @@
 
 namespace {
 
-bool validEntry(const NxoVideoLut *lut, int channel, int index)
+bool validEntry(const NxoVideoLut* lut, int channel, int index)
 {
     // A count beyond the record (never set by these functions) must not lead
     // past the words.
-    return lut && lut->count <= nxoVideoLutChannelSize && channel >= 0 && channel <= 2 && index >= 0 &&
-           index < lut->count;
+    return lut && lut->count <= nxoVideoLutChannelSize && channel >= 0 && channel <= 2 && index >= 0
+           && index < lut->count;
 }
 
 // A context for the monitor, made through the monitor list (whose first
 // construction in the process enumerates the monitors).
-NxoMonitorContext *nxoMonitorDC(int monitor)
+NxoMonitorContext* nxoMonitorDC(int monitor)
 {
     const TMultiScreenHandler handler;
     return handler.createDC(monitor);
@@ -38,9 +38,9 @@ constexpr FlashStep flashSteps[] = {{63.75, 50}, {127.5, 50}, {255.0, 30}, {127.
 
 } // namespace
 
-NxoVideoLut *nxoCreateVideoLut()
+NxoVideoLut* nxoCreateVideoLut()
 {
-    auto *lut = static_cast<NxoVideoLut *>(nxoAllocPtr(sizeof(NxoVideoLut)));
+    auto* lut = static_cast<NxoVideoLut*>(nxoAllocPtr(sizeof(NxoVideoLut)));
     if (!lut)
         return nullptr;
     lut->count = nxoVideoLutChannelSize;
@@ -50,7 +50,7 @@ NxoVideoLut *nxoCreateVideoLut()
     return lut;
 }
 
-void nxoDeleteVideoLut(NxoVideoLut *lut)
+void nxoDeleteVideoLut(NxoVideoLut* lut)
 {
     nxoFreePtr(lut);
 }
@@ -60,23 +60,23 @@ int nxoVideoLutByteSize()
     return sizeof(NxoVideoLut);
 }
 
-int nxoVideoLutSize(const NxoVideoLut *lut)
+int nxoVideoLutSize(const NxoVideoLut* lut)
 {
     return lut ? lut->count : 0;
 }
 
-std::uint16_t nxoVideoLutValue(const NxoVideoLut *lut, int channel, int index)
+std::uint16_t nxoVideoLutValue(const NxoVideoLut* lut, int channel, int index)
 {
     return validEntry(lut, channel, index) ? lut->words[channel * lut->count + index] : 0;
 }
 
-void nxoSetVideoLutValue(NxoVideoLut *lut, int channel, int index, std::uint16_t value)
+void nxoSetVideoLutValue(NxoVideoLut* lut, int channel, int index, std::uint16_t value)
 {
     if (validEntry(lut, channel, index))
         lut->words[channel * lut->count + index] = value;
 }
 
-NxoErr nxoSetVideoLutValues(NxoVideoLut *lut, const std::uint16_t *words, int n)
+NxoErr nxoSetVideoLutValues(NxoVideoLut* lut, const std::uint16_t* words, int n)
 {
     if (!lut || n < 0 || n > nxoVideoLutWordCount || (n > 0 && !words))
         return nxoErrBadArgument;
@@ -86,7 +86,7 @@ NxoErr nxoSetVideoLutValues(NxoVideoLut *lut, const std::uint16_t *words, int n)
     return nxoNoErr;
 }
 
-NxoErr nxoGetVideoLutValues(const NxoVideoLut *lut, std::uint16_t *words)
+NxoErr nxoGetVideoLutValues(const NxoVideoLut* lut, std::uint16_t* words)
 {
     if (!lut || !words || lut->count < 0 || lut->count > nxoVideoLutChannelSize)
         return nxoErrBadArgument;
@@ -94,9 +94,8 @@ NxoErr nxoGetVideoLutValues(const NxoVideoLut *lut, std::uint16_t *words)
     return nxoNoErr;
 }
 
-NxoErr nxoBuildVideoLut(NxoVideoLut *lut, double blackRed, double blackGreen, double blackBlue,
-                        double whiteRed, double whiteGreen, double whiteBlue, double gammaRed,
-                        double gammaGreen, double gammaBlue)
+NxoErr nxoBuildVideoLut(NxoVideoLut* lut, double blackRed, double blackGreen, double blackBlue, double whiteRed,
+                        double whiteGreen, double whiteBlue, double gammaRed, double gammaGreen, double gammaBlue)
 {
     if (!lut)
         return nxoErrBadArgument;
@@ -113,27 +112,27 @@ NxoErr nxoBuildVideoLut(NxoVideoLut *lut, double blackRed, double blackGreen, do
     return nxoNoErr;
 }
 
-NxoErr nxoGetMonitorVideoLut(NxoVideoLut *lut, int monitor)
+NxoErr nxoGetMonitorVideoLut(NxoVideoLut* lut, int monitor)
 {
     if (!lut)
         return nxoErrBadArgument;
-    NxoMonitorContext *context = nxoMonitorDC(monitor);
+    NxoMonitorContext* context = nxoMonitorDC(monitor);
     const NxoErr code = nxoGetMonitorContextRamp(context, lut->words);
     nxoDeleteMonitorContext(context);
     return code;
 }
 
-NxoErr nxoSetMonitorVideoLut(const NxoVideoLut *lut, int monitor)
+NxoErr nxoSetMonitorVideoLut(const NxoVideoLut* lut, int monitor)
 {
     if (!lut)
         return nxoErrBadArgument;
-    NxoMonitorContext *context = nxoMonitorDC(monitor);
+    NxoMonitorContext* context = nxoMonitorDC(monitor);
     NxoErr code = nxoSetMonitorContextRamp(context, lut->words);
     if (code != nxoNoErr) {
         // A refused ramp still counts as loaded when the card holds it already.
-        NxoVideoLut *current = nxoCreateVideoLut();
-        if (current && nxoGetMonitorVideoLut(current, monitor) == nxoNoErr &&
-            std::memcmp(current, lut, sizeof(NxoVideoLut)) == 0)
+        NxoVideoLut* current = nxoCreateVideoLut();
+        if (current && nxoGetMonitorVideoLut(current, monitor) == nxoNoErr
+            && std::memcmp(current, lut, sizeof(NxoVideoLut)) == 0)
             code = nxoNoErr;
         nxoDeleteVideoLut(current);
     }
@@ -143,10 +142,10 @@ NxoErr nxoSetMonitorVideoLut(const NxoVideoLut *lut, int monitor)
 
 int nxoCanSetMonitorVideoLut(int monitor)
 {
-    NxoVideoLut *lut = nxoCreateVideoLut();
-    NxoMonitorContext *context = nxoMonitorDC(monitor);
-    const bool writable = lut && nxoGetMonitorVideoLut(lut, monitor) == nxoNoErr &&
-                          nxoSetMonitorContextRamp(context, lut->words) == nxoNoErr;
+    NxoVideoLut* lut = nxoCreateVideoLut();
+    NxoMonitorContext* context = nxoMonitorDC(monitor);
+    const bool writable = lut && nxoGetMonitorVideoLut(lut, monitor) == nxoNoErr
+                          && nxoSetMonitorContextRamp(context, lut->words) == nxoNoErr;
     nxoDeleteVideoLut(lut);
     nxoDeleteMonitorContext(context);
     return writable ? 1 : 0;
@@ -156,11 +155,11 @@ void nxoFlashMonitor(int monitor)
 {
     if (!nxoCanSetMonitorVideoLut(monitor))
         return;
-    NxoVideoLut *saved = nxoCreateVideoLut();
-    NxoVideoLut *work = nxoCreateVideoLut();
+    NxoVideoLut* saved = nxoCreateVideoLut();
+    NxoVideoLut* work = nxoCreateVideoLut();
     // Without the current ramp there is nothing to restore: no flash.
     if (saved && work && nxoGetMonitorVideoLut(saved, monitor) == nxoNoErr) {
-        for (const FlashStep &step : flashSteps) {
+        for (const FlashStep& step : flashSteps) {
             nxoBuildVideoLut(work, step.black, step.black, step.black, 255.0, 255.0, 255.0, 1.0, 1.0, 1.0);
             nxoSetMonitorVideoLut(work, monitor);
             nxoSleep(step.sleepMs);

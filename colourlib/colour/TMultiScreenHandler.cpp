@@ -15,14 +15,14 @@ NxoShortRect NxoShortRect::fromEdges(std::int32_t left, std::int32_t top, std::i
 
 TMultiScreenHandler::TMultiScreenHandler()
 {
-    NxoMonitorStorage &storage = nxoMonitorStorage();
+    NxoMonitorStorage& storage = nxoMonitorStorage();
     if (storage.enumerated)
         return;
     nxoEnumDisplayMonitors(nullptr, nullptr, monitorEnumProc, reinterpret_cast<std::intptr_t>(this));
     storage.enumerated = true;
 }
 
-int TMultiScreenHandler::monitorEnumProc(NxoMonitorTag *monitor, void *, NxoLongRect *, std::intptr_t data)
+int TMultiScreenHandler::monitorEnumProc(NxoMonitorTag* monitor, void*, NxoLongRect*, std::intptr_t data)
 {
     if (!data)
         return 1;
@@ -36,27 +36,26 @@ int TMultiScreenHandler::monitorEnumProc(NxoMonitorTag *monitor, void *, NxoLong
     return 1;
 }
 
-void TMultiScreenHandler::addMonitor(std::int32_t id, const NxoShortRect &rect, std::int32_t primary,
-                                     const char *name)
+void TMultiScreenHandler::addMonitor(std::int32_t id, const NxoShortRect& rect, std::int32_t primary, const char* name)
 {
-    NxoMonitorStorage &storage = nxoMonitorStorage();
+    NxoMonitorStorage& storage = nxoMonitorStorage();
     try {
         if (static_cast<std::size_t>(storage.count) >= storage.records.size())
             storage.records.resize(storage.records.size() + NxoMonitorStorage::growth);
-        NxoMonitorRecord &added = storage.records[static_cast<std::size_t>(storage.count)];
+        NxoMonitorRecord& added = storage.records[static_cast<std::size_t>(storage.count)];
         added.rect = rect;
         added.id = id;
         added.primary = primary;
         added.deviceName = name ? name : "";
-    } catch (const std::bad_alloc &) {
+    } catch (const std::bad_alloc&) {
         return; // the monitor stays unlisted
     }
     ++storage.count;
 }
 
-const NxoMonitorRecord *TMultiScreenHandler::record(int index)
+const NxoMonitorRecord* TMultiScreenHandler::record(int index)
 {
-    const NxoMonitorStorage &storage = nxoMonitorStorage();
+    const NxoMonitorStorage& storage = nxoMonitorStorage();
     if (index < 0 || index >= storage.count)
         return nullptr;
     return &storage.records[static_cast<std::size_t>(index)];
@@ -69,23 +68,23 @@ int TMultiScreenHandler::monitorCount()
 
 NxoShortRect TMultiScreenHandler::monitorRect(int index) const
 {
-    const NxoMonitorRecord *found = record(index);
+    const NxoMonitorRecord* found = record(index);
     return found ? found->rect : NxoShortRect{};
 }
 
 std::int32_t TMultiScreenHandler::monitorId(int index) const
 {
-    const NxoMonitorRecord *found = record(index);
+    const NxoMonitorRecord* found = record(index);
     return found ? found->id : 0;
 }
 
 std::int32_t TMultiScreenHandler::isPrimary(int index)
 {
-    const NxoMonitorRecord *found = record(index);
+    const NxoMonitorRecord* found = record(index);
     return found ? found->primary : 0;
 }
 
-int TMultiScreenHandler::indexOfDeviceName(const char *name) const
+int TMultiScreenHandler::indexOfDeviceName(const char* name) const
 {
     if (!name)
         return notFound;
@@ -95,11 +94,11 @@ int TMultiScreenHandler::indexOfDeviceName(const char *name) const
     return notFound;
 }
 
-int TMultiScreenHandler::indexOfDeviceName(const NxoString &name) const
+int TMultiScreenHandler::indexOfDeviceName(const NxoString& name) const
 {
     // Same length and the same bytes, so an embedded NUL cannot match early.
     for (int i = 0; i < monitorCount(); ++i) {
-        const std::string &candidate = record(i)->deviceName;
+        const std::string& candidate = record(i)->deviceName;
         if (candidate.size() == name.length() && std::memcmp(candidate.data(), name.c_str(), candidate.size()) == 0)
             return i;
     }
@@ -114,7 +113,7 @@ int TMultiScreenHandler::indexOfMonitorId(std::int32_t id) const
     return notFound;
 }
 
-int TMultiScreenHandler::deviceName(int index, char *buffer, int size) const
+int TMultiScreenHandler::deviceName(int index, char* buffer, int size) const
 {
     const std::string name = deviceNameStd(index);
     if (name.empty() || !buffer || size <= 0 || static_cast<std::size_t>(size) <= name.size())
@@ -130,13 +129,13 @@ NxoString TMultiScreenHandler::deviceNameString(int index) const
 
 std::string TMultiScreenHandler::deviceNameStd(int index)
 {
-    const NxoMonitorRecord *found = record(index);
+    const NxoMonitorRecord* found = record(index);
     return found ? found->deviceName : std::string();
 }
 
-NxoMonitorContext *TMultiScreenHandler::createDC(int index) const
+NxoMonitorContext* TMultiScreenHandler::createDC(int index) const
 {
-    const NxoMonitorRecord *found = record(index);
+    const NxoMonitorRecord* found = record(index);
     if (!found)
         return nullptr;
     return new (std::nothrow) NxoMonitorContext{index, found->deviceName};

@@ -14,8 +14,7 @@
 class NxoString;
 struct NxoMonitorContext;
 
-class TMultiScreenHandler
-{
+class TMultiScreenHandler {
 public:
     // "Not found" of the index searches: never a valid index.
     static constexpr int notFound = -1;
@@ -31,25 +30,25 @@ public:
     static std::int32_t isPrimary(int index);
     // Index of the first record with exactly that name; -1 when none matches
     // or the text is null.
-    int indexOfDeviceName(const char *name) const;
-    int indexOfDeviceName(const NxoString &name) const;
+    int indexOfDeviceName(const char* name) const;
+    int indexOfDeviceName(const NxoString& name) const;
     // Index of the first record with that id; -1 when none.
     int indexOfMonitorId(std::int32_t id) const;
     // Copies the name with its NUL and returns 1 when the name is not empty,
     // buffer is not null and size exceeds the name's length; else 0 and the
     // buffer is left alone.
-    int deviceName(int index, char *buffer, int size) const;
+    int deviceName(int index, char* buffer, int size) const;
     NxoString deviceNameString(int index) const;
     static std::string deviceNameStd(int index);
     // A new context for the monitor's gamma ramp, null outside the list; free
     // it with nxoDeleteMonitorContext.
-    NxoMonitorContext *createDC(int index) const;
+    NxoMonitorContext* createDC(int index) const;
 
     // Appends a record; part of the enumeration.
-    static void addMonitor(std::int32_t id, const NxoShortRect &rect, std::int32_t primary, const char *name);
+    static void addMonitor(std::int32_t id, const NxoShortRect& rect, std::int32_t primary, const char* name);
 
 private:
-    static const NxoMonitorRecord *record(int index);
-    static int monitorEnumProc(struct NxoMonitorTag *monitor, void *deviceContext, struct NxoLongRect *rect,
+    static const NxoMonitorRecord* record(int index);
+    static int monitorEnumProc(struct NxoMonitorTag* monitor, void* deviceContext, struct NxoLongRect* rect,
                                std::intptr_t data);
 };

@@ -22,13 +22,13 @@ std::uint32_t nxoSwap32If(std::uint32_t value, int flag)
     return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
 }
 
-void nxoSwap16InPlace(std::uint16_t *value)
+void nxoSwap16InPlace(std::uint16_t* value)
 {
     if (value != nullptr)
         *value = nxoSwap16If(*value, 1);
 }
 
-void nxoSwap32InPlace(std::uint32_t *value)
+void nxoSwap32InPlace(std::uint32_t* value)
 {
     if (value != nullptr)
         *value = nxoSwap32If(*value, 1);

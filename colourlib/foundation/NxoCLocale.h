@@ -10,13 +10,12 @@ locale_t nxoCLocale();
 
 // Switches the calling thread to the "C" locale for its lifetime, for the
 // scanf/printf family, which has no explicit-locale form.
-class NxoCLocaleScope
-{
+class NxoCLocaleScope {
 public:
     NxoCLocaleScope();
     ~NxoCLocaleScope();
-    NxoCLocaleScope(const NxoCLocaleScope &) = delete;
-    NxoCLocaleScope &operator=(const NxoCLocaleScope &) = delete;
+    NxoCLocaleScope(const NxoCLocaleScope&) = delete;
+    NxoCLocaleScope& operator=(const NxoCLocaleScope&) = delete;
 
 private:
     locale_t previous_ = nullptr;

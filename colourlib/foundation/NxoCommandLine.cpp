@@ -1,6 +1,6 @@
 #include "foundation/NxoCommandLine.h"
 
-std::vector<std::string> nxoSplitCommandLine(const std::string &line)
+std::vector<std::string> nxoSplitCommandLine(const std::string& line)
 {
     std::vector<std::string> arguments;
     std::size_t i = 0;
@@ -40,7 +40,7 @@ std::vector<std::string> nxoSplitCommandLine(const std::string &line)
     return arguments;
 }
 
-std::string nxoQuoteArgument(const std::string &argument)
+std::string nxoQuoteArgument(const std::string& argument)
 {
     if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos)
         return argument;

@@ -8,6 +8,6 @@
 #include <string>
 #include <vector>
 
-std::vector<std::string> nxoSplitCommandLine(const std::string &line);
+std::vector<std::string> nxoSplitCommandLine(const std::string& line);
 // The inverse: an argument quoted so that splitting gives it back.
-std::string nxoQuoteArgument(const std::string &argument);
+std::string nxoQuoteArgument(const std::string& argument);

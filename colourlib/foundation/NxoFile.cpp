@@ -14,7 +14,7 @@
 namespace {
 
 // Close-on-exec, so that files never leak into programs the library starts.
-const char *modeText(int mode)
+const char* modeText(int mode)
 {
     switch (mode) {
     case nxoModeRead:
@@ -33,7 +33,7 @@ unsigned hexColumn = 0;
 
 } // namespace
 
-NxoErr nxoFileOpen(const char *path, int mode, NxoFile *file)
+NxoErr nxoFileOpen(const char* path, int mode, NxoFile* file)
 {
     if (file == nullptr)
         return nxoErrBadArgument;
@@ -46,7 +46,7 @@ NxoErr nxoFileOpen(const char *path, int mode, NxoFile *file)
     return *file == nullptr ? nxoErrOpenFailed : nxoNoErr;
 }
 
-NxoErr nxoFileOpenW(const char16_t *path, int mode, NxoFile *file)
+NxoErr nxoFileOpenW(const char16_t* path, int mode, NxoFile* file)
 {
     if (file == nullptr)
         return nxoErrBadArgument;
@@ -61,9 +61,9 @@ NxoErr nxoFileOpenW(const char16_t *path, int mode, NxoFile *file)
     return *file == nullptr ? nxoErrOpenFailed : nxoNoErr;
 }
 
-NxoFile nxoFileOpenNarrow(const char *path, int mode)
+NxoFile nxoFileOpenNarrow(const char* path, int mode)
 {
-    const char *text = modeText(mode);
+    const char* text = modeText(mode);
     if (path == nullptr || text == nullptr)
         return nullptr;
     NxoFile file = std::fopen(path, text);
@@ -83,7 +83,7 @@ void nxoFileClose(NxoFile file)
         std::fclose(file);
 }
 
-NxoErr nxoFileRead(NxoFile file, std::size_t count, std::size_t *done, void *buffer)
+NxoErr nxoFileRead(NxoFile file, std::size_t count, std::size_t* done, void* buffer)
 {
     if (done != nullptr)
         *done = 0;
@@ -95,7 +95,7 @@ NxoErr nxoFileRead(NxoFile file, std::size_t count, std::size_t *done, void *buf
     return n < count ? nxoErrShortRead : nxoNoErr;
 }
 
-NxoErr nxoFileWrite(NxoFile file, std::size_t count, std::size_t *done, const void *data)
+NxoErr nxoFileWrite(NxoFile file, std::size_t count, std::size_t* done, const void* data)
 {
     if (done != nullptr)
         *done = 0;
@@ -114,7 +114,7 @@ NxoErr nxoFileSeek(NxoFile file, std::int64_t offset, int fromStart)
     return fseeko(file, static_cast<off_t>(offset), fromStart ? SEEK_SET : SEEK_CUR) == 0 ? nxoNoErr : nxoErrSeek;
 }
 
-NxoErr nxoFileGetSize(NxoFile file, std::uint32_t *size)
+NxoErr nxoFileGetSize(NxoFile file, std::uint32_t* size)
 {
     if (file == nullptr || size == nullptr)
         return nxoErrBadArgument;
@@ -128,7 +128,7 @@ NxoErr nxoFileGetSize(NxoFile file, std::uint32_t *size)
     return nxoNoErr;
 }
 
-NxoErr nxoFileTell(NxoFile file, std::int64_t *position)
+NxoErr nxoFileTell(NxoFile file, std::int64_t* position)
 {
     if (file == nullptr || position == nullptr)
         return nxoErrBadArgument;
@@ -139,14 +139,14 @@ NxoErr nxoFileTell(NxoFile file, std::int64_t *position)
     return nxoNoErr;
 }
 
-NxoErr nxoFileWriteText(NxoFile file, const char *text)
+NxoErr nxoFileWriteText(NxoFile file, const char* text)
 {
     if (text == nullptr)
         return nxoErrBadArgument;
     return nxoFileWrite(file, std::strlen(text), nullptr, text);
 }
 
-NxoErr nxoFilePrintf(NxoFile file, const char *format, ...)
+NxoErr nxoFilePrintf(NxoFile file, const char* format, ...)
 {
     if (file == nullptr || format == nullptr)
         return nxoErrBadArgument;
@@ -167,7 +167,7 @@ NxoErr nxoFilePrintf(NxoFile file, const char *format, ...)
     return nxoFileWrite(file, static_cast<std::size_t>(needed), nullptr, text.data());
 }
 
-NxoErr nxoFileWriteHex(NxoFile file, std::size_t count, const unsigned char *bytes, bool newLineFirst,
+NxoErr nxoFileWriteHex(NxoFile file, std::size_t count, const unsigned char* bytes, bool newLineFirst,
                        bool percentPrefix)
 {
     if (file == nullptr || (bytes == nullptr && count > 0))

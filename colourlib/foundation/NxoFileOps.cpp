@@ -13,7 +13,7 @@
 
 namespace {
 
-bool writeAll(int fd, const char *bytes, std::size_t count)
+bool writeAll(int fd, const char* bytes, std::size_t count)
 {
     while (count > 0) {
         const ssize_t n = write(fd, bytes, count);
@@ -51,7 +51,7 @@ int copyInto(int in, int out)
 // Copies source to destination; with replace the destination is written
 // beside it under a temporary name and renamed over it, so an existing file
 // is never left half-written. Returns 0 or errno.
-int copyFile(const char *source, const char *destination, bool replace)
+int copyFile(const char* source, const char* destination, bool replace)
 {
     const int in = open(source, O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -82,13 +82,13 @@ int copyFile(const char *source, const char *destination, bool replace)
 
 } // namespace
 
-int nxoFileExists(const char *path)
+int nxoFileExists(const char* path)
 {
     struct stat info;
     return path != nullptr && *path != '\0' && lstat(path, &info) == 0;
 }
 
-NxoErr nxoDeleteFile(const char *path)
+NxoErr nxoDeleteFile(const char* path)
 {
     if (path == nullptr)
         return nxoErrBadArgument;
@@ -97,7 +97,7 @@ NxoErr nxoDeleteFile(const char *path)
     return nxoLastOSError(unlink(path) == 0);
 }
 
-NxoErr nxoMoveFile(const char *source, const char *destination)
+NxoErr nxoMoveFile(const char* source, const char* destination)
 {
     if (source == nullptr || destination == nullptr)
         return nxoErrBadArgument;
@@ -111,14 +111,14 @@ NxoErr nxoMoveFile(const char *source, const char *destination)
     return nxoLastOSError(unlink(source) == 0);
 }
 
-NxoErr nxoCopyFile(const char *source, const char *destination)
+NxoErr nxoCopyFile(const char* source, const char* destination)
 {
     if (source == nullptr || destination == nullptr)
         return nxoErrBadArgument;
     return nxoOSErrorToCode(copyFile(source, destination, false));
 }
 
-NxoErr nxoGetFileSize(const char *path, std::uint32_t *size)
+NxoErr nxoGetFileSize(const char* path, std::uint32_t* size)
 {
     if (path == nullptr || size == nullptr)
         return nxoErrBadArgument;
@@ -138,7 +138,7 @@ NxoErr nxoGetFileSize(const char *path, std::uint32_t *size)
     return nxoNoErr;
 }
 
-NxoErr nxoCreateEmptyFile(const char *path)
+NxoErr nxoCreateEmptyFile(const char* path)
 {
     NxoFile file = nullptr;
     if (nxoFileOpen(path, nxoModeWrite, &file) != nxoNoErr)
@@ -147,7 +147,7 @@ NxoErr nxoCreateEmptyFile(const char *path)
     return nxoNoErr;
 }
 
-int nxoCanWriteFile(const char *path)
+int nxoCanWriteFile(const char* path)
 {
     if (path == nullptr)
         return 0;

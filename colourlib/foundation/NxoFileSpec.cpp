@@ -9,7 +9,7 @@
 namespace {
 
 template <typename Spec>
-bool isMemFile(const Spec *spec)
+bool isMemFile(const Spec* spec)
 {
     if (spec == nullptr)
         return false;
@@ -19,7 +19,7 @@ bool isMemFile(const Spec *spec)
 }
 
 template <typename Record>
-void initRecord(Record *record)
+void initRecord(Record* record)
 {
     std::memset(record, 0, sizeof *record);
     record->magic = nxoMemFileMagic;
@@ -30,7 +30,7 @@ void initRecord(Record *record)
 }
 
 template <typename Spec>
-NxoErr memFileFromData(void *data, std::size_t size, Spec *spec)
+NxoErr memFileFromData(void* data, std::size_t size, Spec* spec)
 {
     if (data == nullptr || spec == nullptr || size > INT_MAX)
         return nxoErrBadArgument;
@@ -43,27 +43,27 @@ NxoErr memFileFromData(void *data, std::size_t size, Spec *spec)
 
 } // namespace
 
-bool nxoFileSpecIsMemFile(const NxoFileSpec *spec)
+bool nxoFileSpecIsMemFile(const NxoFileSpec* spec)
 {
     return isMemFile(spec);
 }
 
-bool nxoFileSpecIsMemFileW(const NxoFileSpecW *spec)
+bool nxoFileSpecIsMemFileW(const NxoFileSpecW* spec)
 {
     return isMemFile(spec);
 }
 
-int nxoFileSpecIsPath(const NxoFileSpec *spec)
+int nxoFileSpecIsPath(const NxoFileSpec* spec)
 {
     return spec != nullptr && !isMemFile(spec);
 }
 
-const char *nxoFileSpecPath(const NxoFileSpec *spec)
+const char* nxoFileSpecPath(const NxoFileSpec* spec)
 {
     return spec == nullptr ? nullptr : spec->path;
 }
 
-NxoErr nxoFileSpecFromPath(NxoFileSpec *spec, const char *path)
+NxoErr nxoFileSpecFromPath(NxoFileSpec* spec, const char* path)
 {
     if (spec == nullptr || path == nullptr || std::strlen(path) >= nxoFileSpecSize)
         return nxoErrBadArgument;
@@ -71,7 +71,7 @@ NxoErr nxoFileSpecFromPath(NxoFileSpec *spec, const char *path)
     return nxoStrCopy(spec->path, sizeof spec->path, path);
 }
 
-NxoErr nxoFileSpecFromPathW(NxoFileSpecW *spec, const char16_t *path)
+NxoErr nxoFileSpecFromPathW(NxoFileSpecW* spec, const char16_t* path)
 {
     if (spec == nullptr || path == nullptr)
         return nxoErrBadArgument;
@@ -83,19 +83,19 @@ NxoErr nxoFileSpecFromPathW(NxoFileSpecW *spec, const char16_t *path)
     return nxoNoErr;
 }
 
-void nxoMemFileInit(NxoMemFile *record)
+void nxoMemFileInit(NxoMemFile* record)
 {
     if (record != nullptr)
         initRecord(record);
 }
 
-void nxoMemFileInitW(NxoMemFileW *record)
+void nxoMemFileInitW(NxoMemFileW* record)
 {
     if (record != nullptr)
         initRecord(record);
 }
 
-NxoErr nxoMemFileFromHandle(NxoHandle handle, NxoFileSpec *spec)
+NxoErr nxoMemFileFromHandle(NxoHandle handle, NxoFileSpec* spec)
 {
     if (handle == nullptr || spec == nullptr || nxoHandleSize(handle) > INT_MAX)
         return nxoErrBadArgument;
@@ -106,29 +106,29 @@ NxoErr nxoMemFileFromHandle(NxoHandle handle, NxoFileSpec *spec)
     return nxoNoErr;
 }
 
-NxoErr nxoMemFileFromData(void *data, std::size_t size, NxoFileSpec *spec)
+NxoErr nxoMemFileFromData(void* data, std::size_t size, NxoFileSpec* spec)
 {
     return memFileFromData(data, size, spec);
 }
 
-NxoErr nxoMemFileFromDataW(void *data, std::size_t size, NxoFileSpecW *spec)
+NxoErr nxoMemFileFromDataW(void* data, std::size_t size, NxoFileSpecW* spec)
 {
     return memFileFromData(data, size, spec);
 }
 
-void nxoFileSpecCopy(const NxoFileSpec *source, NxoFileSpec *destination)
+void nxoFileSpecCopy(const NxoFileSpec* source, NxoFileSpec* destination)
 {
     if (source != nullptr && destination != nullptr)
         std::memmove(destination, source, sizeof *destination);
 }
 
-void nxoFileSpecCopyW(const NxoFileSpecW *source, NxoFileSpecW *destination)
+void nxoFileSpecCopyW(const NxoFileSpecW* source, NxoFileSpecW* destination)
 {
     if (source != nullptr && destination != nullptr)
         std::memmove(destination, source, sizeof *destination);
 }
 
-const char *nxoFileSpecName(const NxoFileSpec *spec)
+const char* nxoFileSpecName(const NxoFileSpec* spec)
 {
     if (spec == nullptr)
         return nullptr;
@@ -137,7 +137,7 @@ const char *nxoFileSpecName(const NxoFileSpec *spec)
     return nxoPathFileName(spec->path);
 }
 
-NxoErr nxoFileSpecCopyName(const NxoFileSpec *spec, char *destination, std::size_t size)
+NxoErr nxoFileSpecCopyName(const NxoFileSpec* spec, char* destination, std::size_t size)
 {
     if (spec == nullptr || destination == nullptr)
         return nxoErrBadArgument;
@@ -153,15 +153,15 @@ NxoErr nxoFileSpecCopyName(const NxoFileSpec *spec, char *destination, std::size
     return nxoStrCopy(destination, size, nxoPathFileName(spec->path));
 }
 
-NxoErr nxoFileSpecWriteTo(const NxoFileSpec *spec, NxoFile file)
+NxoErr nxoFileSpecWriteTo(const NxoFileSpec* spec, NxoFile file)
 {
     if (spec == nullptr || file == nullptr)
         return nxoErrBadArgument;
     if (isMemFile(spec)) {
-        const NxoMemFile &mem = spec->mem;
+        const NxoMemFile& mem = spec->mem;
         if (mem.dataHandle != nullptr) {
-            const NxoErr err = nxoFileWrite(file, static_cast<std::size_t>(mem.size), nullptr,
-                                            nxoLockHandle(mem.dataHandle));
+            const NxoErr err =
+                nxoFileWrite(file, static_cast<std::size_t>(mem.size), nullptr, nxoLockHandle(mem.dataHandle));
             nxoUnlockHandle(mem.dataHandle);
             return err;
         }
@@ -173,7 +173,7 @@ NxoErr nxoFileSpecWriteTo(const NxoFileSpec *spec, NxoFile file)
     if (const NxoErr err = nxoFileOpen(spec->path, nxoModeRead, &source))
         return err;
     constexpr std::size_t pieceSize = 32768;
-    char *piece = static_cast<char *>(nxoAllocPtr(pieceSize));
+    char* piece = static_cast<char*>(nxoAllocPtr(pieceSize));
     if (piece == nullptr) {
         nxoFileClose(source);
         return nxoErrNoMemory;

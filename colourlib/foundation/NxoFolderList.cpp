@@ -11,9 +11,8 @@
 #include <new>
 #include <string>
 
-struct NxoFolderList
-{
-    DIR *search = nullptr;
+struct NxoFolderList {
+    DIR* search = nullptr;
     std::string folder;
 };
 
@@ -22,17 +21,17 @@ namespace {
 // Deep enough for any real tree; guards against pathological nesting.
 constexpr int maxDepth = 256;
 
-bool isDotEntry(const char *name)
+bool isDotEntry(const char* name)
 {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
 // The next entry's name and attributes; false at the end.
-bool nextEntry(NxoFolderList *list, std::string *name, std::uint32_t *attributes)
+bool nextEntry(NxoFolderList* list, std::string* name, std::uint32_t* attributes)
 {
     for (;;) {
         errno = 0;
-        const dirent *entry = readdir(list->search);
+        const dirent* entry = readdir(list->search);
         if (entry == nullptr)
             return false;
         if (isDotEntry(entry->d_name))
@@ -48,12 +47,12 @@ bool nextEntry(NxoFolderList *list, std::string *name, std::uint32_t *attributes
     }
 }
 
-std::string entryPath(const NxoFolderList *list, const std::string &name)
+std::string entryPath(const NxoFolderList* list, const std::string& name)
 {
     return list->folder + (list->folder == "/" ? "" : "/") + name;
 }
 
-bool isRealFolder(const std::string &path)
+bool isRealFolder(const std::string& path)
 {
     struct stat info;
     return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -61,18 +60,18 @@ bool isRealFolder(const std::string &path)
 
 bool counts(std::uint32_t attributes, std::uint16_t flags)
 {
-    return (!(attributes & nxoAttributeFolder) || (flags & nxoListIncludeFolders)) &&
-           (!(attributes & nxoAttributeHidden) || (flags & nxoListIncludeHidden));
+    return (!(attributes & nxoAttributeFolder) || (flags & nxoListIncludeFolders))
+           && (!(attributes & nxoAttributeHidden) || (flags & nxoListIncludeHidden));
 }
 
 // Visits every entry that counts (and descends when asked); visit returns
 // false to stop. Returns 0, or the error that ended the walk.
 template <typename Visit>
-NxoErr walk(const std::string &folder, std::uint16_t flags, int depth, Visit &visit)
+NxoErr walk(const std::string& folder, std::uint16_t flags, int depth, Visit& visit)
 {
     if (depth > maxDepth)
         return nxoErrBadArgument;
-    NxoFolderList *list = nullptr;
+    NxoFolderList* list = nullptr;
     if (const NxoErr err = nxoOpenFolderList(folder.c_str(), &list))
         return err;
     NxoErr result = nxoNoErr;
@@ -91,12 +90,12 @@ NxoErr walk(const std::string &folder, std::uint16_t flags, int depth, Visit &vi
 
 } // namespace
 
-NxoErr nxoOpenFolderList(const char *folder, NxoFolderList **list)
+NxoErr nxoOpenFolderList(const char* folder, NxoFolderList** list)
 {
     if (folder == nullptr || list == nullptr)
         return nxoErrBadArgument;
     *list = nullptr;
-    auto *made = new (std::nothrow) NxoFolderList;
+    auto* made = new (std::nothrow) NxoFolderList;
     if (made == nullptr)
         return nxoErrNoMemory;
     made->search = opendir(folder);
@@ -111,8 +110,7 @@ NxoErr nxoOpenFolderList(const char *folder, NxoFolderList **list)
     return nxoNoErr;
 }
 
-NxoErr nxoNextFolderEntryWithAttributes(NxoFolderList *list, char *path, std::size_t size,
-                                        std::uint32_t *attributes)
+NxoErr nxoNextFolderEntryWithAttributes(NxoFolderList* list, char* path, std::size_t size, std::uint32_t* attributes)
 {
     if (list == nullptr || path == nullptr)
         return nxoErrBadArgument;
@@ -127,12 +125,12 @@ NxoErr nxoNextFolderEntryWithAttributes(NxoFolderList *list, char *path, std::si
     return nxoNoErr;
 }
 
-NxoErr nxoNextFolderEntry(NxoFolderList *list, char *path, std::size_t size)
+NxoErr nxoNextFolderEntry(NxoFolderList* list, char* path, std::size_t size)
 {
     return nxoNextFolderEntryWithAttributes(list, path, size, nullptr);
 }
 
-std::size_t nxoCountFolderEntries(NxoFolderList *list)
+std::size_t nxoCountFolderEntries(NxoFolderList* list)
 {
     if (list == nullptr)
         return 0;
@@ -145,7 +143,7 @@ std::size_t nxoCountFolderEntries(NxoFolderList *list)
     return count;
 }
 
-void nxoCloseFolderList(NxoFolderList *list)
+void nxoCloseFolderList(NxoFolderList* list)
 {
     if (list == nullptr)
         return;
@@ -153,12 +151,12 @@ void nxoCloseFolderList(NxoFolderList *list)
     delete list;
 }
 
-NxoErr nxoCountFolder(const char *folder, std::size_t *count, std::uint16_t flags)
+NxoErr nxoCountFolder(const char* folder, std::size_t* count, std::uint16_t flags)
 {
     if (folder == nullptr || count == nullptr)
         return nxoErrBadArgument;
     std::size_t n = 0;
-    auto visit = [&n](const std::string &) {
+    auto visit = [&n](const std::string&) {
         ++n;
         return true;
     };
@@ -167,7 +165,7 @@ NxoErr nxoCountFolder(const char *folder, std::size_t *count, std::uint16_t flag
     return err;
 }
 
-NxoErr nxoListFolder(const char *folder, std::size_t *count, char **block, std::uint16_t flags)
+NxoErr nxoListFolder(const char* folder, std::size_t* count, char** block, std::uint16_t flags)
 {
     if (folder == nullptr || count == nullptr || block == nullptr)
         return nxoErrBadArgument;
@@ -179,12 +177,12 @@ NxoErr nxoListFolder(const char *folder, std::size_t *count, char **block, std::
     std::size_t capacity = 0;
     if (const NxoErr err = nxoCountFolder(full, &capacity, flags))
         return err;
-    char *slots = static_cast<char *>(nxoAllocPtr(capacity * nxoListingSlot));
+    char* slots = static_cast<char*>(nxoAllocPtr(capacity * nxoListingSlot));
     if (slots == nullptr)
         return nxoErrNoMemory;
     std::size_t stored = 0;
     NxoErr tooLong = nxoNoErr;
-    auto visit = [&](const std::string &path) {
+    auto visit = [&](const std::string& path) {
         if (tooLong != nxoNoErr || stored == capacity)
             return false; // a path too long, or the folder grew since it was counted
         tooLong = nxoStrCopy(slots + stored * nxoListingSlot, nxoListingSlot, path.c_str());
@@ -205,7 +203,7 @@ NxoErr nxoListFolder(const char *folder, std::size_t *count, char **block, std::
     return nxoNoErr;
 }
 
-NxoErr nxoListFolderFlat(const char *folder, std::size_t *count, char **block)
+NxoErr nxoListFolderFlat(const char* folder, std::size_t* count, char** block)
 {
     return nxoListFolder(folder, count, block, nxoListIncludeFolders | nxoListIncludeHidden);
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-bool isFolder(const std::string &path)
+bool isFolder(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -29,7 +29,7 @@ std::string withoutTrailingSlashes(std::string path)
 }
 
 // The parent of a path, or "" when it has no separator to cut at.
-std::string parentOf(const std::string &path)
+std::string parentOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos)
@@ -43,7 +43,7 @@ std::string currentDirectory()
     return getcwd(buffer.data(), buffer.size()) != nullptr ? std::string(buffer.data()) : std::string();
 }
 
-std::string lexicalFullPath(const std::string &path)
+std::string lexicalFullPath(const std::string& path)
 {
     std::string absolute = path;
     if (path.empty() || path[0] != '/') {
@@ -68,19 +68,19 @@ std::string lexicalFullPath(const std::string &path)
         at = next + 1;
     }
     std::string full;
-    for (const std::string &part : parts)
+    for (const std::string& part : parts)
         full += "/" + part;
     return full.empty() ? std::string("/") : full;
 }
 
-NxoErr copyOut(const std::string &text, char *destination, std::size_t size)
+NxoErr copyOut(const std::string& text, char* destination, std::size_t size)
 {
     return nxoStrCopy(destination, size, text.c_str());
 }
 
 } // namespace
 
-int nxoCreateFolders(const char *path)
+int nxoCreateFolders(const char* path)
 {
     if (path == nullptr || *path == '\0' || std::strlen(path) >= PATH_MAX)
         return -1;
@@ -105,7 +105,7 @@ int nxoCreateFolders(const char *path)
     return 0;
 }
 
-NxoErr nxoRemoveEmptyFolders(const char *path, const char *root)
+NxoErr nxoRemoveEmptyFolders(const char* path, const char* root)
 {
     if (path == nullptr || root == nullptr)
         return nxoErrBadArgument;
@@ -118,23 +118,22 @@ NxoErr nxoRemoveEmptyFolders(const char *path, const char *root)
     return nxoNoErr;
 }
 
-NxoErr nxoFullPath(const char *path, char *destination, std::size_t size)
+NxoErr nxoFullPath(const char* path, char* destination, std::size_t size)
 {
     if (path == nullptr || destination == nullptr)
         return nxoErrBadArgument;
     return copyOut(lexicalFullPath(path), destination, size);
 }
 
-NxoErr nxoMirrorFolder(const char *file, const char *base, char *destination, std::size_t size,
-                       const char *targetRoot)
+NxoErr nxoMirrorFolder(const char* file, const char* base, char* destination, std::size_t size, const char* targetRoot)
 {
     if (file == nullptr || base == nullptr || destination == nullptr || targetRoot == nullptr)
         return nxoErrBadArgument;
     const std::string fullFile = lexicalFullPath(file);
     const std::string fullBase = withoutTrailingSlashes(lexicalFullPath(base));
     // Below the base means at a separator: /data/x lies below /data, /database/x does not.
-    const bool below = fullFile.size() > fullBase.size() && fullFile.compare(0, fullBase.size(), fullBase) == 0 &&
-                       (fullBase == "/" || fullFile[fullBase.size()] == '/');
+    const bool below = fullFile.size() > fullBase.size() && fullFile.compare(0, fullBase.size(), fullBase) == 0
+                       && (fullBase == "/" || fullFile[fullBase.size()] == '/');
     if (!below)
         return nxoErrBadArgument;
     const std::string rest = fullFile.substr(fullBase == "/" ? 0 : fullBase.size());
@@ -145,7 +144,7 @@ NxoErr nxoMirrorFolder(const char *file, const char *base, char *destination, st
     return isFolder(target) ? nxoNoErr : nxoErrOSService;
 }
 
-int nxoIsInFolder(const char *path, const char *folder)
+int nxoIsInFolder(const char* path, const char* folder)
 {
     if (path == nullptr || folder == nullptr || *folder == '\0')
         return 0;
@@ -153,7 +152,7 @@ int nxoIsInFolder(const char *path, const char *folder)
     return std::strlen(path) > n && nxoCompareNoCaseN(path, folder, n) == 0 && path[n] == '/';
 }
 
-NxoErr nxoJoinPath(char *destination, std::size_t size, const char *folder, const char *name)
+NxoErr nxoJoinPath(char* destination, std::size_t size, const char* folder, const char* name)
 {
     if (destination == nullptr || folder == nullptr || name == nullptr)
         return nxoErrBadArgument;
@@ -164,7 +163,7 @@ NxoErr nxoJoinPath(char *destination, std::size_t size, const char *folder, cons
     return copyOut(joined, destination, size);
 }
 
-NxoErr nxoFolderOfPath(const char *path, char *destination, std::size_t size)
+NxoErr nxoFolderOfPath(const char* path, char* destination, std::size_t size)
 {
     if (path == nullptr || destination == nullptr)
         return nxoErrBadArgument;
@@ -173,7 +172,7 @@ NxoErr nxoFolderOfPath(const char *path, char *destination, std::size_t size)
     return copyOut(slash == std::string::npos ? std::string() : text.substr(0, slash + 1), destination, size);
 }
 
-char *nxoRelativeToCurrentDir(const char *path, char *destination, std::size_t size)
+char* nxoRelativeToCurrentDir(const char* path, char* destination, std::size_t size)
 {
     if (path == nullptr || destination == nullptr)
         return nullptr;
@@ -184,12 +183,12 @@ char *nxoRelativeToCurrentDir(const char *path, char *destination, std::size_t s
     return copyOut(result, destination, size) == nxoNoErr ? destination : nullptr;
 }
 
-const char *nxoFindReservedNameChar(const char *text)
+const char* nxoFindReservedNameChar(const char* text)
 {
     if (text == nullptr)
         return nullptr;
-    for (const char *c = "/\\?:;\""; *c; ++c)
-        if (const char *hit = std::strchr(text, *c))
+    for (const char* c = "/\\?:;\""; *c; ++c)
+        if (const char* hit = std::strchr(text, *c))
             return hit;
     return nullptr;
 }

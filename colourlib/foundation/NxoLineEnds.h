@@ -9,7 +9,7 @@
 // Calls emitByte(char) for every kept byte and emitLineEnd() for every line
 // end, in order, for the bytes text[0..length).
 template <typename EmitByte, typename EmitLineEnd>
-void nxoForEachLineEnd(const char *text, std::size_t length, EmitByte emitByte, EmitLineEnd emitLineEnd)
+void nxoForEachLineEnd(const char* text, std::size_t length, EmitByte emitByte, EmitLineEnd emitLineEnd)
 {
     std::size_t i = 0;
     while (i < length) {

@@ -4,25 +4,24 @@
 #include <cstring>
 #include <new>
 
-struct NxoHandleRecord
-{
-    void *data = nullptr;
+struct NxoHandleRecord {
+    void* data = nullptr;
     std::size_t size = 0;
     int lockCount = 0;
 };
 
-void *nxoAllocPtr(std::size_t size)
+void* nxoAllocPtr(std::size_t size)
 {
     // malloc(0) may answer null; a block of zero bytes is still a block.
     return std::malloc(size == 0 ? 1 : size);
 }
 
-void nxoFreePtr(void *block)
+void nxoFreePtr(void* block)
 {
     std::free(block);
 }
 
-void nxoBlockMove(const void *source, void *destination, std::size_t count)
+void nxoBlockMove(const void* source, void* destination, std::size_t count)
 {
     if (count == 0 || source == nullptr || destination == nullptr)
         return;
@@ -31,7 +30,7 @@ void nxoBlockMove(const void *source, void *destination, std::size_t count)
 
 NxoHandle nxoAllocHandle(std::size_t size)
 {
-    auto *record = new (std::nothrow) NxoHandleRecord;
+    auto* record = new (std::nothrow) NxoHandleRecord;
     if (record == nullptr)
         return nullptr;
     record->data = nxoAllocPtr(size);
@@ -43,7 +42,7 @@ NxoHandle nxoAllocHandle(std::size_t size)
     return record;
 }
 
-void *nxoLockHandle(NxoHandle handle)
+void* nxoLockHandle(NxoHandle handle)
 {
     if (handle == nullptr)
         return nullptr;
@@ -70,11 +69,11 @@ std::size_t nxoHandleSize(NxoHandle handle)
     return handle == nullptr ? 0 : handle->size;
 }
 
-NxoErr nxoResizeHandle(NxoHandle *handle, std::size_t size)
+NxoErr nxoResizeHandle(NxoHandle* handle, std::size_t size)
 {
     if (handle == nullptr || *handle == nullptr)
         return nxoErrBadArgument;
-    NxoHandleRecord *record = *handle;
+    NxoHandleRecord* record = *handle;
     if (size <= record->size) {
         // Shrinking never moves the block, so it is allowed while locked too.
         record->size = size;
@@ -82,7 +81,7 @@ NxoErr nxoResizeHandle(NxoHandle *handle, std::size_t size)
     }
     if (record->lockCount > 0)
         return nxoErrNoMemory; // a locked block cannot move
-    void *grown = std::realloc(record->data, size);
+    void* grown = std::realloc(record->data, size);
     if (grown == nullptr)
         return nxoErrNoMemory;
     record->data = grown;

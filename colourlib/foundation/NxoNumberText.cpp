@@ -20,10 +20,9 @@ bool isDigit(char c)
 }
 
 // A text range [begin, end) with the blanks at both ends trimmed off.
-struct Range
-{
-    const char *begin;
-    const char *end;
+struct Range {
+    const char* begin;
+    const char* end;
 
     Range trimmed() const
     {
@@ -35,27 +34,27 @@ struct Range
         return r;
     }
     bool empty() const { return begin == end; }
-    const char *find(char c) const
+    const char* find(char c) const
     {
-        for (const char *p = begin; p < end; ++p)
+        for (const char* p = begin; p < end; ++p)
             if (*p == c)
                 return p;
         return nullptr;
     }
 };
 
-Range wholeText(const char *text)
+Range wholeText(const char* text)
 {
     return {text, text + std::strlen(text)};
 }
 
-bool parseUnsigned(Range text, std::uint32_t *value, bool allowEmpty)
+bool parseUnsigned(Range text, std::uint32_t* value, bool allowEmpty)
 {
     const Range r = text.trimmed();
     if (r.empty() && !allowEmpty)
         return false;
     std::uint32_t v = 0;
-    for (const char *p = r.begin; p < r.end; ++p) {
+    for (const char* p = r.begin; p < r.end; ++p) {
         if (!isDigit(*p))
             return false;
         v = v * 10u + static_cast<std::uint32_t>(*p - '0');
@@ -64,7 +63,7 @@ bool parseUnsigned(Range text, std::uint32_t *value, bool allowEmpty)
     return true;
 }
 
-bool parseInt(Range text, std::int32_t *value, bool allowEmpty)
+bool parseInt(Range text, std::int32_t* value, bool allowEmpty)
 {
     Range r = text.trimmed();
     if (!allowEmpty && (r.empty() || (r.end - r.begin == 1 && (*r.begin == '+' || *r.begin == '-'))))
@@ -84,14 +83,14 @@ bool parseInt(Range text, std::int32_t *value, bool allowEmpty)
     return true;
 }
 
-bool parseFraction(Range digits, double *value, bool allowEmpty)
+bool parseFraction(Range digits, double* value, bool allowEmpty)
 {
     const Range r = digits.trimmed();
     if (r.empty() && !allowEmpty)
         return false;
     double v = 0.0;
     double weight = 0.1;
-    for (const char *p = r.begin; p < r.end; ++p) {
+    for (const char* p = r.begin; p < r.end; ++p) {
         if (!isDigit(*p))
             return false;
         v += (*p - '0') * weight;
@@ -101,12 +100,12 @@ bool parseFraction(Range digits, double *value, bool allowEmpty)
     return true;
 }
 
-bool parseDecimal(Range text, double *value)
+bool parseDecimal(Range text, double* value)
 {
     const Range r = text.trimmed();
     if (r.empty() || (r.end - r.begin == 1 && *r.begin == '.'))
         return false;
-    const char *point = r.find('.');
+    const char* point = r.find('.');
     std::int32_t whole = 0;
     if (point == nullptr) {
         if (!parseInt(r, &whole, false))
@@ -132,9 +131,9 @@ int radixDigit(char c)
     return 99;
 }
 
-bool parseRadixDigits(Range text, int radix, std::uint32_t *value)
+bool parseRadixDigits(Range text, int radix, std::uint32_t* value)
 {
-    const char *p = text.begin;
+    const char* p = text.begin;
     while (p < text.end && isBlank(*p))
         ++p;
     std::uint32_t v = 0;
@@ -150,7 +149,7 @@ bool parseRadixDigits(Range text, int radix, std::uint32_t *value)
 
 } // namespace
 
-const char *nxoSkipBlanks(const char *text)
+const char* nxoSkipBlanks(const char* text)
 {
     if (text == nullptr)
         return nullptr;
@@ -159,32 +158,32 @@ const char *nxoSkipBlanks(const char *text)
     return text;
 }
 
-int nxoParseUnsigned(const char *text, std::uint32_t *value, bool allowEmpty)
+int nxoParseUnsigned(const char* text, std::uint32_t* value, bool allowEmpty)
 {
     return text != nullptr && value != nullptr && parseUnsigned(wholeText(text), value, allowEmpty);
 }
 
-int nxoParseInt(const char *text, std::int32_t *value, bool allowEmpty)
+int nxoParseInt(const char* text, std::int32_t* value, bool allowEmpty)
 {
     return text != nullptr && value != nullptr && parseInt(wholeText(text), value, allowEmpty);
 }
 
-int nxoParseFraction(const char *digits, double *value, bool allowEmpty)
+int nxoParseFraction(const char* digits, double* value, bool allowEmpty)
 {
     return digits != nullptr && value != nullptr && parseFraction(wholeText(digits), value, allowEmpty);
 }
 
-int nxoParseDecimal(const char *text, double *value)
+int nxoParseDecimal(const char* text, double* value)
 {
     return text != nullptr && value != nullptr && parseDecimal(wholeText(text), value);
 }
 
-int nxoParseReal(const char *text, double *value)
+int nxoParseReal(const char* text, double* value)
 {
     if (text == nullptr || value == nullptr)
         return 0;
     const Range r = wholeText(text);
-    const char *e = r.begin;
+    const char* e = r.begin;
     while (e < r.end && *e != 'e' && *e != 'E')
         ++e;
     if (e == r.end)
@@ -197,26 +196,26 @@ int nxoParseReal(const char *text, double *value)
     return 1;
 }
 
-int nxoParseRadixDigits(const char *text, int radix, std::uint32_t *value)
+int nxoParseRadixDigits(const char* text, int radix, std::uint32_t* value)
 {
     if (text == nullptr || value == nullptr || radix < 2 || radix > 36)
         return 0;
     return parseRadixDigits(wholeText(text), radix, value);
 }
 
-int nxoParseRadixNumber(const char *text, std::uint32_t *value)
+int nxoParseRadixNumber(const char* text, std::uint32_t* value)
 {
     if (text == nullptr || value == nullptr)
         return 0;
     const Range r = wholeText(text);
-    const char *hash = r.find('#');
+    const char* hash = r.find('#');
     std::int32_t radix = 0;
     if (hash == nullptr || !parseInt({r.begin, hash}, &radix, false) || radix < 2 || radix > 36)
         return 0;
     return parseRadixDigits({hash + 1, r.end}, radix, value);
 }
 
-std::uint32_t nxoParseUnsignedClamped(const char *text)
+std::uint32_t nxoParseUnsignedClamped(const char* text)
 {
     if (text == nullptr)
         return 0;
@@ -237,7 +236,7 @@ std::uint32_t nxoParseUnsignedClamped(const char *text)
 
 namespace {
 
-char *magnitudeToText(std::uint64_t magnitude, bool negative, char *buffer, std::size_t size, int radix)
+char* magnitudeToText(std::uint64_t magnitude, bool negative, char* buffer, std::size_t size, int radix)
 {
     if (buffer == nullptr || radix < 2 || radix > 36)
         return nullptr;
@@ -261,7 +260,7 @@ char *magnitudeToText(std::uint64_t magnitude, bool negative, char *buffer, std:
 
 } // namespace
 
-char *nxoIntToText(std::int32_t value, char *buffer, std::size_t size, int radix)
+char* nxoIntToText(std::int32_t value, char* buffer, std::size_t size, int radix)
 {
     if (radix == 10 && value < 0)
         return magnitudeToText(0u - static_cast<std::uint64_t>(static_cast<std::int64_t>(value)), true, buffer, size,
@@ -269,21 +268,21 @@ char *nxoIntToText(std::int32_t value, char *buffer, std::size_t size, int radix
     return magnitudeToText(static_cast<std::uint32_t>(value), false, buffer, size, radix);
 }
 
-char *nxoLongToText(std::int64_t value, char *buffer, std::size_t size, int radix)
+char* nxoLongToText(std::int64_t value, char* buffer, std::size_t size, int radix)
 {
     if (radix == 10 && value < 0)
         return magnitudeToText(0u - static_cast<std::uint64_t>(value), true, buffer, size, radix);
     return magnitudeToText(static_cast<std::uint64_t>(value), false, buffer, size, radix);
 }
 
-char *nxoUnsignedToText(std::uint32_t value, char *buffer, std::size_t size, int radix)
+char* nxoUnsignedToText(std::uint32_t value, char* buffer, std::size_t size, int radix)
 {
     return magnitudeToText(value, false, buffer, size, radix);
 }
 
-char *nxoUnsignedToDecimal(std::uint64_t value, char *end)
+char* nxoUnsignedToDecimal(std::uint64_t value, char* end)
 {
-    char *p = end;
+    char* p = end;
     do {
         *--p = static_cast<char>('0' + value % 10);
         value /= 10;
@@ -291,11 +290,11 @@ char *nxoUnsignedToDecimal(std::uint64_t value, char *end)
     return p;
 }
 
-char *nxoSignedToDecimal(std::int64_t value, char *end)
+char* nxoSignedToDecimal(std::int64_t value, char* end)
 {
     if (value >= 0)
         return nxoUnsignedToDecimal(static_cast<std::uint64_t>(value), end);
-    char *p = nxoUnsignedToDecimal(0u - static_cast<std::uint64_t>(value), end);
+    char* p = nxoUnsignedToDecimal(0u - static_cast<std::uint64_t>(value), end);
     *--p = '-';
     return p;
 }
@@ -304,10 +303,10 @@ namespace {
 
 // True when format holds exactly one conversion among `conversions`, with
 // only flags, width and precision before it (no length modifier, no '*').
-bool hasOneConversion(const char *format, const char *conversions)
+bool hasOneConversion(const char* format, const char* conversions)
 {
     int found = 0;
-    for (const char *p = format; *p; ++p) {
+    for (const char* p = format; *p; ++p) {
         if (*p != '%')
             continue;
         ++p;
@@ -332,10 +331,10 @@ bool hasOneConversion(const char *format, const char *conversions)
 const char floatConversions[] = "feEgGaAF";
 
 template <typename Value, typename Store>
-NxoErr readNumbers(const char *text, const std::string &format, std::size_t count, Store store)
+NxoErr readNumbers(const char* text, const std::string& format, std::size_t count, Store store)
 {
     NxoCLocaleScope cLocale;
-    const char *p = text;
+    const char* p = text;
     for (std::size_t i = 0; i < count; ++i) {
         Value v{};
         int consumed = 0;
@@ -349,7 +348,7 @@ NxoErr readNumbers(const char *text, const std::string &format, std::size_t coun
 
 } // namespace
 
-NxoErr nxoReadFloats(const char *text, const char *format, std::size_t count, double *values)
+NxoErr nxoReadFloats(const char* text, const char* format, std::size_t count, double* values)
 {
     if (text == nullptr || (values == nullptr && count > 0))
         return nxoErrBadArgument;
@@ -361,12 +360,12 @@ NxoErr nxoReadFloats(const char *text, const char *format, std::size_t count, do
                               [values](std::size_t i, float v) { values[i] = v; });
 }
 
-NxoErr nxoReadFloatsDefault(const char *text, std::size_t count, double *values)
+NxoErr nxoReadFloatsDefault(const char* text, std::size_t count, double* values)
 {
     return nxoReadFloats(text, nullptr, count, values);
 }
 
-NxoErr nxoReadBytes(const char *text, std::size_t count, unsigned char *bytes)
+NxoErr nxoReadBytes(const char* text, std::size_t count, unsigned char* bytes)
 {
     if (text == nullptr || (bytes == nullptr && count > 0))
         return nxoErrBadArgument;
@@ -374,7 +373,7 @@ NxoErr nxoReadBytes(const char *text, std::size_t count, unsigned char *bytes)
                             [bytes](std::size_t i, int v) { bytes[i] = static_cast<unsigned char>(v); });
 }
 
-std::size_t nxoFormatNumbers(std::size_t count, const double *values, const char *format, char *destination,
+std::size_t nxoFormatNumbers(std::size_t count, const double* values, const char* format, char* destination,
                              std::size_t size)
 {
     if (destination == nullptr || size == 0)
@@ -388,7 +387,7 @@ std::size_t nxoFormatNumbers(std::size_t count, const double *values, const char
     NxoCLocaleScope cLocale;
     std::size_t written = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const char *f = fixed && std::fabs(values[i]) > 1000000.0 ? "%.2e" : format;
+        const char* f = fixed && std::fabs(values[i]) > 1000000.0 ? "%.2e" : format;
         const int n = std::snprintf(destination + written, size - written, f, values[i]);
         if (n < 0 || static_cast<std::size_t>(n) >= size - written) {
             destination[0] = '\0';

@@ -7,7 +7,7 @@
 
 namespace {
 
-void splitTrailingNumber(const std::string &name, std::string *base, int *number)
+void splitTrailingNumber(const std::string& name, std::string* base, int* number)
 {
     *base = name;
     *number = 1;
@@ -31,7 +31,7 @@ void splitTrailingNumber(const std::string &name, std::string *base, int *number
 
 } // namespace
 
-NxoErr nxoSplitTrailingNumber(const char *name, char *base, std::size_t size, int *number)
+NxoErr nxoSplitTrailingNumber(const char* name, char* base, std::size_t size, int* number)
 {
     if (name == nullptr || base == nullptr || number == nullptr)
         return nxoErrBadArgument;
@@ -44,7 +44,7 @@ NxoErr nxoSplitTrailingNumber(const char *name, char *base, std::size_t size, in
     return nxoNoErr;
 }
 
-NxoErr nxoNextNumberedName(const char *path, char *destination, std::size_t size)
+NxoErr nxoNextNumberedName(const char* path, char* destination, std::size_t size)
 {
     if (path == nullptr || destination == nullptr)
         return nxoErrBadArgument;

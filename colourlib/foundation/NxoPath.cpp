@@ -7,13 +7,13 @@
 namespace {
 
 template <typename Char>
-const Char *fileNamePart(const Char *path)
+const Char* fileNamePart(const Char* path)
 {
     if (path == nullptr)
         return nullptr;
-    const Char *lastBackslash = nullptr;
-    const Char *lastSlash = nullptr;
-    for (const Char *p = path; *p != 0; ++p) {
+    const Char* lastBackslash = nullptr;
+    const Char* lastSlash = nullptr;
+    for (const Char* p = path; *p != 0; ++p) {
         if (*p == Char('\\'))
             lastBackslash = p;
         else if (*p == Char('/'))
@@ -28,17 +28,17 @@ const Char *fileNamePart(const Char *path)
 
 } // namespace
 
-const char *nxoPathFileName(const char *path)
+const char* nxoPathFileName(const char* path)
 {
     return fileNamePart(path);
 }
 
-const char16_t *nxoPathFileNameW(const char16_t *path)
+const char16_t* nxoPathFileNameW(const char16_t* path)
 {
     return fileNamePart(path);
 }
 
-NxoErr nxoStrCopy(char *destination, std::size_t size, const char *text)
+NxoErr nxoStrCopy(char* destination, std::size_t size, const char* text)
 {
     if (destination == nullptr || text == nullptr)
         return nxoErrBadArgument;
@@ -49,14 +49,14 @@ NxoErr nxoStrCopy(char *destination, std::size_t size, const char *text)
     return nxoNoErr;
 }
 
-NxoErr nxoCopyFileName(const char *path, char *destination, std::size_t size)
+NxoErr nxoCopyFileName(const char* path, char* destination, std::size_t size)
 {
     if (path == nullptr)
         return nxoErrBadArgument;
     return nxoStrCopy(destination, size, nxoPathFileName(path));
 }
 
-NxoErr nxoReplaceFileName(char *path, std::size_t size, const char *name)
+NxoErr nxoReplaceFileName(char* path, std::size_t size, const char* name)
 {
     if (path == nullptr || name == nullptr)
         return nxoErrBadArgument;
@@ -66,12 +66,12 @@ NxoErr nxoReplaceFileName(char *path, std::size_t size, const char *name)
     return nxoStrCopy(path + keep, size - keep, name);
 }
 
-const char *nxoLineEnd()
+const char* nxoLineEnd()
 {
     return nxoLineEndFor(nxoPlatformCode());
 }
 
-const char *nxoPathSeparator()
+const char* nxoPathSeparator()
 {
     return nxoPathSeparatorFor(nxoPlatformCode());
 }

@@ -5,7 +5,7 @@ int nxoPlatformCode()
     return nxoPlatformLinux;
 }
 
-const char *nxoLineEndFor(int platformCode)
+const char* nxoLineEndFor(int platformCode)
 {
     if (platformCode >= 0x20000 && platformCode <= 0x2FFFF)
         return "\r\n";
@@ -14,7 +14,7 @@ const char *nxoLineEndFor(int platformCode)
     return "\n";
 }
 
-const char *nxoPathSeparatorFor(int platformCode)
+const char* nxoPathSeparatorFor(int platformCode)
 {
     return (platformCode >= 0x20000 && platformCode <= 0x2FFFF) ? "\\" : "/";
 }

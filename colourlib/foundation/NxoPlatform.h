@@ -8,5 +8,5 @@
 constexpr int nxoPlatformLinux = 0x40001;
 
 int nxoPlatformCode();
-const char *nxoLineEndFor(int platformCode);
-const char *nxoPathSeparatorFor(int platformCode);
+const char* nxoLineEndFor(int platformCode);
+const char* nxoPathSeparatorFor(int platformCode);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
+extern char** environ;
 
 namespace {
 
@@ -18,11 +18,11 @@ constexpr std::size_t maxCommandLine = 2047;
 
 // Spawns argv[0] (searched in PATH) and waits; the exit code, 128 + signal,
 // or -errno when it could not be started.
-int spawnAndWait(const std::vector<std::string> &arguments)
+int spawnAndWait(const std::vector<std::string>& arguments)
 {
-    std::vector<char *> argv;
-    for (const std::string &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
     const int err = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
@@ -40,7 +40,7 @@ int spawnAndWait(const std::vector<std::string> &arguments)
 
 } // namespace
 
-NxoErr nxoOpenDocument(const char *path)
+NxoErr nxoOpenDocument(const char* path)
 {
     if (path == nullptr || *path == '\0')
         return nxoErrBadArgument;
@@ -48,7 +48,7 @@ NxoErr nxoOpenDocument(const char *path)
     return result < 0 ? nxoErrnoToCode(-result) : static_cast<NxoErr>(result);
 }
 
-int nxoRunAndWait(const char *commandLine)
+int nxoRunAndWait(const char* commandLine)
 {
     if (commandLine == nullptr || std::strlen(commandLine) > maxCommandLine)
         return nxoErrBadArgument;

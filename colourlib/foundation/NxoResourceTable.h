@@ -12,16 +12,15 @@
 constexpr int nxoSystemTypeRawData = 10;
 constexpr int nxoSystemTypeText = 0x54455854; // 'TEXT'
 
-struct NxoResourceEntry
-{
+struct NxoResourceEntry {
     int systemType;
-    const char *name;
-    const void *data;
+    const char* name;
+    const void* data;
     std::size_t size;
 };
 
 extern "C" {
-using NxoResourceTableFunction = const NxoResourceEntry *(*)(std::size_t *count);
+using NxoResourceTableFunction = const NxoResourceEntry* (*)(std::size_t* count);
 }
 
 constexpr const char nxoResourceTableSymbol[] = "nxoResourceTable";

@@ -19,28 +19,28 @@ std::string resourceFolder;
 NxoModule mainModule = nullptr;
 NxoModule libraries[nxoMaxResourceLibraries] = {};
 
-bool isLibraryName(const char *path)
+bool isLibraryName(const char* path)
 {
     const std::size_t length = std::strlen(path);
     return length > 3 && nxoEqualNoCase(path + length - 3, ".so");
 }
 
-const NxoResourceEntry *findEntry(void *scope, int systemType, const char *name)
+const NxoResourceEntry* findEntry(void* scope, int systemType, const char* name)
 {
     auto table = reinterpret_cast<NxoResourceTableFunction>(dlsym(scope, nxoResourceTableSymbol));
     if (table == nullptr)
         return nullptr;
     std::size_t count = 0;
-    const NxoResourceEntry *entries = table(&count);
+    const NxoResourceEntry* entries = table(&count);
     for (std::size_t i = 0; entries != nullptr && i < count; ++i)
-        if (entries[i].systemType == systemType && entries[i].name != nullptr &&
-            std::strcmp(entries[i].name, name) == 0)
+        if (entries[i].systemType == systemType && entries[i].name != nullptr
+            && std::strcmp(entries[i].name, name) == 0)
             return &entries[i];
     return nullptr;
 }
 
 // The entry in module, or in the program's global scope for a null module.
-const NxoResourceEntry *findIn(NxoModule module, int systemType, const char *name)
+const NxoResourceEntry* findIn(NxoModule module, int systemType, const char* name)
 {
     return findEntry(module != nullptr ? module : RTLD_DEFAULT, systemType, name);
 }
@@ -62,13 +62,13 @@ NxoModule nxoGetResourceMainModule()
     return mainModule;
 }
 
-NxoErr nxoSetResourceFolder(const char *folder)
+NxoErr nxoSetResourceFolder(const char* folder)
 {
     if (folder == nullptr)
         return nxoErrBadArgument;
     std::string chosen = folder;
-    const bool relative = !chosen.empty() && chosen[0] != '.' && chosen[0] != '/' && chosen[0] != '\\' &&
-                          !(chosen.size() > 1 && chosen[1] == ':');
+    const bool relative = !chosen.empty() && chosen[0] != '.' && chosen[0] != '/' && chosen[0] != '\\'
+                          && !(chosen.size() > 1 && chosen[1] == ':');
     if (relative) {
         char programFolder[4096];
         if (const NxoErr err = nxoGetProgramFolder(programFolder, sizeof programFolder))
@@ -81,12 +81,12 @@ NxoErr nxoSetResourceFolder(const char *folder)
     return nxoLoadResourceLibraries();
 }
 
-NxoErr nxoGetResourceFolder(char *buffer, std::size_t size)
+NxoErr nxoGetResourceFolder(char* buffer, std::size_t size)
 {
     return nxoStrCopy(buffer, size, resourceFolder.c_str());
 }
 
-NxoErr nxoResourceFolderPath(char *buffer, std::size_t size, const char *name)
+NxoErr nxoResourceFolderPath(char* buffer, std::size_t size, const char* name)
 {
     if (name == nullptr)
         return nxoErrBadArgument;
@@ -98,7 +98,7 @@ NxoErr nxoLoadResourceLibraries()
 {
     if (resourceFolder.empty())
         return nxoNoErr;
-    NxoFolderList *list = nullptr;
+    NxoFolderList* list = nullptr;
     if (const NxoErr err = nxoOpenFolderList(resourceFolder.c_str(), &list))
         return err;
     char path[4096];
@@ -109,7 +109,7 @@ NxoErr nxoLoadResourceLibraries()
         NxoModule module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
         if (module == nullptr)
             continue; // a library that fails to load is skipped
-        for (NxoModule &slot : libraries) {
+        for (NxoModule& slot : libraries) {
             if (slot == module)
                 break; // already kept (dlopen counts the reference)
             if (slot == nullptr) {
@@ -131,7 +131,7 @@ int nxoResourceTypeName(int type)
     return type;
 }
 
-NxoModule nxoFindResourceModule(int systemType, const char *name)
+NxoModule nxoFindResourceModule(int systemType, const char* name)
 {
     if (name == nullptr)
         return nullptr;
@@ -143,12 +143,12 @@ NxoModule nxoFindResourceModule(int systemType, const char *name)
     return nullptr;
 }
 
-NxoModule nxoFindResourceModuleByType(int type, const char *name)
+NxoModule nxoFindResourceModuleByType(int type, const char* name)
 {
     return nxoFindResourceModule(nxoResourceTypeName(type), name);
 }
 
-NxoErr nxoFindResourceFile(NxoModule module, int type, const char *name, char *path, std::size_t size)
+NxoErr nxoFindResourceFile(NxoModule module, int type, const char* name, char* path, std::size_t size)
 {
     if (module != nullptr || !isFileType(type) || name == nullptr || *name == '\0' || path == nullptr)
         return nxoErrResourceMissing;
@@ -156,7 +156,7 @@ NxoErr nxoFindResourceFile(NxoModule module, int type, const char *name, char *p
         return err;
     if (nxoFileExists(path))
         return nxoNoErr;
-    NxoFolderList *list = nullptr;
+    NxoFolderList* list = nullptr;
     if (const NxoErr err = nxoOpenFolderList(resourceFolder.empty() ? "." : resourceFolder.c_str(), &list))
         return err;
     NxoErr err;
@@ -174,13 +174,13 @@ NxoErr nxoFindResourceFile(NxoModule module, int type, const char *name, char *p
     return err;
 }
 
-NxoErr nxoLoadModuleResource(NxoModule module, int type, const char *name, NxoHandle *handle)
+NxoErr nxoLoadModuleResource(NxoModule module, int type, const char* name, NxoHandle* handle)
 {
     if (handle == nullptr || name == nullptr)
         return nxoErrBadArgument;
     *handle = nullptr;
     const int systemType = nxoResourceTypeName(type);
-    const NxoResourceEntry *entry = module != nullptr ? findIn(module, systemType, name) : nullptr;
+    const NxoResourceEntry* entry = module != nullptr ? findIn(module, systemType, name) : nullptr;
     if (entry == nullptr)
         entry = findIn(nxoFindResourceModule(systemType, name), systemType, name);
     if (entry == nullptr || entry->data == nullptr || entry->size == 0)
@@ -188,7 +188,7 @@ NxoErr nxoLoadModuleResource(NxoModule module, int type, const char *name, NxoHa
     NxoHandle block = nxoAllocHandle(entry->size + 1);
     if (block == nullptr)
         return nxoErrNoMemory;
-    char *bytes = static_cast<char *>(nxoLockHandle(block));
+    char* bytes = static_cast<char*>(nxoLockHandle(block));
     std::memcpy(bytes, entry->data, entry->size);
     bytes[entry->size] = '\0';
     nxoUnlockHandle(block);
@@ -196,14 +196,14 @@ NxoErr nxoLoadModuleResource(NxoModule module, int type, const char *name, NxoHa
     return nxoNoErr;
 }
 
-NxoErr nxoLoadResource(NxoModule module, int type, const char *name, NxoHandle *handle)
+NxoErr nxoLoadResource(NxoModule module, int type, const char* name, NxoHandle* handle)
 {
     if (handle == nullptr)
         return nxoErrBadArgument;
     *handle = nullptr;
     char path[4096];
-    if (nxoFindResourceFile(module, type, name, path, sizeof path) == nxoNoErr &&
-        nxoLoadFileToHandle(path, handle, nullptr) == nxoNoErr)
+    if (nxoFindResourceFile(module, type, name, path, sizeof path) == nxoNoErr
+        && nxoLoadFileToHandle(path, handle, nullptr) == nxoNoErr)
         return nxoNoErr;
     if (*handle != nullptr) {
         nxoFreeHandle(*handle);

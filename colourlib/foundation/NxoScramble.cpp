@@ -26,7 +26,7 @@ unsigned char add(unsigned char byte, int key)
     return static_cast<unsigned char>((byte + key) & 0xFF);
 }
 
-void simple(std::int16_t *key, const unsigned char *source, unsigned char *destination, std::size_t count, int sign)
+void simple(std::int16_t* key, const unsigned char* source, unsigned char* destination, std::size_t count, int sign)
 {
     if (source == nullptr || destination == nullptr)
         return;
@@ -36,7 +36,7 @@ void simple(std::int16_t *key, const unsigned char *source, unsigned char *desti
     }
 }
 
-void chained(std::int16_t *key, const unsigned char *source, unsigned char *destination, std::size_t count,
+void chained(std::int16_t* key, const unsigned char* source, unsigned char* destination, std::size_t count,
              bool scramble)
 {
     if (source == nullptr || destination == nullptr)
@@ -56,7 +56,7 @@ void nxoScrambleReset()
     scrambleKey = startKey;
 }
 
-void nxoScrambleBuffer(const unsigned char *source, unsigned char *destination, std::size_t count)
+void nxoScrambleBuffer(const unsigned char* source, unsigned char* destination, std::size_t count)
 {
     simple(&scrambleKey, source, destination, count, 1);
 }
@@ -66,7 +66,7 @@ void nxoDescrambleReset()
     descrambleKey = startKey;
 }
 
-void nxoDescrambleBuffer(const unsigned char *source, unsigned char *destination, std::size_t count)
+void nxoDescrambleBuffer(const unsigned char* source, unsigned char* destination, std::size_t count)
 {
     simple(&descrambleKey, source, destination, count, -1);
 }
@@ -76,7 +76,7 @@ void nxoChainScrambleReset()
     chainScrambleKey = startKey;
 }
 
-void nxoChainScrambleBuffer(const unsigned char *source, unsigned char *destination, std::size_t count)
+void nxoChainScrambleBuffer(const unsigned char* source, unsigned char* destination, std::size_t count)
 {
     chained(&chainScrambleKey, source, destination, count, true);
 }
@@ -86,7 +86,7 @@ void nxoChainDescrambleReset()
     chainDescrambleKey = startKey;
 }
 
-void nxoChainDescrambleBuffer(const unsigned char *source, unsigned char *destination, std::size_t count)
+void nxoChainDescrambleBuffer(const unsigned char* source, unsigned char* destination, std::size_t count)
 {
     chained(&chainDescrambleKey, source, destination, count, false);
 }
@@ -101,7 +101,7 @@ std::int32_t nxoNextRandom(std::int32_t x)
     return next;
 }
 
-NxoErr nxoBytesToLetters(const unsigned char *bytes, std::size_t count, char *text, std::size_t size)
+NxoErr nxoBytesToLetters(const unsigned char* bytes, std::size_t count, char* text, std::size_t size)
 {
     if (bytes == nullptr || text == nullptr || size == 0 || count > (size - 1) / 2)
         return nxoErrBadArgument;
@@ -113,7 +113,7 @@ NxoErr nxoBytesToLetters(const unsigned char *bytes, std::size_t count, char *te
     return nxoNoErr;
 }
 
-NxoErr nxoLettersToBytes(const char *text, unsigned char *bytes, std::size_t size, std::size_t *count)
+NxoErr nxoLettersToBytes(const char* text, unsigned char* bytes, std::size_t size, std::size_t* count)
 {
     if (text == nullptr || bytes == nullptr || count == nullptr)
         return nxoErrBadArgument;

@@ -4,29 +4,29 @@
 
 #include <cstring>
 
-NxoErr nxoCreateShellLink(const char *, const char *, const char *, const char *, const char *)
+NxoErr nxoCreateShellLink(const char*, const char*, const char*, const char*, const char*)
 {
     return nxoErrNotSupported;
 }
 
-NxoErr nxoMakeShellLink(const char *, const char *, const char *)
+NxoErr nxoMakeShellLink(const char*, const char*, const char*)
 {
     return nxoErrNotSupported;
 }
 
-NxoErr nxoResolveShellLink(const char *, char *destination, std::size_t size, void *)
+NxoErr nxoResolveShellLink(const char*, char* destination, std::size_t size, void*)
 {
     if (destination != nullptr && size > 0)
         destination[0] = '\0';
     return nxoErrNotSupported;
 }
 
-NxoErr nxoResolveLink(const char *linkPath, char *destination, std::size_t size)
+NxoErr nxoResolveLink(const char* linkPath, char* destination, std::size_t size)
 {
     return nxoResolveShellLink(linkPath, destination, size, nullptr);
 }
 
-int nxoIsLinkFile(const char *path)
+int nxoIsLinkFile(const char* path)
 {
     if (path == nullptr)
         return 0;
@@ -34,14 +34,14 @@ int nxoIsLinkFile(const char *path)
     return length >= 4 && nxoEqualNoCase(path + length - 4, ".lnk");
 }
 
-NxoErr nxoGetProgramsFolder(char *buffer, std::size_t size)
+NxoErr nxoGetProgramsFolder(char* buffer, std::size_t size)
 {
     if (buffer != nullptr && size > 0)
         buffer[0] = '\0';
     return nxoErrNotSupported;
 }
 
-NxoErr nxoBrowseForFolder(const char *, char *destination, std::size_t size, void *)
+NxoErr nxoBrowseForFolder(const char*, char* destination, std::size_t size, void*)
 {
     if (destination != nullptr && size > 0)
         destination[0] = '\0';
@@ -58,7 +58,7 @@ NxoErr nxoPumpMessagesQuit(bool)
     return nxoErrNotSupported;
 }
 
-NxoErr nxoOpenSecurityAttributes(void **attributes)
+NxoErr nxoOpenSecurityAttributes(void** attributes)
 {
     if (attributes != nullptr)
         *attributes = nullptr;

@@ -10,9 +10,9 @@ bool validMode(int mode)
     return mode >= nxoModeRead && mode <= nxoModeAppendRead;
 }
 
-NxoStream *newStream()
+NxoStream* newStream()
 {
-    auto *stream = static_cast<NxoStream *>(nxoAllocPtr(sizeof(NxoStream)));
+    auto* stream = static_cast<NxoStream*>(nxoAllocPtr(sizeof(NxoStream)));
     if (stream != nullptr)
         nxoMemFileInit(&stream->record);
     return stream;
@@ -20,7 +20,7 @@ NxoStream *newStream()
 
 // Copies a UTF-16 memory-file record into a stream record (the name is
 // carried over as far as it is plain ASCII).
-void copyRecordW(const NxoMemFileW &from, NxoMemFile *to)
+void copyRecordW(const NxoMemFileW& from, NxoMemFile* to)
 {
     to->magic = from.magic;
     to->mode = from.mode;
@@ -34,20 +34,20 @@ void copyRecordW(const NxoMemFileW &from, NxoMemFile *to)
     to->dataHandle = from.dataHandle;
 }
 
-unsigned char *lockData(const NxoMemFile &record)
+unsigned char* lockData(const NxoMemFile& record)
 {
     if (record.dataHandle != nullptr)
-        return static_cast<unsigned char *>(nxoLockHandle(record.dataHandle));
-    return static_cast<unsigned char *>(record.data);
+        return static_cast<unsigned char*>(nxoLockHandle(record.dataHandle));
+    return static_cast<unsigned char*>(record.data);
 }
 
-void unlockData(const NxoMemFile &record)
+void unlockData(const NxoMemFile& record)
 {
     if (record.dataHandle != nullptr)
         nxoUnlockHandle(record.dataHandle);
 }
 
-std::size_t bytesLeft(const NxoMemFile &record)
+std::size_t bytesLeft(const NxoMemFile& record)
 {
     if (record.position < 0 || record.position >= record.size)
         return 0;
@@ -57,7 +57,7 @@ std::size_t bytesLeft(const NxoMemFile &record)
 // Opens a stream on a spec or its UTF-16 twin: a memory file receives the
 // mode and is copied into the stream, a path is opened as a disk file.
 template <typename Spec, typename IsMemFile, typename CopyRecord, typename OpenPath>
-NxoErr openStream(Spec *spec, int mode, NxoStream **stream, IsMemFile isMemFile, CopyRecord copyRecord,
+NxoErr openStream(Spec* spec, int mode, NxoStream** stream, IsMemFile isMemFile, CopyRecord copyRecord,
                   OpenPath openPath)
 {
     if (stream == nullptr)
@@ -65,7 +65,7 @@ NxoErr openStream(Spec *spec, int mode, NxoStream **stream, IsMemFile isMemFile,
     *stream = nullptr;
     if (spec == nullptr)
         return nxoErrBadArgument;
-    NxoStream *made = newStream();
+    NxoStream* made = newStream();
     if (made == nullptr)
         return nxoErrNoMemory;
     NxoErr err = nxoNoErr;
@@ -89,21 +89,21 @@ NxoErr openStream(Spec *spec, int mode, NxoStream **stream, IsMemFile isMemFile,
 
 } // namespace
 
-NxoErr nxoStreamOpen(NxoFileSpec *spec, int mode, NxoStream **stream)
+NxoErr nxoStreamOpen(NxoFileSpec* spec, int mode, NxoStream** stream)
 {
     return openStream(
         spec, mode, stream, nxoFileSpecIsMemFile,
-        [](const NxoMemFile &from, NxoMemFile *to) {
+        [](const NxoMemFile& from, NxoMemFile* to) {
             *to = from;
             to->file = nullptr;
         },
-        [](const NxoFileSpec &from, int openMode, NxoFile *file) { return nxoFileOpen(from.path, openMode, file); });
+        [](const NxoFileSpec& from, int openMode, NxoFile* file) { return nxoFileOpen(from.path, openMode, file); });
 }
 
-NxoErr nxoStreamOpenW(NxoFileSpecW *spec, int mode, NxoStream **stream)
+NxoErr nxoStreamOpenW(NxoFileSpecW* spec, int mode, NxoStream** stream)
 {
     return openStream(spec, mode, stream, nxoFileSpecIsMemFileW, copyRecordW,
-                      [](const NxoFileSpecW &from, int openMode, NxoFile *file) {
+                      [](const NxoFileSpecW& from, int openMode, NxoFile* file) {
                           // The path need not be terminated within the block's 1024 units.
                           char16_t path[nxoFileSpecSize + 1] = {};
                           std::memcpy(path, from.path, sizeof from.path);
@@ -111,7 +111,7 @@ NxoErr nxoStreamOpenW(NxoFileSpecW *spec, int mode, NxoStream **stream)
                       });
 }
 
-void nxoStreamClose(NxoStream *stream)
+void nxoStreamClose(NxoStream* stream)
 {
     if (stream == nullptr)
         return;
@@ -119,18 +119,18 @@ void nxoStreamClose(NxoStream *stream)
     nxoFreePtr(stream);
 }
 
-int nxoStreamIsDiskFile(const NxoStream *stream)
+int nxoStreamIsDiskFile(const NxoStream* stream)
 {
     return stream != nullptr && stream->record.file != nullptr;
 }
 
-NxoErr nxoStreamRead(NxoStream *stream, std::size_t count, std::size_t *done, void *buffer)
+NxoErr nxoStreamRead(NxoStream* stream, std::size_t count, std::size_t* done, void* buffer)
 {
     if (done != nullptr)
         *done = 0;
     if (stream == nullptr)
         return nxoErrBadArgument;
-    NxoMemFile &record = stream->record;
+    NxoMemFile& record = stream->record;
     if (record.file != nullptr)
         return nxoFileRead(record.file, count, done, buffer);
     if (record.mode == nxoModeWrite)
@@ -140,7 +140,7 @@ NxoErr nxoStreamRead(NxoStream *stream, std::size_t count, std::size_t *done, vo
     if (n > 0) {
         if (buffer == nullptr)
             return nxoErrBadArgument;
-        unsigned char *data = lockData(record);
+        unsigned char* data = lockData(record);
         if (data == nullptr) {
             unlockData(record);
             return nxoErrBadArgument;
@@ -154,13 +154,13 @@ NxoErr nxoStreamRead(NxoStream *stream, std::size_t count, std::size_t *done, vo
     return n < count ? nxoErrShortRead : nxoNoErr;
 }
 
-NxoErr nxoStreamWrite(NxoStream *stream, std::size_t count, std::size_t *done, const void *data)
+NxoErr nxoStreamWrite(NxoStream* stream, std::size_t count, std::size_t* done, const void* data)
 {
     if (done != nullptr)
         *done = 0;
     if (stream == nullptr)
         return nxoErrBadArgument;
-    NxoMemFile &record = stream->record;
+    NxoMemFile& record = stream->record;
     if (record.file != nullptr)
         return nxoFileWrite(record.file, count, done, data);
     if (record.mode == nxoModeRead)
@@ -168,7 +168,7 @@ NxoErr nxoStreamWrite(NxoStream *stream, std::size_t count, std::size_t *done, c
     if (count > bytesLeft(record))
         return nxoErrShortWrite;
     if (count > 0) {
-        unsigned char *target = lockData(record);
+        unsigned char* target = lockData(record);
         if (target == nullptr || data == nullptr) {
             unlockData(record);
             return nxoErrBadArgument;
@@ -182,11 +182,11 @@ NxoErr nxoStreamWrite(NxoStream *stream, std::size_t count, std::size_t *done, c
     return nxoNoErr;
 }
 
-NxoErr nxoStreamSeek(NxoStream *stream, std::int64_t offset, int fromStart)
+NxoErr nxoStreamSeek(NxoStream* stream, std::int64_t offset, int fromStart)
 {
     if (stream == nullptr)
         return nxoErrBadArgument;
-    NxoMemFile &record = stream->record;
+    NxoMemFile& record = stream->record;
     if (record.file != nullptr)
         return nxoFileSeek(record.file, offset, fromStart);
     if (offset < -INT32_MAX || offset > INT32_MAX)
@@ -198,7 +198,7 @@ NxoErr nxoStreamSeek(NxoStream *stream, std::int64_t offset, int fromStart)
     return nxoNoErr;
 }
 
-NxoErr nxoStreamSize(NxoStream *stream, std::uint32_t *size)
+NxoErr nxoStreamSize(NxoStream* stream, std::uint32_t* size)
 {
     if (stream == nullptr || size == nullptr)
         return nxoErrBadArgument;
@@ -208,7 +208,7 @@ NxoErr nxoStreamSize(NxoStream *stream, std::uint32_t *size)
     return nxoNoErr;
 }
 
-NxoErr nxoStreamTell(NxoStream *stream, std::int64_t *position)
+NxoErr nxoStreamTell(NxoStream* stream, std::int64_t* position)
 {
     if (stream == nullptr || position == nullptr)
         return nxoErrBadArgument;

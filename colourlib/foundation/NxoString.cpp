@@ -15,9 +15,9 @@ namespace {
 
 std::int32_t stampCounter = 0;
 
-std::int32_t signedFromClamped(const char *text, std::uint32_t negativeLimit, std::uint32_t positiveLimit)
+std::int32_t signedFromClamped(const char* text, std::uint32_t negativeLimit, std::uint32_t positiveLimit)
 {
-    const char *p = nxoSkipBlanks(text);
+    const char* p = nxoSkipBlanks(text);
     if (*p == '-') {
         const std::uint32_t v = nxoParseUnsignedClamped(p + 1);
         return v <= negativeLimit ? static_cast<std::int32_t>(-static_cast<std::int64_t>(v)) : 0;
@@ -40,11 +40,11 @@ void NxoString::freeHeap()
     text_ = inline_;
 }
 
-void NxoString::assignBytes(const char *bytes, std::size_t length)
+void NxoString::assignBytes(const char* bytes, std::size_t length)
 {
-    char *target = inline_;
+    char* target = inline_;
     if (length >= inlineSize) {
-        target = static_cast<char *>(nxoAllocPtr(length + 1));
+        target = static_cast<char*>(nxoAllocPtr(length + 1));
         if (target == nullptr || length > UINT32_MAX) {
             nxoFreePtr(target);
             nxoLastError = nxoErrNoMemory;
@@ -60,47 +60,74 @@ void NxoString::assignBytes(const char *bytes, std::size_t length)
     length_ = static_cast<std::uint32_t>(length);
 }
 
-NxoString::NxoString() : text_(inline_), inline_{}, length_(0), stamp_(nextStamp()) {}
+NxoString::NxoString()
+    : text_(inline_)
+    , inline_{}
+    , length_(0)
+    , stamp_(nextStamp())
+{
+}
 
-NxoString::NxoString(const NxoString &other) : text_(inline_), inline_{}, length_(0), stamp_(other.stamp_)
+NxoString::NxoString(const NxoString& other)
+    : text_(inline_)
+    , inline_{}
+    , length_(0)
+    , stamp_(other.stamp_)
 {
     assignBytes(other.text_, other.length_);
 }
 
-NxoString::NxoString(const char *text) : text_(inline_), inline_{}, length_(0), stamp_(nextStamp())
+NxoString::NxoString(const char* text)
+    : text_(inline_)
+    , inline_{}
+    , length_(0)
+    , stamp_(nextStamp())
 {
     if (text != nullptr)
         assignBytes(text, std::strlen(text));
 }
 
-NxoString::NxoString(char character) : text_(inline_), inline_{}, length_(0), stamp_(nextStamp())
+NxoString::NxoString(char character)
+    : text_(inline_)
+    , inline_{}
+    , length_(0)
+    , stamp_(nextStamp())
 {
     assignBytes(&character, character == '\0' ? 0 : 1);
 }
 
-NxoString::NxoString(std::int32_t value) : NxoString()
+NxoString::NxoString(std::int32_t value)
+    : NxoString()
 {
     char scratch[25];
-    char *end = scratch + sizeof scratch - 1;
+    char* end = scratch + sizeof scratch - 1;
     *end = '\0';
-    const char *first = nxoSignedToDecimal(value, end);
+    const char* first = nxoSignedToDecimal(value, end);
     assignBytes(first, static_cast<std::size_t>(end - first));
 }
 
-NxoString::NxoString(std::uint32_t value) : NxoString()
+NxoString::NxoString(std::uint32_t value)
+    : NxoString()
 {
     char scratch[25];
-    char *end = scratch + sizeof scratch - 1;
+    char* end = scratch + sizeof scratch - 1;
     *end = '\0';
-    const char *first = nxoUnsignedToDecimal(value, end);
+    const char* first = nxoUnsignedToDecimal(value, end);
     assignBytes(first, static_cast<std::size_t>(end - first));
 }
 
-NxoString::NxoString(std::int16_t value) : NxoString(static_cast<std::int32_t>(value)) {}
+NxoString::NxoString(std::int16_t value)
+    : NxoString(static_cast<std::int32_t>(value))
+{
+}
 
-NxoString::NxoString(std::uint16_t value) : NxoString(static_cast<std::uint32_t>(value)) {}
+NxoString::NxoString(std::uint16_t value)
+    : NxoString(static_cast<std::uint32_t>(value))
+{
+}
 
-NxoString::NxoString(double value, int decimals, char decimalPoint) : NxoString()
+NxoString::NxoString(double value, int decimals, char decimalPoint)
+    : NxoString()
 {
     std::string out;
     if (std::isnan(value)) {
@@ -164,7 +191,7 @@ NxoString::~NxoString()
     freeHeap();
 }
 
-NxoString &NxoString::operator=(const NxoString &other)
+NxoString& NxoString::operator=(const NxoString& other)
 {
     if (this != &other) {
         assignBytes(other.text_, other.length_);
@@ -173,12 +200,12 @@ NxoString &NxoString::operator=(const NxoString &other)
     return *this;
 }
 
-bool NxoString::operator==(const NxoString &other) const
+bool NxoString::operator==(const NxoString& other) const
 {
     return length_ == other.length_ && std::memcmp(text_, other.text_, length_) == 0;
 }
 
-bool NxoString::operator!=(const NxoString &other) const
+bool NxoString::operator!=(const NxoString& other) const
 {
     if (length_ != other.length_)
         return true;
@@ -187,12 +214,12 @@ bool NxoString::operator!=(const NxoString &other) const
     return std::memcmp(text_, other.text_, length_) != 0;
 }
 
-bool NxoString::operator<(const NxoString &other) const
+bool NxoString::operator<(const NxoString& other) const
 {
     return std::strcmp(text_, other.text_) < 0;
 }
 
-NxoString &NxoString::append(const NxoString &other)
+NxoString& NxoString::append(const NxoString& other)
 {
     if (other.length_ == 0)
         return *this;
@@ -203,7 +230,7 @@ NxoString &NxoString::append(const NxoString &other)
     return *this;
 }
 
-NxoString NxoString::operator+(const NxoString &other) const
+NxoString NxoString::operator+(const NxoString& other) const
 {
     if (other.length_ == 0)
         return *this;
@@ -220,20 +247,20 @@ NxoString NxoString::mid(int position, int count) const
     if (position < 0 || static_cast<std::uint32_t>(position) >= length_)
         return part;
     const std::uint32_t left = length_ - static_cast<std::uint32_t>(position);
-    const std::uint32_t n = (count <= 0 || static_cast<std::uint32_t>(count) > left) ? left
-                                                                                     : static_cast<std::uint32_t>(count);
+    const std::uint32_t n =
+        (count <= 0 || static_cast<std::uint32_t>(count) > left) ? left : static_cast<std::uint32_t>(count);
     part.assignBytes(text_ + position, n);
     return part;
 }
 
-NxoString &NxoString::replace(const NxoString &pattern, const NxoString &replacement)
+NxoString& NxoString::replace(const NxoString& pattern, const NxoString& replacement)
 {
     if (pattern.length_ > 0 && length_ > 0) {
         std::string out;
-        const char *p = text_;
-        const char *end = text_ + length_;
+        const char* p = text_;
+        const char* end = text_ + length_;
         while (p < end) {
-            const char *hit = std::strstr(p, pattern.text_);
+            const char* hit = std::strstr(p, pattern.text_);
             if (hit == nullptr) {
                 out.append(p, end);
                 break;
@@ -248,7 +275,7 @@ NxoString &NxoString::replace(const NxoString &pattern, const NxoString &replace
     return *this;
 }
 
-NxoString NxoString::convertLineEnds(const char *lineEnd) const
+NxoString NxoString::convertLineEnds(const char* lineEnd) const
 {
     std::string out;
     const std::string end = lineEnd == nullptr ? std::string() : std::string(lineEnd);
@@ -262,7 +289,7 @@ NxoString NxoString::convertLineEnds(const char *lineEnd) const
 NxoString NxoString::toUpper() const
 {
     NxoString copy(text_);
-    for (char *p = copy.text_; *p; ++p)
+    for (char* p = copy.text_; *p; ++p)
         *p = static_cast<char>(toupper_l(static_cast<unsigned char>(*p), nxoCLocale()));
     return copy;
 }
@@ -270,7 +297,7 @@ NxoString NxoString::toUpper() const
 NxoString NxoString::toLower() const
 {
     NxoString copy(text_);
-    for (char *p = copy.text_; *p; ++p)
+    for (char* p = copy.text_; *p; ++p)
         *p = static_cast<char>(tolower_l(static_cast<unsigned char>(*p), nxoCLocale()));
     return copy;
 }
@@ -297,13 +324,13 @@ int NxoString::findLastChar(char character, int upTo) const
     return -1;
 }
 
-int NxoString::find(const NxoString &pattern, int from) const
+int NxoString::find(const NxoString& pattern, int from) const
 {
     if (pattern.length_ == 0)
         return from;
     if (from < 0 || static_cast<std::uint32_t>(from) >= length_)
         return -1;
-    const char *hit = std::strstr(text_ + from, pattern.text_);
+    const char* hit = std::strstr(text_ + from, pattern.text_);
     return hit == nullptr ? -1 : static_cast<int>(hit - text_);
 }
 

@@ -8,14 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
-class NxoString
-{
+class NxoString {
 public:
     static constexpr std::size_t inlineSize = 20;
 
     NxoString();
-    NxoString(const NxoString &other);
-    NxoString(const char *text);
+    NxoString(const NxoString& other);
+    NxoString(const char* text);
     explicit NxoString(char character);
     explicit NxoString(std::int32_t value);
     explicit NxoString(std::uint32_t value);
@@ -26,23 +25,23 @@ public:
     NxoString(double value, int decimals, char decimalPoint);
     ~NxoString();
 
-    NxoString &operator=(const NxoString &other);
+    NxoString& operator=(const NxoString& other);
 
-    bool operator==(const NxoString &other) const;
-    bool operator!=(const NxoString &other) const;
-    bool operator<(const NxoString &other) const;
+    bool operator==(const NxoString& other) const;
+    bool operator!=(const NxoString& other) const;
+    bool operator<(const NxoString& other) const;
 
-    NxoString &append(const NxoString &other);
-    NxoString operator+(const NxoString &other) const;
+    NxoString& append(const NxoString& other);
+    NxoString operator+(const NxoString& other) const;
     NxoString mid(int position, int count) const;
-    NxoString &replace(const NxoString &pattern, const NxoString &replacement);
-    NxoString convertLineEnds(const char *lineEnd) const;
+    NxoString& replace(const NxoString& pattern, const NxoString& replacement);
+    NxoString convertLineEnds(const char* lineEnd) const;
     NxoString toUpper() const;
     NxoString toLower() const;
 
     int findChar(char character, int from) const;
     int findLastChar(char character, int upTo) const;
-    int find(const NxoString &pattern, int from) const;
+    int find(const NxoString& pattern, int from) const;
     int fieldCount(char delimiter) const;
     NxoString field(int index, char delimiter) const;
     NxoString fieldsUpTo(int index, char delimiter) const;
@@ -58,18 +57,18 @@ public:
     double toDouble() const;
 
     std::uint32_t length() const { return length_; }
-    const char *c_str() const { return text_; }
+    const char* c_str() const { return text_; }
     std::int32_t stamp() const { return stamp_; }
     bool isInline() const { return text_ == inline_; }
 
 private:
-    void assignBytes(const char *bytes, std::size_t length);
+    void assignBytes(const char* bytes, std::size_t length);
     void freeHeap();
     static std::int32_t nextStamp();
     // Blocks start and end of field 'first'..'last' (inclusive).
     NxoString fieldRange(int first, int last, char delimiter) const;
 
-    char *text_;
+    char* text_;
     char inline_[inlineSize];
     std::uint32_t length_;
     std::int32_t stamp_;

@@ -23,7 +23,7 @@ namespace {
 
 // Application names of the product family whose spelling nxoGetProgramName
 // restores; this build knows none.
-const char *const applicationNames[] = {nullptr};
+const char* const applicationNames[] = {nullptr};
 
 std::string programPath()
 {
@@ -32,21 +32,21 @@ std::string programPath()
     return n <= 0 ? std::string() : std::string(buffer.data(), static_cast<std::size_t>(n));
 }
 
-std::uint32_t milliseconds(const timespec &t)
+std::uint32_t milliseconds(const timespec& t)
 {
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(t.tv_sec) * 1000u +
-                                      static_cast<std::uint64_t>(t.tv_nsec) / 1000000u);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(t.tv_sec) * 1000u
+                                      + static_cast<std::uint64_t>(t.tv_nsec) / 1000000u);
 }
 
-std::uint32_t milliseconds(const timeval &t)
+std::uint32_t milliseconds(const timeval& t)
 {
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(t.tv_sec) * 1000u +
-                                      static_cast<std::uint64_t>(t.tv_usec) / 1000u);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(t.tv_sec) * 1000u
+                                      + static_cast<std::uint64_t>(t.tv_usec) / 1000u);
 }
 
 } // namespace
 
-char *nxoVersionText(std::uint32_t packed, char *destination, std::size_t size)
+char* nxoVersionText(std::uint32_t packed, char* destination, std::size_t size)
 {
     if (destination == nullptr || size == 0)
         return destination;
@@ -57,12 +57,12 @@ char *nxoVersionText(std::uint32_t packed, char *destination, std::size_t size)
     return destination;
 }
 
-std::uint32_t nxoGetModuleVersion(const char *)
+std::uint32_t nxoGetModuleVersion(const char*)
 {
     return 0;
 }
 
-NxoErr nxoGetModulePath(char *buffer, std::size_t size)
+NxoErr nxoGetModulePath(char* buffer, std::size_t size)
 {
     const std::string path = programPath();
     if (path.empty())
@@ -70,7 +70,7 @@ NxoErr nxoGetModulePath(char *buffer, std::size_t size)
     return nxoStrCopy(buffer, size, path.c_str());
 }
 
-NxoErr nxoGetProgramFolder(char *buffer, std::size_t size)
+NxoErr nxoGetProgramFolder(char* buffer, std::size_t size)
 {
     const std::string path = programPath();
     if (path.empty())
@@ -78,40 +78,40 @@ NxoErr nxoGetProgramFolder(char *buffer, std::size_t size)
     return nxoStrCopy(buffer, size, path.substr(0, path.find_last_of('/')).c_str());
 }
 
-NxoErr nxoGetProgramName(char *buffer, std::size_t size)
+NxoErr nxoGetProgramName(char* buffer, std::size_t size)
 {
     const std::string path = programPath();
     if (path.empty())
         return nxoLastOSError(false);
-    const char *name = nxoPathFileName(path.c_str());
-    for (const char *const *known = applicationNames; *known != nullptr; ++known)
+    const char* name = nxoPathFileName(path.c_str());
+    for (const char* const* known = applicationNames; *known != nullptr; ++known)
         if (nxoEqualNoCase(name, *known))
             return nxoStrCopy(buffer, size, *known);
     return nxoStrCopy(buffer, size, name);
 }
 
-NxoErr nxoGetCurrentDir(char *buffer, std::size_t size)
+NxoErr nxoGetCurrentDir(char* buffer, std::size_t size)
 {
     if (buffer == nullptr)
         return nxoErrBadArgument;
     return nxoLastOSError(getcwd(buffer, size) != nullptr);
 }
 
-NxoErr nxoSetCurrentDir(const char *path)
+NxoErr nxoSetCurrentDir(const char* path)
 {
     if (path == nullptr)
         return nxoErrBadArgument;
     return nxoLastOSError(chdir(path) == 0);
 }
 
-NxoErr nxoCreateFolder(const char *path)
+NxoErr nxoCreateFolder(const char* path)
 {
     if (path == nullptr)
         return nxoErrBadArgument;
     return nxoLastOSError(mkdir(path, 0777) == 0);
 }
 
-NxoErr nxoGetCommandLine(char *buffer, std::size_t size)
+NxoErr nxoGetCommandLine(char* buffer, std::size_t size)
 {
     if (buffer == nullptr)
         return nxoErrBadArgument;
@@ -156,7 +156,7 @@ void nxoBeep(std::uint32_t tenths)
     nxoSleep(tenths * 100);
 }
 
-NxoErr nxoProcessTimes(std::uint32_t *elapsed, std::uint32_t *kernel, std::uint32_t *user)
+NxoErr nxoProcessTimes(std::uint32_t* elapsed, std::uint32_t* kernel, std::uint32_t* user)
 {
     rusage usage;
     if (getrusage(RUSAGE_SELF, &usage) != 0)
@@ -180,9 +180,10 @@ NxoErr nxoProcessTimes(std::uint32_t *elapsed, std::uint32_t *kernel, std::uint3
         timespec now;
         clock_gettime(CLOCK_BOOTTIME, &now);
         const unsigned long long startTicks = std::strtoull(field.c_str(), nullptr, 10);
-        const unsigned long long startMs = ticks > 0 ? startTicks * 1000ull / static_cast<unsigned long long>(ticks) : 0;
-        const std::uint64_t nowMs = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
-                                    static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+        const unsigned long long startMs =
+            ticks > 0 ? startTicks * 1000ull / static_cast<unsigned long long>(ticks) : 0;
+        const std::uint64_t nowMs =
+            static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
         *elapsed = static_cast<std::uint32_t>(nowMs > startMs ? nowMs - startMs : 0);
     }
     return nxoNoErr;

@@ -11,11 +11,11 @@
 #include <cstring>
 #include <string>
 
-NxoErr nxoGetTempPath(char *buffer, std::size_t size)
+NxoErr nxoGetTempPath(char* buffer, std::size_t size)
 {
     if (buffer == nullptr)
         return nxoErrBadArgument;
-    const char *env = std::getenv("TMPDIR");
+    const char* env = std::getenv("TMPDIR");
     std::string folder = (env != nullptr && *env == '/') ? env : "/tmp";
     if (folder.back() != '/')
         folder += '/';
@@ -24,7 +24,7 @@ NxoErr nxoGetTempPath(char *buffer, std::size_t size)
     return nxoStrCopy(buffer, size, folder.c_str());
 }
 
-NxoErr nxoMakeTempFileName(char *destination, std::size_t size)
+NxoErr nxoMakeTempFileName(char* destination, std::size_t size)
 {
     if (destination == nullptr)
         return nxoErrBadArgument;
@@ -42,7 +42,7 @@ NxoErr nxoMakeTempFileName(char *destination, std::size_t size)
     return nxoNoErr;
 }
 
-NxoErr nxoMakeTempFileNameW(char16_t *destination, std::size_t size)
+NxoErr nxoMakeTempFileNameW(char16_t* destination, std::size_t size)
 {
     if (destination == nullptr)
         return nxoErrBadArgument;
@@ -58,7 +58,7 @@ NxoErr nxoMakeTempFileNameW(char16_t *destination, std::size_t size)
     return nxoNoErr;
 }
 
-NxoErr nxoGetTempFolder(char *destination, std::size_t size)
+NxoErr nxoGetTempFolder(char* destination, std::size_t size)
 {
     char name[1024];
     if (const NxoErr err = nxoMakeTempFileName(name, sizeof name))
@@ -67,7 +67,10 @@ NxoErr nxoGetTempFolder(char *destination, std::size_t size)
     return nxoFolderOfPath(name, destination, size);
 }
 
-NxoTempFileSpec::NxoTempFileSpec() : path_{} {}
+NxoTempFileSpec::NxoTempFileSpec()
+    : path_{}
+{
+}
 
 NxoTempFileSpec::~NxoTempFileSpec()
 {

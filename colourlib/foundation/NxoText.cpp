@@ -22,7 +22,7 @@ bool isBlank(char c)
 
 } // namespace
 
-int nxoCompareNoCase(const char *a, const char *b)
+int nxoCompareNoCase(const char* a, const char* b)
 {
     for (;; ++a, ++b) {
         const int fa = foldAscii(static_cast<unsigned char>(*a));
@@ -34,7 +34,7 @@ int nxoCompareNoCase(const char *a, const char *b)
     }
 }
 
-int nxoCompareNoCaseN(const char *a, const char *b, std::size_t n)
+int nxoCompareNoCaseN(const char* a, const char* b, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i) {
         const int fa = foldAscii(static_cast<unsigned char>(a[i]));
@@ -47,32 +47,32 @@ int nxoCompareNoCaseN(const char *a, const char *b, std::size_t n)
     return 0;
 }
 
-int nxoEqualNoCase(const char *a, const char *b)
+int nxoEqualNoCase(const char* a, const char* b)
 {
     return a != nullptr && b != nullptr && nxoCompareNoCase(a, b) == 0;
 }
 
-char *nxoToLowerInPlace(char *text)
+char* nxoToLowerInPlace(char* text)
 {
     if (text == nullptr)
         return nullptr;
-    for (char *p = text; *p; ++p)
+    for (char* p = text; *p; ++p)
         if (*p >= 'A' && *p <= 'Z')
             *p = static_cast<char>(*p + ('a' - 'A'));
     return text;
 }
 
-char *nxoToUpperInPlace(char *text)
+char* nxoToUpperInPlace(char* text)
 {
     if (text == nullptr)
         return nullptr;
-    for (char *p = text; *p; ++p)
+    for (char* p = text; *p; ++p)
         if (*p >= 'a' && *p <= 'z')
             *p = static_cast<char>(*p - ('a' - 'A'));
     return text;
 }
 
-NxoErr nxoCopyBounded(const char *text, char *destination, std::size_t size)
+NxoErr nxoCopyBounded(const char* text, char* destination, std::size_t size)
 {
     if (text == nullptr || destination == nullptr)
         return nxoErrBadArgument;
@@ -80,33 +80,33 @@ NxoErr nxoCopyBounded(const char *text, char *destination, std::size_t size)
     return std::strlen(text) < size ? nxoStrCopy(destination, size, text) : nxoErrNoMemory;
 }
 
-char *nxoDuplicateText(const char *text)
+char* nxoDuplicateText(const char* text)
 {
     if (text == nullptr)
         return nullptr;
     const std::size_t length = std::strlen(text);
-    char *copy = static_cast<char *>(nxoAllocPtr(length + 1));
+    char* copy = static_cast<char*>(nxoAllocPtr(length + 1));
     if (copy != nullptr)
         std::memcpy(copy, text, length + 1);
     return copy;
 }
 
-void nxoReplaceChar(char *text, char from, char to)
+void nxoReplaceChar(char* text, char from, char to)
 {
     if (text == nullptr)
         return;
-    for (char *p = text; *p; ++p)
+    for (char* p = text; *p; ++p)
         if (*p == from)
             *p = to;
 }
 
-NxoErr nxoReplaceFirst(char *text, std::size_t size, const char *pattern, const char *replacement)
+NxoErr nxoReplaceFirst(char* text, std::size_t size, const char* pattern, const char* replacement)
 {
     if (text == nullptr || pattern == nullptr)
         return nxoNoErr;
     if (replacement == nullptr)
         return nxoErrBadArgument;
-    char *hit = std::strstr(text, pattern);
+    char* hit = std::strstr(text, pattern);
     if (hit == nullptr || *pattern == '\0')
         return nxoErrNotFound;
     const std::size_t length = std::strlen(text);
@@ -114,19 +114,19 @@ NxoErr nxoReplaceFirst(char *text, std::size_t size, const char *pattern, const 
     const std::size_t replacementLength = std::strlen(replacement);
     if (length - patternLength + replacementLength >= size)
         return nxoErrBadArgument;
-    char *rest = hit + patternLength;
+    char* rest = hit + patternLength;
     std::memmove(hit + replacementLength, rest, std::strlen(rest) + 1);
     std::memcpy(hit, replacement, replacementLength);
     return nxoNoErr;
 }
 
-std::size_t nxoRemoveChars(const char *set, const char *text, char *destination, std::size_t size)
+std::size_t nxoRemoveChars(const char* set, const char* text, char* destination, std::size_t size)
 {
     if (text == nullptr || destination == nullptr || size == 0)
         return 0;
     std::size_t dropped = 0;
     std::size_t written = 0;
-    for (const char *p = text; *p && written < size - 1; ++p) {
+    for (const char* p = text; *p && written < size - 1; ++p) {
         if (set != nullptr && std::strchr(set, *p) != nullptr)
             ++dropped;
         else
@@ -136,14 +136,14 @@ std::size_t nxoRemoveChars(const char *set, const char *text, char *destination,
     return dropped;
 }
 
-NxoErr nxoConvertLineEnds(char *destination, std::size_t size, const char *text, const char *lineEnd)
+NxoErr nxoConvertLineEnds(char* destination, std::size_t size, const char* text, const char* lineEnd)
 {
     if (destination == nullptr || text == nullptr || size == 0)
         return nxoErrBadArgument;
     const std::size_t endLength = lineEnd == nullptr ? 0 : std::strlen(lineEnd);
     std::size_t written = 0;
     bool fits = true;
-    auto put = [&](const char *bytes, std::size_t n) {
+    auto put = [&](const char* bytes, std::size_t n) {
         if (n == 0)
             return;
         if (!fits || written + n >= size) {
@@ -159,7 +159,7 @@ NxoErr nxoConvertLineEnds(char *destination, std::size_t size, const char *text,
     return fits ? nxoNoErr : nxoErrBadArgument;
 }
 
-std::size_t nxoNextToken(const char *text, char *token, std::size_t size, bool quotes)
+std::size_t nxoNextToken(const char* text, char* token, std::size_t size, bool quotes)
 {
     std::size_t i = 0;
     std::size_t written = 0;
@@ -181,7 +181,7 @@ std::size_t nxoNextToken(const char *text, char *token, std::size_t size, bool q
     return i;
 }
 
-const char *nxoGetToken(const char *text, char *buffer, std::size_t size, std::size_t *needed)
+const char* nxoGetToken(const char* text, char* buffer, std::size_t size, std::size_t* needed)
 {
     if (needed != nullptr)
         *needed = 0;
@@ -189,14 +189,14 @@ const char *nxoGetToken(const char *text, char *buffer, std::size_t size, std::s
         buffer[0] = '\0';
     if (text == nullptr)
         return nullptr;
-    const char *p = text;
+    const char* p = text;
     while (isBlank(*p))
         ++p;
     if (*p == '\0')
         return nullptr;
-    const char *start;
-    const char *end;
-    const char *after;
+    const char* start;
+    const char* end;
+    const char* after;
     if (*p == '"') {
         start = p + 1;
         end = std::strchr(start, '"');
@@ -223,7 +223,7 @@ const char *nxoGetToken(const char *text, char *buffer, std::size_t size, std::s
     return after;
 }
 
-void nxoFreeTokens(std::size_t count, char **array)
+void nxoFreeTokens(std::size_t count, char** array)
 {
     if (array == nullptr)
         return;
@@ -232,7 +232,7 @@ void nxoFreeTokens(std::size_t count, char **array)
     nxoFreePtr(array);
 }
 
-NxoErr nxoSplitTokens(const char *text, std::size_t *count, char ***array)
+NxoErr nxoSplitTokens(const char* text, std::size_t* count, char*** array)
 {
     if (text == nullptr || count == nullptr || array == nullptr)
         return nxoErrBadArgument;
@@ -240,18 +240,17 @@ NxoErr nxoSplitTokens(const char *text, std::size_t *count, char ***array)
     *array = nullptr;
     std::size_t total = 0;
     std::size_t needed = 0;
-    for (const char *p = nxoGetToken(text, nullptr, 0, &needed); p != nullptr;
-         p = nxoGetToken(p, nullptr, 0, &needed))
+    for (const char* p = nxoGetToken(text, nullptr, 0, &needed); p != nullptr; p = nxoGetToken(p, nullptr, 0, &needed))
         ++total;
 
-    char **tokens = static_cast<char **>(nxoAllocPtr(total * sizeof(char *)));
+    char** tokens = static_cast<char**>(nxoAllocPtr(total * sizeof(char*)));
     if (tokens == nullptr)
         return nxoErrNoMemory;
     std::size_t made = 0;
-    const char *p = text;
+    const char* p = text;
     while (made < total) {
         nxoGetToken(p, nullptr, 0, &needed);
-        char *token = static_cast<char *>(nxoAllocPtr(needed));
+        char* token = static_cast<char*>(nxoAllocPtr(needed));
         if (token == nullptr) {
             nxoFreeTokens(made, tokens);
             return nxoErrNoMemory;
@@ -264,7 +263,7 @@ NxoErr nxoSplitTokens(const char *text, std::size_t *count, char ***array)
     return nxoNoErr;
 }
 
-std::size_t nxoCopyLine(const char *text, char *destination, std::size_t size)
+std::size_t nxoCopyLine(const char* text, char* destination, std::size_t size)
 {
     if (destination == nullptr || size == 0)
         return 0;
@@ -283,7 +282,7 @@ std::size_t nxoCopyLine(const char *text, char *destination, std::size_t size)
     return copied;
 }
 
-int nxoLooksLikeText(std::size_t count, const unsigned char *bytes)
+int nxoLooksLikeText(std::size_t count, const unsigned char* bytes)
 {
     if (bytes == nullptr || count == 0)
         return 0;
@@ -299,7 +298,7 @@ int nxoLooksLikeText(std::size_t count, const unsigned char *bytes)
 
 namespace {
 
-char *formatOrEmpty(char *buffer, std::size_t size, int written)
+char* formatOrEmpty(char* buffer, std::size_t size, int written)
 {
     if (written < 0 || static_cast<std::size_t>(written) >= size)
         buffer[0] = '\0';
@@ -308,7 +307,7 @@ char *formatOrEmpty(char *buffer, std::size_t size, int written)
 
 } // namespace
 
-char *nxoSizeText(std::uint64_t bytes, char *buffer, std::size_t size)
+char* nxoSizeText(std::uint64_t bytes, char* buffer, std::size_t size)
 {
     if (buffer == nullptr || size == 0)
         return buffer;
@@ -325,7 +324,7 @@ char *nxoSizeText(std::uint64_t bytes, char *buffer, std::size_t size)
                          std::snprintf(buffer, size, "%.2f %c", static_cast<double>(bytes) / 1024.0, units[shifts]));
 }
 
-char *nxoDurationText(std::uint32_t seconds, char *destination, std::size_t size)
+char* nxoDurationText(std::uint32_t seconds, char* destination, std::size_t size)
 {
     if (destination == nullptr || size == 0)
         return nullptr;

@@ -8,8 +8,7 @@
 #include <ctime>
 #include <new>
 
-struct NxoSyncHandle
-{
+struct NxoSyncHandle {
     bool isThread = false;
     pthread_t thread{};
     bool joined = false;
@@ -18,16 +17,15 @@ struct NxoSyncHandle
 
 namespace {
 
-struct ThreadStart
-{
+struct ThreadStart {
     NxoThreadFunction function;
-    void *argument;
+    void* argument;
 };
 
-void *threadMain(void *block)
+void* threadMain(void* block)
 {
     // The pair is freed before the call, so a thread that never returns leaks nothing.
-    const ThreadStart start = *static_cast<ThreadStart *>(block);
+    const ThreadStart start = *static_cast<ThreadStart*>(block);
     nxoFreePtr(block);
     start.function(start.argument);
     return nullptr;
@@ -46,7 +44,7 @@ timespec deadlineAfter(std::uint32_t milliseconds)
     return deadline;
 }
 
-int waitThread(NxoSyncHandle *handle, std::uint32_t milliseconds)
+int waitThread(NxoSyncHandle* handle, std::uint32_t milliseconds)
 {
     if (handle->joined)
         return nxoWaitSignalled;
@@ -65,7 +63,7 @@ int waitThread(NxoSyncHandle *handle, std::uint32_t milliseconds)
     return nxoWaitSignalled;
 }
 
-int waitMutex(NxoSyncHandle *handle, std::uint32_t milliseconds)
+int waitMutex(NxoSyncHandle* handle, std::uint32_t milliseconds)
 {
     int err;
     if (milliseconds == nxoWaitInfinite) {
@@ -88,14 +86,14 @@ int waitMutex(NxoSyncHandle *handle, std::uint32_t milliseconds)
 
 } // namespace
 
-NxoErr nxoStartThread(NxoThreadFunction function, void *argument, NxoSyncHandle **thread)
+NxoErr nxoStartThread(NxoThreadFunction function, void* argument, NxoSyncHandle** thread)
 {
     if (thread != nullptr)
         *thread = nullptr;
     if (function == nullptr)
         return nxoErrBadArgument;
-    auto *start = static_cast<ThreadStart *>(nxoAllocPtr(sizeof(ThreadStart)));
-    NxoSyncHandle *handle = thread != nullptr ? new (std::nothrow) NxoSyncHandle : nullptr;
+    auto* start = static_cast<ThreadStart*>(nxoAllocPtr(sizeof(ThreadStart)));
+    NxoSyncHandle* handle = thread != nullptr ? new (std::nothrow) NxoSyncHandle : nullptr;
     if (start == nullptr || (thread != nullptr && handle == nullptr)) {
         nxoFreePtr(start);
         delete handle;
@@ -119,9 +117,9 @@ NxoErr nxoStartThread(NxoThreadFunction function, void *argument, NxoSyncHandle 
     return nxoNoErr;
 }
 
-NxoSyncHandle *nxoCreateMutex(bool initialOwner)
+NxoSyncHandle* nxoCreateMutex(bool initialOwner)
 {
-    auto *handle = new (std::nothrow) NxoSyncHandle;
+    auto* handle = new (std::nothrow) NxoSyncHandle;
     if (handle == nullptr)
         return nullptr;
     pthread_mutexattr_t attributes;
@@ -139,14 +137,14 @@ NxoSyncHandle *nxoCreateMutex(bool initialOwner)
     return handle;
 }
 
-NxoErr nxoReleaseMutex(NxoSyncHandle *mutex)
+NxoErr nxoReleaseMutex(NxoSyncHandle* mutex)
 {
     if (mutex == nullptr || mutex->isThread)
         return nxoErrOSService;
     return pthread_mutex_unlock(&mutex->mutex) == 0 ? nxoNoErr : nxoErrOSService;
 }
 
-NxoErr nxoCloseHandle(NxoSyncHandle *handle)
+NxoErr nxoCloseHandle(NxoSyncHandle* handle)
 {
     if (handle == nullptr)
         return nxoErrOSService;
@@ -168,14 +166,14 @@ NxoErr nxoCloseHandle(NxoSyncHandle *handle)
     return nxoNoErr;
 }
 
-int nxoWait(NxoSyncHandle *handle, std::uint32_t milliseconds)
+int nxoWait(NxoSyncHandle* handle, std::uint32_t milliseconds)
 {
     if (handle == nullptr)
         return nxoErrBadArgument;
     return handle->isThread ? waitThread(handle, milliseconds) : waitMutex(handle, milliseconds);
 }
 
-NxoErr nxoWaitForever(NxoSyncHandle *handle)
+NxoErr nxoWaitForever(NxoSyncHandle* handle)
 {
     const int result = nxoWait(handle, nxoWaitInfinite);
     return result == nxoWaitSignalled ? nxoNoErr : static_cast<NxoErr>(result);

@@ -5,7 +5,7 @@
 namespace {
 
 // Decodes one code point at p; returns the bytes used, 0 when malformed.
-std::size_t decodeUtf8(const unsigned char *p, char32_t *codePoint)
+std::size_t decodeUtf8(const unsigned char* p, char32_t* codePoint)
 {
     const unsigned char b0 = p[0];
     if (b0 < 0x80) {
@@ -37,12 +37,12 @@ std::size_t decodeUtf8(const unsigned char *p, char32_t *codePoint)
 
 } // namespace
 
-NxoErr nxoUtf8ToUtf16(const char *text, std::u16string *out)
+NxoErr nxoUtf8ToUtf16(const char* text, std::u16string* out)
 {
     if (text == nullptr || out == nullptr)
         return nxoErrBadArgument;
     out->clear();
-    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
     while (*p != 0) {
         char32_t c = 0;
         const std::size_t used = decodeUtf8(p, &c);
@@ -62,12 +62,12 @@ NxoErr nxoUtf8ToUtf16(const char *text, std::u16string *out)
     return nxoNoErr;
 }
 
-NxoErr nxoUtf16ToUtf8(const char16_t *text, std::string *out)
+NxoErr nxoUtf16ToUtf8(const char16_t* text, std::string* out)
 {
     if (text == nullptr || out == nullptr)
         return nxoErrBadArgument;
     out->clear();
-    for (const char16_t *p = text; *p != 0; ++p) {
+    for (const char16_t* p = text; *p != 0; ++p) {
         char32_t c = *p;
         if (c >= 0xD800 && c <= 0xDBFF) {
             if (p[1] < 0xDC00 || p[1] > 0xDFFF) {
@@ -99,11 +99,11 @@ NxoErr nxoUtf16ToUtf8(const char16_t *text, std::string *out)
     return nxoNoErr;
 }
 
-int nxoIsValidUtf8(const char *text)
+int nxoIsValidUtf8(const char* text)
 {
     if (text == nullptr)
         return 0;
-    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
     while (*p != 0) {
         char32_t c = 0;
         const std::size_t used = decodeUtf8(p, &c);
@@ -114,7 +114,7 @@ int nxoIsValidUtf8(const char *text)
     return 1;
 }
 
-std::size_t nxoUtf16Length(const char16_t *text)
+std::size_t nxoUtf16Length(const char16_t* text)
 {
     std::size_t n = 0;
     if (text != nullptr)

@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <string>
 
-NxoErr nxoUtf8ToUtf16(const char *text, std::u16string *out);
-NxoErr nxoUtf16ToUtf8(const char16_t *text, std::string *out);
+NxoErr nxoUtf8ToUtf16(const char* text, std::u16string* out);
+NxoErr nxoUtf16ToUtf8(const char16_t* text, std::string* out);
 // 1 when text is well-formed UTF-8.
-int nxoIsValidUtf8(const char *text);
+int nxoIsValidUtf8(const char* text);
 // Units before the terminating 0.
-std::size_t nxoUtf16Length(const char16_t *text);
+std::size_t nxoUtf16Length(const char16_t* text);

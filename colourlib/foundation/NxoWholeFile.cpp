@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-char *nxoFileReadAll(NxoFile file, std::size_t *size)
+char* nxoFileReadAll(NxoFile file, std::size_t* size)
 {
     std::uint32_t length = 0;
     if (file == nullptr || nxoFileSeek(file, 0, 1) != nxoNoErr || nxoFileGetSize(file, &length) != nxoNoErr)
         return nullptr;
-    char *block = static_cast<char *>(nxoAllocPtr(std::size_t(length) + 1));
+    char* block = static_cast<char*>(nxoAllocPtr(std::size_t(length) + 1));
     if (block == nullptr)
         return nullptr;
     if (nxoFileRead(file, length, nullptr, block) != nxoNoErr) {
@@ -20,17 +20,17 @@ char *nxoFileReadAll(NxoFile file, std::size_t *size)
     return block;
 }
 
-char *nxoLoadFile(const char *path, std::size_t *size)
+char* nxoLoadFile(const char* path, std::size_t* size)
 {
     NxoFile file = nullptr;
     if (path == nullptr || nxoFileOpen(path, nxoModeRead, &file) != nxoNoErr)
         return nullptr;
-    char *block = nxoFileReadAll(file, size);
+    char* block = nxoFileReadAll(file, size);
     nxoFileClose(file);
     return block;
 }
 
-NxoErr nxoFileReadToHandle(NxoFile file, NxoHandle *handle)
+NxoErr nxoFileReadToHandle(NxoFile file, NxoHandle* handle)
 {
     if (file == nullptr || handle == nullptr)
         return nxoErrBadArgument;
@@ -51,7 +51,7 @@ NxoErr nxoFileReadToHandle(NxoFile file, NxoHandle *handle)
     return nxoNoErr;
 }
 
-NxoErr nxoLoadFileHandle(const char *path, NxoHandle *handle)
+NxoErr nxoLoadFileHandle(const char* path, NxoHandle* handle)
 {
     if (handle == nullptr)
         return nxoErrBadArgument;
@@ -64,7 +64,7 @@ NxoErr nxoLoadFileHandle(const char *path, NxoHandle *handle)
     return err;
 }
 
-NxoErr nxoLoadFileToHandle(const char *path, NxoHandle *handle, std::size_t *size)
+NxoErr nxoLoadFileToHandle(const char* path, NxoHandle* handle, std::size_t* size)
 {
     if (handle == nullptr)
         return nxoErrBadArgument;
@@ -79,7 +79,7 @@ NxoErr nxoLoadFileToHandle(const char *path, NxoHandle *handle, std::size_t *siz
         if (block == nullptr) {
             err = nxoErrNoMemory;
         } else {
-            char *bytes = static_cast<char *>(nxoLockHandle(block));
+            char* bytes = static_cast<char*>(nxoLockHandle(block));
             std::memset(bytes, 0, std::size_t(length) + 1); // a short read leaves no stale bytes
             err = nxoFileRead(file, length, nullptr, bytes);
             bytes[length] = '\0';

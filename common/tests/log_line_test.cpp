@@ -13,8 +13,7 @@ TEST(LogLine, InfoAndErrorLinesOfTheCalibrationProgram)
     EXPECT_EQ(LogLine::format(time, LogLine::Level::Info, QStringLiteral("started")),
               QStringLiteral("[Thu Dec 10 09:05:07 2026]  INFO  started\n"));
     EXPECT_EQ(LogLine::format(time, LogLine::Level::Error,
-                              LogLine::errorText(QStringLiteral("/src/app/main.cpp:12"),
-                                                 QStringLiteral("failed"))),
+                              LogLine::errorText(QStringLiteral("/src/app/main.cpp:12"), QStringLiteral("failed"))),
               QStringLiteral("[Thu Dec 10 09:05:07 2026]  ERROR  main.cpp:12 : failed\n"));
 }
 
@@ -25,7 +24,10 @@ TEST(LogLine, TrayTimeFormat)
 
 TEST(LogLine, ErrorTextKeepsOnlyTheFileNameOfThePosition)
 {
-    const struct { const char* position; const char* expected; } cases[] = {
+    const struct {
+        const char* position;
+        const char* expected;
+    } cases[] = {
         {"..\\src\\models\\monitormodel:146", "monitormodel:146 : m"},
         {"/abs/path/file.cpp:7", "file.cpp:7 : m"},
         {"mixed/dir\\file.cpp:8", "file.cpp:8 : m"},
@@ -33,7 +35,8 @@ TEST(LogLine, ErrorTextKeepsOnlyTheFileNameOfThePosition)
     };
     for (const auto& c : cases)
         EXPECT_EQ(LogLine::errorText(QString::fromLatin1(c.position), QStringLiteral("m")),
-                  QString::fromLatin1(c.expected)) << c.position;
+                  QString::fromLatin1(c.expected))
+            << c.position;
 }
 
 TEST(LogLine, MessagesAreWrittenUnchanged)

@@ -8,8 +8,8 @@ namespace {
 TEST(PatchMeasurementData, StartsUnsetAndCountsZeroAsMeasured)
 {
     PatchMeasurementData patch;
-    for (double value : {patch.L, patch.a, patch.b, patch.X, patch.Y, patch.Z, patch.lux,
-                         patch.luminance, patch.x, patch.y})
+    for (double value :
+         {patch.L, patch.a, patch.b, patch.X, patch.Y, patch.Z, patch.lux, patch.luminance, patch.x, patch.y})
         EXPECT_EQ(value, -1.0);
     EXPECT_TRUE(patch.spectrum.isEmpty());
     EXPECT_FALSE(patch.isMeasured());

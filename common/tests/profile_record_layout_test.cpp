@@ -9,20 +9,18 @@ namespace {
 
 TEST(ProfileRecordLayout, DisplayNamesWithSeparatorsStayOneGroup)
 {
-    const QStringList names = {QStringLiteral("DELL U2410"), QStringLiteral("A/B"),
-                               QStringLiteral("C\\D"), QStringLiteral("50%/x%2F"),
-                               QStringLiteral("DISPLAY1")};
+    const QStringList names = {QStringLiteral("DELL U2410"), QStringLiteral("A/B"), QStringLiteral("C\\D"),
+                               QStringLiteral("50%/x%2F"), QStringLiteral("DISPLAY1")};
     {
-        QSettings store(QSettings::NativeFormat, QSettings::UserScope,
-                        SharedNames::kOrganizationName, SharedNames::kApplicationName);
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, SharedNames::kOrganizationName,
+                        SharedNames::kApplicationName);
         store.clear();
         for (const QString& name : names)
-            store.setValue(ProfileRecord::displayGroupPath(name) + QLatin1Char('/')
-                               + ProfileRecord::kDisplayConnected,
+            store.setValue(ProfileRecord::displayGroupPath(name) + QLatin1Char('/') + ProfileRecord::kDisplayConnected,
                            ProfileRecord::flagText(true));
     }
-    QSettings store(QSettings::NativeFormat, QSettings::UserScope,
-                    SharedNames::kOrganizationName, SharedNames::kApplicationName);
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, SharedNames::kOrganizationName,
+                    SharedNames::kApplicationName);
     store.beginGroup(QStringLiteral("Devices/Displays"));
     QStringList found;
     for (const QString& group : store.childGroups()) {
@@ -67,14 +65,18 @@ TEST(ProfileRecordLayout, FlagAndDateEncodings)
 TEST(ProfileRecordLayout, ReminderRule)
 {
     const QDateTime now(QDate(2026, 12, 10), QTime(12, 0));
-    const struct { QDateTime created; int days; bool due; } cases[] = {
+    const struct {
+        QDateTime created;
+        int days;
+        bool due;
+    } cases[] = {
         {now.addDays(-8), 7, true},
         {now.addDays(-6), 7, false},
-        {now.addDays(-7), 7, false},              // exactly that old is still current
+        {now.addDays(-7), 7, false}, // exactly that old is still current
         {now.addDays(-7).addSecs(-1), 7, true},
-        {now.addDays(-400), 0, false},            // 0: never, while the date is valid
+        {now.addDays(-400), 0, false}, // 0: never, while the date is valid
         {now.addDays(-400), -1, false},
-        {QDateTime(), 0, true},                   // no valid date: always due
+        {QDateTime(), 0, true}, // no valid date: always due
         {QDateTime(), -1, true},
         {QDateTime(), 28, true},
     };

@@ -70,8 +70,7 @@ extern "C" int OmblarInitialize(const OmblarInitRecord* record)
     gAppcastUrl = gInitialised ? std::string(record->appcastUrl) : std::string();
     std::string line = "OmblarInitialize result=" + std::to_string(result);
     if (gInitialised) {
-        line += " language=" + std::to_string(record->languageId)
-                + " window=" + std::to_string(record->parentWindow)
+        line += " language=" + std::to_string(record->languageId) + " window=" + std::to_string(record->parentWindow)
                 + " appcast=" + gAppcastUrl;
     }
     logCall(line);

@@ -9,14 +9,14 @@ extern "C" {
 
 // The initialisation record. Every cell not named here is zero.
 struct OmblarInitRecord {
-    std::uint32_t size;            // sizeof(OmblarInitRecord)
-    const char* appcastUrl;        // zero-terminated address of the update feed
-    void* context;                 // handed back to both callbacks
+    std::uint32_t size;     // sizeof(OmblarInitRecord)
+    const char* appcastUrl; // zero-terminated address of the update feed
+    void* context;          // handed back to both callbacks
     bool (*shouldShutdown)(void* context);
     void (*shutdownRequested)(void* context);
-    std::uintptr_t parentWindow;   // native window handle, or 0
+    std::uintptr_t parentWindow; // native window handle, or 0
     std::uintptr_t reserved1;
-    std::uint32_t languageId;      // the user's language, 16 bits
+    std::uint32_t languageId; // the user's language, 16 bits
     std::uintptr_t reserved2;
 };
 
@@ -37,5 +37,4 @@ int OmblarInitialize(const OmblarInitRecord* record);
 // Starts an update check with the record of the last successful
 // OmblarInitialize; without one the call is logged and ignored.
 void OmblarCheckForUpdates(bool showUserInterface);
-
 }

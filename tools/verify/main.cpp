@@ -23,11 +23,11 @@
 
 namespace {
 
-const char *kUsage = "usage: huemaro-verify [--simulation FILE] [--noise-free] [DISPLAY]\n"
+const char* kUsage = "usage: huemaro-verify [--simulation FILE] [--noise-free] [DISPLAY]\n"
                      "  DISPLAY: index (default 0), display name or output name\n"
                      "  FILE: the simulation (default: $HUEMARO_SIMULATION)\n";
 
-int fail(const std::string &message)
+int fail(const std::string& message)
 {
     std::fprintf(stderr, "huemaro-verify: %s\n", message.c_str());
     return 1;
@@ -35,7 +35,7 @@ int fail(const std::string &message)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     huemaro::verify::VerifyOptions options;
     std::string display = "0";
@@ -66,11 +66,11 @@ int main(int argc, char **argv)
         const auto verification = huemaro::verify::verifyDisplay(*simulation, choice, options);
         std::fputs(huemaro::verify::reportText(verification).c_str(), stdout);
         return 0;
-    } catch (const huemaro::verify::VerifyError &e) {
+    } catch (const huemaro::verify::VerifyError& e) {
         return fail(e.what());
-    } catch (const huemaro::sim::SimulationError &e) {
+    } catch (const huemaro::sim::SimulationError& e) {
         return fail(e.what());
-    } catch (const huemaro::sim::CardError &e) {
+    } catch (const huemaro::sim::CardError& e) {
         return fail(std::string("virtual card: ") + e.what());
     }
 }

@@ -5,7 +5,9 @@
 
 namespace CalvoraDevice {
 
-void ColorimeterController::calibrateResponse(const Command&, int) {}
+void ColorimeterController::calibrateResponse(const Command&, int)
+{
+}
 
 void ColorimeterController::measureResponse(const Command&, const std::vector<Measurement>& measurements, int error)
 {
@@ -55,7 +57,9 @@ void ColorimeterController::deviceConnected()
     setStep(fresh ? kStepReady : step(), true);
 }
 
-void ColorimeterController::performStep() {}
+void ColorimeterController::performStep()
+{
+}
 
 int ColorimeterController::nextStep()
 {

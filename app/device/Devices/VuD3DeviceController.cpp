@@ -12,7 +12,10 @@ const std::string kCalibrationKeyAttribute = "Calibration_InternalKey";
 
 } // namespace
 
-VuD3DeviceController::VuD3DeviceController() : ColorimeterController(kDeviceIdentifierVuD3) {}
+VuD3DeviceController::VuD3DeviceController()
+    : ColorimeterController(kDeviceIdentifierVuD3)
+{
+}
 
 void VuD3DeviceController::measure()
 {

@@ -6,7 +6,10 @@
 
 namespace CalvoraDevice {
 
-VuDisplayDeviceController::VuDisplayDeviceController() : ColorimeterController(kDeviceIdentifierHuemaroDisplayLite) {}
+VuDisplayDeviceController::VuDisplayDeviceController()
+    : ColorimeterController(kDeviceIdentifierHuemaroDisplayLite)
+{
+}
 
 bool VuDisplayDeviceController::measureWithCalibration(int calMatrix)
 {

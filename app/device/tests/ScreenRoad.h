@@ -56,7 +56,8 @@ inline void expectPatchMeasured(DeviceModel* model, CVDeviceCenterRef centre, co
         SCOPED_TRACE(calMatrix);
         const int before = received;
         model->measure(calMatrix);
-        EXPECT_TRUE(TestDevice::turnUntil(centre, [&] { return received > before; }, 20000));
+        EXPECT_TRUE(TestDevice::turnUntil(
+            centre, [&] { return received > before; }, 20000));
         EXPECT_EQ(model->error(), 0);
         const PatchMeasurementData measured = model->measurement();
         EXPECT_NEAR(measured.X, predicted.X, 0.02 * predicted.X + 0.01);

@@ -74,8 +74,10 @@ bool turnUntil(CVDeviceCenterRef server, Predicate done, int ms = 5000)
 class ScriptedDevice {
 public:
     ScriptedDevice(std::string name_, std::string path_, int64_t processId = 7000)
-        : name(std::move(name_)), path(std::move(path_)),
-          server(CVDeviceCenterCreateWithProcessIdentifier(processId)), record(CVDeviceCreate(word(name)))
+        : name(std::move(name_))
+        , path(std::move(path_))
+        , server(CVDeviceCenterCreateWithProcessIdentifier(processId))
+        , record(CVDeviceCreate(word(name)))
     {
         CVDeviceSetPath(record, word(path));
         CVDeviceSetSerialNumber(record, word("SN-0001"));
@@ -179,7 +181,8 @@ private:
         entry.name = text(CVDeviceCommandGetCommandName(command));
         CVDictionaryRef arguments = CVDeviceCommandGetArguments(command);
         for (size_t i = 0; i < CVDictionaryGetCount(arguments); ++i)
-            entry.arguments[text(CVDictionaryGetKeyAtIndex(arguments, i))] = text(CVDictionaryGetObjectAtIndex(arguments, i));
+            entry.arguments[text(CVDictionaryGetKeyAtIndex(arguments, i))] =
+                text(CVDictionaryGetObjectAtIndex(arguments, i));
         received.push_back(entry);
         if (holding) {
             held.push_back(CVDeviceCommandCreateCopy(command));

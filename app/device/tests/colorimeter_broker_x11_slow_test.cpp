@@ -61,7 +61,8 @@ TEST(ColorimeterThroughTheBroker, AMeasureOfTheInstrumentModelReadsThePatchOnThe
     DeviceModelFactory::instance()->setDevice("HuemaroDisplayLite");
     DeviceModel* model = DeviceModelFactory::instance()->currentModel();
     ASSERT_NE(model, nullptr);
-    ASSERT_TRUE(TestDevice::turnUntil(nullptr, [&] { return model->connected(); }, 30000))
+    ASSERT_TRUE(TestDevice::turnUntil(
+        nullptr, [&] { return model->connected(); }, 30000))
         << "no colorimeter host came up";
     EXPECT_EQ(model->serialNumber(), QStringLiteral("V3-104857"));
     ScreenRoad::expectPatchMeasured(model, nullptr, colour);

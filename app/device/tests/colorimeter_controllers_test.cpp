@@ -161,10 +161,7 @@ TEST_F(DisplayControllerTest, SelectsTheCalibrationOnlyWhenAnotherIsActive)
         Names sent;
     };
     const Case cases[] = {
-        {"0", 1, {"SetAttribute", "Measure"}},
-        {"1", 1, {"Measure"}},
-        {"0", 0, {"Measure"}},
-        {"", -1, {"Measure"}},
+        {"0", 1, {"SetAttribute", "Measure"}}, {"1", 1, {"Measure"}}, {"0", 0, {"Measure"}}, {"", -1, {"Measure"}},
         {"", 0, {"SetAttribute", "Measure"}},
     };
     for (const Case& c : cases) {

@@ -23,8 +23,8 @@ constexpr char kInstrumentPath[] = "sim:usb-1-4"; // the default simulation's co
 int startPlugin()
 {
     void* module = dlopen(kModule, RTLD_NOW | RTLD_LOCAL);
-    const auto entry = module ? reinterpret_cast<int (*)(int, const wchar_t*[])>(dlsym(module, "DevicePluginEntry"))
-                              : nullptr;
+    const auto entry =
+        module ? reinterpret_cast<int (*)(int, const wchar_t*[])>(dlsym(module, "DevicePluginEntry")) : nullptr;
     if (!entry)
         return -1;
     const std::string path = kInstrumentPath;
@@ -50,7 +50,8 @@ TEST(ColorimeterPlugin, AMeasureOfTheInstrumentModelReadsThePatchOnTheScreen)
     ASSERT_NE(model, nullptr);
     ASSERT_EQ(startPlugin(), 0) << "the plug-in module " << kModule << " did not start (is it built?)";
     const CVDeviceCenterRef centre = CVDeviceCenterGetDistributedCenter();
-    ASSERT_TRUE(TestDevice::turnUntil(centre, [&] { return model->connected(); }, 20000));
+    ASSERT_TRUE(TestDevice::turnUntil(
+        centre, [&] { return model->connected(); }, 20000));
     EXPECT_EQ(model->serialNumber(), QStringLiteral("V3-104857"));
     ScreenRoad::expectPatchMeasured(model, centre, colour);
 }

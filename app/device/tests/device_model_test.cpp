@@ -142,8 +142,7 @@ TEST_F(DisplayModelTest, AMeasurementWithoutXyzIsAnErrorAndNoMeasurement)
     EXPECT_EQ(model->error(), -1001);
     EXPECT_EQ(*received, 0);
     EXPECT_EQ(model->measurement(), before);
-    EXPECT_TRUE(log().contains(QStringLiteral(
-        "]  ERROR  DeviceModelSharedState.cpp:")));
+    EXPECT_TRUE(log().contains(QStringLiteral("]  ERROR  DeviceModelSharedState.cpp:")));
     EXPECT_TRUE(log().contains(QStringLiteral(
         " : DeviceModelPrivate::deviceControllerDidReceiveMeasurement: Error converting measurement data\n")));
 }

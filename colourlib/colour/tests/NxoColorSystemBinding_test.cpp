@@ -11,16 +11,16 @@
 
 namespace {
 
-int collect(NxoMonitorHandle monitor, void *, NxoLongRect *rect, std::intptr_t data)
+int collect(NxoMonitorHandle monitor, void*, NxoLongRect* rect, std::intptr_t data)
 {
-    auto *seen = reinterpret_cast<std::vector<std::pair<NxoMonitorHandle, NxoLongRect>> *>(data);
+    auto* seen = reinterpret_cast<std::vector<std::pair<NxoMonitorHandle, NxoLongRect>>*>(data);
     seen->push_back({monitor, *rect});
     return 1;
 }
 
-int stopAtFirst(NxoMonitorHandle, void *, NxoLongRect *, std::intptr_t data)
+int stopAtFirst(NxoMonitorHandle, void*, NxoLongRect*, std::intptr_t data)
 {
-    ++*reinterpret_cast<int *>(data);
+    ++*reinterpret_cast<int*>(data);
     return 0;
 }
 

@@ -10,12 +10,12 @@
 namespace nxotest {
 
 struct LutDeleter {
-    void operator()(NxoVideoLut *lut) const { nxoDeleteVideoLut(lut); }
+    void operator()(NxoVideoLut* lut) const { nxoDeleteVideoLut(lut); }
 };
 using LutPtr = std::unique_ptr<NxoVideoLut, LutDeleter>;
 
 // Points HUEMARO_SIMULATION at one of the shipped simulations (by file name).
-void useShippedSimulation(const std::string &fileName);
+void useShippedSimulation(const std::string& fileName);
 
 // The display names of the engine's enumeration, in its order.
 std::vector<std::string> engineDisplayNames();
@@ -30,8 +30,8 @@ class CardRefusal {
 public:
     CardRefusal();
     ~CardRefusal();
-    CardRefusal(const CardRefusal &) = delete;
-    CardRefusal &operator=(const CardRefusal &) = delete;
+    CardRefusal(const CardRefusal&) = delete;
+    CardRefusal& operator=(const CardRefusal&) = delete;
 
 private:
     std::string lockPath_;

@@ -14,9 +14,8 @@ namespace {
 TEST(NxoLibraryState, PiAndTheReferenceWhites)
 {
     EXPECT_EQ(nxoPi, 3.141592653589793);
-    const double expected[7][3] = {{96.42, 100, 82.49}, {95.04, 100, 108.89}, {109.85, 100, 35.58},
-                                   {100, 100, 100},     {98.07, 100, 118.23}, {99.03, 100, 66.88},
-                                   {100.79, 100, 63.85}};
+    const double expected[7][3] = {{96.42, 100, 82.49},  {95.04, 100, 108.89}, {109.85, 100, 35.58}, {100, 100, 100},
+                                   {98.07, 100, 118.23}, {99.03, 100, 66.88},  {100.79, 100, 63.85}};
     for (int row = 0; row < nxoReferenceWhiteCount; ++row)
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(nxoReferenceWhites[row][k], expected[row][k]) << row << "," << k;
@@ -32,7 +31,7 @@ TEST(NxoLibraryState, ProcessWideObjectsStartEmpty)
 
 TEST(NxoLibraryState, DocumentCacheRemembersOnePath)
 {
-    NxoCxfDocumentCache &cache = NxoCxfDocumentCache::instance();
+    NxoCxfDocumentCache& cache = NxoCxfDocumentCache::instance();
     huemaro::cxf::Document document;
     document.description = "first";
     ASSERT_EQ(cache.remember("/charts/a.cxf", document), nxoNoErr);

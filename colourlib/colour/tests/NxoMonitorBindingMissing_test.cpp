@@ -10,9 +10,9 @@
 
 namespace {
 
-int count(NxoMonitorHandle, void *, NxoLongRect *, std::intptr_t data)
+int count(NxoMonitorHandle, void*, NxoLongRect*, std::intptr_t data)
 {
-    ++*reinterpret_cast<int *>(data);
+    ++*reinterpret_cast<int*>(data);
     return 1;
 }
 

@@ -13,7 +13,7 @@ TEST(NxoMonitorStorage, StartsEmptyWithRoomForFiveAndGrowsByFive)
     // No display at all: the enumeration finds nothing.
     ::unsetenv("HUEMARO_SIMULATION");
     ::unsetenv("DISPLAY");
-    NxoMonitorStorage &storage = nxoMonitorStorage();
+    NxoMonitorStorage& storage = nxoMonitorStorage();
     EXPECT_EQ(storage.records.size(), 5u);
     EXPECT_EQ(storage.count, 0);
     EXPECT_FALSE(storage.enumerated);

@@ -10,7 +10,7 @@
 namespace {
 
 struct LutDeleter {
-    void operator()(NxoVideoLut *lut) const { nxoDeleteVideoLut(lut); }
+    void operator()(NxoVideoLut* lut) const { nxoDeleteVideoLut(lut); }
 };
 using LutPtr = std::unique_ptr<NxoVideoLut, LutDeleter>;
 

@@ -30,10 +30,10 @@ protected:
     }
     static void TearDownTestSuite() { XCloseDisplay(session); }
 
-    static Display *session;
+    static Display* session;
 };
 
-Display *NxoVideoLutX11::session = nullptr;
+Display* NxoVideoLutX11::session = nullptr;
 
 TEST_F(NxoVideoLutX11, MonitorListIsTheEngineList)
 {
@@ -76,9 +76,8 @@ TEST_F(NxoVideoLutX11, ALoadedLutReadsBackWordForWord)
 
 TEST_F(NxoVideoLutX11, MonitorFromWindow)
 {
-    Display *display = session;
-    const Window window =
-        XCreateSimpleWindow(display, DefaultRootWindow(display), 100, 120, 200, 100, 0, 0, 0);
+    Display* display = session;
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 100, 120, 200, 100, 0, 0, 0);
     XSync(display, False);
 
     const NxoMonitorHandle monitor = nxoMonitorFromWindow(window, nxoMonitorDefaultToNull);

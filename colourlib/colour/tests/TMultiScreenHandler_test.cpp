@@ -56,7 +56,7 @@ TEST_F(TMultiScreenHandlerTest, NotFoundIsMinusOneNeverTheFirstMonitor)
     EXPECT_EQ(handler.indexOfDeviceName(NxoString("Luveno L24")), 0);
     EXPECT_EQ(handler.indexOfDeviceName("luveno l24"), TMultiScreenHandler::notFound);
     EXPECT_EQ(handler.indexOfDeviceName("Luveno"), TMultiScreenHandler::notFound);
-    EXPECT_EQ(handler.indexOfDeviceName(static_cast<const char *>(nullptr)), TMultiScreenHandler::notFound);
+    EXPECT_EQ(handler.indexOfDeviceName(static_cast<const char*>(nullptr)), TMultiScreenHandler::notFound);
     EXPECT_EQ(handler.indexOfDeviceName(NxoString("nobody")), TMultiScreenHandler::notFound);
     EXPECT_EQ(handler.indexOfMonitorId(1), 1);
     EXPECT_EQ(handler.indexOfMonitorId(7), TMultiScreenHandler::notFound);
@@ -74,7 +74,7 @@ TEST_F(TMultiScreenHandlerTest, AccessorsOutsideTheList)
         EXPECT_EQ(handler.deviceNameString(index).length(), 0u);
         EXPECT_EQ(handler.createDC(index), nullptr);
     }
-    NxoMonitorContext *context = handler.createDC(0);
+    NxoMonitorContext* context = handler.createDC(0);
     ASSERT_NE(context, nullptr);
     nxoDeleteMonitorContext(context);
 }

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string text(reinterpret_cast<const char *>(data), size); // NUL-terminated copy
-    const char *t = text.c_str();
+    const std::string text(reinterpret_cast<const char*>(data), size); // NUL-terminated copy
+    const char* t = text.c_str();
 
     std::uint32_t u = 0;
     std::int32_t i = 0;
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     char token[8];
     std::size_t needed = 0;
-    for (const char *p = nxoGetToken(t, token, sizeof token, &needed); p != nullptr;
+    for (const char* p = nxoGetToken(t, token, sizeof token, &needed); p != nullptr;
          p = nxoGetToken(p, token, sizeof token, &needed)) {
     }
     for (std::size_t at = 0; at < size && t[at] != '\0';) {
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         at += next;
     }
     std::size_t count = 0;
-    char **tokens = nullptr;
+    char** tokens = nullptr;
     if (nxoSplitTokens(t, &count, &tokens) == 0)
         nxoFreeTokens(count, tokens);
     char line[8];

@@ -66,7 +66,7 @@ double nxoU8Fixed8ToDouble(std::uint16_t v)
     return (v >> 8) + (v & 0xFFu) / 256.0;
 }
 
-void nxoS15Fixed16ToRatio(std::int32_t v, std::uint32_t *numerator, std::uint32_t *denominator)
+void nxoS15Fixed16ToRatio(std::int32_t v, std::uint32_t* numerator, std::uint32_t* denominator)
 {
     const auto bits = static_cast<std::uint32_t>(v);
     if (numerator)

@@ -16,6 +16,6 @@ std::uint16_t nxoDoubleToU8Fixed8(double x);
 double nxoU8Fixed8ToDouble(std::uint16_t v);
 // numerator = (upper half) x 65535 + lower half, denominator = 65535; either
 // output may be null.
-void nxoS15Fixed16ToRatio(std::int32_t v, std::uint32_t *numerator, std::uint32_t *denominator);
+void nxoS15Fixed16ToRatio(std::int32_t v, std::uint32_t* numerator, std::uint32_t* denominator);
 // A sign-magnitude number whose low 24 bits count 1/16777215 steps.
 double nxoSignMagnitude24ToDouble(std::int32_t v);

@@ -10,7 +10,7 @@ constexpr int largestSearchCount = 32767;
 
 } // namespace
 
-std::int16_t nxoFindInterval(int n, const double *xs, double x)
+std::int16_t nxoFindInterval(int n, const double* xs, double x)
 {
     if (n > largestSearchCount)
         n = largestSearchCount;
@@ -37,7 +37,7 @@ double nxoLerp(double x0, double y0, double x1, double y1, double x)
     return y0 + (x - x0) * (y1 - y0) / (x1 - x0);
 }
 
-double nxoTableLookup(int n, const double *xs, const double *ys, double x)
+double nxoTableLookup(int n, const double* xs, const double* ys, double x)
 {
     if (!xs || !ys || n <= 0)
         return x;
@@ -67,8 +67,7 @@ double nxoLogCurve(double y, double base)
     return lnArgument / lnBase;
 }
 
-NxoErr nxoBisectInverse(NxoScalarFunction f, double target, double lo, double hi, int steps, double *x,
-                        void *userData)
+NxoErr nxoBisectInverse(NxoScalarFunction f, double target, double lo, double hi, int steps, double* x, void* userData)
 {
     if (!f || !x)
         return nxoErrBadArgument;

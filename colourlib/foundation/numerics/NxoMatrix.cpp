@@ -9,7 +9,7 @@
 
 namespace {
 
-NxoErr invertInPlace(int n, const double *a, double *inv);
+NxoErr invertInPlace(int n, const double* a, double* inv);
 
 std::size_t elementCount(int n)
 {
@@ -17,18 +17,18 @@ std::size_t elementCount(int n)
 }
 
 // Exchanges two rows (byColumns false) or two columns of an n x n matrix.
-void exchangeLines(int n, double *m, int p, int q, bool byColumns)
+void exchangeLines(int n, double* m, int p, int q, bool byColumns)
 {
     for (int k = 0; k < n; ++k) {
-        double &x = byColumns ? m[k * n + p] : m[p * n + k];
-        double &y = byColumns ? m[k * n + q] : m[q * n + k];
+        double& x = byColumns ? m[k * n + p] : m[p * n + k];
+        double& y = byColumns ? m[k * n + q] : m[q * n + k];
         const double t = x;
         x = y;
         y = t;
     }
 }
 
-double largestAbsRowSum(int n, const double *m)
+double largestAbsRowSum(int n, const double* m)
 {
     double largest = 0.0;
     for (int i = 0; i < n; ++i) {
@@ -42,7 +42,7 @@ double largestAbsRowSum(int n, const double *m)
 }
 
 // sum over i, j of |(a x inv)[i][j]|, minus n.
-double inverseResidual(int n, const double *a, const double *inv)
+double inverseResidual(int n, const double* a, const double* inv)
 {
     double sum = 0.0;
     for (int i = 0; i < n; ++i)
@@ -57,7 +57,7 @@ double inverseResidual(int n, const double *a, const double *inv)
 
 // Moves the row (or column) whose pivot record is p to position p, keeping
 // the records in step.
-void bringIntoPlace(int n, double *inv, int *records, int p, bool byColumns)
+void bringIntoPlace(int n, double* inv, int* records, int p, bool byColumns)
 {
     for (int q = p; q < n; ++q) {
         if (records[q] != p)
@@ -74,7 +74,7 @@ void bringIntoPlace(int n, double *inv, int *records, int p, bool byColumns)
 // Brings the rows and columns of an in-place full-pivoting inverse back into
 // order: the row pivoted in column p goes to row p, the column pivoted in
 // row p to column p.
-void undoPivoting(int n, double *inv, int *rowPivotColumn, int *columnPivotRow)
+void undoPivoting(int n, double* inv, int* rowPivotColumn, int* columnPivotRow)
 {
     for (int p = 0; p < n; ++p) {
         bringIntoPlace(n, inv, rowPivotColumn, p, false);
@@ -84,14 +84,14 @@ void undoPivoting(int n, double *inv, int *rowPivotColumn, int *columnPivotRow)
 
 } // namespace
 
-void nxoMatScale(int n, const double *a, double s, double *out)
+void nxoMatScale(int n, const double* a, double s, double* out)
 {
     const std::size_t count = n > 0 ? elementCount(n) : 0;
     for (std::size_t i = 0; i < count; ++i)
         out[i] = s * a[i];
 }
 
-void nxoMatMul(int n, const double *a, const double *b, double *c)
+void nxoMatMul(int n, const double* a, const double* b, double* c)
 {
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
@@ -102,7 +102,7 @@ void nxoMatMul(int n, const double *a, const double *b, double *c)
         }
 }
 
-NxoErr nxoMatVecMul(int n, const double *a, const double *x, double *y)
+NxoErr nxoMatVecMul(int n, const double* a, const double* x, double* y)
 {
     if (n > nxoMatMaxOrder)
         return nxoErrBadArgument;
@@ -118,7 +118,7 @@ NxoErr nxoMatVecMul(int n, const double *a, const double *x, double *y)
     return nxoNoErr;
 }
 
-void nxoMatTranspose(int n, double *a)
+void nxoMatTranspose(int n, double* a)
 {
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j) {
@@ -128,13 +128,13 @@ void nxoMatTranspose(int n, double *a)
         }
 }
 
-void nxoMatCopy(int n, const double *src, double *dst)
+void nxoMatCopy(int n, const double* src, double* dst)
 {
     if (n > 0)
         nxoBlockMove(src, dst, elementCount(n) * sizeof(double));
 }
 
-NxoErr nxoMatInvertGaussJordan(int n, const double *a, double *inv, double *residual, double *condition)
+NxoErr nxoMatInvertGaussJordan(int n, const double* a, double* inv, double* residual, double* condition)
 {
     if (n < 1 || n >= nxoMatMaxOrder)
         return nxoErrMatrixOrder;
@@ -151,15 +151,15 @@ NxoErr nxoMatInvertGaussJordan(int n, const double *a, double *inv, double *resi
 
     // The residual and condition read a again at the end: keep a copy of it
     // when the inverse is being built over it.
-    double *original = nullptr;
+    double* original = nullptr;
     if ((residual || condition) && inv == a) {
-        original = static_cast<double *>(nxoAllocPtr(elementCount(n) * sizeof(double)));
+        original = static_cast<double*>(nxoAllocPtr(elementCount(n) * sizeof(double)));
         if (!original)
             return nxoErrNoMemory;
         nxoMatCopy(n, a, original);
     }
     const NxoErr code = invertInPlace(n, a, inv);
-    const double *source = original ? original : a;
+    const double* source = original ? original : a;
     if (code == nxoNoErr && residual)
         *residual = inverseResidual(n, source, inv);
     if (code == nxoNoErr && condition)
@@ -170,7 +170,7 @@ NxoErr nxoMatInvertGaussJordan(int n, const double *a, double *inv, double *resi
 
 namespace {
 
-NxoErr invertInPlace(int n, const double *a, double *inv)
+NxoErr invertInPlace(int n, const double* a, double* inv)
 {
     nxoMatCopy(n, a, inv);
     // Pivot records: the column pivoted in each row, the row pivoted in each
@@ -224,7 +224,7 @@ NxoErr invertInPlace(int n, const double *a, double *inv)
 
 } // namespace
 
-NxoErr nxoMatInvert2(const double *a, double *inv)
+NxoErr nxoMatInvert2(const double* a, double* inv)
 {
     const double det = a[0] * a[3] - a[1] * a[2];
     const double s = std::fabs(a[0]) + std::fabs(a[1]) + std::fabs(a[2]) + std::fabs(a[3]);
@@ -236,7 +236,7 @@ NxoErr nxoMatInvert2(const double *a, double *inv)
     return nxoNoErr;
 }
 
-NxoErr nxoMatInvert3(const double *a, double *inv)
+NxoErr nxoMatInvert3(const double* a, double* inv)
 {
     // Cofactors, laid out as the adjugate (the transposed cofactor matrix).
     const double adj[9] = {
@@ -255,7 +255,7 @@ NxoErr nxoMatInvert3(const double *a, double *inv)
     return nxoNoErr;
 }
 
-NxoErr nxoMatInvert(int n, const double *a, double *inv)
+NxoErr nxoMatInvert(int n, const double* a, double* inv)
 {
     switch (n) {
     case 1:
@@ -272,11 +272,11 @@ NxoErr nxoMatInvert(int n, const double *a, double *inv)
     }
 }
 
-NxoErr nxoMatDivideRight(int n, const double *a, const double *b, double *c)
+NxoErr nxoMatDivideRight(int n, const double* a, const double* b, double* c)
 {
     if (n < 1)
         return nxoErrMatrixOrder;
-    auto *scratch = static_cast<double *>(nxoAllocPtr(elementCount(n) * sizeof(double)));
+    auto* scratch = static_cast<double*>(nxoAllocPtr(elementCount(n) * sizeof(double)));
     if (!scratch)
         return nxoErrNoMemory;
     const NxoErr code = nxoMatInvert(n, a, scratch);

@@ -13,5 +13,5 @@ constexpr double nxoInfinity = 3.4e38;
 constexpr double nxoZeroThreshold = 1.2e-6;
 constexpr double nxoFineZeroThreshold = 1.2e-7;
 
-constexpr NxoErr nxoErrMatrixOrder = 20103;     // matrix order out of range, or 1 x 1 too close to 0
-constexpr NxoErr nxoErrSingularMatrix = 20104;  // pivot or determinant below its threshold
+constexpr NxoErr nxoErrMatrixOrder = 20103;    // matrix order out of range, or 1 x 1 too close to 0
+constexpr NxoErr nxoErrSingularMatrix = 20104; // pivot or determinant below its threshold

@@ -5,7 +5,7 @@
 namespace {
 
 template <typename T>
-void exchange(T *a, T *b)
+void exchange(T* a, T* b)
 {
     const T t = *a;
     *a = *b;
@@ -19,32 +19,32 @@ std::uint8_t bitMask(int i)
 
 } // namespace
 
-double nxoMaxDouble(const double *a, const double *b)
+double nxoMaxDouble(const double* a, const double* b)
 {
     return *b > *a ? *b : *a;
 }
 
-double nxoMinDouble(const double *a, const double *b)
+double nxoMinDouble(const double* a, const double* b)
 {
     return *b < *a ? *b : *a;
 }
 
-std::int32_t nxoMaxInt(const std::int32_t *a, const std::int32_t *b)
+std::int32_t nxoMaxInt(const std::int32_t* a, const std::int32_t* b)
 {
     return *b > *a ? *b : *a;
 }
 
-void nxoSwapDouble(double *a, double *b)
+void nxoSwapDouble(double* a, double* b)
 {
     exchange(a, b);
 }
 
-void nxoSwapInt(std::int32_t *a, std::int32_t *b)
+void nxoSwapInt(std::int32_t* a, std::int32_t* b)
 {
     exchange(a, b);
 }
 
-void nxoSwapShort(std::int16_t *a, std::int16_t *b)
+void nxoSwapShort(std::int16_t* a, std::int16_t* b)
 {
     exchange(a, b);
 }
@@ -54,7 +54,7 @@ double nxoSquare(double x)
     return x * x;
 }
 
-double nxoAbs(const double *x)
+double nxoAbs(const double* x)
 {
     return std::fabs(*x);
 }
@@ -79,12 +79,12 @@ bool nxoNearlyEqualTol(double a, double b, double tol)
     return std::fabs(a - b) < tol;
 }
 
-bool nxoTestBit(const std::uint8_t *bytes, int i)
+bool nxoTestBit(const std::uint8_t* bytes, int i)
 {
     return (bytes[i / 8] & bitMask(i)) != 0;
 }
 
-void nxoSetBit(std::uint8_t *bytes, int i, bool on)
+void nxoSetBit(std::uint8_t* bytes, int i, bool on)
 {
     if (on)
         bytes[i / 8] = static_cast<std::uint8_t>(bytes[i / 8] | bitMask(i));

@@ -1,6 +1,6 @@
 #include "foundation/numerics/NxoSort.h"
 
-void nxoQuickSort(int lo, int hi, NxoSortCompare compare, NxoSortSwap swap, void *object, void *userData)
+void nxoQuickSort(int lo, int hi, NxoSortCompare compare, NxoSortSwap swap, void* object, void* userData)
 {
     if (lo >= hi)
         return;
@@ -28,7 +28,7 @@ void nxoQuickSort(int lo, int hi, NxoSortCompare compare, NxoSortSwap swap, void
     nxoQuickSort(i, hi, compare, swap, object, userData);
 }
 
-void nxoBubbleSort(int lo, int hi, NxoSortCompare compare, NxoSortSwap swap, void *object, void *userData)
+void nxoBubbleSort(int lo, int hi, NxoSortCompare compare, NxoSortSwap swap, void* object, void* userData)
 {
     for (int end = hi; end > lo; --end)
         for (int i = lo; i < end; ++i)

@@ -11,7 +11,7 @@ namespace {
 constexpr int pairwiseLimit = 32;
 
 template <typename Term>
-double pairwiseSum(int first, int n, const Term &term)
+double pairwiseSum(int first, int n, const Term& term)
 {
     if (n > pairwiseLimit) {
         const int half = n / 2;
@@ -25,12 +25,12 @@ double pairwiseSum(int first, int n, const Term &term)
 
 } // namespace
 
-double nxoVecSum(int n, const double *v)
+double nxoVecSum(int n, const double* v)
 {
     return pairwiseSum(0, n, [v](int i) { return v[i]; });
 }
 
-void nxoVecSetValues(int n, double *dst, ...)
+void nxoVecSetValues(int n, double* dst, ...)
 {
     va_list args;
     va_start(args, dst);
@@ -39,13 +39,13 @@ void nxoVecSetValues(int n, double *dst, ...)
     va_end(args);
 }
 
-void nxoVecFill(int n, double *v, double value)
+void nxoVecFill(int n, double* v, double value)
 {
     for (int i = 0; i < n; ++i)
         v[i] = value;
 }
 
-void nxoVecClamp(int n, const double *v, double lo, double hi, double *out)
+void nxoVecClamp(int n, const double* v, double lo, double hi, double* out)
 {
     for (int i = 0; i < n; ++i) {
         const double x = v[i];
@@ -53,7 +53,7 @@ void nxoVecClamp(int n, const double *v, double lo, double hi, double *out)
     }
 }
 
-void nxoVecSwap(int n, double *a, double *b)
+void nxoVecSwap(int n, double* a, double* b)
 {
     for (int i = 0; i < n; ++i) {
         const double t = a[i];
@@ -62,36 +62,36 @@ void nxoVecSwap(int n, double *a, double *b)
     }
 }
 
-void nxoVecCopy(int n, const double *src, double *dst)
+void nxoVecCopy(int n, const double* src, double* dst)
 {
     if (n > 0)
         nxoBlockMove(src, dst, static_cast<std::size_t>(n) * sizeof(double));
 }
 
-void nxoVecAdd(int n, const double *a, const double *b, double *out)
+void nxoVecAdd(int n, const double* a, const double* b, double* out)
 {
     for (int i = 0; i < n; ++i)
         out[i] = a[i] + b[i];
 }
 
-void nxoVecLinComb(int n, double alpha, const double *a, double beta, const double *b, double *out)
+void nxoVecLinComb(int n, double alpha, const double* a, double beta, const double* b, double* out)
 {
     for (int i = 0; i < n; ++i)
         out[i] = alpha * a[i] + beta * b[i];
 }
 
-void nxoVecSub(int n, const double *a, const double *b, double *out)
+void nxoVecSub(int n, const double* a, const double* b, double* out)
 {
     for (int i = 0; i < n; ++i)
         out[i] = a[i] - b[i];
 }
 
-double nxoVecDot(int n, const double *a, const double *b)
+double nxoVecDot(int n, const double* a, const double* b)
 {
     return pairwiseSum(0, n, [a, b](int i) { return a[i] * b[i]; });
 }
 
-double nxoVecDistSq(int n, const double *a, const double *b)
+double nxoVecDistSq(int n, const double* a, const double* b)
 {
     double sum = 0.0;
     for (int i = 0; i < n; ++i) {
@@ -101,40 +101,40 @@ double nxoVecDistSq(int n, const double *a, const double *b)
     return sum;
 }
 
-double nxoVecDist(int n, const double *a, const double *b)
+double nxoVecDist(int n, const double* a, const double* b)
 {
     return std::sqrt(nxoVecDistSq(n, a, b));
 }
 
-void nxoVecMul(int n, const double *a, const double *b, double *out)
+void nxoVecMul(int n, const double* a, const double* b, double* out)
 {
     for (int i = 0; i < n; ++i)
         out[i] = a[i] * b[i];
 }
 
-void nxoVecDiv(int n, const double *a, const double *b, double *out)
+void nxoVecDiv(int n, const double* a, const double* b, double* out)
 {
     for (int i = 0; i < n; ++i)
         out[i] = b[i] == 0.0 ? nxoInfinity : a[i] / b[i];
 }
 
-void nxoVecScale(int n, const double *v, double s, double *out)
+void nxoVecScale(int n, const double* v, double s, double* out)
 {
     for (int i = 0; i < n; ++i)
         out[i] = s * v[i];
 }
 
-double nxoVecNormSq(int n, const double *v)
+double nxoVecNormSq(int n, const double* v)
 {
     return nxoVecDot(n, v, v);
 }
 
-double nxoVecNorm(int n, const double *v)
+double nxoVecNorm(int n, const double* v)
 {
     return std::sqrt(nxoVecNormSq(n, v));
 }
 
-double nxoVecCosine(int n, const double *a, const double *b)
+double nxoVecCosine(int n, const double* a, const double* b)
 {
     const double p = nxoVecNorm(n, a) * nxoVecNorm(n, b);
     if (!(p > nxoZeroThreshold))
@@ -145,7 +145,7 @@ double nxoVecCosine(int n, const double *a, const double *b)
     return dot / p;
 }
 
-void nxoVecNormalize(int n, const double *v, double *out)
+void nxoVecNormalize(int n, const double* v, double* out)
 {
     const double norm = nxoVecNorm(n, v);
     if (!(norm > 0.0)) {
@@ -156,7 +156,7 @@ void nxoVecNormalize(int n, const double *v, double *out)
         out[i] = v[i] / norm;
 }
 
-std::uint16_t nxoVecNegativeMask(int n, const double *v)
+std::uint16_t nxoVecNegativeMask(int n, const double* v)
 {
     std::uint16_t mask = 0;
     for (int i = 0; i < n && i < 16; ++i)

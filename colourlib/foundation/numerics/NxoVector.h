@@ -7,30 +7,30 @@
 
 #include <cstdint>
 
-double nxoVecSum(int n, const double *v);
+double nxoVecSum(int n, const double* v);
 // Stores the n double arguments that follow in dst, in order.
-void nxoVecSetValues(int n, double *dst, ...);
-void nxoVecFill(int n, double *v, double value);
+void nxoVecSetValues(int n, double* dst, ...);
+void nxoVecFill(int n, double* v, double value);
 // Limits v[i] to [lo, hi]; with lo > hi a value below lo gives hi.
-void nxoVecClamp(int n, const double *v, double lo, double hi, double *out);
-void nxoVecSwap(int n, double *a, double *b);
+void nxoVecClamp(int n, const double* v, double lo, double hi, double* out);
+void nxoVecSwap(int n, double* a, double* b);
 // Overlap allowed; nothing for n <= 0. The source comes first.
-void nxoVecCopy(int n, const double *src, double *dst);
-void nxoVecAdd(int n, const double *a, const double *b, double *out);
-void nxoVecLinComb(int n, double alpha, const double *a, double beta, const double *b, double *out);
-void nxoVecSub(int n, const double *a, const double *b, double *out);
-double nxoVecDot(int n, const double *a, const double *b);
-double nxoVecDistSq(int n, const double *a, const double *b);
-double nxoVecDist(int n, const double *a, const double *b);
-void nxoVecMul(int n, const double *a, const double *b, double *out);
+void nxoVecCopy(int n, const double* src, double* dst);
+void nxoVecAdd(int n, const double* a, const double* b, double* out);
+void nxoVecLinComb(int n, double alpha, const double* a, double beta, const double* b, double* out);
+void nxoVecSub(int n, const double* a, const double* b, double* out);
+double nxoVecDot(int n, const double* a, const double* b);
+double nxoVecDistSq(int n, const double* a, const double* b);
+double nxoVecDist(int n, const double* a, const double* b);
+void nxoVecMul(int n, const double* a, const double* b, double* out);
 // a[i] / b[i]; 3.4e38 where b[i] is 0.
-void nxoVecDiv(int n, const double *a, const double *b, double *out);
-void nxoVecScale(int n, const double *v, double s, double *out);
-double nxoVecNormSq(int n, const double *v);
-double nxoVecNorm(int n, const double *v);
+void nxoVecDiv(int n, const double* a, const double* b, double* out);
+void nxoVecScale(int n, const double* v, double s, double* out);
+double nxoVecNormSq(int n, const double* v);
+double nxoVecNorm(int n, const double* v);
 // 0 unless the product of the norms is above 1.2e-6.
-double nxoVecCosine(int n, const double *a, const double *b);
+double nxoVecCosine(int n, const double* a, const double* b);
 // A zero vector is copied unchanged.
-void nxoVecNormalize(int n, const double *v, double *out);
+void nxoVecNormalize(int n, const double* v, double* out);
 // Bit i set where v[i] < 0; only the first 16 elements can set bits.
-std::uint16_t nxoVecNegativeMask(int n, const double *v);
+std::uint16_t nxoVecNegativeMask(int n, const double* v);

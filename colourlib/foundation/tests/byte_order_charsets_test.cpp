@@ -42,10 +42,22 @@ TEST(CharSets, MacRomanTablesAreInverseAndKeepEveryByte)
 {
     EXPECT_EQ(static_cast<unsigned char>(nxoConvertMacRoman("\xE9", nxoToMacRoman)[0]), 0x8E);
     EXPECT_EQ(static_cast<unsigned char>(nxoConvertMacRoman("\x8E", 0)[0]), 0xE9);
-    EXPECT_STREQ(nxoConvertMacRoman("\t\r\n\x1F" "abc", nxoToMacRoman), "\t\r\n\x1F" "abc");
+    EXPECT_STREQ(nxoConvertMacRoman("\t\r\n\x1F"
+                                    "abc",
+                                    nxoToMacRoman),
+                 "\t\r\n\x1F"
+                 "abc");
     // 0xFF no longer ends the text.
-    EXPECT_STREQ(nxoConvertMacRoman("a\xFF" "b", nxoToMacRoman), "a\xD8" "b");
-    EXPECT_STREQ(nxoConvertMacRoman("a\xFF" "b", 0), "a\x9D" "b");
+    EXPECT_STREQ(nxoConvertMacRoman("a\xFF"
+                                    "b",
+                                    nxoToMacRoman),
+                 "a\xD8"
+                 "b");
+    EXPECT_STREQ(nxoConvertMacRoman("a\xFF"
+                                    "b",
+                                    0),
+                 "a\x9D"
+                 "b");
     std::string all;
     for (int b = 1; b < 256; ++b)
         all += static_cast<char>(b);
@@ -72,13 +84,18 @@ TEST(Scramblers, RoundTripsAndRunningKeys)
     std::vector<unsigned char> plain(300);
     for (std::size_t i = 0; i < plain.size(); ++i)
         plain[i] = static_cast<unsigned char>(i * 31 + 7);
-    using Fn = void (*)(const unsigned char *, unsigned char *, std::size_t);
-    struct Scheme { void (*resetA)(); Fn scramble; void (*resetB)(); Fn descramble; };
+    using Fn = void (*)(const unsigned char*, unsigned char*, std::size_t);
+    struct Scheme {
+        void (*resetA)();
+        Fn scramble;
+        void (*resetB)();
+        Fn descramble;
+    };
     const Scheme schemes[] = {
         {nxoScrambleReset, nxoScrambleBuffer, nxoDescrambleReset, nxoDescrambleBuffer},
         {nxoChainScrambleReset, nxoChainScrambleBuffer, nxoChainDescrambleReset, nxoChainDescrambleBuffer},
     };
-    for (const Scheme &s : schemes) {
+    for (const Scheme& s : schemes) {
         std::vector<unsigned char> scrambled(plain.size()), back(plain.size());
         s.resetA();
         s.scramble(plain.data(), scrambled.data(), 100);

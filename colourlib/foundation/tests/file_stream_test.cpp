@@ -16,12 +16,19 @@ namespace {
 
 TEST(Paths, FileNamePartTable)
 {
-    struct Case { const char *path; const char *name; };
-    const Case cases[] = {
-        {"C:\\data\\chart.txt", "chart.txt"}, {"a/b/c.icc", "c.icc"}, {"plain", "plain"},
-        {"dir/", ""}, {"a\\b/c", "b/c"}, {"", ""},
+    struct Case {
+        const char* path;
+        const char* name;
     };
-    for (const Case &c : cases)
+    const Case cases[] = {
+        {"C:\\data\\chart.txt", "chart.txt"},
+        {"a/b/c.icc", "c.icc"},
+        {"plain", "plain"},
+        {"dir/", ""},
+        {"a\\b/c", "b/c"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
         EXPECT_STREQ(nxoPathFileName(c.path), c.name) << c.path;
     EXPECT_EQ(std::u16string(nxoPathFileNameW(u"a/b/\u00e9.icc")), u"\u00e9.icc");
     EXPECT_EQ(nxoPathFileName(nullptr), nullptr);
@@ -49,8 +56,8 @@ TEST(Utf16, TwinsRoundTripAndRefuseMalformedText)
     ASSERT_EQ(nxoUtf16ToUtf8(wide.c_str(), &narrow), 0);
     EXPECT_EQ(narrow, "Gr\xC3\xBC\xC3\x9F \xF0\x9F\x8E\xA8");
 
-    const char *badUtf8[] = {"\xFF", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "a\xE2\x82", "\xF4\x90\x80\x80"};
-    for (const char *bad : badUtf8) {
+    const char* badUtf8[] = {"\xFF", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "a\xE2\x82", "\xF4\x90\x80\x80"};
+    for (const char* bad : badUtf8) {
         EXPECT_EQ(nxoUtf8ToUtf16(bad, &wide), 3001);
         EXPECT_EQ(nxoIsValidUtf8(bad), 0);
     }
@@ -158,7 +165,7 @@ TEST(WholeFiles, FixedAndMovableBlocks)
     ScratchFolder dir;
     const std::string path = dir.write("whole.txt", std::string("line1\nline2", 11));
     std::size_t size = 0;
-    char *text = nxoLoadFile(path.c_str(), &size);
+    char* text = nxoLoadFile(path.c_str(), &size);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(size, 11u);
     EXPECT_STREQ(text, "line1\nline2");
@@ -170,7 +177,7 @@ TEST(WholeFiles, FixedAndMovableBlocks)
     ASSERT_EQ(nxoLoadFileToHandle(path.c_str(), &handle, &size), 0);
     EXPECT_EQ(nxoHandleSize(handle), 12u);
     EXPECT_EQ(nxoHandleLockCount(handle), 0); // handed over unlocked
-    EXPECT_STREQ(static_cast<char *>(nxoLockHandle(handle)), "line1\nline2");
+    EXPECT_STREQ(static_cast<char*>(nxoLockHandle(handle)), "line1\nline2");
     nxoFreeHandle(handle);
     EXPECT_EQ(nxoLoadFileToHandle(dir.file("missing").c_str(), &handle, &size), 20206);
     EXPECT_EQ(handle, nullptr);
@@ -188,11 +195,10 @@ TEST(WholeFiles, FixedAndMovableBlocks)
     nxoFreePtr(text);
 }
 
-struct MemoryStream : ::testing::Test
-{
+struct MemoryStream : ::testing::Test {
     unsigned char data[10] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
     NxoFileSpec spec;
-    NxoStream *stream = nullptr;
+    NxoStream* stream = nullptr;
 
     void open(int mode)
     {
@@ -228,9 +234,9 @@ TEST_F(MemoryStream, WritingPastTheEndChangesNothing)
     std::int64_t position = -1;
     EXPECT_EQ(nxoStreamTell(stream, &position), 0);
     EXPECT_EQ(position, 6);
-    EXPECT_EQ(std::string(reinterpret_cast<char *>(data), 10), "0123456789");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), 10), "0123456789");
     EXPECT_EQ(nxoStreamWrite(stream, 4, &done, "abcd"), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<char *>(data), 10), "012345abcd");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), 10), "012345abcd");
     char buffer[2];
     EXPECT_EQ(nxoStreamSeek(stream, -2, 0), 0);
     EXPECT_EQ(nxoStreamRead(stream, 2, &done, buffer), 0); // mode 3 reads too
@@ -279,7 +285,7 @@ TEST(MemoryFiles, SpecsHandlesAndNames)
     std::memcpy(nxoLockHandle(handle), "wxyz", 4);
     nxoUnlockHandle(handle);
     ASSERT_EQ(nxoMemFileFromHandle(handle, &spec), 0);
-    NxoStream *stream = nullptr;
+    NxoStream* stream = nullptr;
     ASSERT_EQ(nxoStreamOpen(&spec, nxoModeRead, &stream), 0);
     char buffer[4];
     EXPECT_EQ(nxoStreamRead(stream, 4, nullptr, buffer), 0);
@@ -310,7 +316,7 @@ TEST(MemoryFiles, Utf16TwinSpecs)
     std::u16string path;
     ASSERT_EQ(nxoUtf8ToUtf16(dir.file("tw\xC3\xAFn.txt").c_str(), &path), 0);
     ASSERT_EQ(nxoFileSpecFromPathW(&spec, path.c_str()), 0);
-    NxoStream *stream = nullptr;
+    NxoStream* stream = nullptr;
     ASSERT_EQ(nxoStreamOpenW(&spec, nxoModeWrite, &stream), 0);
     EXPECT_EQ(nxoStreamIsDiskFile(stream), 1);
     EXPECT_EQ(nxoStreamWrite(stream, 3, nullptr, "abc"), 0);

@@ -24,7 +24,7 @@ namespace {
 
 // A folder this process cannot create files in: a read-only folder, or for
 // root (who ignores permission bits) the kernel's /sys.
-std::string unwritableFolder(const ScratchFolder &dir)
+std::string unwritableFolder(const ScratchFolder& dir)
 {
     if (geteuid() != 0) {
         const std::string folder = dir.file("readonly");
@@ -194,32 +194,42 @@ TEST(Folders, MirrorFolder)
               20003);
     EXPECT_EQ(nxoMirrorFolder(base.c_str(), base.c_str(), out, sizeof out, target.c_str()), 20003);
     dir.write("blocker", "");
-    EXPECT_EQ(nxoMirrorFolder((base + "/x/f.icc").c_str(), base.c_str(), out, sizeof out,
-                              dir.file("blocker").c_str()),
+    EXPECT_EQ(nxoMirrorFolder((base + "/x/f.icc").c_str(), base.c_str(), out, sizeof out, dir.file("blocker").c_str()),
               20001);
 }
 
 TEST(NumberedNames, SplitAndNextTable)
 {
-    struct Split { const char *name; const char *base; int number; };
+    struct Split {
+        const char* name;
+        const char* base;
+        int number;
+    };
     const Split splits[] = {
-        {"Chart12", "Chart12", 1}, {"Chart 150", "Chart 150", 1}, {"Chart 7", "Chart", 7},
-        {"42", "", 42},            {"Chart", "Chart", 1},         {"Chart 007", "Chart", 7},
+        {"Chart12", "Chart12", 1},
+        {"Chart 150", "Chart 150", 1},
+        {"Chart 7", "Chart", 7},
+        {"42", "", 42},
+        {"Chart", "Chart", 1},
+        {"Chart 007", "Chart", 7},
         {"", "", 1},
     };
-    for (const Split &c : splits) {
+    for (const Split& c : splits) {
         char base[32];
         int number = 0;
         ASSERT_EQ(nxoSplitTrailingNumber(c.name, base, sizeof base, &number), 0) << c.name;
         EXPECT_STREQ(base, c.base) << c.name;
         EXPECT_EQ(number, c.number) << c.name;
     }
-    struct Next { const char *path; const char *next; };
+    struct Next {
+        const char* path;
+        const char* next;
+    };
     const Next nexts[] = {
-        {"/d/Chart.txt", "/d/Chart 2.txt"}, {"/d/Chart 2.txt", "/d/Chart 3.txt"}, {"99.txt", "100.txt"},
+        {"/d/Chart.txt", "/d/Chart 2.txt"},   {"/d/Chart 2.txt", "/d/Chart 3.txt"}, {"99.txt", "100.txt"},
         {"Chart 100.txt", "Chart 100 2.txt"}, {"/d.x/noext", "/d.x/noext 2"},
     };
-    for (const Next &c : nexts) {
+    for (const Next& c : nexts) {
         char next[64];
         ASSERT_EQ(nxoNextNumberedName(c.path, next, sizeof next), 0) << c.path;
         EXPECT_STREQ(next, c.next);
@@ -228,8 +238,7 @@ TEST(NumberedNames, SplitAndNextTable)
     EXPECT_EQ(nxoNextNumberedName("Chart.txt", small, sizeof small), 20003);
 }
 
-struct Listing : ::testing::Test
-{
+struct Listing : ::testing::Test {
     ScratchFolder dir;
     void SetUp() override
     {
@@ -242,7 +251,7 @@ struct Listing : ::testing::Test
     std::set<std::string> list(std::uint16_t flags)
     {
         std::size_t count = 0;
-        char *block = nullptr;
+        char* block = nullptr;
         EXPECT_EQ(nxoListFolder(dir.path().c_str(), &count, &block, flags), 0);
         std::set<std::string> names;
         for (std::size_t i = 0; i < count; ++i)
@@ -255,7 +264,7 @@ struct Listing : ::testing::Test
 TEST_F(Listing, CountFlagsTable)
 {
     const std::pair<std::uint16_t, std::size_t> cases[] = {{0, 2}, {4, 3}, {2, 3}, {1, 3}, {7, 5}};
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         std::size_t count = 0;
         EXPECT_EQ(nxoCountFolder(dir.path().c_str(), &count, c.first), 0);
         EXPECT_EQ(count, c.second) << "flags " << c.first;
@@ -271,7 +280,7 @@ TEST_F(Listing, ListsFullPathsWithTheFlags)
     EXPECT_EQ(list(7), (std::set<std::string>{"one.txt", "two.txt", ".hidden", "sub", "sub/inner.txt"}));
     EXPECT_EQ(list(1), (std::set<std::string>{"one.txt", "two.txt", "sub/inner.txt"}));
     std::size_t count = 0;
-    char *block = nullptr;
+    char* block = nullptr;
     ASSERT_EQ(nxoListFolderFlat(dir.path().c_str(), &count, &block), 0);
     EXPECT_EQ(count, 4u);
     nxoFreePtr(block);
@@ -281,7 +290,7 @@ TEST_F(Listing, ListsFullPathsWithTheFlags)
 TEST_F(Listing, SubFolderFollowsItsOwnPosition)
 {
     std::size_t count = 0;
-    char *block = nullptr;
+    char* block = nullptr;
     ASSERT_EQ(nxoListFolder(dir.path().c_str(), &count, &block, 3), 0);
     std::vector<std::string> order;
     for (std::size_t i = 0; i < count; ++i)
@@ -301,7 +310,7 @@ TEST_F(Listing, PathsTooLongForASlotAreAnError)
         mkdir(deep.c_str(), 0700);
     }
     std::size_t count = 0;
-    char *block = nullptr;
+    char* block = nullptr;
     EXPECT_EQ(nxoListFolder(dir.path().c_str(), &count, &block, 3), 20003);
     EXPECT_EQ(block, nullptr);
     EXPECT_EQ(count, 0u);
@@ -309,7 +318,7 @@ TEST_F(Listing, PathsTooLongForASlotAreAnError)
 
 TEST_F(Listing, EntriesAttributesAndEndOfListing)
 {
-    NxoFolderList *list = nullptr;
+    NxoFolderList* list = nullptr;
     ASSERT_EQ(nxoOpenFolderList(dir.path().c_str(), &list), 0);
     EXPECT_EQ(nxoCountFolderEntries(list), 4u);
     std::set<std::string> seen;

@@ -9,17 +9,22 @@
 
 namespace {
 
-struct IntCase { const char *text; bool allowEmpty; bool ok; std::int32_t value; };
+struct IntCase {
+    const char* text;
+    bool allowEmpty;
+    bool ok;
+    std::int32_t value;
+};
 
 TEST(NumberText, ParseIntTable)
 {
     const IntCase cases[] = {
-        {"", false, false, 0},     {"", true, true, 0},        {"+", false, false, 0},
-        {"-", false, false, 0},    {"12 34", false, false, 0}, {"  -17 \t", false, true, -17},
-        {"+42", false, true, 42},  {"4x", false, false, 0},    {"--1", false, false, 0},
+        {"", false, false, 0},       {"", true, true, 0},        {"+", false, false, 0},
+        {"-", false, false, 0},      {"12 34", false, false, 0}, {"  -17 \t", false, true, -17},
+        {"+42", false, true, 42},    {"4x", false, false, 0},    {"--1", false, false, 0},
         {"\r\n7\n", false, true, 7},
     };
-    for (const IntCase &c : cases) {
+    for (const IntCase& c : cases) {
         std::int32_t v = 999;
         EXPECT_EQ(nxoParseInt(c.text, &v, c.allowEmpty), c.ok ? 1 : 0) << '"' << c.text << '"';
         EXPECT_EQ(v, c.ok ? c.value : 999) << '"' << c.text << '"'; // untouched on failure
@@ -30,24 +35,28 @@ TEST(NumberText, ParseIntTable)
     EXPECT_EQ(nxoParseInt(nullptr, nullptr, true), 0);
 }
 
-struct RealCase { const char *text; bool ok; double value; };
+struct RealCase {
+    const char* text;
+    bool ok;
+    double value;
+};
 
 TEST(NumberText, ParseDecimalAndRealTable)
 {
     const RealCase decimals[] = {
-        {"-.5", true, -0.5}, {"12.", true, 12.0}, {".", false, 0}, {"1.2.3", false, 0}, {" 3.25 ", true, 3.25},
-        {"-2.5", true, -2.5}, {"", false, 0}, {"1,5", false, 0}, {"+.", true, 0.0},
+        {"-.5", true, -0.5},  {"12.", true, 12.0}, {".", false, 0},   {"1.2.3", false, 0}, {" 3.25 ", true, 3.25},
+        {"-2.5", true, -2.5}, {"", false, 0},      {"1,5", false, 0}, {"+.", true, 0.0},
     };
-    for (const RealCase &c : decimals) {
+    for (const RealCase& c : decimals) {
         double v = 99;
         EXPECT_EQ(nxoParseDecimal(c.text, &v), c.ok ? 1 : 0) << c.text;
         EXPECT_DOUBLE_EQ(v, c.ok ? c.value : 99) << c.text;
     }
     const RealCase reals[] = {
-        {"1.5e3", true, 1500}, {"1e", false, 0}, {"2E-2", true, 0.02}, {"-1.5e+1", true, -15},
+        {"1.5e3", true, 1500}, {"1e", false, 0},    {"2E-2", true, 0.02}, {"-1.5e+1", true, -15},
         {"e5", false, 0},      {"1e5e5", false, 0}, {"7", true, 7},
     };
-    for (const RealCase &c : reals) {
+    for (const RealCase& c : reals) {
         double v = 99;
         EXPECT_EQ(nxoParseReal(c.text, &v), c.ok ? 1 : 0) << c.text;
         EXPECT_DOUBLE_EQ(v, c.ok ? c.value : 99) << c.text;
@@ -68,16 +77,20 @@ TEST(NumberText, ListsIgnoreTheProcessLocale)
     EXPECT_STREQ(text, " 0.50 1.25");
 }
 
-struct RadixCase { const char *text; bool ok; std::uint32_t value; };
+struct RadixCase {
+    const char* text;
+    bool ok;
+    std::uint32_t value;
+};
 
 TEST(NumberText, RadixNotationTable)
 {
     const RadixCase cases[] = {
-        {"16#ff", true, 255}, {"2#101", true, 5}, {"16#fg", false, 0}, {"37#1", false, 0},
-        {"16#", true, 0},     {"1#0", false, 0},  {"36#Zz", true, 35 * 36 + 35}, {"ff", false, 0},
-        {"#1", false, 0},     {"16# ff", true, 255}, {"16#ff ", false, 0}, {"8#8", false, 0},
+        {"16#ff", true, 255}, {"2#101", true, 5},    {"16#fg", false, 0},           {"37#1", false, 0},
+        {"16#", true, 0},     {"1#0", false, 0},     {"36#Zz", true, 35 * 36 + 35}, {"ff", false, 0},
+        {"#1", false, 0},     {"16# ff", true, 255}, {"16#ff ", false, 0},          {"8#8", false, 0},
     };
-    for (const RadixCase &c : cases) {
+    for (const RadixCase& c : cases) {
         std::uint32_t v = 7777;
         EXPECT_EQ(nxoParseRadixNumber(c.text, &v), c.ok ? 1 : 0) << c.text;
         EXPECT_EQ(v, c.ok ? c.value : 7777u) << c.text;
@@ -92,12 +105,16 @@ TEST(NumberText, RadixNotationTable)
 TEST(NumberText, IntegersToText)
 {
     char buffer[nxoIntTextSize];
-    struct Case { std::int32_t value; int radix; const char *text; };
+    struct Case {
+        std::int32_t value;
+        int radix;
+        const char* text;
+    };
     const Case cases[] = {
-        {-255, 16, "ffffff01"}, {-255, 10, "-255"}, {0, 2, "0"}, {35, 36, "z"},
+        {-255, 16, "ffffff01"},         {-255, 10, "-255"}, {0, 2, "0"}, {35, 36, "z"},
         {INT32_MIN, 10, "-2147483648"}, {5, 2, "101"},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_STREQ(nxoIntToText(c.value, buffer, sizeof buffer, c.radix), c.text);
     EXPECT_STREQ(nxoLongToText(INT64_MIN, buffer, sizeof buffer, 10), "-9223372036854775808");
     EXPECT_STREQ(nxoLongToText(-1, buffer, sizeof buffer, 2), std::string(64, '1').c_str());

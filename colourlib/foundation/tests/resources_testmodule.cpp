@@ -14,7 +14,7 @@ const NxoResourceEntry entries[] = {
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const NxoResourceEntry *nxoResourceTable(std::size_t *count)
+extern "C" __attribute__((visibility("default"))) const NxoResourceEntry* nxoResourceTable(std::size_t* count)
 {
     *count = sizeof entries / sizeof entries[0];
     return entries;

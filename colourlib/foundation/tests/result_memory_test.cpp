@@ -8,16 +8,18 @@
 
 TEST(ResultCodes, LastOSErrorMapsErrno)
 {
-    struct Case { bool ok; int err; NxoErr expected; };
-    const Case cases[] = {
-        {true, ENOENT, 0},            // success wins over a stale errno
-        {false, 0, 21001},            // failure without a number
-        {false, ENOENT, -ENOENT},     // -2
-        {false, 32766, -32766},
-        {false, 32767, 21001},
-        {false, 40000, 21001},
+    struct Case {
+        bool ok;
+        int err;
+        NxoErr expected;
     };
-    for (const Case &c : cases) {
+    const Case cases[] = {
+        {true, ENOENT, 0},        // success wins over a stale errno
+        {false, 0, 21001},        // failure without a number
+        {false, ENOENT, -ENOENT}, // -2
+        {false, 32766, -32766},   {false, 32767, 21001}, {false, 40000, 21001},
+    };
+    for (const Case& c : cases) {
         errno = c.err;
         EXPECT_EQ(nxoLastOSError(c.ok), c.expected) << "errno " << c.err;
     }
@@ -36,7 +38,7 @@ TEST(ResultCodes, CoarseOSErrorMapping)
 
 TEST(Memory, FixedBlocksAndOverlappingMove)
 {
-    char *block = static_cast<char *>(nxoAllocPtr(16));
+    char* block = static_cast<char*>(nxoAllocPtr(16));
     ASSERT_NE(block, nullptr);
     std::memcpy(block, "abcdefgh", 9);
     nxoBlockMove(block, block + 2, 6); // overlapping, source first
@@ -49,7 +51,7 @@ TEST(Memory, OneUnlockReleasesEveryLock)
 {
     NxoHandle h = nxoAllocHandle(8);
     ASSERT_NE(h, nullptr);
-    void *a = nxoLockHandle(h);
+    void* a = nxoLockHandle(h);
     EXPECT_EQ(nxoLockHandle(h), a);
     nxoLockHandle(h);
     EXPECT_EQ(nxoHandleLockCount(h), 3);
@@ -77,7 +79,7 @@ TEST(Memory, ResizeKeepsContentsAndRefusesToMoveALockedBlock)
 
     ASSERT_EQ(nxoResizeHandle(&h, 1 << 20), 0);
     EXPECT_EQ(nxoHandleSize(h), size_t(1) << 20);
-    EXPECT_STREQ(static_cast<char *>(nxoLockHandle(h)), "xyz");
+    EXPECT_STREQ(static_cast<char*>(nxoLockHandle(h)), "xyz");
 
     // Locked: growing fails and leaves the handle variable and size unchanged.
     NxoHandle before = h;

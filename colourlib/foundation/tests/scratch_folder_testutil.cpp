@@ -8,7 +8,7 @@
 
 ScratchFolder::ScratchFolder()
 {
-    const char *base = std::getenv("XDG_RUNTIME_DIR");
+    const char* base = std::getenv("XDG_RUNTIME_DIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/nxo-test-XXXXXX";
     if (mkdtemp(pattern.data()) != nullptr)
         path_ = pattern;
@@ -19,21 +19,21 @@ ScratchFolder::~ScratchFolder()
     std::error_code ignored;
     if (!path_.empty()) {
         // Read-only leftovers of a test must not stop the clean-up.
-        for (auto &entry : std::filesystem::recursive_directory_iterator(path_, ignored))
+        for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored))
             std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
                                          std::filesystem::perm_options::add, ignored);
         std::filesystem::remove_all(path_, ignored);
     }
 }
 
-std::string ScratchFolder::write(const std::string &name, const std::string &bytes) const
+std::string ScratchFolder::write(const std::string& name, const std::string& bytes) const
 {
     const std::string target = file(name);
     std::ofstream(target, std::ios::binary) << bytes;
     return target;
 }
 
-std::string readWholeFile(const std::string &path)
+std::string readWholeFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream content;
@@ -48,8 +48,7 @@ CommaLocale::CommaLocale()
     if (folder_.path().empty() || std::system(command.c_str()) != 0)
         return;
     setenv("LOCPATH", folder_.path().c_str(), 1);
-    active_ = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr &&
-              std::string(std::localeconv()->decimal_point) == ",";
+    active_ = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr && std::string(std::localeconv()->decimal_point) == ",";
 }
 
 CommaLocale::~CommaLocale()

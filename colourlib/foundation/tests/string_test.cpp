@@ -20,7 +20,7 @@ TEST(NxoStringStorage, InlineBelowTwentyBytes)
     grown.append(NxoString("b"));
     EXPECT_FALSE(grown.isInline());
     EXPECT_EQ(grown.length(), 20u);
-    EXPECT_EQ(NxoString(static_cast<const char *>(nullptr)).length(), 0u);
+    EXPECT_EQ(NxoString(static_cast<const char*>(nullptr)).length(), 0u);
     EXPECT_EQ(NxoString('\0').length(), 0u);
 }
 
@@ -37,7 +37,7 @@ TEST(NxoStringStorage, StampsDecideInequality)
     EXPECT_TRUE(a != b);
     // Same text with different stamps still compares equal.
     EXPECT_FALSE(NxoString("q") != NxoString("q"));
-    NxoString &alias = a;
+    NxoString& alias = a;
     a = alias; // self-assignment changes nothing
     EXPECT_STREQ(a.c_str(), "xyzd");
     EXPECT_TRUE(NxoString("abc") < NxoString("abd"));
@@ -45,13 +45,18 @@ TEST(NxoStringStorage, StampsDecideInequality)
 
 TEST(NxoStringNumbers, DoubleToTextTable)
 {
-    struct Case { double value; int decimals; char point; const char *text; };
-    const Case cases[] = {
-        {-0.004, 2, '.', "0.00"}, {0, 3, '.', "0.000"},  {12.5, 0, '.', "13"},
-        {1e17, 1, '.', "1.0E+17"}, {2.5e20, 2, '.', "2.50E+20"}, {9.5e15, 0, '.', "9500000000000000"},
-        {-3.26, 1, ',', "-3,3"},  {0.5, 0, '.', "1"},   {123.456, 2, '.', "123.46"},
+    struct Case {
+        double value;
+        int decimals;
+        char point;
+        const char* text;
     };
-    for (const Case &c : cases)
+    const Case cases[] = {
+        {-0.004, 2, '.', "0.00"},  {0, 3, '.', "0.000"},         {12.5, 0, '.', "13"},
+        {1e17, 1, '.', "1.0E+17"}, {2.5e20, 2, '.', "2.50E+20"}, {9.5e15, 0, '.', "9500000000000000"},
+        {-3.26, 1, ',', "-3,3"},   {0.5, 0, '.', "1"},           {123.456, 2, '.', "123.46"},
+    };
+    for (const Case& c : cases)
         EXPECT_STREQ(NxoString(c.value, c.decimals, c.point).c_str(), c.text) << c.value;
     // Huge decimal counts stay bounded and finite values never hang.
     EXPECT_GT(NxoString(1.7e308, 10000, '.').length(), 0u);

@@ -34,7 +34,7 @@ const NxoResourceEntry programEntries[] = {
 } // namespace
 
 // The program's own resources (the test program exports its symbols).
-extern "C" __attribute__((visibility("default"))) const NxoResourceEntry *nxoResourceTable(std::size_t *count)
+extern "C" __attribute__((visibility("default"))) const NxoResourceEntry* nxoResourceTable(std::size_t* count)
 {
     *count = sizeof programEntries / sizeof programEntries[0];
     return programEntries;
@@ -44,7 +44,7 @@ namespace {
 
 std::string handleText(NxoHandle handle)
 {
-    const std::string text(static_cast<char *>(nxoLockHandle(handle)));
+    const std::string text(static_cast<char*>(nxoLockHandle(handle)));
     nxoUnlockHandle(handle);
     return text;
 }
@@ -95,7 +95,10 @@ TEST(System, ProgramPathsAndCommandLine)
 
 TEST(System, CommandLineSplittingTable)
 {
-    struct Case { const char *line; std::vector<std::string> arguments; };
+    struct Case {
+        const char* line;
+        std::vector<std::string> arguments;
+    };
     const Case cases[] = {
         {"prog a b", {"prog", "a", "b"}},
         {"  \"my prog\"\t\"x y\"  z ", {"my prog", "x y", "z"}},
@@ -105,9 +108,9 @@ TEST(System, CommandLineSplittingTable)
         {"\"\"", {""}},
         {"", {}},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(nxoSplitCommandLine(c.line), c.arguments) << c.line;
-    for (const char *argument : {"plain", "two words", "", "quote\"inside", "trailing\\", "a\\\"b"})
+    for (const char* argument : {"plain", "two words", "", "quote\"inside", "trailing\\", "a\\\"b"})
         EXPECT_EQ(nxoSplitCommandLine(nxoQuoteArgument(argument)), std::vector<std::string>{argument}) << argument;
 }
 
@@ -139,7 +142,7 @@ TEST(System, WindowsOnlyServicesAreNotSupported)
     EXPECT_EQ(nxoBrowseForFolder("t", buffer, sizeof buffer, nullptr), 20005);
     EXPECT_EQ(nxoPumpMessages(), 20005);
     EXPECT_EQ(nxoPumpMessagesQuit(true), 20005);
-    void *attributes = buffer;
+    void* attributes = buffer;
     EXPECT_EQ(nxoOpenSecurityAttributes(&attributes), 20005);
     EXPECT_EQ(attributes, nullptr);
     EXPECT_EQ(nxoKeepScreenSaverAway(), 20005);
@@ -150,8 +153,7 @@ TEST(System, WindowsOnlyServicesAreNotSupported)
 
 // A folder on PATH holding stand-in programs, so that the tests see exactly
 // what was started.
-struct Programs : ::testing::Test
-{
+struct Programs : ::testing::Test {
     ScratchFolder dir;
     std::string savedPath;
 
@@ -162,15 +164,12 @@ struct Programs : ::testing::Test
     }
     void TearDown() override { setenv("PATH", savedPath.c_str(), 1); }
 
-    void script(const std::string &name, const std::string &body)
+    void script(const std::string& name, const std::string& body)
     {
         const std::string path = dir.write(name, "#!/bin/sh\n" + body + "\n");
         chmod(path.c_str(), 0755);
     }
-    std::vector<std::string> recordedArguments()
-    {
-        return nxoSplitCommandLine(readWholeFile(dir.file("args")));
-    }
+    std::vector<std::string> recordedArguments() { return nxoSplitCommandLine(readWholeFile(dir.file("args"))); }
 };
 
 TEST_F(Programs, RunAndWaitSplitsArgumentsWithoutAShell)
@@ -203,9 +202,13 @@ TEST_F(Programs, OpenDocumentUsesXdgOpenWithOneArgument)
 TEST(Threads, StartWaitAndClose)
 {
     std::atomic<int> ran{0};
-    NxoSyncHandle *thread = nullptr;
-    ASSERT_EQ(nxoStartThread([](void *p) { nxoSleep(50); static_cast<std::atomic<int> *>(p)->store(1); }, &ran,
-                             &thread),
+    NxoSyncHandle* thread = nullptr;
+    ASSERT_EQ(nxoStartThread(
+                  [](void* p) {
+                      nxoSleep(50);
+                      static_cast<std::atomic<int>*>(p)->store(1);
+                  },
+                  &ran, &thread),
               0);
     EXPECT_EQ(nxoWait(thread, 0), nxoWaitTimedOut);
     EXPECT_EQ(nxoWait(thread, nxoWaitInfinite), nxoWaitSignalled);
@@ -215,7 +218,7 @@ TEST(Threads, StartWaitAndClose)
 
     // Without a handle the thread runs detached.
     std::atomic<int> detached{0};
-    ASSERT_EQ(nxoStartThread([](void *p) { static_cast<std::atomic<int> *>(p)->store(2); }, &detached, nullptr), 0);
+    ASSERT_EQ(nxoStartThread([](void* p) { static_cast<std::atomic<int>*>(p)->store(2); }, &detached, nullptr), 0);
     for (int i = 0; i < 200 && detached.load() == 0; ++i)
         nxoSleep(5);
     EXPECT_EQ(detached.load(), 2);
@@ -224,12 +227,11 @@ TEST(Threads, StartWaitAndClose)
 
 TEST(Threads, RobustMutexReportsAnAbandonedOwner)
 {
-    NxoSyncHandle *mutex = nxoCreateMutex(false);
+    NxoSyncHandle* mutex = nxoCreateMutex(false);
     ASSERT_NE(mutex, nullptr);
     // A thread takes the mutex and ends without releasing it.
-    NxoSyncHandle *thread = nullptr;
-    ASSERT_EQ(nxoStartThread([](void *m) { nxoWait(static_cast<NxoSyncHandle *>(m), nxoWaitInfinite); }, mutex,
-                             &thread),
+    NxoSyncHandle* thread = nullptr;
+    ASSERT_EQ(nxoStartThread([](void* m) { nxoWait(static_cast<NxoSyncHandle*>(m), nxoWaitInfinite); }, mutex, &thread),
               0);
     EXPECT_EQ(nxoWaitForever(thread), 0);
     nxoCloseHandle(thread);
@@ -240,13 +242,11 @@ TEST(Threads, RobustMutexReportsAnAbandonedOwner)
     EXPECT_EQ(nxoReleaseMutex(mutex), 20001); // not held any more
     EXPECT_EQ(nxoCloseHandle(mutex), 0);
 
-    NxoSyncHandle *owned = nxoCreateMutex(true);
+    NxoSyncHandle* owned = nxoCreateMutex(true);
     ASSERT_NE(owned, nullptr);
-    NxoSyncHandle *waiter = nullptr;
+    NxoSyncHandle* waiter = nullptr;
     static std::atomic<int> result{0};
-    ASSERT_EQ(nxoStartThread([](void *m) { result = nxoWait(static_cast<NxoSyncHandle *>(m), 30); }, owned,
-                             &waiter),
-              0);
+    ASSERT_EQ(nxoStartThread([](void* m) { result = nxoWait(static_cast<NxoSyncHandle*>(m), 30); }, owned, &waiter), 0);
     nxoWaitForever(waiter);
     nxoCloseHandle(waiter);
     EXPECT_EQ(result.load(), nxoWaitTimedOut);
@@ -255,8 +255,7 @@ TEST(Threads, RobustMutexReportsAnAbandonedOwner)
     EXPECT_EQ(nxoWait(nullptr, 0), 20003);
 }
 
-struct Resources : ::testing::Test
-{
+struct Resources : ::testing::Test {
     ScratchFolder dir;
     void TearDown() override { nxoSetResourceFolder(""); }
 };

@@ -55,7 +55,7 @@ TEST(TextCopy, BoundedCopiesAndReplacements)
     EXPECT_EQ(nxoRemoveChars("-", longText.c_str(), out, sizeof out), 0u);
     EXPECT_STREQ(out, "xxxx");
 
-    char *copy = nxoDuplicateText("dup");
+    char* copy = nxoDuplicateText("dup");
     ASSERT_NE(copy, nullptr);
     EXPECT_STREQ(copy, "dup");
     nxoFreePtr(copy);
@@ -87,8 +87,8 @@ TEST(TextTokens, GetTokenTable)
 {
     char token[16];
     std::size_t needed = 0;
-    const char *text = "  \"Patch 1\" A1";
-    const char *p = nxoGetToken(text, token, sizeof token, &needed);
+    const char* text = "  \"Patch 1\" A1";
+    const char* p = nxoGetToken(text, token, sizeof token, &needed);
     ASSERT_NE(p, nullptr);
     EXPECT_STREQ(token, "Patch 1");
     EXPECT_EQ(needed, 8u);
@@ -111,7 +111,7 @@ TEST(TextTokens, GetTokenTable)
 TEST(TextTokens, NextTokenAndSplit)
 {
     char token[5];
-    const char *text = " \t\"a b\"cd  rest";
+    const char* text = " \t\"a b\"cd  rest";
     std::size_t end = nxoNextToken(text, token, sizeof token, true);
     EXPECT_STREQ(token, "a bc"); // cut at size - 1, rest of the token skipped
     EXPECT_STREQ(text + end, "  rest");
@@ -119,7 +119,7 @@ TEST(TextTokens, NextTokenAndSplit)
     EXPECT_STREQ(token, "\"a");
 
     std::size_t count = 0;
-    char **tokens = nullptr;
+    char** tokens = nullptr;
     ASSERT_EQ(nxoSplitTokens(" one \"two three\"\tfour\r\n", &count, &tokens), 0);
     ASSERT_EQ(count, 3u);
     EXPECT_STREQ(tokens[0], "one");
@@ -144,10 +144,13 @@ TEST(TextHuman, LooksLikeTextSizesDurations)
     EXPECT_EQ(nxoLooksLikeText(half.size(), half.data()), 0);
 
     char text[32];
-    struct SizeCase { std::uint64_t bytes; const char *text; };
-    const SizeCase sizes[] = {{1023, "1023 B"}, {1536, "1.50 K"}, {5242880, "5.00 M"},
+    struct SizeCase {
+        std::uint64_t bytes;
+        const char* text;
+    };
+    const SizeCase sizes[] = {{1023, "1023 B"},       {1536, "1.50 K"},       {5242880, "5.00 M"},
                               {5ull << 30, "5.00 G"}, {5ull << 40, "5.00 T"}, {5ull << 50, "5120.00 T"}};
-    for (const SizeCase &c : sizes)
+    for (const SizeCase& c : sizes)
         EXPECT_STREQ(nxoSizeText(c.bytes, text, sizeof text), c.text);
     EXPECT_STREQ(nxoSizeText(1536, text, 4), "");
     {

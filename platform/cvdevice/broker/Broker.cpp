@@ -22,7 +22,8 @@ namespace {
 constexpr size_t kMaxPendingOutput = 256u << 20;
 
 // Stamps the sender's process id (from the socket) on a command's receipt.
-bool stampSender(Envelope& envelope, pid_t pid) {
+bool stampSender(Envelope& envelope, pid_t pid)
+{
     CVResult result;
     CVTypeRef decoded = decodeObject(envelope.payload.data(), envelope.payload.size(), &result);
     if (!decoded || decoded->type != kCVTypeIDDeviceCommand) {
@@ -46,7 +47,10 @@ bool stampSender(Envelope& envelope, pid_t pid) {
 } // namespace
 
 Broker::Broker(int listenFd, std::string socketPath, std::vector<std::string> pluginFolders)
-    : listenFd_(listenFd), socketPath_(std::move(socketPath)), pluginFolders_(std::move(pluginFolders)) {
+    : listenFd_(listenFd)
+    , socketPath_(std::move(socketPath))
+    , pluginFolders_(std::move(pluginFolders))
+{
     struct stat info {};
     if (stat(socketPath_.c_str(), &info) == 0)
         socketInode_ = info.st_ino;
@@ -60,7 +64,8 @@ Broker::Broker(int listenFd, std::string socketPath, std::vector<std::string> pl
     loadModules();
 }
 
-Broker::~Broker() {
+Broker::~Broker()
+{
     stopHosts();
     for (auto& entry : connections_)
         ::close(entry.first);
@@ -73,7 +78,8 @@ Broker::~Broker() {
         ::close(signalFd_);
 }
 
-int Broker::run() {
+int Broker::run()
+{
     auto lastCheck = std::chrono::steady_clock::now();
     for (;;) {
         // Matches and removals of instruments attached or detached since the last turn.
@@ -123,12 +129,14 @@ int Broker::run() {
     }
 }
 
-bool Broker::socketStillOurs() const {
+bool Broker::socketStillOurs() const
+{
     struct stat info {};
     return stat(socketPath_.c_str(), &info) == 0 && info.st_ino == socketInode_;
 }
 
-void Broker::acceptConnections() {
+void Broker::acceptConnections()
+{
     for (;;) {
         int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0)
@@ -147,7 +155,8 @@ void Broker::acceptConnections() {
     }
 }
 
-void Broker::readFrom(Connection& connection) {
+void Broker::readFrom(Connection& connection)
+{
     // One read per turn, so that a peer that keeps writing cannot starve the others.
     uint8_t buffer[65536];
     ssize_t got;
@@ -165,8 +174,8 @@ void Broker::readFrom(Connection& connection) {
     while (!connection.closing) {
         wire::Frame frame;
         size_t consumed = 0;
-        wire::Parse parse = wire::decodeFrame(connection.input.data() + offset, connection.input.size() - offset,
-                                              frame, consumed);
+        wire::Parse parse =
+            wire::decodeFrame(connection.input.data() + offset, connection.input.size() - offset, frame, consumed);
         if (parse == wire::Parse::Incomplete)
             break;
         if (parse == wire::Parse::Malformed) {
@@ -180,10 +189,11 @@ void Broker::readFrom(Connection& connection) {
     connection.input.erase(connection.input.begin(), connection.input.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
-void Broker::flush(Connection& connection) {
+void Broker::flush(Connection& connection)
+{
     while (!connection.output.empty()) {
-        ssize_t written = ::send(connection.fd, connection.output.data(), connection.output.size(),
-                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        ssize_t written =
+            ::send(connection.fd, connection.output.data(), connection.output.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -196,7 +206,8 @@ void Broker::flush(Connection& connection) {
     }
 }
 
-void Broker::queue(Connection& connection, const wire::Frame& frame) {
+void Broker::queue(Connection& connection, const wire::Frame& frame)
+{
     if (connection.closing)
         return;
     const bool idle = connection.output.empty();
@@ -210,7 +221,8 @@ void Broker::queue(Connection& connection, const wire::Frame& frame) {
         flush(connection);
 }
 
-void Broker::reply(Connection& connection, uint32_t serial, CVResult result, std::vector<uint8_t> payload) {
+void Broker::reply(Connection& connection, uint32_t serial, CVResult result, std::vector<uint8_t> payload)
+{
     wire::Frame frame;
     frame.type = wire::Type::Reply;
     frame.serial = serial;
@@ -219,7 +231,8 @@ void Broker::reply(Connection& connection, uint32_t serial, CVResult result, std
     queue(connection, frame);
 }
 
-void Broker::deliver(Connection& connection, const Envelope& envelope) {
+void Broker::deliver(Connection& connection, const Envelope& envelope)
+{
     if (!connection.greeted)
         return;
     wire::Frame frame;
@@ -228,12 +241,14 @@ void Broker::deliver(Connection& connection, const Envelope& envelope) {
     queue(connection, frame);
 }
 
-void Broker::deliverToAll(const Envelope& envelope) {
+void Broker::deliverToAll(const Envelope& envelope)
+{
     for (auto& entry : connections_)
         deliver(*entry.second, envelope);
 }
 
-void Broker::handle(Connection& connection, wire::Frame& frame) {
+void Broker::handle(Connection& connection, wire::Frame& frame)
+{
     if (!connection.greeted && frame.type != wire::Type::Hello) {
         CVLogError("cvdeviced: process %d spoke before hello; dropping it\n", static_cast<int>(connection.pid));
         closeConnection(connection);
@@ -264,8 +279,7 @@ void Broker::handle(Connection& connection, wire::Frame& frame) {
     }
     case wire::Type::Attach: {
         CVResult result;
-        CVTypeRef description =
-            decodeObject(frame.envelope.payload.data(), frame.envelope.payload.size(), &result);
+        CVTypeRef description = decodeObject(frame.envelope.payload.data(), frame.envelope.payload.size(), &result);
         if (description && description->type == kCVTypeIDDictionary)
             result = CVHardwareAttach(description);
         else if (description)
@@ -292,7 +306,8 @@ void Broker::handle(Connection& connection, wire::Frame& frame) {
     closeConnection(connection);
 }
 
-void Broker::greet(Connection& connection, const wire::Frame& frame) {
+void Broker::greet(Connection& connection, const wire::Frame& frame)
+{
     if (connection.greeted) {
         reply(connection, frame.serial, kCVErrorBusy);
         return;
@@ -301,8 +316,8 @@ void Broker::greet(Connection& connection, const wire::Frame& frame) {
     if (frame.code == wire::HostRole) {
         // Only a host this broker started, for the path it was started for.
         Host* host = hostForPid(connection.pid);
-        if (!host || host->connection >= 0 || !asciiCaseEqual(host->path, frame.text) ||
-            !encodeObject(CVHardwareDeviceGetProperties(host->hardware), description)) {
+        if (!host || host->connection >= 0 || !asciiCaseEqual(host->path, frame.text)
+            || !encodeObject(CVHardwareDeviceGetProperties(host->hardware), description)) {
             CVLogError("cvdeviced: process %d is no host of %s\n", static_cast<int>(connection.pid),
                        frame.text.c_str());
             reply(connection, frame.serial, kCVErrorNotFound);
@@ -323,7 +338,8 @@ void Broker::greet(Connection& connection, const wire::Frame& frame) {
         deliver(connection, status.second);
 }
 
-CVResult Broker::route(Connection& connection, Envelope& envelope) {
+CVResult Broker::route(Connection& connection, Envelope& envelope)
+{
     const std::string key = pathKey(envelope.path);
     switch (envelope.kind) {
     case Envelope::Command: {
@@ -362,7 +378,8 @@ CVResult Broker::route(Connection& connection, Envelope& envelope) {
     return kCVErrorInvalidArgument; // only the broker reports removals
 }
 
-CVResult Broker::registerServer(Connection& connection, const std::string& name) {
+CVResult Broker::registerServer(Connection& connection, const std::string& name)
+{
     if (name.empty())
         return kCVErrorInvalidArgument;
     auto it = servers_.find(pathKey(name));
@@ -373,7 +390,8 @@ CVResult Broker::registerServer(Connection& connection, const std::string& name)
     return kCVSuccess;
 }
 
-CVResult Broker::unregisterServer(Connection& connection, const std::string& name) {
+CVResult Broker::unregisterServer(Connection& connection, const std::string& name)
+{
     auto it = servers_.find(pathKey(name));
     if (it == servers_.end() || it->second.first != connection.fd)
         return kCVErrorNotFound;
@@ -387,7 +405,8 @@ CVResult Broker::unregisterServer(Connection& connection, const std::string& nam
     return kCVSuccess;
 }
 
-void Broker::announceGone(const std::string& path) {
+void Broker::announceGone(const std::string& path)
+{
     statuses_.erase(pathKey(path));
     launchErrors_.erase(pathKey(path));
     Envelope gone;
@@ -396,7 +415,8 @@ void Broker::announceGone(const std::string& path) {
     deliverToAll(gone);
 }
 
-void Broker::closeConnection(Connection& connection) {
+void Broker::closeConnection(Connection& connection)
+{
     if (connection.closing)
         return;
     connection.closing = true;
@@ -414,7 +434,8 @@ void Broker::closeConnection(Connection& connection) {
         }
 }
 
-void Broker::sweepClosed() {
+void Broker::sweepClosed()
+{
     for (auto it = connections_.begin(); it != connections_.end();) {
         if (it->second->closing) {
             ::close(it->first);

@@ -51,9 +51,9 @@ private:
     struct Host {
         pid_t pid = 0;
         Module* module = nullptr;
-        std::string path;                      // hardware path
+        std::string path;                       // hardware path
         CVHardwareDeviceRef hardware = nullptr; // retained
-        int connection = -1;                   // descriptor once it said hello
+        int connection = -1;                    // descriptor once it said hello
         bool connectionClosed = false;
         bool reaped = false;
         int waitStatus = 0;

@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 // How long a plug-in may take to end after its instrument is removed.
 constexpr auto kRemovalGrace = std::chrono::seconds(5);
 
-std::string hostProgram() {
+std::string hostProgram()
+{
     if (const char* program = std::getenv("CVDEVICE_HOST_PROGRAM"); program && *program)
         return program;
     std::error_code error;
@@ -29,7 +30,8 @@ std::string hostProgram() {
     return (error ? fs::path(CVDEVICE_PROGRAM_DIR) : self.parent_path()) / "cvdevicehost";
 }
 
-CVTypeRef property(CVLibraryRef library, const char* key) {
+CVTypeRef property(CVLibraryRef library, const char* key)
+{
     CVStringRef name = CVStringCreateWithCString(key);
     CVTypeRef value = CVLibraryCopyPropertyForKey(library, name);
     CVRelease(name);
@@ -38,7 +40,8 @@ CVTypeRef property(CVLibraryRef library, const char* key) {
 
 // The criteria a plug-in matches its instruments with: vendor and product id
 // when given, and the device class of this architecture.
-CVDictionaryRef matchingCriteria(CVLibraryRef library) {
+CVDictionaryRef matchingCriteria(CVLibraryRef library)
+{
     CVMutableDictionaryRef criteria = CVDictionaryCreate();
     const std::pair<const char*, CVStringRef> keys[] = {{"CVDevicePluginVendorID", kCVHardwareVendorID},
                                                         {"CVDevicePluginProductID", kCVHardwareProductID},
@@ -53,7 +56,8 @@ CVDictionaryRef matchingCriteria(CVLibraryRef library) {
 
 } // namespace
 
-void Broker::loadModules() {
+void Broker::loadModules()
+{
     // When several modules match one instrument, the first one runs: folders
     // in the order given, modules in the order of their names.
     for (const std::string& folder : pluginFolders_) {
@@ -101,12 +105,14 @@ void Broker::loadModules() {
     }
 }
 
-void Broker::instrumentMatched(CVHardwareManagerRef, CVHardwareDeviceRef device, void* context) {
+void Broker::instrumentMatched(CVHardwareManagerRef, CVHardwareDeviceRef device, void* context)
+{
     auto* module = static_cast<Module*>(context);
     module->broker->startHost(*module, device);
 }
 
-void Broker::instrumentRemoved(CVHardwareManagerRef, CVHardwareDeviceRef device, void* context) {
+void Broker::instrumentRemoved(CVHardwareManagerRef, CVHardwareDeviceRef device, void* context)
+{
     auto* module = static_cast<Module*>(context);
     Broker& broker = *module->broker;
     const std::string path = stringText(CVHardwareDeviceGetPath(device));
@@ -136,19 +142,22 @@ void Broker::instrumentRemoved(CVHardwareManagerRef, CVHardwareDeviceRef device,
     broker.queue(*broker.connections_.at(host->connection), frame);
 }
 
-Broker::Host* Broker::hostForPath(const std::string& path) {
+Broker::Host* Broker::hostForPath(const std::string& path)
+{
     for (auto& entry : hosts_)
         if (asciiCaseEqual(entry.second.path, path))
             return &entry.second;
     return nullptr;
 }
 
-Broker::Host* Broker::hostForPid(pid_t pid) {
+Broker::Host* Broker::hostForPid(pid_t pid)
+{
     auto it = hosts_.find(pid);
     return it == hosts_.end() ? nullptr : &it->second;
 }
 
-void Broker::startHost(Module& module, CVHardwareDeviceRef device) {
+void Broker::startHost(Module& module, CVHardwareDeviceRef device)
+{
     const std::string path = stringText(CVHardwareDeviceGetPath(device));
     if (Host* running = hostForPath(path)) {
         if (!running->instrumentRemoved) {
@@ -199,7 +208,8 @@ void Broker::startHost(Module& module, CVHardwareDeviceRef device) {
     CVLogInfo("cvdeviced: host %d runs %s for %s\n", static_cast<int>(pid), module.path.c_str(), path.c_str());
 }
 
-void Broker::reapHosts() {
+void Broker::reapHosts()
+{
     int status;
     pid_t pid;
     while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
@@ -216,7 +226,8 @@ void Broker::reapHosts() {
 
 // Once its process and its connection have ended: a failure of a host whose
 // instrument is still attached becomes the device's last launch error.
-void Broker::finishHostIfDone(pid_t pid) {
+void Broker::finishHostIfDone(pid_t pid)
+{
     auto it = hosts_.find(pid);
     if (it == hosts_.end() || !it->second.reaped || !it->second.connectionClosed)
         return;
@@ -243,12 +254,13 @@ void Broker::finishHostIfDone(pid_t pid) {
 // A plug-in that is still there some time after its instrument went away
 // (one that missed the removal, or hangs) is ended, unless it keeps running
 // on purpose.
-void Broker::endLingeringHosts() {
+void Broker::endLingeringHosts()
+{
     const auto now = std::chrono::steady_clock::now();
     for (auto& entry : hosts_) {
         Host& host = entry.second;
-        if (host.instrumentRemoved && !host.reaped && !host.module->handlesDisconnection &&
-            now - host.removedAt > kRemovalGrace) {
+        if (host.instrumentRemoved && !host.reaped && !host.module->handlesDisconnection
+            && now - host.removedAt > kRemovalGrace) {
             CVLogWarning("cvdeviced: the host of %s did not end after its removal; killing it\n", host.path.c_str());
             kill(entry.first, SIGKILL);
             host.removedAt = now; // once per grace period
@@ -256,7 +268,8 @@ void Broker::endLingeringHosts() {
     }
 }
 
-void Broker::publishLaunchError(const Host& host, int code) {
+void Broker::publishLaunchError(const Host& host, int code)
+{
     const std::string key = pathKey(host.path);
     if (servers_.count(key))
         return; // someone serves the path again
@@ -283,7 +296,8 @@ void Broker::publishLaunchError(const Host& host, int code) {
         CVRelease(object);
 }
 
-void Broker::stopHosts() {
+void Broker::stopHosts()
+{
     for (auto& entry : hosts_) {
         if (!entry.second.reaped)
             kill(entry.first, SIGTERM);

@@ -27,7 +27,8 @@
 
 namespace {
 
-std::vector<std::string> pluginFolders() {
+std::vector<std::string> pluginFolders()
+{
     std::vector<std::string> folders;
     const char* list = std::getenv("CVDEVICE_PLUGIN_PATH");
     std::stringstream stream(list && *list ? list : HUEMARO_PLUGIN_DIR);
@@ -38,7 +39,8 @@ std::vector<std::string> pluginFolders() {
 }
 
 // Takes the broker's lock; -1 when another broker holds it.
-int takeLock(const std::string& path) {
+int takeLock(const std::string& path)
+{
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         std::fprintf(stderr, "cvdeviced: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
@@ -54,13 +56,15 @@ int takeLock(const std::string& path) {
     return fd;
 }
 
-void writePid(int lockFd) {
+void writePid(int lockFd)
+{
     const std::string pid = std::to_string(getpid());
     if (ftruncate(lockFd, 0) != 0 || pwrite(lockFd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
         std::fprintf(stderr, "cvdeviced: cannot note the process id: %s\n", std::strerror(errno));
 }
 
-int listenOn(const std::string& path) {
+int listenOn(const std::string& path)
+{
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
@@ -79,7 +83,8 @@ int listenOn(const std::string& path) {
 }
 
 // The first process waits until the daemon reports that it listens.
-bool detach(int& readyFd) {
+bool detach(int& readyFd)
+{
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
         return false;
@@ -103,7 +108,8 @@ bool detach(int& readyFd) {
 // that client's descriptors: a client whose output is a pipe would otherwise
 // not see the pipe end before the broker ends. Its output, and its hosts',
 // goes to "cvdeviced.log" in the framework's log folder.
-void leaveStartersDescriptors(std::initializer_list<int> keep) {
+void leaveStartersDescriptors(std::initializer_list<int> keep)
+{
     int output = -1;
     if (CVLogSetOutputFile("cvdeviced.log") == kCVSuccess) {
         output = open(CVLogGetOutputFile(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -121,8 +127,8 @@ void leaveStartersDescriptors(std::initializer_list<int> keep) {
         while (const dirent* entry = readdir(folder)) {
             char* end = nullptr;
             const long fd = std::strtol(entry->d_name, &end, 10);
-            if (end != entry->d_name && *end == '\0' && fd > STDERR_FILENO && fd != dirfd(folder) &&
-                std::find(keep.begin(), keep.end(), fd) == keep.end())
+            if (end != entry->d_name && *end == '\0' && fd > STDERR_FILENO && fd != dirfd(folder)
+                && std::find(keep.begin(), keep.end(), fd) == keep.end())
                 inherited.push_back(static_cast<int>(fd));
         }
         closedir(folder);
@@ -133,7 +139,8 @@ void leaveStartersDescriptors(std::initializer_list<int> keep) {
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     const bool detached = argc == 2 && std::strcmp(argv[1], "--detach") == 0;
     if (argc > 2 || (argc == 2 && !detached)) {
         std::fprintf(stderr, "usage: %s [--detach]\n", argv[0]);

@@ -2,6 +2,7 @@
 // by the broker for one instrument.
 #include <cvdevice/CVDeviceBroker.h>
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     return CVDeviceHostMain(argc, argv);
 }

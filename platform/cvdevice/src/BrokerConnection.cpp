@@ -27,7 +27,8 @@ constexpr auto kReplyTimeout = std::chrono::seconds(10);
 constexpr auto kStartTimeout = std::chrono::seconds(5);
 constexpr int kHostLostBrokerExitCode = 70;
 
-std::string brokerProgram() {
+std::string brokerProgram()
+{
     if (const char* program = std::getenv("CVDEVICE_BROKER_PROGRAM"); program && *program)
         return program;
     return CVDEVICE_PROGRAM_DIR "/cvdeviced";
@@ -35,7 +36,8 @@ std::string brokerProgram() {
 
 // Starts the broker program; its first process returns once the daemon
 // listens (or has failed). False when the program cannot be run at all.
-bool startBroker() {
+bool startBroker()
+{
     const std::string program = brokerProgram();
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -59,7 +61,8 @@ bool hostMode = false;
 
 } // namespace
 
-int connectToBroker(bool mayStart) {
+int connectToBroker(bool mayStart)
+{
     const std::string path = wire::socketPath();
     if (path.empty()) {
         CVLogError("device broker: XDG_RUNTIME_DIR is not set (or too long)\n");
@@ -78,7 +81,8 @@ int connectToBroker(bool mayStart) {
     return fd;
 }
 
-CVResult requestOnce(wire::Frame frame) {
+CVResult requestOnce(wire::Frame frame)
+{
     int fd = connectToBroker(true);
     if (fd < 0)
         return kCVErrorNotConnected;
@@ -101,9 +105,13 @@ CVResult requestOnce(wire::Frame frame) {
 }
 
 BrokerConnection::BrokerConnection(wire::Role role, std::string hostPath)
-    : role_(role), hostPath_(std::move(hostPath)) {}
+    : role_(role)
+    , hostPath_(std::move(hostPath))
+{
+}
 
-bool BrokerConnection::connect() {
+bool BrokerConnection::connect()
+{
     std::lock_guard<std::mutex> connecting(connectMutex_);
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -143,7 +151,8 @@ bool BrokerConnection::connect() {
     return true;
 }
 
-void BrokerConnection::startReader() {
+void BrokerConnection::startReader()
+{
     std::lock_guard<std::mutex> lock(mutex_);
     if (!readerStarted_) {
         readerStarted_ = true;
@@ -151,7 +160,8 @@ void BrokerConnection::startReader() {
     }
 }
 
-void BrokerConnection::readLoop() {
+void BrokerConnection::readLoop()
+{
     auto retry = std::chrono::milliseconds(50);
     for (;;) {
         int fd;
@@ -175,7 +185,8 @@ void BrokerConnection::readLoop() {
     }
 }
 
-void BrokerConnection::dispatch(const wire::Frame& frame) {
+void BrokerConnection::dispatch(const wire::Frame& frame)
+{
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (exiting_)
@@ -232,7 +243,8 @@ void BrokerConnection::dispatch(const wire::Frame& frame) {
     deliverToAll(envelope);
 }
 
-bool attachDescribedHardware(const std::vector<uint8_t>& bytes) {
+bool attachDescribedHardware(const std::vector<uint8_t>& bytes)
+{
     CVResult result;
     CVTypeRef description = decodeObject(bytes.data(), bytes.size(), &result);
     if (description && description->type == kCVTypeIDDictionary)
@@ -243,13 +255,15 @@ bool attachDescribedHardware(const std::vector<uint8_t>& bytes) {
     return description && result == kCVSuccess;
 }
 
-void BrokerConnection::deliverToAll(const Envelope& envelope) {
+void BrokerConnection::deliverToAll(const Envelope& envelope)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     for (Endpoint* endpoint : endpoints_)
         endpoint->deliver(envelope);
 }
 
-void BrokerConnection::connectionLost() {
+void BrokerConnection::connectionLost()
+{
     bool exiting;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -282,7 +296,8 @@ void BrokerConnection::connectionLost() {
     }
 }
 
-CVResult BrokerConnection::request(wire::Frame frame) {
+CVResult BrokerConnection::request(wire::Frame frame)
+{
     std::vector<uint8_t> bytes;
     uint64_t generation;
     {
@@ -302,9 +317,8 @@ CVResult BrokerConnection::request(wire::Frame frame) {
         wire::writeAll(fd_, bytes.data(), bytes.size());
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    const bool answered = changed_.wait_for(lock, kReplyTimeout, [&] {
-        return replies_.count(frame.serial) || generation_ != generation;
-    });
+    const bool answered = changed_.wait_for(lock, kReplyTimeout,
+                                            [&] { return replies_.count(frame.serial) || generation_ != generation; });
     waiting_.erase(frame.serial);
     auto it = replies_.find(frame.serial);
     if (!answered || it == replies_.end()) {
@@ -316,7 +330,8 @@ CVResult BrokerConnection::request(wire::Frame frame) {
     return result;
 }
 
-void BrokerConnection::attach(Endpoint* endpoint) {
+void BrokerConnection::attach(Endpoint* endpoint)
+{
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (std::find(endpoints_.begin(), endpoints_.end(), endpoint) != endpoints_.end())
@@ -329,7 +344,8 @@ void BrokerConnection::attach(Endpoint* endpoint) {
         startReader();
 }
 
-void BrokerConnection::detach(Endpoint* endpoint) {
+void BrokerConnection::detach(Endpoint* endpoint)
+{
     std::vector<std::string> names;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -342,7 +358,8 @@ void BrokerConnection::detach(Endpoint* endpoint) {
         unregisterServer(endpoint, name);
 }
 
-CVResult BrokerConnection::registerServer(Endpoint* endpoint, const std::string& sourceName) {
+CVResult BrokerConnection::registerServer(Endpoint* endpoint, const std::string& sourceName)
+{
     if (sourceName.empty())
         return kCVErrorInvalidArgument;
     {
@@ -362,7 +379,8 @@ CVResult BrokerConnection::registerServer(Endpoint* endpoint, const std::string&
     return result;
 }
 
-CVResult BrokerConnection::unregisterServer(Endpoint* endpoint, const std::string& sourceName) {
+CVResult BrokerConnection::unregisterServer(Endpoint* endpoint, const std::string& sourceName)
+{
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = served_.find(pathKey(sourceName));
@@ -376,7 +394,8 @@ CVResult BrokerConnection::unregisterServer(Endpoint* endpoint, const std::strin
     return request(frame);
 }
 
-CVResult BrokerConnection::send(Endpoint*, const Envelope& envelope) {
+CVResult BrokerConnection::send(Endpoint*, const Envelope& envelope)
+{
     if (envelope.kind == Envelope::Gone)
         return kCVErrorInvalidArgument; // only the broker reports removals
     wire::Frame frame;
@@ -385,12 +404,14 @@ CVResult BrokerConnection::send(Endpoint*, const Envelope& envelope) {
     return request(frame);
 }
 
-std::vector<uint8_t> BrokerConnection::hostDescription() const {
+std::vector<uint8_t> BrokerConnection::hostDescription() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return description_;
 }
 
-CVResult BrokerConnection::reportExit(int code) {
+CVResult BrokerConnection::reportExit(int code)
+{
     if (role_ != wire::HostRole)
         return kCVSuccess;
     wire::Frame frame;
@@ -408,13 +429,15 @@ BrokerConnection* brokerConnection = nullptr;
 
 } // namespace
 
-void becomeHost(const std::string& hardwarePath) {
+void becomeHost(const std::string& hardwarePath)
+{
     hostMode = true;
     hostPath = hardwarePath;
 }
 
-Transport& processTransport() {
-    static Transport* transport = [] () -> Transport* {
+Transport& processTransport()
+{
+    static Transport* transport = []() -> Transport* {
         const char* choice = std::getenv("CVDEVICE_TRANSPORT");
         if (hostMode)
             brokerConnection = new BrokerConnection(wire::HostRole, hostPath);
@@ -427,7 +450,8 @@ Transport& processTransport() {
     return *transport;
 }
 
-BrokerConnection* processBrokerConnection() {
+BrokerConnection* processBrokerConnection()
+{
     processTransport();
     return brokerConnection;
 }

@@ -63,7 +63,7 @@ private:
     bool exiting_ = false; // the broker has the exit code; the process is ending
     std::vector<Endpoint*> endpoints_;
     std::map<std::string, std::pair<Endpoint*, std::string>> served_; // by lower-cased name
-    std::map<std::string, std::string> knownDevices_;                // paths with a status, by lower-cased path
+    std::map<std::string, std::string> knownDevices_;                 // paths with a status, by lower-cased path
 };
 
 // The broker connection of this process, when its centre uses one.

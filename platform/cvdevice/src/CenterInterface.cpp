@@ -12,12 +12,14 @@ using namespace cvd;
 
 namespace {
 
-DeviceCenter* checkedCenter(CVDeviceCenterRef center) {
+DeviceCenter* checkedCenter(CVDeviceCenterRef center)
+{
     return checked<DeviceCenter>(center);
 }
 
 // A required non-empty name.
-bool nameOf(CVStringRef string, std::string& out) {
+bool nameOf(CVStringRef string, std::string& out)
+{
     auto* s = checked<StringObject>(string);
     if (!s)
         return false;
@@ -31,7 +33,8 @@ bool nameOf(CVStringRef string, std::string& out) {
 
 // The path a record stands for: its path, else its "DevicePath" attribute,
 // else the one source name its centre serves.
-std::string recordPath(const DeviceObject* device, DeviceCenter& center) {
+std::string recordPath(const DeviceObject* device, DeviceCenter& center)
+{
     if (device->path)
         return stringText(device->path);
     CVTypeRef attribute = dictionaryGet(static_cast<const DictionaryObject*>(device->attributes), "DevicePath", 10);
@@ -42,7 +45,8 @@ std::string recordPath(const DeviceObject* device, DeviceCenter& center) {
 
 // Runs action on the centre with a required name, or returns the argument error.
 template <class Action>
-CVResult withName(CVDeviceCenterRef center, CVStringRef name, Action action) {
+CVResult withName(CVDeviceCenterRef center, CVStringRef name, Action action)
+{
     auto* c = checkedCenter(center);
     std::string text;
     if (!c || !nameOf(name, text))
@@ -52,7 +56,8 @@ CVResult withName(CVDeviceCenterRef center, CVStringRef name, Action action) {
 
 // A device of the centre looked up by a required name or path.
 CVDeviceRef findDevice(CVDeviceCenterRef center, CVStringRef key,
-                       CVDeviceRef (DeviceCenter::*lookup)(const std::string&) const) {
+                       CVDeviceRef (DeviceCenter::*lookup)(const std::string&) const)
+{
     auto* c = checkedCenter(center);
     std::string text;
     if (!c || !nameOf(key, text))
@@ -64,7 +69,8 @@ CVDeviceRef findDevice(CVDeviceCenterRef center, CVStringRef key,
 }
 
 CVResult sendEnvelope(DeviceCenter& center, Envelope::Kind kind, const std::string& path, const std::string& name,
-                      CVTypeRef payload) {
+                      CVTypeRef payload)
+{
     Envelope envelope;
     envelope.kind = kind;
     envelope.path = path;
@@ -78,14 +84,19 @@ CVResult sendEnvelope(DeviceCenter& center, Envelope::Kind kind, const std::stri
 
 extern "C" {
 
-CVTypeID CVDeviceCenterGetTypeID(void) { return kCVTypeIDDeviceCenter; }
+CVTypeID CVDeviceCenterGetTypeID(void)
+{
+    return kCVTypeIDDeviceCenter;
+}
 
-CVDeviceCenterRef CVDeviceCenterGetDistributedCenter(void) {
+CVDeviceCenterRef CVDeviceCenterGetDistributedCenter(void)
+{
     setLastError(kCVSuccess);
     return &distributedCenter();
 }
 
-CVDeviceCenterRef CVDeviceCenterCreateWithProcessIdentifier(int64_t processIdentifier) {
+CVDeviceCenterRef CVDeviceCenterCreateWithProcessIdentifier(int64_t processIdentifier)
+{
     if (processIdentifier <= 0) {
         setLastError(kCVErrorInvalidArgument);
         return nullptr;
@@ -95,39 +106,47 @@ CVDeviceCenterRef CVDeviceCenterCreateWithProcessIdentifier(int64_t processIdent
     return registerObject(center, kCVTypeIDDeviceCenter);
 }
 
-int64_t CVDeviceCenterGetProcessIdentifier(CVDeviceCenterRef center) {
+int64_t CVDeviceCenterGetProcessIdentifier(CVDeviceCenterRef center)
+{
     auto* c = checkedCenter(center);
     return c ? c->processID() : -1;
 }
 
-CVResult CVDeviceCenterRegisterSourceName(CVDeviceCenterRef center, CVStringRef name) {
+CVResult CVDeviceCenterRegisterSourceName(CVDeviceCenterRef center, CVStringRef name)
+{
     return withName(center, name, [](DeviceCenter& c, const std::string& text) { return c.registerSourceName(text); });
 }
 
-CVResult CVDeviceCenterRegisterSourceNameAsServer(CVDeviceCenterRef center, CVStringRef sourceName) {
-    return withName(center, sourceName, [](DeviceCenter& c, const std::string& text) { return c.registerServer(text); });
+CVResult CVDeviceCenterRegisterSourceNameAsServer(CVDeviceCenterRef center, CVStringRef sourceName)
+{
+    return withName(center, sourceName,
+                    [](DeviceCenter& c, const std::string& text) { return c.registerServer(text); });
 }
 
-CVResult CVDeviceCenterUnregisterSourceNameAsServer(CVDeviceCenterRef center, CVStringRef sourceName) {
+CVResult CVDeviceCenterUnregisterSourceNameAsServer(CVDeviceCenterRef center, CVStringRef sourceName)
+{
     return withName(center, sourceName,
                     [](DeviceCenter& c, const std::string& text) { return c.unregisterServer(text); });
 }
 
 CVResult CVDeviceCenterRegisterCommandObserver(CVDeviceCenterRef center, void* context, CVStringRef deviceName,
-                                               CVCommandObserverCallback callback, int) {
+                                               CVCommandObserverCallback callback, int)
+{
     return withName(center, deviceName, [&](DeviceCenter& c, const std::string& name) {
         return c.addCommandObserver(context, name, callback);
     });
 }
 
-CVResult CVDeviceCenterUnregisterCommandObserver(CVDeviceCenterRef center, void* context, CVStringRef deviceName) {
+CVResult CVDeviceCenterUnregisterCommandObserver(CVDeviceCenterRef center, void* context, CVStringRef deviceName)
+{
     return withName(center, deviceName, [&](DeviceCenter& c, const std::string& name) {
         return c.removeObserver(DeviceCenter::CommandObservers, context, &name);
     });
 }
 
 CVResult CVDeviceCenterRegisterDeviceObserver(CVDeviceCenterRef center, void* context, CVStringRef deviceName,
-                                              CVDeviceObserverCallback callback) {
+                                              CVDeviceObserverCallback callback)
+{
     auto* c = checkedCenter(center);
     if (!c)
         return CVGetLastError();
@@ -137,7 +156,8 @@ CVResult CVDeviceCenterRegisterDeviceObserver(CVDeviceCenterRef center, void* co
     return setLastError(c->addDeviceObserver(context, deviceName ? &name : nullptr, callback));
 }
 
-CVResult CVDeviceCenterUnregisterDeviceObserver(CVDeviceCenterRef center, void* context, CVStringRef deviceName) {
+CVResult CVDeviceCenterUnregisterDeviceObserver(CVDeviceCenterRef center, void* context, CVStringRef deviceName)
+{
     auto* c = checkedCenter(center);
     if (!c)
         return CVGetLastError();
@@ -147,27 +167,30 @@ CVResult CVDeviceCenterUnregisterDeviceObserver(CVDeviceCenterRef center, void* 
     return setLastError(c->removeObserver(DeviceCenter::DeviceObservers, context, deviceName ? &name : nullptr));
 }
 
-CVResult CVDeviceCenterRegisterCommandResponseObserver(CVDeviceCenterRef center, void* context,
-                                                       CVStringRef deviceName,
-                                                       CVCommandResponseObserverCallback callback, bool allClients) {
+CVResult CVDeviceCenterRegisterCommandResponseObserver(CVDeviceCenterRef center, void* context, CVStringRef deviceName,
+                                                       CVCommandResponseObserverCallback callback, bool allClients)
+{
     return withName(center, deviceName, [&](DeviceCenter& c, const std::string& name) {
         return c.addResponseObserver(context, name, callback, allClients);
     });
 }
 
 CVResult CVDeviceCenterUnregisterCommandResponseObserver(CVDeviceCenterRef center, void* context,
-                                                         CVStringRef deviceName) {
+                                                         CVStringRef deviceName)
+{
     return withName(center, deviceName, [&](DeviceCenter& c, const std::string& name) {
         return c.removeObserver(DeviceCenter::ResponseObservers, context, &name);
     });
 }
 
-CVArrayRef CVDeviceCenterCopyDevices(CVDeviceCenterRef center) {
+CVArrayRef CVDeviceCenterCopyDevices(CVDeviceCenterRef center)
+{
     auto* c = checkedCenter(center);
     return c ? c->copyDevices(nullptr) : nullptr;
 }
 
-CVArrayRef CVDeviceCenterCopyDevicesWithName(CVDeviceCenterRef center, CVStringRef deviceName) {
+CVArrayRef CVDeviceCenterCopyDevicesWithName(CVDeviceCenterRef center, CVStringRef deviceName)
+{
     auto* c = checkedCenter(center);
     std::string name;
     if (!c || !nameOf(deviceName, name))
@@ -175,47 +198,56 @@ CVArrayRef CVDeviceCenterCopyDevicesWithName(CVDeviceCenterRef center, CVStringR
     return c->copyDevices(&name);
 }
 
-CVDeviceRef CVDeviceCenterGetDeviceByPath(CVDeviceCenterRef center, CVStringRef path) {
+CVDeviceRef CVDeviceCenterGetDeviceByPath(CVDeviceCenterRef center, CVStringRef path)
+{
     return findDevice(center, path, &DeviceCenter::deviceByPath);
 }
 
-CVDeviceRef CVDeviceCenterGetDeviceByName(CVDeviceCenterRef center, CVStringRef deviceName) {
+CVDeviceRef CVDeviceCenterGetDeviceByName(CVDeviceCenterRef center, CVStringRef deviceName)
+{
     return findDevice(center, deviceName, &DeviceCenter::deviceByName);
 }
 
-CFRunLoopRef CVDeviceCenterGetRunLoop(CVDeviceCenterRef center) {
+CFRunLoopRef CVDeviceCenterGetRunLoop(CVDeviceCenterRef center)
+{
     auto* c = checkedCenter(center);
     return c ? c->runLoop() : nullptr;
 }
 
-CVResult CVDeviceCenterRunLoop(CVDeviceCenterRef center) {
+CVResult CVDeviceCenterRunLoop(CVDeviceCenterRef center)
+{
     auto* c = checkedCenter(center);
     return c ? c->runLoop()->run() : CVGetLastError();
 }
 
-CVResult CVDeviceCenterStopRunLoop(CVDeviceCenterRef center) {
+CVResult CVDeviceCenterStopRunLoop(CVDeviceCenterRef center)
+{
     auto* c = checkedCenter(center);
     return c ? c->runLoop()->stop() : CVGetLastError();
 }
 
-int CVDeviceCenterRunLoopOnce(CVDeviceCenterRef center) {
+int CVDeviceCenterRunLoopOnce(CVDeviceCenterRef center)
+{
     auto* c = checkedCenter(center);
     return c ? c->runLoop()->runOnce() : CVGetLastError();
 }
 
-int CVDeviceCenterGetClientFileDescriptor(CVDeviceCenterRef center) {
+int CVDeviceCenterGetClientFileDescriptor(CVDeviceCenterRef center)
+{
     auto* c = checkedCenter(center);
     return c ? c->clientFileDescriptor() : -1;
 }
 
-int CVDeviceCenterDispatchClientCallbacks(CVDeviceCenterRef center) {
+int CVDeviceCenterDispatchClientCallbacks(CVDeviceCenterRef center)
+{
     auto* c = checkedCenter(center);
     return c ? c->dispatchClientCallbacks() : CVGetLastError();
 }
 
 // ---- Sends and posts ----
 
-CVReceiptRef CVDeviceSendCommand(CVDeviceRef device, CVDeviceCommandRef command) {
+CVReceiptRef CVDeviceSendCommand(CVDeviceRef device, CVDeviceCommandRef command)
+{
     auto* d = checked<DeviceObject>(device);
     auto* c = d ? checked<CommandObject>(command) : nullptr;
     if (!c)
@@ -251,7 +283,8 @@ CVReceiptRef CVDeviceSendCommand(CVDeviceRef device, CVDeviceCommandRef command)
     return receipt;
 }
 
-CVResult CVDevicePostStatus(CVDeviceRef device) {
+CVResult CVDevicePostStatus(CVDeviceRef device)
+{
     auto* d = checked<DeviceObject>(device);
     if (!d)
         return CVGetLastError();
@@ -272,7 +305,8 @@ CVResult CVDevicePostStatus(CVDeviceRef device) {
     return result;
 }
 
-CVResult CVDeviceCommandResponsePost(CVDeviceCommandResponseRef response) {
+CVResult CVDeviceCommandResponsePost(CVDeviceCommandResponseRef response)
+{
     auto* r = checked<ResponseObject>(response);
     if (!r)
         return CVGetLastError();

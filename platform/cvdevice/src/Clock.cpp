@@ -15,12 +15,14 @@ struct ClockState {
     double now = 0.0;
 };
 
-ClockState& clockState() {
+ClockState& clockState()
+{
     static ClockState* instance = new ClockState;
     return *instance;
 }
 
-double systemSeconds() {
+double systemSeconds()
+{
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
@@ -30,13 +32,15 @@ double systemSeconds() {
 
 extern "C" {
 
-double CVClockGetCurrentTime(void) {
+double CVClockGetCurrentTime(void)
+{
     ClockState& c = clockState();
     std::lock_guard<std::mutex> lock(c.mutex);
     return c.virtualTime ? c.now : systemSeconds();
 }
 
-void CVClockUseVirtualTime(double startSeconds) {
+void CVClockUseVirtualTime(double startSeconds)
+{
     {
         ClockState& c = clockState();
         std::lock_guard<std::mutex> lock(c.mutex);
@@ -46,7 +50,8 @@ void CVClockUseVirtualTime(double startSeconds) {
     cvd::wakeAllRunLoops();
 }
 
-CVResult CVClockAdvanceVirtualTime(double seconds) {
+CVResult CVClockAdvanceVirtualTime(double seconds)
+{
     {
         ClockState& c = clockState();
         std::lock_guard<std::mutex> lock(c.mutex);
@@ -60,7 +65,8 @@ CVResult CVClockAdvanceVirtualTime(double seconds) {
     return cvd::setLastError(kCVSuccess);
 }
 
-void CVClockUseSystemTime(void) {
+void CVClockUseSystemTime(void)
+{
     {
         ClockState& c = clockState();
         std::lock_guard<std::mutex> lock(c.mutex);
@@ -69,7 +75,8 @@ void CVClockUseSystemTime(void) {
     cvd::wakeAllRunLoops();
 }
 
-bool CVClockIsVirtual(void) {
+bool CVClockIsVirtual(void)
+{
     ClockState& c = clockState();
     std::lock_guard<std::mutex> lock(c.mutex);
     return c.virtualTime;

@@ -32,31 +32,44 @@ enum Tag : uint8_t {
     TagDevice = 0x0C,
 };
 
-enum DeviceFlag : uint8_t { FlagConnected = 1, FlagEnabled = 2, FlagAvailable = 4, FlagProxy = 8, FlagSoftware = 16 };
+enum DeviceFlag : uint8_t {
+    FlagConnected = 1,
+    FlagEnabled = 2,
+    FlagAvailable = 4,
+    FlagProxy = 8,
+    FlagSoftware = 16
+};
 
 // ---- Encoding ----
 
 class Writer {
 public:
-    explicit Writer(std::vector<uint8_t>& out) : out_(out) {}
+    explicit Writer(std::vector<uint8_t>& out)
+        : out_(out)
+    {
+    }
 
     void byte(uint8_t value) { out_.push_back(value); }
-    void u32(uint32_t value) {
+    void u32(uint32_t value)
+    {
         for (int i = 0; i < 4; ++i)
             out_.push_back(static_cast<uint8_t>(value >> (8 * i)));
     }
-    void u64(uint64_t value) {
+    void u64(uint64_t value)
+    {
         for (int i = 0; i < 8; ++i)
             out_.push_back(static_cast<uint8_t>(value >> (8 * i)));
     }
-    void bytes(const void* data, size_t length) {
+    void bytes(const void* data, size_t length)
+    {
         auto* p = static_cast<const uint8_t*>(data);
         out_.insert(out_.end(), p, p + length);
     }
 
     bool value(CVTypeRef ref, int depth);
     // Optional field: 0x00 when absent.
-    bool optional(CVTypeRef ref, int depth) {
+    bool optional(CVTypeRef ref, int depth)
+    {
         if (!ref) {
             byte(TagNull);
             return true;
@@ -66,7 +79,8 @@ public:
 
 private:
     // A count, then each element.
-    bool sequence(const std::vector<CVTypeRef>& items, int depth) {
+    bool sequence(const std::vector<CVTypeRef>& items, int depth)
+    {
         if (!sized(items.size()))
             return false;
         for (CVTypeRef item : items)
@@ -75,7 +89,8 @@ private:
         return true;
     }
 
-    bool sized(size_t length) {
+    bool sized(size_t length)
+    {
         if (length > UINT32_MAX)
             return false;
         u32(static_cast<uint32_t>(length));
@@ -85,7 +100,8 @@ private:
     std::vector<uint8_t>& out_;
 };
 
-bool Writer::value(CVTypeRef ref, int depth) {
+bool Writer::value(CVTypeRef ref, int depth)
+{
     if (depth > kMaxDepth)
         return false;
     const int next = depth + 1;
@@ -145,8 +161,8 @@ bool Writer::value(CVTypeRef ref, int depth) {
     case kCVTypeIDDeviceCommand: {
         auto* c = static_cast<const CommandObject*>(ref);
         byte(TagCommand);
-        return value(c->name, next) && value(c->arguments, next) && optional(c->data, next) &&
-               optional(c->devicePath, next) && optional(c->deviceName, next) && optional(c->receipt, next);
+        return value(c->name, next) && value(c->arguments, next) && optional(c->data, next)
+               && optional(c->devicePath, next) && optional(c->deviceName, next) && optional(c->receipt, next);
     }
     case kCVTypeIDDeviceCommandResponse: {
         auto* r = static_cast<const ResponseObject*>(ref);
@@ -172,13 +188,13 @@ bool Writer::value(CVTypeRef ref, int depth) {
     case kCVTypeIDDevice: {
         auto* d = static_cast<const DeviceObject*>(ref);
         byte(TagDevice);
-        if (!optional(d->name, next) || !optional(d->path, next) || !optional(d->serialNumber, next) ||
-            !optional(d->mode, next) || !optional(d->modes, next))
+        if (!optional(d->name, next) || !optional(d->path, next) || !optional(d->serialNumber, next)
+            || !optional(d->mode, next) || !optional(d->modes, next))
             return false;
         u32(static_cast<uint32_t>(d->calibrationStatus));
-        byte(static_cast<uint8_t>((d->connected ? FlagConnected : 0) | (d->enabled ? FlagEnabled : 0) |
-                                  (d->available ? FlagAvailable : 0) | (d->proxy ? FlagProxy : 0) |
-                                  (d->softwareMeasurement ? FlagSoftware : 0)));
+        byte(static_cast<uint8_t>((d->connected ? FlagConnected : 0) | (d->enabled ? FlagEnabled : 0)
+                                  | (d->available ? FlagAvailable : 0) | (d->proxy ? FlagProxy : 0)
+                                  | (d->softwareMeasurement ? FlagSoftware : 0)));
         if (!value(d->attributes, next) || !optional(d->lockHolder, next) || !optional(d->serviceVersion, next))
             return false;
         u32(d->changes);
@@ -195,18 +211,23 @@ bool Writer::value(CVTypeRef ref, int depth) {
 class Owned {
 public:
     Owned() = default;
-    explicit Owned(CVTypeRef ref) : ref_(ref) {}
+    explicit Owned(CVTypeRef ref)
+        : ref_(ref)
+    {
+    }
     Owned(const Owned&) = delete;
     Owned& operator=(const Owned&) = delete;
     ~Owned() { releaseStored(ref_); }
     CVTypeRef get() const { return ref_; }
-    CVTypeRef take() {
+    CVTypeRef take()
+    {
         CVTypeRef ref = ref_;
         ref_ = nullptr;
         return ref;
     }
     explicit operator bool() const { return ref_ != nullptr; }
-    bool reset(CVTypeRef ref) {
+    bool reset(CVTypeRef ref)
+    {
         releaseStored(ref_);
         ref_ = ref;
         return true;
@@ -218,18 +239,24 @@ private:
 
 class Reader {
 public:
-    Reader(const uint8_t* bytes, size_t length) : p_(bytes), end_(bytes + length) {}
+    Reader(const uint8_t* bytes, size_t length)
+        : p_(bytes)
+        , end_(bytes + length)
+    {
+    }
 
     bool atEnd() const { return p_ == end_; }
     size_t remaining() const { return static_cast<size_t>(end_ - p_); }
 
-    bool byte(uint8_t& value) {
+    bool byte(uint8_t& value)
+    {
         if (remaining() < 1)
             return false;
         value = *p_++;
         return true;
     }
-    bool u32(uint32_t& value) {
+    bool u32(uint32_t& value)
+    {
         if (remaining() < 4)
             return false;
         value = 0;
@@ -238,7 +265,8 @@ public:
         p_ += 4;
         return true;
     }
-    bool u64(uint64_t& value) {
+    bool u64(uint64_t& value)
+    {
         if (remaining() < 8)
             return false;
         value = 0;
@@ -248,10 +276,12 @@ public:
         return true;
     }
     // A length that must fit in what is left (count × minimum element size).
-    bool count(uint32_t& value, size_t minimumElementSize) {
+    bool count(uint32_t& value, size_t minimumElementSize)
+    {
         return u32(value) && static_cast<uint64_t>(value) * minimumElementSize <= remaining();
     }
-    bool span(size_t length, const uint8_t*& start) {
+    bool span(size_t length, const uint8_t*& start)
+    {
         if (remaining() < length)
             return false;
         start = p_;
@@ -262,7 +292,8 @@ public:
     // Any value, or null for the 0x00 tag when allowNull.
     bool value(Owned& out, int depth, bool allowNull);
     // A value of one type (or absent when optional).
-    bool typed(Owned& out, CVTypeID type, int depth, bool optional) {
+    bool typed(Owned& out, CVTypeID type, int depth, bool optional)
+    {
         if (!value(out, depth, optional))
             return false;
         return !out || out.get()->type == type;
@@ -276,7 +307,8 @@ private:
     const uint8_t* end_;
 };
 
-bool Reader::string(Owned& out) {
+bool Reader::string(Owned& out)
+{
     uint32_t length;
     const uint8_t* start;
     if (!count(length, 1) || !span(length, start))
@@ -284,7 +316,8 @@ bool Reader::string(Owned& out) {
     return out.reset(makeString(std::string(reinterpret_cast<const char*>(start), length)));
 }
 
-bool Reader::value(Owned& out, int depth, bool allowNull) {
+bool Reader::value(Owned& out, int depth, bool allowNull)
+{
     if (depth > kMaxDepth)
         return false;
     uint8_t tag;
@@ -359,7 +392,8 @@ bool Reader::value(Owned& out, int depth, bool allowNull) {
     }
 }
 
-bool Reader::record(uint8_t tag, Owned& out, int next) {
+bool Reader::record(uint8_t tag, Owned& out, int next)
+{
     auto give = [&out](CVTypeRef ref) { return out.reset(ref); };
     switch (tag) {
     case TagReceipt: {
@@ -378,9 +412,9 @@ bool Reader::record(uint8_t tag, Owned& out, int next) {
     }
     case TagCommand: {
         Owned name, arguments, data, path, deviceName, receipt;
-        if (!typed(name, kCVTypeIDString, next, false) || !typed(arguments, kCVTypeIDDictionary, next, false) ||
-            !typed(data, kCVTypeIDData, next, true) || !typed(path, kCVTypeIDString, next, true) ||
-            !typed(deviceName, kCVTypeIDString, next, true) || !typed(receipt, kCVTypeIDReceipt, next, true))
+        if (!typed(name, kCVTypeIDString, next, false) || !typed(arguments, kCVTypeIDDictionary, next, false)
+            || !typed(data, kCVTypeIDData, next, true) || !typed(path, kCVTypeIDString, next, true)
+            || !typed(deviceName, kCVTypeIDString, next, true) || !typed(receipt, kCVTypeIDReceipt, next, true))
             return false;
         CommandObject* c = newCommand(name.get());
         releaseStored(c->arguments);
@@ -394,9 +428,9 @@ bool Reader::record(uint8_t tag, Owned& out, int next) {
     case TagResponse: {
         Owned command, message, data, set;
         uint32_t code;
-        if (!typed(command, kCVTypeIDDeviceCommand, next, false) || !u32(code) ||
-            !typed(message, kCVTypeIDString, next, false) || !typed(data, kCVTypeIDData, next, true) ||
-            !typed(set, kCVTypeIDMeasurementSet, next, true))
+        if (!typed(command, kCVTypeIDDeviceCommand, next, false) || !u32(code)
+            || !typed(message, kCVTypeIDString, next, false) || !typed(data, kCVTypeIDData, next, true)
+            || !typed(set, kCVTypeIDMeasurementSet, next, true))
             return false;
         ResponseObject* r = newResponse();
         r->command = command.take();
@@ -443,8 +477,8 @@ bool Reader::record(uint8_t tag, Owned& out, int next) {
     }
     case TagColor: {
         Owned space, values, attributes;
-        if (!typed(space, kCVTypeIDString, next, false) || !typed(values, kCVTypeIDArray, next, false) ||
-            !typed(attributes, kCVTypeIDDictionary, next, false))
+        if (!typed(space, kCVTypeIDString, next, false) || !typed(values, kCVTypeIDArray, next, false)
+            || !typed(attributes, kCVTypeIDDictionary, next, false))
             return false;
         ColorObject* c = newColor(space.get());
         releaseStored(c->values);
@@ -457,11 +491,11 @@ bool Reader::record(uint8_t tag, Owned& out, int next) {
         Owned name, path, serial, mode, modes, attributes, holder, version;
         uint32_t status, changes;
         uint8_t flags;
-        if (!typed(name, kCVTypeIDString, next, true) || !typed(path, kCVTypeIDString, next, true) ||
-            !typed(serial, kCVTypeIDString, next, true) || !typed(mode, kCVTypeIDString, next, true) ||
-            !typed(modes, kCVTypeIDArray, next, true) || !u32(status) || !byte(flags) ||
-            !typed(attributes, kCVTypeIDDictionary, next, false) || !typed(holder, kCVTypeIDString, next, true) ||
-            !typed(version, kCVTypeIDString, next, true) || !u32(changes))
+        if (!typed(name, kCVTypeIDString, next, true) || !typed(path, kCVTypeIDString, next, true)
+            || !typed(serial, kCVTypeIDString, next, true) || !typed(mode, kCVTypeIDString, next, true)
+            || !typed(modes, kCVTypeIDArray, next, true) || !u32(status) || !byte(flags)
+            || !typed(attributes, kCVTypeIDDictionary, next, false) || !typed(holder, kCVTypeIDString, next, true)
+            || !typed(version, kCVTypeIDString, next, true) || !u32(changes))
             return false;
         int calibration = static_cast<int32_t>(status);
         if (calibration < -1 || calibration > 1 || flags > 31)
@@ -492,7 +526,8 @@ bool Reader::record(uint8_t tag, Owned& out, int next) {
 
 } // namespace
 
-bool encodeObject(CVTypeRef root, std::vector<uint8_t>& out) {
+bool encodeObject(CVTypeRef root, std::vector<uint8_t>& out)
+{
     if (!checkedObject(root, kCVTypeIDInvalid))
         return false;
     size_t start = out.size();
@@ -506,7 +541,8 @@ bool encodeObject(CVTypeRef root, std::vector<uint8_t>& out) {
     return true;
 }
 
-CVTypeRef decodeObject(const uint8_t* bytes, size_t length, CVResult* result) {
+CVTypeRef decodeObject(const uint8_t* bytes, size_t length, CVResult* result)
+{
     auto fail = [result](CVResult error) -> CVTypeRef {
         setLastError(error);
         if (result)
@@ -533,14 +569,16 @@ using namespace cvd;
 
 extern "C" {
 
-CVDataRef CVCoderCopyEncodedDataWithRootObject(CVTypeRef root) {
+CVDataRef CVCoderCopyEncodedDataWithRootObject(CVTypeRef root)
+{
     std::vector<uint8_t> bytes;
     if (!encodeObject(root, bytes))
         return nullptr;
     return CVDataCreateWithBytes(bytes.data(), bytes.size());
 }
 
-CVTypeRef CVCoderCopyDecodedObjectFromData(CVDataRef data) {
+CVTypeRef CVCoderCopyDecodedObjectFromData(CVDataRef data)
+{
     auto* d = checked<DataObject>(data);
     if (!d)
         return nullptr;
@@ -552,7 +590,8 @@ CVTypeRef CVCoderCopyDecodedObjectFromData(CVDataRef data) {
     return object;
 }
 
-CVTypeRef CVCoderCopyDecodedObjectFromBytes(const void* bytes, size_t length, CVResult* result) {
+CVTypeRef CVCoderCopyDecodedObjectFromBytes(const void* bytes, size_t length, CVResult* result)
+{
     return decodeObject(static_cast<const uint8_t*>(bytes), length, result);
 }
 

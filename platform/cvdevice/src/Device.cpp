@@ -6,14 +6,16 @@
 
 namespace cvd {
 
-DeviceObject* newDevice() {
+DeviceObject* newDevice()
+{
     auto* d = new DeviceObject;
     d->attributes = makeDictionary();
     registerObject(d, kCVTypeIDDevice);
     return d;
 }
 
-void copyDeviceFields(DeviceObject* target, const DeviceObject* source) {
+void copyDeviceFields(DeviceObject* target, const DeviceObject* source)
+{
     assignStored(target->name, source->name);
     assignStored(target->path, source->path);
     assignStored(target->serialNumber, source->serialNumber);
@@ -37,18 +39,20 @@ void copyDeviceFields(DeviceObject* target, const DeviceObject* source) {
 
 namespace {
 
-bool sameValue(CVTypeRef a, CVTypeRef b) {
+bool sameValue(CVTypeRef a, CVTypeRef b)
+{
     return (!a && !b) || (a && b && CVEqual(a, b));
 }
 
 } // namespace
 
-uint32_t deviceDifferences(const DeviceObject* before, const DeviceObject* after) {
+uint32_t deviceDifferences(const DeviceObject* before, const DeviceObject* after)
+{
     uint32_t flags = 0;
     if (before->calibrationStatus != after->calibrationStatus)
         flags |= kCVDeviceChangedCalibrationStatus;
-    if (before->connected != after->connected || before->enabled != after->enabled ||
-        before->available != after->available || before->proxy != after->proxy)
+    if (before->connected != after->connected || before->enabled != after->enabled
+        || before->available != after->available || before->proxy != after->proxy)
         flags |= kCVDeviceChangedConnection;
     if (!sameValue(before->mode, after->mode))
         flags |= kCVDeviceChangedMode;
@@ -69,9 +73,10 @@ uint32_t deviceDifferences(const DeviceObject* before, const DeviceObject* after
     return flags;
 }
 
-uint32_t deviceInitialChanges(const DeviceObject* device) {
-    uint32_t flags = kCVDeviceChangedCalibrationStatus | kCVDeviceChangedConnection |
-                     kCVDeviceChangedSoftwareMeasurement | kCVDeviceChangedAttributes;
+uint32_t deviceInitialChanges(const DeviceObject* device)
+{
+    uint32_t flags = kCVDeviceChangedCalibrationStatus | kCVDeviceChangedConnection
+                     | kCVDeviceChangedSoftwareMeasurement | kCVDeviceChangedAttributes;
     if (device->mode)
         flags |= kCVDeviceChangedMode;
     if (device->modes)
@@ -93,9 +98,13 @@ using namespace cvd;
 
 extern "C" {
 
-CVTypeID CVDeviceGetTypeID(void) { return kCVTypeIDDevice; }
+CVTypeID CVDeviceGetTypeID(void)
+{
+    return kCVTypeIDDevice;
+}
 
-CVMutableDeviceRef CVDeviceCreate(CVStringRef name) {
+CVMutableDeviceRef CVDeviceCreate(CVStringRef name)
+{
     if (name && !checked<StringObject>(name))
         return nullptr;
     DeviceObject* d = newDevice();
@@ -104,7 +113,8 @@ CVMutableDeviceRef CVDeviceCreate(CVStringRef name) {
     return d;
 }
 
-CVMutableDeviceRef CVDeviceCreateCopy(CVDeviceRef device) {
+CVMutableDeviceRef CVDeviceCreateCopy(CVDeviceRef device)
+{
     auto* source = checked<DeviceObject>(device);
     if (!source)
         return nullptr;
@@ -113,10 +123,11 @@ CVMutableDeviceRef CVDeviceCreateCopy(CVDeviceRef device) {
     return d;
 }
 
-#define CV_DEVICE_GETTER(type, function, field, fallback)                                          \
-    type function(CVDeviceRef device) {                                                            \
-        auto* d = checked<DeviceObject>(device);                                                   \
-        return d ? d->field : fallback;                                                            \
+#define CV_DEVICE_GETTER(type, function, field, fallback)                                                              \
+    type function(CVDeviceRef device)                                                                                  \
+    {                                                                                                                  \
+        auto* d = checked<DeviceObject>(device);                                                                       \
+        return d ? d->field : fallback;                                                                                \
     }
 CV_DEVICE_GETTER(CVStringRef, CVDeviceGetName, name, nullptr)
 CV_DEVICE_GETTER(CVStringRef, CVDeviceGetPath, path, nullptr)
@@ -135,19 +146,22 @@ CV_DEVICE_GETTER(CVStringRef, CVDeviceGetServiceVersion, serviceVersion, nullptr
 CV_DEVICE_GETTER(uint32_t, CVDeviceGetChanges, changes, 0)
 #undef CV_DEVICE_GETTER
 
-CVTypeRef CVDeviceGetAttributeForKey(CVDeviceRef device, CVStringRef key) {
+CVTypeRef CVDeviceGetAttributeForKey(CVDeviceRef device, CVStringRef key)
+{
     auto* d = checked<DeviceObject>(device);
     return d ? getKeyedValue(d->attributes, key) : nullptr;
 }
 
-CVTypeRef CVDeviceGetAttribute(CVDeviceRef device, CVStringRef key) {
+CVTypeRef CVDeviceGetAttribute(CVDeviceRef device, CVStringRef key)
+{
     return CVDeviceGetAttributeForKey(device, key);
 }
 
-#define CV_DEVICE_STRING_SETTER(function, field)                                                   \
-    CVResult function(CVMutableDeviceRef device, CVStringRef value) {                              \
-        auto* d = checked<DeviceObject>(device);                                                   \
-        return d ? setTypedField<StringObject>(d->field, value) : CVGetLastError();                \
+#define CV_DEVICE_STRING_SETTER(function, field)                                                                       \
+    CVResult function(CVMutableDeviceRef device, CVStringRef value)                                                    \
+    {                                                                                                                  \
+        auto* d = checked<DeviceObject>(device);                                                                       \
+        return d ? setTypedField<StringObject>(d->field, value) : CVGetLastError();                                    \
     }
 CV_DEVICE_STRING_SETTER(CVDeviceSetName, name)
 CV_DEVICE_STRING_SETTER(CVDeviceSetPath, path)
@@ -157,13 +171,14 @@ CV_DEVICE_STRING_SETTER(CVDeviceSetLockHolder, lockHolder)
 CV_DEVICE_STRING_SETTER(CVDeviceSetServiceVersion, serviceVersion)
 #undef CV_DEVICE_STRING_SETTER
 
-#define CV_DEVICE_FLAG_SETTER(function, field)                                                     \
-    CVResult function(CVMutableDeviceRef device, bool value) {                                     \
-        auto* d = checked<DeviceObject>(device);                                                   \
-        if (!d)                                                                                    \
-            return CVGetLastError();                                                               \
-        d->field = value;                                                                          \
-        return kCVSuccess;                                                                         \
+#define CV_DEVICE_FLAG_SETTER(function, field)                                                                         \
+    CVResult function(CVMutableDeviceRef device, bool value)                                                           \
+    {                                                                                                                  \
+        auto* d = checked<DeviceObject>(device);                                                                       \
+        if (!d)                                                                                                        \
+            return CVGetLastError();                                                                                   \
+        d->field = value;                                                                                              \
+        return kCVSuccess;                                                                                             \
     }
 CV_DEVICE_FLAG_SETTER(CVDeviceSetConnected, connected)
 CV_DEVICE_FLAG_SETTER(CVDeviceSetEnabled, enabled)
@@ -172,7 +187,8 @@ CV_DEVICE_FLAG_SETTER(CVDeviceSetProxy, proxy)
 CV_DEVICE_FLAG_SETTER(CVDeviceSetSoftwareMeasureAvailable, softwareMeasurement)
 #undef CV_DEVICE_FLAG_SETTER
 
-CVResult CVDeviceSetModes(CVMutableDeviceRef device, CVArrayRef modes) {
+CVResult CVDeviceSetModes(CVMutableDeviceRef device, CVArrayRef modes)
+{
     auto* d = checked<DeviceObject>(device);
     if (!d)
         return CVGetLastError();
@@ -188,7 +204,8 @@ CVResult CVDeviceSetModes(CVMutableDeviceRef device, CVArrayRef modes) {
     return setLastError(kCVSuccess);
 }
 
-CVResult CVDeviceSetCalibrationStatus(CVMutableDeviceRef device, int status) {
+CVResult CVDeviceSetCalibrationStatus(CVMutableDeviceRef device, int status)
+{
     auto* d = checked<DeviceObject>(device);
     if (!d)
         return CVGetLastError();
@@ -198,12 +215,14 @@ CVResult CVDeviceSetCalibrationStatus(CVMutableDeviceRef device, int status) {
     return kCVSuccess;
 }
 
-CVResult CVDeviceSetAttributeForKey(CVMutableDeviceRef device, CVStringRef key, CVTypeRef value) {
+CVResult CVDeviceSetAttributeForKey(CVMutableDeviceRef device, CVStringRef key, CVTypeRef value)
+{
     auto* d = checked<DeviceObject>(device);
     return d ? setKeyedValue(d->attributes, key, value) : CVGetLastError();
 }
 
-CVResult CVDeviceClearAttributes(CVMutableDeviceRef device) {
+CVResult CVDeviceClearAttributes(CVMutableDeviceRef device)
+{
     auto* d = checked<DeviceObject>(device);
     if (!d)
         return CVGetLastError();

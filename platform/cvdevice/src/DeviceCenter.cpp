@@ -19,20 +19,23 @@ namespace {
 
 std::atomic<uint64_t> sendSerial{0};
 
-void signal(int fd) {
+void signal(int fd)
+{
     uint64_t one = 1;
     ssize_t written = write(fd, &one, sizeof one);
     (void)written; // a saturated counter is still "readable"
 }
 
-void drain(int fd) {
+void drain(int fd)
+{
     uint64_t count;
     ssize_t got = read(fd, &count, sizeof count);
     (void)got; // nothing to read is fine
 }
 
 // Decodes a payload into an object of the expected type; null (logged) otherwise.
-CVTypeRef decodePayload(const Envelope& envelope, CVTypeID type) {
+CVTypeRef decodePayload(const Envelope& envelope, CVTypeID type)
+{
     CVResult result;
     CVTypeRef object = decodeObject(envelope.payload.data(), envelope.payload.size(), &result);
     if (object && object->type != type) {
@@ -47,7 +50,11 @@ CVTypeRef decodePayload(const Envelope& envelope, CVTypeID type) {
 // Holds a flag set for one scope (also when an observer throws).
 class FlagScope {
 public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    explicit FlagScope(bool& flag)
+        : flag_(flag)
+    {
+        flag_ = true;
+    }
     FlagScope(const FlagScope&) = delete;
     FlagScope& operator=(const FlagScope&) = delete;
     ~FlagScope() { flag_ = false; }
@@ -56,14 +63,17 @@ private:
     bool& flag_;
 };
 
-std::string textOf(CVStringRef string) {
+std::string textOf(CVStringRef string)
+{
     return stringText(string);
 }
 
 } // namespace
 
 DeviceCenter::DeviceCenter(int64_t processID, Transport& transport, bool immortal)
-    : processID_(processID), transport_(transport) {
+    : processID_(processID)
+    , transport_(transport)
+{
     loop_ = new RunLoop;
     if (immortal)
         registerImmortalObject(loop_, kCVTypeIDRunLoop);
@@ -78,7 +88,8 @@ DeviceCenter::DeviceCenter(int64_t processID, Transport& transport, bool immorta
     transport_.attach(this);
 }
 
-DeviceCenter::~DeviceCenter() {
+DeviceCenter::~DeviceCenter()
+{
     transport_.detach(this);
     loop_->removeFileDescriptor(commandFd_);
     loop_->removeFileDescriptor(clientFd_);
@@ -96,7 +107,8 @@ DeviceCenter::~DeviceCenter() {
         close(clientFd_);
 }
 
-void DeviceCenter::deliver(const Envelope& envelope) {
+void DeviceCenter::deliver(const Envelope& envelope)
+{
     if (envelope.kind != Envelope::Command) {
         queueClientItem({envelope, false, {}, {}});
         return;
@@ -106,17 +118,20 @@ void DeviceCenter::deliver(const Envelope& envelope) {
     signal(commandFd_);
 }
 
-void DeviceCenter::queueClientItem(ClientItem item) {
+void DeviceCenter::queueClientItem(ClientItem item)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     clientQueue_.push_back(std::move(item));
     signal(clientFd_);
 }
 
-uint64_t DeviceCenter::nextSerial() {
+uint64_t DeviceCenter::nextSerial()
+{
     return ++sendSerial;
 }
 
-CVResult DeviceCenter::registerSourceName(const std::string& name) {
+CVResult DeviceCenter::registerSourceName(const std::string& name)
+{
     {
         std::lock_guard<std::mutex> lock(mutex_);
         sourceName_ = name;
@@ -125,7 +140,8 @@ CVResult DeviceCenter::registerSourceName(const std::string& name) {
     return kCVSuccess;
 }
 
-CVResult DeviceCenter::registerServer(const std::string& sourceName) {
+CVResult DeviceCenter::registerServer(const std::string& sourceName)
+{
     CVResult result = transport_.registerServer(this, sourceName);
     if (result == kCVSuccess) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -138,7 +154,8 @@ CVResult DeviceCenter::registerServer(const std::string& sourceName) {
     return result;
 }
 
-CVResult DeviceCenter::unregisterServer(const std::string& sourceName) {
+CVResult DeviceCenter::unregisterServer(const std::string& sourceName)
+{
     CVResult result = transport_.unregisterServer(this, sourceName);
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = servedNames_.begin(); it != servedNames_.end(); ++it)
@@ -149,18 +166,20 @@ CVResult DeviceCenter::unregisterServer(const std::string& sourceName) {
     return result;
 }
 
-std::string DeviceCenter::soleSourceName() const {
+std::string DeviceCenter::soleSourceName() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return servedNames_.size() == 1 ? servedNames_.front() : std::string();
 }
 
-CVResult DeviceCenter::addObserver(Observer observer) {
+CVResult DeviceCenter::addObserver(Observer observer)
+{
     if (!observer.callback)
         return kCVErrorNullReference;
     std::lock_guard<std::mutex> lock(mutex_);
     for (Observer& existing : observers_)
-        if (existing.kind == observer.kind && existing.context == observer.context &&
-            existing.anyName == observer.anyName && existing.name == observer.name) {
+        if (existing.kind == observer.kind && existing.context == observer.context
+            && existing.anyName == observer.anyName && existing.name == observer.name) {
             existing = observer;
             return kCVSuccess;
         }
@@ -168,13 +187,19 @@ CVResult DeviceCenter::addObserver(Observer observer) {
     return kCVSuccess;
 }
 
-CVResult DeviceCenter::addCommandObserver(void* context, const std::string& name, CVCommandObserverCallback callback) {
+CVResult DeviceCenter::addCommandObserver(void* context, const std::string& name, CVCommandObserverCallback callback)
+{
     return addObserver({CommandObservers, context, false, name, reinterpret_cast<void*>(callback), false});
 }
 
-CVResult DeviceCenter::addDeviceObserver(void* context, const std::string* name, CVDeviceObserverCallback callback) {
-    Observer observer{DeviceObservers, context, name == nullptr, name ? *name : std::string(),
-                      reinterpret_cast<void*>(callback), false};
+CVResult DeviceCenter::addDeviceObserver(void* context, const std::string* name, CVDeviceObserverCallback callback)
+{
+    Observer observer{DeviceObservers,
+                      context,
+                      name == nullptr,
+                      name ? *name : std::string(),
+                      reinterpret_cast<void*>(callback),
+                      false};
     CVResult result = addObserver(observer);
     if (result != kCVSuccess)
         return result;
@@ -191,23 +216,26 @@ CVResult DeviceCenter::addDeviceObserver(void* context, const std::string* name,
 }
 
 CVResult DeviceCenter::addResponseObserver(void* context, const std::string& name,
-                                           CVCommandResponseObserverCallback callback, bool allClients) {
+                                           CVCommandResponseObserverCallback callback, bool allClients)
+{
     return addObserver({ResponseObservers, context, false, name, reinterpret_cast<void*>(callback), allClients});
 }
 
-CVResult DeviceCenter::removeObserver(ObserverKind kind, void* context, const std::string* name) {
+CVResult DeviceCenter::removeObserver(ObserverKind kind, void* context, const std::string* name)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     size_t before = observers_.size();
     observers_.erase(std::remove_if(observers_.begin(), observers_.end(),
                                     [&](const Observer& o) {
-                                        return o.kind == kind && o.context == context &&
-                                               o.anyName == (name == nullptr) && (!name || o.name == *name);
+                                        return o.kind == kind && o.context == context && o.anyName == (name == nullptr)
+                                               && (!name || o.name == *name);
                                     }),
                      observers_.end());
     return observers_.size() < before ? kCVSuccess : kCVErrorNotFound;
 }
 
-std::vector<DeviceCenter::Observer> DeviceCenter::observersFor(ObserverKind kind, const std::string& name) const {
+std::vector<DeviceCenter::Observer> DeviceCenter::observersFor(ObserverKind kind, const std::string& name) const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<Observer> matching;
     for (const Observer& o : observers_)
@@ -216,14 +244,16 @@ std::vector<DeviceCenter::Observer> DeviceCenter::observersFor(ObserverKind kind
     return matching;
 }
 
-DeviceObject* DeviceCenter::findDevice(const std::string& path) const {
+DeviceObject* DeviceCenter::findDevice(const std::string& path) const
+{
     for (DeviceObject* device : devices_)
         if (asciiCaseEqual(textOf(device->path), path))
             return device;
     return nullptr;
 }
 
-CVArrayRef DeviceCenter::copyDevices(const std::string* name) const {
+CVArrayRef DeviceCenter::copyDevices(const std::string* name) const
+{
     auto* array = static_cast<ArrayObject*>(const_cast<CVObject*>(makeArray()));
     std::lock_guard<std::mutex> lock(mutex_);
     for (DeviceObject* device : devices_)
@@ -232,12 +262,14 @@ CVArrayRef DeviceCenter::copyDevices(const std::string* name) const {
     return array;
 }
 
-CVDeviceRef DeviceCenter::deviceByPath(const std::string& path) const {
+CVDeviceRef DeviceCenter::deviceByPath(const std::string& path) const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return findDevice(path);
 }
 
-CVDeviceRef DeviceCenter::deviceByName(const std::string& name) const {
+CVDeviceRef DeviceCenter::deviceByName(const std::string& name) const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     for (DeviceObject* device : devices_)
         if (textOf(device->name) == name)
@@ -247,12 +279,14 @@ CVDeviceRef DeviceCenter::deviceByName(const std::string& name) const {
 
 // ---- Commands, on the run loop ----
 
-void DeviceCenter::commandsReady(int fd, void* context) {
+void DeviceCenter::commandsReady(int fd, void* context)
+{
     drain(fd);
     static_cast<DeviceCenter*>(context)->drainCommands();
 }
 
-int DeviceCenter::drainCommands() {
+int DeviceCenter::drainCommands()
+{
     if (drainingCommands_)
         return 0;
     FlagScope draining(drainingCommands_);
@@ -279,11 +313,13 @@ int DeviceCenter::drainCommands() {
 
 // ---- Client callbacks ----
 
-void DeviceCenter::clientReady(int, void* context) {
+void DeviceCenter::clientReady(int, void* context)
+{
     static_cast<DeviceCenter*>(context)->dispatchClientCallbacks();
 }
 
-int DeviceCenter::clientFileDescriptor() {
+int DeviceCenter::clientFileDescriptor()
+{
     std::lock_guard<std::mutex> lock(mutex_);
     if (!clientMode_) {
         clientMode_ = true;
@@ -292,7 +328,8 @@ int DeviceCenter::clientFileDescriptor() {
     return clientFd_;
 }
 
-bool DeviceCenter::popClientItem(ClientItem& item) {
+bool DeviceCenter::popClientItem(ClientItem& item)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     if (clientQueue_.empty())
         return false;
@@ -301,16 +338,17 @@ bool DeviceCenter::popClientItem(ClientItem& item) {
     return true;
 }
 
-int DeviceCenter::replayDevices(ClientItem& item) {
+int DeviceCenter::replayDevices(ClientItem& item)
+{
     const Observer& observer = item.observer;
     bool registered = false;
     {
         // Only while the observer is still registered with that callback.
         std::lock_guard<std::mutex> lock(mutex_);
         for (const Observer& o : observers_)
-            registered = registered || (o.kind == observer.kind && o.context == observer.context &&
-                                        o.anyName == observer.anyName && o.name == observer.name &&
-                                        o.callback == observer.callback);
+            registered = registered
+                         || (o.kind == observer.kind && o.context == observer.context && o.anyName == observer.anyName
+                             && o.name == observer.name && o.callback == observer.callback);
     }
     int reported = 0;
     for (DeviceObject* device : item.devices) {
@@ -329,7 +367,8 @@ int DeviceCenter::replayDevices(ClientItem& item) {
     return reported;
 }
 
-int DeviceCenter::dispatchClientCallbacks() {
+int DeviceCenter::dispatchClientCallbacks()
+{
     drain(clientFd_);
     if (dispatchingClient_)
         return 0; // the outer dispatch goes on with the next message
@@ -360,7 +399,8 @@ int DeviceCenter::dispatchClientCallbacks() {
     return handled;
 }
 
-void DeviceCenter::handleStatus(const Envelope& envelope) {
+void DeviceCenter::handleStatus(const Envelope& envelope)
+{
     CVTypeRef decoded = decodePayload(envelope, kCVTypeIDDevice);
     if (!decoded)
         return;
@@ -388,7 +428,8 @@ void DeviceCenter::handleStatus(const Envelope& envelope) {
     releaseStored(device);
 }
 
-void DeviceCenter::handleGone(const Envelope& envelope) {
+void DeviceCenter::handleGone(const Envelope& envelope)
+{
     DeviceObject* device;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -407,7 +448,8 @@ void DeviceCenter::handleGone(const Envelope& envelope) {
     releaseStored(device);
 }
 
-void DeviceCenter::handleResponse(const Envelope& envelope) {
+void DeviceCenter::handleResponse(const Envelope& envelope)
+{
     CVTypeRef response = decodePayload(envelope, kCVTypeIDDeviceCommandResponse);
     if (!response)
         return;
@@ -421,7 +463,8 @@ void DeviceCenter::handleResponse(const Envelope& envelope) {
     releaseStored(response);
 }
 
-DeviceCenter& distributedCenter() {
+DeviceCenter& distributedCenter()
+{
     static DeviceCenter* center = [] {
         auto* c = new DeviceCenter(static_cast<int64_t>(getpid()), processTransport(), true);
         registerImmortalObject(c, kCVTypeIDDeviceCenter);
@@ -430,7 +473,8 @@ DeviceCenter& distributedCenter() {
     return *center;
 }
 
-DeviceCenter& centerOf(const DeviceObject* device) {
+DeviceCenter& centerOf(const DeviceObject* device)
+{
     return device && device->owner ? *device->owner : distributedCenter();
 }
 

@@ -37,7 +37,11 @@ public:
     CVResult addDeviceObserver(void* context, const std::string* name, CVDeviceObserverCallback callback);
     CVResult addResponseObserver(void* context, const std::string& name, CVCommandResponseObserverCallback callback,
                                  bool allClients);
-    enum ObserverKind { CommandObservers, DeviceObservers, ResponseObservers };
+    enum ObserverKind {
+        CommandObservers,
+        DeviceObservers,
+        ResponseObservers
+    };
     CVResult removeObserver(ObserverKind kind, void* context, const std::string* name);
 
     CVArrayRef copyDevices(const std::string* name) const;

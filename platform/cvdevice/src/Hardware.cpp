@@ -21,19 +21,23 @@ struct HardwareDeviceObject : ServiceObject {
     static constexpr CVTypeID kTypeID = kCVTypeIDHardwareDevice;
     CVDictionaryRef properties = nullptr; // the manager's own copy
     CVStringRef path = nullptr;
-    ~HardwareDeviceObject() override {
+    ~HardwareDeviceObject() override
+    {
         releaseStored(properties);
         releaseStored(path);
     }
-    CVTypeRef property(CVStringRef key) const {
+    CVTypeRef property(CVStringRef key) const
+    {
         auto* k = static_cast<const StringObject*>(key);
         return dictionaryGet(static_cast<const DictionaryObject*>(properties), k->text, k->length);
     }
-    std::string text(CVStringRef key) const {
+    std::string text(CVStringRef key) const
+    {
         CVTypeRef value = property(key);
         return value && value->type == kCVTypeIDString ? stringText(value) : std::string();
     }
-    int64_t number(CVStringRef key) const {
+    int64_t number(CVStringRef key) const
+    {
         CVTypeRef value = property(key);
         return value && value->type == kCVTypeIDNumber ? CVNumberGetInteger(value) : -1;
     }
@@ -44,10 +48,11 @@ class HardwareManager;
 struct HardwareList {
     std::mutex mutex;
     std::vector<HardwareDeviceObject*> attached; // retained, in order of attachment
-    std::set<HardwareManager*> managers;          // every live manager
+    std::set<HardwareManager*> managers;         // every live manager
 };
 
-HardwareList& hardwareList() {
+HardwareList& hardwareList()
+{
     static HardwareList* list = new HardwareList;
     return *list;
 }
@@ -56,14 +61,16 @@ class HardwareManager final : public ServiceObject {
 public:
     static constexpr CVTypeID kTypeID = kCVTypeIDHardwareManager;
 
-    HardwareManager() {
+    HardwareManager()
+    {
         eventFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         HardwareList& list = hardwareList();
         std::lock_guard<std::mutex> lock(list.mutex);
         list.managers.insert(this);
     }
 
-    ~HardwareManager() override {
+    ~HardwareManager() override
+    {
         {
             HardwareList& list = hardwareList();
             std::lock_guard<std::mutex> lock(list.mutex);
@@ -82,7 +89,8 @@ public:
     CVHardwareManagerCallback removalCallback = nullptr;
     void* removalContext = nullptr;
 
-    CVResult setCriteria(CVDictionaryRef criteria) {
+    CVResult setCriteria(CVDictionaryRef criteria)
+    {
         CVDictionaryRef copy = copyDictionary(static_cast<const DictionaryObject*>(criteria));
         std::lock_guard<std::mutex> lock(mutex);
         releaseStored(criteria_);
@@ -90,7 +98,8 @@ public:
         return kCVSuccess;
     }
 
-    CVResult setLoop(RunLoop* loop) {
+    CVResult setLoop(RunLoop* loop)
+    {
         std::lock_guard<std::mutex> lock(mutex);
         if (open_)
             return kCVErrorBusy;
@@ -98,7 +107,8 @@ public:
         return kCVSuccess;
     }
 
-    CVResult open() {
+    CVResult open()
+    {
         HardwareList& list = hardwareList();
         std::lock_guard<std::mutex> listLock(list.mutex);
         std::lock_guard<std::mutex> lock(mutex);
@@ -114,25 +124,29 @@ public:
         return kCVSuccess;
     }
 
-    CVResult close() {
+    CVResult close()
+    {
         detachFromLoop();
         dropEvents();
         return kCVSuccess;
     }
 
-    bool isOpen() {
+    bool isOpen()
+    {
         std::lock_guard<std::mutex> lock(mutex);
         return open_;
     }
 
     // Called with the list's mutex held.
-    void attached(HardwareDeviceObject* device) {
+    void attached(HardwareDeviceObject* device)
+    {
         std::lock_guard<std::mutex> lock(mutex);
         if (open_)
             queueIfMatching(device, true);
     }
 
-    void detached(HardwareDeviceObject* device) {
+    void detached(HardwareDeviceObject* device)
+    {
         std::lock_guard<std::mutex> lock(mutex);
         std::string key = stringText(device->path);
         if (!open_ || !matched_.erase(lowered(key)))
@@ -146,14 +160,16 @@ private:
         bool match;
     };
 
-    static std::string lowered(std::string text) {
+    static std::string lowered(std::string text)
+    {
         for (char& c : text)
             if (c >= 'A' && c <= 'Z')
                 c = static_cast<char>(c - 'A' + 'a');
         return text;
     }
 
-    bool matches(const HardwareDeviceObject* device) const {
+    bool matches(const HardwareDeviceObject* device) const
+    {
         auto* criteria = static_cast<const DictionaryObject*>(criteria_);
         if (!criteria || criteria->entries.empty())
             return false;
@@ -170,21 +186,24 @@ private:
     }
 
     // Caller holds mutex.
-    void queueIfMatching(HardwareDeviceObject* device, bool match) {
+    void queueIfMatching(HardwareDeviceObject* device, bool match)
+    {
         if (!matches(device))
             return;
         matched_.insert(lowered(stringText(device->path)));
         queue(device, match);
     }
 
-    void queue(HardwareDeviceObject* device, bool match) {
+    void queue(HardwareDeviceObject* device, bool match)
+    {
         events_.push_back({static_cast<HardwareDeviceObject*>(const_cast<CVObject*>(retainStored(device))), match});
         uint64_t one = 1;
         ssize_t written = write(eventFd_, &one, sizeof one);
         (void)written; // a saturated counter still wakes the loop
     }
 
-    void detachFromLoop() {
+    void detachFromLoop()
+    {
         RunLoop* loop;
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -199,7 +218,8 @@ private:
         }
     }
 
-    void dropEvents() {
+    void dropEvents()
+    {
         std::deque<Event> dropped;
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -209,7 +229,8 @@ private:
             releaseStored(event.device);
     }
 
-    static void eventsReady(int fd, void* context) {
+    static void eventsReady(int fd, void* context)
+    {
         uint64_t count;
         ssize_t got = read(fd, &count, sizeof count);
         (void)got; // draining only
@@ -219,7 +240,8 @@ private:
         releaseStored(manager);
     }
 
-    void runEvents() {
+    void runEvents()
+    {
         for (;;) {
             Event event;
             CVHardwareManagerCallback callback;
@@ -247,7 +269,8 @@ private:
     std::deque<Event> events_;
 };
 
-HardwareDeviceObject* checkedHardware(CVHardwareDeviceRef device) {
+HardwareDeviceObject* checkedHardware(CVHardwareDeviceRef device)
+{
     return checked<HardwareDeviceObject>(device);
 }
 
@@ -258,15 +281,20 @@ using namespace cvd;
 
 extern "C" {
 
-CVTypeID CVHardwareManagerGetTypeID(void) { return kCVTypeIDHardwareManager; }
+CVTypeID CVHardwareManagerGetTypeID(void)
+{
+    return kCVTypeIDHardwareManager;
+}
 
-CVHardwareManagerRef CVHardwareManagerCreate(void) {
+CVHardwareManagerRef CVHardwareManagerCreate(void)
+{
     setLastError(kCVSuccess);
     return registerObject(new HardwareManager, kCVTypeIDHardwareManager);
 }
 
 CVResult CVHardwareManagerSetMatchCallback(CVHardwareManagerRef manager, CVHardwareManagerCallback callback,
-                                           void* context) {
+                                           void* context)
+{
     auto* m = checked<HardwareManager>(manager);
     if (!m)
         return CVGetLastError();
@@ -277,7 +305,8 @@ CVResult CVHardwareManagerSetMatchCallback(CVHardwareManagerRef manager, CVHardw
 }
 
 CVResult CVHardwareManagerSetRemovalCallback(CVHardwareManagerRef manager, CVHardwareManagerCallback callback,
-                                             void* context) {
+                                             void* context)
+{
     auto* m = checked<HardwareManager>(manager);
     if (!m)
         return CVGetLastError();
@@ -287,76 +316,92 @@ CVResult CVHardwareManagerSetRemovalCallback(CVHardwareManagerRef manager, CVHar
     return kCVSuccess;
 }
 
-CVResult CVHardwareManagerSetDeviceMatchingCriteria(CVHardwareManagerRef manager, CVDictionaryRef criteria) {
+CVResult CVHardwareManagerSetDeviceMatchingCriteria(CVHardwareManagerRef manager, CVDictionaryRef criteria)
+{
     auto* m = checked<HardwareManager>(manager);
     if (!m || !checked<DictionaryObject>(criteria))
         return CVGetLastError();
     return setLastError(m->setCriteria(criteria));
 }
 
-CVResult CVHardwareManagerSetRunLoop(CVHardwareManagerRef manager, CFRunLoopRef loop) {
+CVResult CVHardwareManagerSetRunLoop(CVHardwareManagerRef manager, CFRunLoopRef loop)
+{
     auto* m = checked<HardwareManager>(manager);
     auto* l = m ? checked<RunLoop>(loop) : nullptr;
     return l ? setLastError(m->setLoop(l)) : CVGetLastError();
 }
 
-CVResult CVHardwareManagerOpen(CVHardwareManagerRef manager) {
+CVResult CVHardwareManagerOpen(CVHardwareManagerRef manager)
+{
     ensureHardwareSource();
     auto* m = checked<HardwareManager>(manager);
     return m ? setLastError(m->open()) : CVGetLastError();
 }
 
-CVResult CVHardwareManagerClose(CVHardwareManagerRef manager) {
+CVResult CVHardwareManagerClose(CVHardwareManagerRef manager)
+{
     auto* m = checked<HardwareManager>(manager);
     return m ? setLastError(m->close()) : CVGetLastError();
 }
 
-bool CVHardwareManagerIsOpen(CVHardwareManagerRef manager) {
+bool CVHardwareManagerIsOpen(CVHardwareManagerRef manager)
+{
     auto* m = checked<HardwareManager>(manager);
     return m && m->isOpen();
 }
 
-CVTypeID CVHardwareDeviceGetTypeID(void) { return kCVTypeIDHardwareDevice; }
+CVTypeID CVHardwareDeviceGetTypeID(void)
+{
+    return kCVTypeIDHardwareDevice;
+}
 
-CVStringRef CVHardwareDeviceGetPath(CVHardwareDeviceRef device) {
+CVStringRef CVHardwareDeviceGetPath(CVHardwareDeviceRef device)
+{
     auto* d = checkedHardware(device);
     return d ? d->path : nullptr;
 }
 
-CVStringRef CVHardwareDeviceCopyPath(CVHardwareDeviceRef device) {
+CVStringRef CVHardwareDeviceCopyPath(CVHardwareDeviceRef device)
+{
     auto* d = checkedHardware(device);
     return d ? retainStored(d->path) : nullptr;
 }
 
-int64_t CVHardwareDeviceGetVendorID(CVHardwareDeviceRef device) {
+int64_t CVHardwareDeviceGetVendorID(CVHardwareDeviceRef device)
+{
     auto* d = checkedHardware(device);
     return d ? d->number(kCVHardwareVendorID) : -1;
 }
 
-int64_t CVHardwareDeviceGetProductID(CVHardwareDeviceRef device) {
+int64_t CVHardwareDeviceGetProductID(CVHardwareDeviceRef device)
+{
     auto* d = checkedHardware(device);
     return d ? d->number(kCVHardwareProductID) : -1;
 }
 
-CVStringRef CVHardwareDeviceGetDeviceClass(CVHardwareDeviceRef device) {
+CVStringRef CVHardwareDeviceGetDeviceClass(CVHardwareDeviceRef device)
+{
     auto* d = checkedHardware(device);
     CVTypeRef value = d ? d->property(kCVHardwareDeviceClass) : nullptr;
     return value && value->type == kCVTypeIDString ? value : nullptr;
 }
 
-CVStringRef CVHardwareDeviceGetSerialNumber(CVHardwareDeviceRef device) {
+CVStringRef CVHardwareDeviceGetSerialNumber(CVHardwareDeviceRef device)
+{
     auto* d = checkedHardware(device);
     CVTypeRef value = d ? d->property(kCVHardwareSerialNumber) : nullptr;
     return value && value->type == kCVTypeIDString ? value : nullptr;
 }
 
-CVDictionaryRef CVHardwareDeviceGetProperties(CVHardwareDeviceRef device) {
+CVDictionaryRef CVHardwareDeviceGetProperties(CVHardwareDeviceRef device)
+{
     auto* d = checkedHardware(device);
     return d ? d->properties : nullptr;
 }
 
 CVHardwareDeviceRef CVHardwareDeviceCopyFirstSiblingWithInfo(CVHardwareDeviceRef device, int64_t vendorID,
-                                                             int64_t productID) {
+                                                             int64_t productID)
+{
     auto* d = checkedHardware(device);
     if (!d)
         return nullptr;
@@ -367,21 +412,23 @@ CVHardwareDeviceRef CVHardwareDeviceCopyFirstSiblingWithInfo(CVHardwareDeviceRef
     HardwareList& list = hardwareList();
     std::lock_guard<std::mutex> lock(list.mutex);
     for (HardwareDeviceObject* other : list.attached)
-        if (!asciiCaseEqual(stringText(other->path), path) && asciiCaseEqual(other->text(kCVHardwareParentPath), parent) &&
-            other->number(kCVHardwareVendorID) == vendorID && other->number(kCVHardwareProductID) == productID)
+        if (!asciiCaseEqual(stringText(other->path), path) && asciiCaseEqual(other->text(kCVHardwareParentPath), parent)
+            && other->number(kCVHardwareVendorID) == vendorID && other->number(kCVHardwareProductID) == productID)
             return retainStored(other);
     setLastError(kCVErrorNotFound);
     return nullptr;
 }
 
-CVResult CVHardwareAttach(CVDictionaryRef description) {
+CVResult CVHardwareAttach(CVDictionaryRef description)
+{
     ensureHardwareSource();
     return attachHardware(description);
 }
 
 } // extern "C"
 
-CVResult cvd::attachHardware(CVDictionaryRef description) {
+CVResult cvd::attachHardware(CVDictionaryRef description)
+{
     auto* properties = checked<DictionaryObject>(description);
     if (!properties)
         return CVGetLastError();
@@ -409,7 +456,8 @@ CVResult cvd::attachHardware(CVDictionaryRef description) {
 
 extern "C" {
 
-CVResult CVHardwareDetach(CVStringRef path) {
+CVResult CVHardwareDetach(CVStringRef path)
+{
     ensureHardwareSource();
     if (!checked<StringObject>(path))
         return CVGetLastError();
@@ -433,7 +481,8 @@ CVResult CVHardwareDetach(CVStringRef path) {
     return setLastError(kCVSuccess);
 }
 
-CVArrayRef CVHardwareCopyAttachedDevices(void) {
+CVArrayRef CVHardwareCopyAttachedDevices(void)
+{
     ensureHardwareSource();
     auto* array = static_cast<ArrayObject*>(const_cast<CVObject*>(makeArray()));
     HardwareList& list = hardwareList();

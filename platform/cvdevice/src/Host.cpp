@@ -24,7 +24,8 @@ constexpr int kHostModuleUnusable = 2;
 
 using DevicePluginEntryFunction = int (*)(int, const wchar_t*[]);
 
-std::wstring wide(const char* text) {
+std::wstring wide(const char* text)
+{
     std::mbstate_t state{};
     std::wstring out;
     const char* at = text;
@@ -47,7 +48,8 @@ std::wstring wide(const char* text) {
 
 extern "C" {
 
-void CVDeviceCenterExitProcess(int code) {
+void CVDeviceCenterExitProcess(int code)
+{
     CVLogInfo("exiting with code %d\n", code);
     if (BrokerConnection* broker = processBrokerConnection()) {
         CVResult result = broker->reportExit(code);
@@ -57,7 +59,8 @@ void CVDeviceCenterExitProcess(int code) {
     std::exit(code);
 }
 
-CVResult CVDeviceBrokerAttachHardware(CVDictionaryRef description) {
+CVResult CVDeviceBrokerAttachHardware(CVDictionaryRef description)
+{
     if (!checked<DictionaryObject>(description))
         return CVGetLastError();
     wire::Frame frame;
@@ -67,7 +70,8 @@ CVResult CVDeviceBrokerAttachHardware(CVDictionaryRef description) {
     return setLastError(requestOnce(frame));
 }
 
-CVResult CVDeviceBrokerDetachHardware(CVStringRef path) {
+CVResult CVDeviceBrokerDetachHardware(CVStringRef path)
+{
     if (!checked<StringObject>(path))
         return CVGetLastError();
     wire::Frame frame;
@@ -76,7 +80,8 @@ CVResult CVDeviceBrokerDetachHardware(CVStringRef path) {
     return setLastError(requestOnce(frame));
 }
 
-int CVDeviceHostMain(int argc, char* argv[]) {
+int CVDeviceHostMain(int argc, char* argv[])
+{
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s <module.cvdevice> <hardware path>\n", argc > 0 ? argv[0] : "cvdevicehost");
         return 2;

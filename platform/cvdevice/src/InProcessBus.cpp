@@ -10,7 +10,8 @@
 
 namespace cvd {
 
-std::string pathKey(const std::string& path) {
+std::string pathKey(const std::string& path)
+{
     std::string key = path;
     for (char& c : key)
         if (c >= 'A' && c <= 'Z')
@@ -22,7 +23,8 @@ namespace {
 
 class InProcessBus final : public Transport {
 public:
-    void attach(Endpoint* endpoint) override {
+    void attach(Endpoint* endpoint) override
+    {
         std::lock_guard<std::mutex> lock(mutex_);
         if (std::find(endpoints_.begin(), endpoints_.end(), endpoint) != endpoints_.end())
             return;
@@ -31,7 +33,8 @@ public:
             endpoint->deliver(entry.second);
     }
 
-    void detach(Endpoint* endpoint) override {
+    void detach(Endpoint* endpoint) override
+    {
         std::lock_guard<std::mutex> lock(mutex_);
         endpoints_.erase(std::remove(endpoints_.begin(), endpoints_.end(), endpoint), endpoints_.end());
         for (auto it = servers_.begin(); it != servers_.end();) {
@@ -44,7 +47,8 @@ public:
         }
     }
 
-    CVResult registerServer(Endpoint* endpoint, const std::string& sourceName) override {
+    CVResult registerServer(Endpoint* endpoint, const std::string& sourceName) override
+    {
         if (sourceName.empty())
             return kCVErrorInvalidArgument;
         std::lock_guard<std::mutex> lock(mutex_);
@@ -55,7 +59,8 @@ public:
         return kCVSuccess;
     }
 
-    CVResult unregisterServer(Endpoint* endpoint, const std::string& sourceName) override {
+    CVResult unregisterServer(Endpoint* endpoint, const std::string& sourceName) override
+    {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = servers_.find(pathKey(sourceName));
         if (it == servers_.end() || it->second.endpoint != endpoint)
@@ -65,7 +70,8 @@ public:
         return kCVSuccess;
     }
 
-    CVResult send(Endpoint*, const Envelope& envelope) override {
+    CVResult send(Endpoint*, const Envelope& envelope) override
+    {
         std::lock_guard<std::mutex> lock(mutex_);
         switch (envelope.kind) {
         case Envelope::Command:
@@ -107,7 +113,8 @@ private:
     };
 
     // Caller holds the mutex.
-    void announceGone(const std::string& path) {
+    void announceGone(const std::string& path)
+    {
         statuses_.erase(pathKey(path));
         Envelope gone;
         gone.kind = Envelope::Gone;
@@ -124,7 +131,8 @@ private:
 
 } // namespace
 
-Transport& inProcessBus() {
+Transport& inProcessBus()
+{
     static InProcessBus* bus = new InProcessBus;
     return *bus;
 }

@@ -15,7 +15,7 @@ enum KeyIndex {
 };
 
 StringObject keyStorage[kKeyCount] = {
-#define CV_KEY_STORAGE(name, word)                                                       \
+#define CV_KEY_STORAGE(name, word)                                                                                     \
     {{kObjectMagic, kCVTypeIDString, {kImmortalRefs}, kFlagImmortal}, word, sizeof(word) - 1},
     CV_KEY_CONSTANTS(CV_KEY_STORAGE)
 #undef CV_KEY_STORAGE
@@ -23,7 +23,8 @@ StringObject keyStorage[kKeyCount] = {
 
 } // namespace
 
-bool isKeyConstant(const CVObject* object) {
+bool isKeyConstant(const CVObject* object)
+{
     auto address = reinterpret_cast<uintptr_t>(object);
     auto first = reinterpret_cast<uintptr_t>(&keyStorage[0]);
     return address >= first && address < first + sizeof keyStorage && (address - first) % sizeof(StringObject) == 0;

@@ -17,7 +17,8 @@ struct LibraryObject : ServiceObject {
     static constexpr CVTypeID kTypeID = kCVTypeIDLibrary;
     CVStringRef path = nullptr;
     CVDictionaryRef properties = nullptr;
-    ~LibraryObject() override {
+    ~LibraryObject() override
+    {
         releaseStored(path);
         releaseStored(properties);
     }
@@ -25,7 +26,8 @@ struct LibraryObject : ServiceObject {
 
 // A JSON value as a framework object (new reference); null for JSON null or
 // a graph nested too deep.
-CVTypeRef fromJson(const nlohmann::ordered_json& value, int depth) {
+CVTypeRef fromJson(const nlohmann::ordered_json& value, int depth)
+{
     if (depth > kMaxPropertyDepth)
         return nullptr;
     switch (value.type()) {
@@ -76,7 +78,8 @@ CVTypeRef fromJson(const nlohmann::ordered_json& value, int depth) {
 }
 
 // The module's properties; an empty dictionary when the file is missing or broken.
-CVDictionaryRef readProperties(const std::string& modulePath) {
+CVDictionaryRef readProperties(const std::string& modulePath)
+{
     std::string file = modulePath + ".json";
     std::ifstream in(file);
     if (!in)
@@ -105,9 +108,13 @@ using namespace cvd;
 
 extern "C" {
 
-CVTypeID CVLibraryGetTypeID(void) { return kCVTypeIDLibrary; }
+CVTypeID CVLibraryGetTypeID(void)
+{
+    return kCVTypeIDLibrary;
+}
 
-CVLibraryRef CVLibraryCreateWithPath(CVStringRef path) {
+CVLibraryRef CVLibraryCreateWithPath(CVStringRef path)
+{
     auto* p = checked<StringObject>(path);
     if (!p)
         return nullptr;
@@ -122,12 +129,14 @@ CVLibraryRef CVLibraryCreateWithPath(CVStringRef path) {
     return registerObject(library, kCVTypeIDLibrary);
 }
 
-CVStringRef CVLibraryGetPath(CVLibraryRef library) {
+CVStringRef CVLibraryGetPath(CVLibraryRef library)
+{
     auto* l = checked<LibraryObject>(library);
     return l ? l->path : nullptr;
 }
 
-CVTypeRef CVLibraryCopyPropertyForKey(CVLibraryRef library, CVStringRef key) {
+CVTypeRef CVLibraryCopyPropertyForKey(CVLibraryRef library, CVStringRef key)
+{
     auto* l = checked<LibraryObject>(library);
     if (!l)
         return nullptr;
@@ -135,7 +144,8 @@ CVTypeRef CVLibraryCopyPropertyForKey(CVLibraryRef library, CVStringRef key) {
     return value ? retainStored(value) : nullptr;
 }
 
-CVDictionaryRef CVLibraryCopyProperties(CVLibraryRef library) {
+CVDictionaryRef CVLibraryCopyProperties(CVLibraryRef library)
+{
     auto* l = checked<LibraryObject>(library);
     return l ? copyDictionary(static_cast<const DictionaryObject*>(l->properties)) : nullptr;
 }

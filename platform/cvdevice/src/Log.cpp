@@ -26,7 +26,8 @@ struct LogState {
     std::atomic<int> level{kCVLogLevelInfo};
 };
 
-LogState& state() {
+LogState& state()
+{
     static LogState* instance = [] {
         auto* s = new LogState;
         if (const char* env = std::getenv("CVDEVICE_LOG_LEVEL")) {
@@ -40,13 +41,15 @@ LogState& state() {
     return *instance;
 }
 
-const char* levelName(int level) {
+const char* levelName(int level)
+{
     static const char* const names[] = {"RUNTIME", "DEBUG", "INFO", "WARNING", "ERROR"};
     return level >= kCVLogLevelRuntime && level <= kCVLogLevelError ? names[level] : "LOG";
 }
 
 // Creates each missing folder of path (mode 0700).
-bool makeFolders(const std::string& path) {
+bool makeFolders(const std::string& path)
+{
     for (size_t i = 1; i <= path.size(); ++i) {
         if (i < path.size() && path[i] != '/')
             continue;
@@ -57,7 +60,8 @@ bool makeFolders(const std::string& path) {
     return true;
 }
 
-std::string logFolder() {
+std::string logFolder()
+{
     if (const char* dir = std::getenv("CVDEVICE_LOG_DIR"); dir && *dir)
         return dir;
     std::string base;
@@ -70,7 +74,8 @@ std::string logFolder() {
     return base + "/CalvoraDevice/Logs";
 }
 
-void writeLine(int level, const char* format, va_list arguments) {
+void writeLine(int level, const char* format, va_list arguments)
+{
     LogState& s = state();
     if (level < s.level || !format)
         return;
@@ -97,18 +102,21 @@ void writeLine(int level, const char* format, va_list arguments) {
 
 extern "C" {
 
-int CVLogGetLevel(void) {
+int CVLogGetLevel(void)
+{
     return state().level;
 }
 
-CVResult CVLogSetLevel(int level) {
+CVResult CVLogSetLevel(int level)
+{
     if (level < kCVLogLevelRuntime || level > kCVLogLevelError)
         return cvd::setLastError(kCVErrorInvalidArgument);
     state().level = level;
     return cvd::setLastError(kCVSuccess);
 }
 
-CVResult CVLogSetOutputFile(const char* fileName) {
+CVResult CVLogSetOutputFile(const char* fileName)
+{
     LogState& s = state();
     std::string path;
     FILE* file = nullptr;
@@ -139,7 +147,8 @@ CVResult CVLogSetOutputFile(const char* fileName) {
     return cvd::setLastError(kCVSuccess);
 }
 
-const char* CVLogGetOutputFile(void) {
+const char* CVLogGetOutputFile(void)
+{
     // A copy of the calling thread's own, so that a change of file elsewhere
     // cannot free the text while the caller reads it.
     thread_local std::string path;
@@ -149,23 +158,26 @@ const char* CVLogGetOutputFile(void) {
     return path.c_str();
 }
 
-void CVLogWithLevelV(int level, const char* format, va_list arguments) {
+void CVLogWithLevelV(int level, const char* format, va_list arguments)
+{
     writeLine(level, format, arguments);
 }
 
-void CVLogWithLevel(int level, const char* format, ...) {
+void CVLogWithLevel(int level, const char* format, ...)
+{
     va_list arguments;
     va_start(arguments, format);
     writeLine(level, format, arguments);
     va_end(arguments);
 }
 
-#define CV_LOG_FUNCTION(function, level)                                                           \
-    void function(const char* format, ...) {                                                       \
-        va_list arguments;                                                                         \
-        va_start(arguments, format);                                                               \
-        writeLine(level, format, arguments);                                                       \
-        va_end(arguments);                                                                         \
+#define CV_LOG_FUNCTION(function, level)                                                                               \
+    void function(const char* format, ...)                                                                             \
+    {                                                                                                                  \
+        va_list arguments;                                                                                             \
+        va_start(arguments, format);                                                                                   \
+        writeLine(level, format, arguments);                                                                           \
+        va_end(arguments);                                                                                             \
     }
 CV_LOG_FUNCTION(CVLogRuntime, kCVLogLevelRuntime)
 CV_LOG_FUNCTION(CVLogDebug, kCVLogLevelDebug)
@@ -174,7 +186,8 @@ CV_LOG_FUNCTION(CVLogWarning, kCVLogLevelWarning)
 CV_LOG_FUNCTION(CVLogError, kCVLogLevelError)
 #undef CV_LOG_FUNCTION
 
-void CVLogBuildInformation(void) {
+void CVLogBuildInformation(void)
+{
     CVLogInfo("CalvoraDevice framework %s, built %s %s\n", CVDEVICE_VERSION, __DATE__, __TIME__);
 }
 

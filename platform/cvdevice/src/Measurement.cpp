@@ -8,20 +8,23 @@
 
 namespace cvd {
 
-MeasurementSetObject* newMeasurementSet() {
+MeasurementSetObject* newMeasurementSet()
+{
     auto* s = new MeasurementSetObject;
     registerObject(s, kCVTypeIDMeasurementSet);
     return s;
 }
 
-MeasurementObject* newMeasurement() {
+MeasurementObject* newMeasurement()
+{
     auto* m = new MeasurementObject;
     m->attributes = makeDictionary();
     registerObject(m, kCVTypeIDMeasurement);
     return m;
 }
 
-ColorObject* newColor(CVStringRef space) {
+ColorObject* newColor(CVStringRef space)
+{
     auto* c = new ColorObject;
     c->space = retainStored(space);
     c->values = makeArray();
@@ -36,7 +39,8 @@ using namespace cvd;
 
 namespace {
 
-const ColorObject* colorForSpace(const MeasurementObject* m, CVStringRef space) {
+const ColorObject* colorForSpace(const MeasurementObject* m, CVStringRef space)
+{
     for (CVMeasurementColorRef color : m->colors) {
         auto* c = static_cast<const ColorObject*>(color);
         if (c->space && CVEqual(c->space, space))
@@ -51,19 +55,25 @@ extern "C" {
 
 // ---- Sets ----
 
-CVTypeID CVMeasurementSetGetTypeID(void) { return kCVTypeIDMeasurementSet; }
+CVTypeID CVMeasurementSetGetTypeID(void)
+{
+    return kCVTypeIDMeasurementSet;
+}
 
-CVMeasurementSetRef CVMeasurementSetCreate(void) {
+CVMeasurementSetRef CVMeasurementSetCreate(void)
+{
     setLastError(kCVSuccess);
     return newMeasurementSet();
 }
 
-size_t CVMeasurementSetGetCount(CVMeasurementSetRef set) {
+size_t CVMeasurementSetGetCount(CVMeasurementSetRef set)
+{
     auto* s = checked<MeasurementSetObject>(set);
     return s ? s->measurements.size() : 0;
 }
 
-CVMeasurementRef CVMeasurementSetGetMeasurementAtIndex(CVMeasurementSetRef set, size_t index) {
+CVMeasurementRef CVMeasurementSetGetMeasurementAtIndex(CVMeasurementSetRef set, size_t index)
+{
     auto* s = checked<MeasurementSetObject>(set);
     if (!s)
         return nullptr;
@@ -74,7 +84,8 @@ CVMeasurementRef CVMeasurementSetGetMeasurementAtIndex(CVMeasurementSetRef set, 
     return s->measurements[index];
 }
 
-CVResult CVMeasurementSetAddMeasurement(CVMeasurementSetRef set, CVMeasurementRef measurement) {
+CVResult CVMeasurementSetAddMeasurement(CVMeasurementSetRef set, CVMeasurementRef measurement)
+{
     auto* s = checked<MeasurementSetObject>(set);
     if (!s || !checked<MeasurementObject>(measurement))
         return CVGetLastError();
@@ -84,9 +95,13 @@ CVResult CVMeasurementSetAddMeasurement(CVMeasurementSetRef set, CVMeasurementRe
 
 // ---- Measurements ----
 
-CVTypeID CVMeasurementGetTypeID(void) { return kCVTypeIDMeasurement; }
+CVTypeID CVMeasurementGetTypeID(void)
+{
+    return kCVTypeIDMeasurement;
+}
 
-CVMeasurementRef CVMeasurementCreate(CVStringRef mode) {
+CVMeasurementRef CVMeasurementCreate(CVStringRef mode)
+{
     if (mode && !checked<StringObject>(mode))
         return nullptr;
     MeasurementObject* m = newMeasurement();
@@ -95,17 +110,20 @@ CVMeasurementRef CVMeasurementCreate(CVStringRef mode) {
     return m;
 }
 
-CVResult CVMeasurementSetMode(CVMeasurementRef measurement, CVStringRef mode) {
+CVResult CVMeasurementSetMode(CVMeasurementRef measurement, CVStringRef mode)
+{
     auto* m = checked<MeasurementObject>(measurement);
     return m ? setTypedField<StringObject>(m->mode, mode) : CVGetLastError();
 }
 
-CVStringRef CVMeasurementGetMode(CVMeasurementRef measurement) {
+CVStringRef CVMeasurementGetMode(CVMeasurementRef measurement)
+{
     auto* m = checked<MeasurementObject>(measurement);
     return m ? m->mode : nullptr;
 }
 
-CVResult CVMeasurementAddColor(CVMeasurementRef measurement, CVMeasurementColorRef color) {
+CVResult CVMeasurementAddColor(CVMeasurementRef measurement, CVMeasurementColorRef color)
+{
     auto* m = checked<MeasurementObject>(measurement);
     if (!m || !checked<ColorObject>(color))
         return CVGetLastError();
@@ -113,12 +131,14 @@ CVResult CVMeasurementAddColor(CVMeasurementRef measurement, CVMeasurementColorR
     return kCVSuccess;
 }
 
-size_t CVMeasurementGetColorCount(CVMeasurementRef measurement) {
+size_t CVMeasurementGetColorCount(CVMeasurementRef measurement)
+{
     auto* m = checked<MeasurementObject>(measurement);
     return m ? m->colors.size() : 0;
 }
 
-CVMeasurementColorRef CVMeasurementGetColorAtIndex(CVMeasurementRef measurement, size_t index) {
+CVMeasurementColorRef CVMeasurementGetColorAtIndex(CVMeasurementRef measurement, size_t index)
+{
     auto* m = checked<MeasurementObject>(measurement);
     if (!m)
         return nullptr;
@@ -129,7 +149,8 @@ CVMeasurementColorRef CVMeasurementGetColorAtIndex(CVMeasurementRef measurement,
     return m->colors[index];
 }
 
-CVMeasurementColorRef CVMeasurementGetColorForColorSpace(CVMeasurementRef measurement, CVStringRef space) {
+CVMeasurementColorRef CVMeasurementGetColorForColorSpace(CVMeasurementRef measurement, CVStringRef space)
+{
     auto* m = checked<MeasurementObject>(measurement);
     if (!m || !checked<StringObject>(space))
         return nullptr;
@@ -139,7 +160,8 @@ CVMeasurementColorRef CVMeasurementGetColorForColorSpace(CVMeasurementRef measur
     return c;
 }
 
-CVArrayRef CVMeasurementCopyColorSpaces(CVMeasurementRef measurement) {
+CVArrayRef CVMeasurementCopyColorSpaces(CVMeasurementRef measurement)
+{
     auto* m = checked<MeasurementObject>(measurement);
     if (!m)
         return nullptr;
@@ -152,7 +174,8 @@ CVArrayRef CVMeasurementCopyColorSpaces(CVMeasurementRef measurement) {
     return a;
 }
 
-CVArrayRef CVMeasurementCopyColorValuesForColorSpace(CVMeasurementRef measurement, CVStringRef space) {
+CVArrayRef CVMeasurementCopyColorValuesForColorSpace(CVMeasurementRef measurement, CVStringRef space)
+{
     auto* m = checked<MeasurementObject>(measurement);
     if (!m || !checked<StringObject>(space))
         return nullptr;
@@ -164,32 +187,40 @@ CVArrayRef CVMeasurementCopyColorValuesForColorSpace(CVMeasurementRef measuremen
     return copyArray(static_cast<const ArrayObject*>(c->values));
 }
 
-CVResult CVMeasurementSetAttribute(CVMeasurementRef measurement, CVStringRef key, CVTypeRef value) {
+CVResult CVMeasurementSetAttribute(CVMeasurementRef measurement, CVStringRef key, CVTypeRef value)
+{
     auto* m = checked<MeasurementObject>(measurement);
     return m ? setKeyedValue(m->attributes, key, value) : CVGetLastError();
 }
 
-CVTypeRef CVMeasurementGetAttribute(CVMeasurementRef measurement, CVStringRef key) {
+CVTypeRef CVMeasurementGetAttribute(CVMeasurementRef measurement, CVStringRef key)
+{
     auto* m = checked<MeasurementObject>(measurement);
     return m ? getKeyedValue(m->attributes, key) : nullptr;
 }
 
 // ---- Colours ----
 
-CVTypeID CVMeasurementColorGetTypeID(void) { return kCVTypeIDMeasurementColor; }
+CVTypeID CVMeasurementColorGetTypeID(void)
+{
+    return kCVTypeIDMeasurementColor;
+}
 
-CVMeasurementColorRef CVMeasurementColorCreate(CVStringRef colorSpace) {
+CVMeasurementColorRef CVMeasurementColorCreate(CVStringRef colorSpace)
+{
     if (!checked<StringObject>(colorSpace))
         return nullptr;
     return newColor(colorSpace);
 }
 
-CVStringRef CVMeasurementColorGetColorSpace(CVMeasurementColorRef color) {
+CVStringRef CVMeasurementColorGetColorSpace(CVMeasurementColorRef color)
+{
     auto* c = checked<ColorObject>(color);
     return c ? c->space : nullptr;
 }
 
-CVResult CVMeasurementColorSetValues(CVMeasurementColorRef color, CVArrayRef values) {
+CVResult CVMeasurementColorSetValues(CVMeasurementColorRef color, CVArrayRef values)
+{
     auto* c = checked<ColorObject>(color);
     if (!c)
         return CVGetLastError();
@@ -202,7 +233,8 @@ CVResult CVMeasurementColorSetValues(CVMeasurementColorRef color, CVArrayRef val
     return kCVSuccess;
 }
 
-CVResult CVMeasurementColorSetDoubleValues(CVMeasurementColorRef color, const double* values, size_t count) {
+CVResult CVMeasurementColorSetDoubleValues(CVMeasurementColorRef color, const double* values, size_t count)
+{
     auto* c = checked<ColorObject>(color);
     if (!c)
         return CVGetLastError();
@@ -216,17 +248,20 @@ CVResult CVMeasurementColorSetDoubleValues(CVMeasurementColorRef color, const do
     return setLastError(kCVSuccess);
 }
 
-CVArrayRef CVMeasurementColorGetValues(CVMeasurementColorRef color) {
+CVArrayRef CVMeasurementColorGetValues(CVMeasurementColorRef color)
+{
     auto* c = checked<ColorObject>(color);
     return c ? c->values : nullptr;
 }
 
-size_t CVMeasurementColorGetNumberOfValues(CVMeasurementColorRef color) {
+size_t CVMeasurementColorGetNumberOfValues(CVMeasurementColorRef color)
+{
     auto* c = checked<ColorObject>(color);
     return c ? static_cast<const ArrayObject*>(c->values)->items.size() : 0;
 }
 
-double* CVMeasurementColorCopyDoubleValues(CVMeasurementColorRef color) {
+double* CVMeasurementColorCopyDoubleValues(CVMeasurementColorRef color)
+{
     auto* c = checked<ColorObject>(color);
     if (!c)
         return nullptr;
@@ -243,17 +278,20 @@ double* CVMeasurementColorCopyDoubleValues(CVMeasurementColorRef color) {
     return buffer;
 }
 
-CVResult CVMeasurementColorSetAttribute(CVMeasurementColorRef color, CVStringRef key, CVTypeRef value) {
+CVResult CVMeasurementColorSetAttribute(CVMeasurementColorRef color, CVStringRef key, CVTypeRef value)
+{
     auto* c = checked<ColorObject>(color);
     return c ? setKeyedValue(c->attributes, key, value) : CVGetLastError();
 }
 
-CVTypeRef CVMeasurementColorGetAttribute(CVMeasurementColorRef color, CVStringRef key) {
+CVTypeRef CVMeasurementColorGetAttribute(CVMeasurementColorRef color, CVStringRef key)
+{
     auto* c = checked<ColorObject>(color);
     return c ? getKeyedValue(c->attributes, key) : nullptr;
 }
 
-CVDictionaryRef CVMeasurementColorGetAttributes(CVMeasurementColorRef color) {
+CVDictionaryRef CVMeasurementColorGetAttributes(CVMeasurementColorRef color)
+{
     auto* c = checked<ColorObject>(color);
     return c ? c->attributes : nullptr;
 }

@@ -16,7 +16,8 @@ struct Registry {
     std::unordered_set<const CVObject*> immortal;
 };
 
-Registry& registry() {
+Registry& registry()
+{
     static Registry* instance = new Registry; // outlives every static destructor
     return *instance;
 }
@@ -46,18 +47,21 @@ const char* const kTypeNames[] = {
 };
 constexpr CVTypeID kTypeCount = sizeof(kTypeNames) / sizeof(kTypeNames[0]);
 
-bool isKnown(Registry& r, const CVObject* object) {
+bool isKnown(Registry& r, const CVObject* object)
+{
     return isKeyConstant(object) || r.live.count(object) != 0 || r.immortal.count(object) != 0;
 }
 
 } // namespace
 
-CVResult setLastError(CVResult error) {
+CVResult setLastError(CVResult error)
+{
     lastError = error;
     return error;
 }
 
-CVObject* registerObject(CVObject* object, CVTypeID type) {
+CVObject* registerObject(CVObject* object, CVTypeID type)
+{
     object->magic = kObjectMagic;
     object->type = type;
     object->refs.store(1);
@@ -68,13 +72,15 @@ CVObject* registerObject(CVObject* object, CVTypeID type) {
     return object;
 }
 
-void registerImmortal(CVObject* object) {
+void registerImmortal(CVObject* object)
+{
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.immortal.insert(object);
 }
 
-CVObject* registerImmortalObject(CVObject* object, CVTypeID type) {
+CVObject* registerImmortalObject(CVObject* object, CVTypeID type)
+{
     object->magic = kObjectMagic;
     object->type = type;
     object->refs.store(kImmortalRefs);
@@ -83,7 +89,8 @@ CVObject* registerImmortalObject(CVObject* object, CVTypeID type) {
     return object;
 }
 
-CVObject* checkedObject(CVTypeRef ref, CVTypeID type) {
+CVObject* checkedObject(CVTypeRef ref, CVTypeID type)
+{
     if (!ref) {
         setLastError(kCVErrorNullReference);
         return nullptr;
@@ -104,22 +111,26 @@ CVObject* checkedObject(CVTypeRef ref, CVTypeID type) {
     return const_cast<CVObject*>(ref);
 }
 
-CVTypeRef retainStored(CVTypeRef ref) {
+CVTypeRef retainStored(CVTypeRef ref)
+{
     return ref ? CVRetain(ref) : nullptr;
 }
 
-void releaseStored(CVTypeRef ref) {
+void releaseStored(CVTypeRef ref)
+{
     if (ref)
         CVRelease(ref);
 }
 
-void assignStored(CVTypeRef& slot, CVTypeRef value) {
+void assignStored(CVTypeRef& slot, CVTypeRef value)
+{
     CVTypeRef old = slot;
     slot = retainStored(value);
     releaseStored(old);
 }
 
-const char* typeName(CVTypeID type) {
+const char* typeName(CVTypeID type)
+{
     return type < kTypeCount ? kTypeNames[type] : "";
 }
 
@@ -129,7 +140,8 @@ using namespace cvd;
 
 extern "C" {
 
-CVTypeRef CVRetain(CVTypeRef object) {
+CVTypeRef CVRetain(CVTypeRef object)
+{
     CVObject* o = checkedObject(object, kCVTypeIDInvalid);
     if (!o)
         return nullptr;
@@ -138,7 +150,8 @@ CVTypeRef CVRetain(CVTypeRef object) {
     return o;
 }
 
-CVResult CVRelease(CVTypeRef object) {
+CVResult CVRelease(CVTypeRef object)
+{
     if (!object)
         return setLastError(kCVErrorNullReference);
     Registry& r = registry();
@@ -161,24 +174,28 @@ CVResult CVRelease(CVTypeRef object) {
     return setLastError(kCVSuccess);
 }
 
-int32_t CVGetRetainCount(CVTypeRef object) {
+int32_t CVGetRetainCount(CVTypeRef object)
+{
     CVObject* o = checkedObject(object, kCVTypeIDInvalid);
     if (!o)
         return -1;
     return (o->flags & kFlagImmortal) ? kImmortalRefs : o->refs.load();
 }
 
-CVTypeID CVGetTypeID(CVTypeRef object) {
+CVTypeID CVGetTypeID(CVTypeRef object)
+{
     CVObject* o = checkedObject(object, kCVTypeIDInvalid);
     return o ? o->type : CVTypeID(kCVTypeIDInvalid);
 }
 
-const char* CVGetTypeName(CVTypeRef object) {
+const char* CVGetTypeName(CVTypeRef object)
+{
     CVObject* o = checkedObject(object, kCVTypeIDInvalid);
     return o ? typeName(o->type) : "";
 }
 
-CVTypeRef __CVDynamicCastHelper(CVTypeRef object, const char* name) {
+CVTypeRef __CVDynamicCastHelper(CVTypeRef object, const char* name)
+{
     CVObject* o = checkedObject(object, kCVTypeIDInvalid);
     if (!o || !name)
         return nullptr;
@@ -189,7 +206,8 @@ CVTypeRef __CVDynamicCastHelper(CVTypeRef object, const char* name) {
     return o;
 }
 
-bool CVEqual(CVTypeRef a, CVTypeRef b) {
+bool CVEqual(CVTypeRef a, CVTypeRef b)
+{
     CVObject* x = checkedObject(a, kCVTypeIDInvalid);
     CVObject* y = checkedObject(b, kCVTypeIDInvalid);
     if (!x || !y)
@@ -199,7 +217,8 @@ bool CVEqual(CVTypeRef a, CVTypeRef b) {
     return x->type == y->type && equalObjects(x, y);
 }
 
-void CVRuntimeDeallocate(void* pointerToBuffer) {
+void CVRuntimeDeallocate(void* pointerToBuffer)
+{
     if (!pointerToBuffer)
         return;
     void** slot = static_cast<void**>(pointerToBuffer);
@@ -207,11 +226,13 @@ void CVRuntimeDeallocate(void* pointerToBuffer) {
     *slot = nullptr;
 }
 
-CVResult CVGetLastError(void) {
+CVResult CVGetLastError(void)
+{
     return lastError;
 }
 
-size_t CVGetLiveObjectCount(void) {
+size_t CVGetLiveObjectCount(void)
+{
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     return r.live.size();

@@ -35,7 +35,8 @@ CVObject* registerImmortalObject(CVObject* object, CVTypeID type);
 CVObject* checkedObject(CVTypeRef ref, CVTypeID type);
 
 template <class T>
-T* checked(CVTypeRef ref) {
+T* checked(CVTypeRef ref)
+{
     return static_cast<T*>(checkedObject(ref, T::kTypeID));
 }
 

@@ -7,7 +7,8 @@ namespace cvd {
 
 // Stores value (null clears) when it is null or a live T; else the error.
 template <class T>
-CVResult setTypedField(CVTypeRef& slot, CVTypeRef value) {
+CVResult setTypedField(CVTypeRef& slot, CVTypeRef value)
+{
     if (value && !checked<T>(value))
         return CVGetLastError();
     assignStored(slot, value);

@@ -4,20 +4,23 @@
 namespace cvd {
 namespace {
 
-void releaseAll(std::initializer_list<CVTypeRef> references) {
+void releaseAll(std::initializer_list<CVTypeRef> references)
+{
     for (CVTypeRef ref : references)
         releaseStored(ref);
 }
 
 template <class T>
-void releaseEach(const std::vector<T>& references) {
+void releaseEach(const std::vector<T>& references)
+{
     for (CVTypeRef ref : references)
         releaseStored(ref);
 }
 
 } // namespace
 
-void destroyRecord(CVObject* object) {
+void destroyRecord(CVObject* object)
+{
     switch (object->type) {
     case kCVTypeIDReceipt: {
         auto* r = static_cast<ReceiptObject*>(object);
@@ -58,8 +61,8 @@ void destroyRecord(CVObject* object) {
     }
     case kCVTypeIDDevice: {
         auto* d = static_cast<DeviceObject*>(object);
-        releaseAll({d->name, d->path, d->serialNumber, d->mode, d->modes, d->attributes, d->lockHolder,
-                    d->serviceVersion});
+        releaseAll(
+            {d->name, d->path, d->serialNumber, d->mode, d->modes, d->attributes, d->lockHolder, d->serviceVersion});
         delete d;
         break;
     }
@@ -68,7 +71,8 @@ void destroyRecord(CVObject* object) {
     }
 }
 
-bool equalRecords(const CVObject* a, const CVObject* b) {
+bool equalRecords(const CVObject* a, const CVObject* b)
+{
     if (a->type != kCVTypeIDReceipt)
         return false;
     auto* x = static_cast<const ReceiptObject*>(a);

@@ -10,13 +10,15 @@
 
 namespace cvd {
 
-ReceiptObject* newReceipt() {
+ReceiptObject* newReceipt()
+{
     auto* r = new ReceiptObject;
     registerObject(r, kCVTypeIDReceipt);
     return r;
 }
 
-CVReceiptRef makeSendReceipt(int64_t processID, uint64_t serial) {
+CVReceiptRef makeSendReceipt(int64_t processID, uint64_t serial)
+{
     ReceiptObject* r = newReceipt();
     r->fromSend = true;
     r->processID = processID;
@@ -25,7 +27,8 @@ CVReceiptRef makeSendReceipt(int64_t processID, uint64_t serial) {
     return r;
 }
 
-CommandObject* newCommand(CVStringRef name) {
+CommandObject* newCommand(CVStringRef name)
+{
     auto* c = new CommandObject;
     c->name = retainStored(name);
     c->arguments = makeDictionary();
@@ -33,7 +36,8 @@ CommandObject* newCommand(CVStringRef name) {
     return c;
 }
 
-CVResult setKeyedValue(CVDictionaryRef dictionary, CVStringRef key, CVTypeRef value) {
+CVResult setKeyedValue(CVDictionaryRef dictionary, CVStringRef key, CVTypeRef value)
+{
     auto* k = checked<StringObject>(key);
     if (!k)
         return CVGetLastError();
@@ -48,7 +52,8 @@ CVResult setKeyedValue(CVDictionaryRef dictionary, CVStringRef key, CVTypeRef va
     return setLastError(kCVSuccess);
 }
 
-CVTypeRef getKeyedValue(CVDictionaryRef dictionary, CVStringRef key) {
+CVTypeRef getKeyedValue(CVDictionaryRef dictionary, CVStringRef key)
+{
     auto* k = checked<StringObject>(key);
     if (!k)
         return nullptr;
@@ -58,7 +63,8 @@ CVTypeRef getKeyedValue(CVDictionaryRef dictionary, CVStringRef key) {
     return value;
 }
 
-ResponseObject* newResponse() {
+ResponseObject* newResponse()
+{
     auto* r = new ResponseObject;
     registerObject(r, kCVTypeIDDeviceCommandResponse);
     return r;
@@ -70,7 +76,8 @@ using namespace cvd;
 
 namespace {
 
-CommandObject* copyCommand(const CommandObject* source) {
+CommandObject* copyCommand(const CommandObject* source)
+{
     CommandObject* c = newCommand(source->name);
     releaseStored(c->arguments);
     c->arguments = copyDictionary(static_cast<const DictionaryObject*>(source->arguments));
@@ -87,9 +94,13 @@ extern "C" {
 
 // ---- Receipts ----
 
-CVTypeID CVReceiptGetTypeID(void) { return kCVTypeIDReceipt; }
+CVTypeID CVReceiptGetTypeID(void)
+{
+    return kCVTypeIDReceipt;
+}
 
-CVReceiptRef CVReceiptCreate(CVStringRef label) {
+CVReceiptRef CVReceiptCreate(CVStringRef label)
+{
     if (label && !checked<StringObject>(label))
         return nullptr;
     ReceiptObject* r = newReceipt();
@@ -99,21 +110,27 @@ CVReceiptRef CVReceiptCreate(CVStringRef label) {
     return r;
 }
 
-CVStringRef CVReceiptGetProcessIdentifier(CVReceiptRef receipt) {
+CVStringRef CVReceiptGetProcessIdentifier(CVReceiptRef receipt)
+{
     auto* r = checked<ReceiptObject>(receipt);
     return r ? r->processText : nullptr;
 }
 
-int64_t CVReceiptGetProcessID(CVReceiptRef receipt) {
+int64_t CVReceiptGetProcessID(CVReceiptRef receipt)
+{
     auto* r = checked<ReceiptObject>(receipt);
     return r && r->fromSend ? r->processID : -1;
 }
 
 // ---- Commands ----
 
-CVTypeID CVDeviceCommandGetTypeID(void) { return kCVTypeIDDeviceCommand; }
+CVTypeID CVDeviceCommandGetTypeID(void)
+{
+    return kCVTypeIDDeviceCommand;
+}
 
-CVDeviceCommandRef CVDeviceCommandCreate(CVStringRef name) {
+CVDeviceCommandRef CVDeviceCommandCreate(CVStringRef name)
+{
     auto* n = checked<StringObject>(name);
     if (!n)
         return nullptr;
@@ -124,32 +141,37 @@ CVDeviceCommandRef CVDeviceCommandCreate(CVStringRef name) {
     return newCommand(name);
 }
 
-CVDeviceCommandRef CVDeviceCommandCreateCopy(CVDeviceCommandRef command) {
+CVDeviceCommandRef CVDeviceCommandCreateCopy(CVDeviceCommandRef command)
+{
     auto* c = checked<CommandObject>(command);
     return c ? copyCommand(c) : nullptr;
 }
 
-CVStringRef CVDeviceCommandGetCommandName(CVDeviceCommandRef command) {
+CVStringRef CVDeviceCommandGetCommandName(CVDeviceCommandRef command)
+{
     auto* c = checked<CommandObject>(command);
     return c ? c->name : nullptr;
 }
 
-CVResult CVDeviceCommandSetArgument(CVDeviceCommandRef command, CVStringRef key, CVTypeRef value) {
+CVResult CVDeviceCommandSetArgument(CVDeviceCommandRef command, CVStringRef key, CVTypeRef value)
+{
     auto* c = checked<CommandObject>(command);
     if (!c)
         return CVGetLastError();
     return setKeyedValue(c->arguments, key, value);
 }
 
-CVTypeRef CVDeviceCommandGetArgument(CVDeviceCommandRef command, CVStringRef key) {
+CVTypeRef CVDeviceCommandGetArgument(CVDeviceCommandRef command, CVStringRef key)
+{
     auto* c = checked<CommandObject>(command);
     return c ? getKeyedValue(c->arguments, key) : nullptr;
 }
 
-#define CV_COMMAND_GETTER(type, function, field)                                                   \
-    type function(CVDeviceCommandRef command) {                                                    \
-        auto* c = checked<CommandObject>(command);                                                 \
-        return c ? c->field : nullptr;                                                             \
+#define CV_COMMAND_GETTER(type, function, field)                                                                       \
+    type function(CVDeviceCommandRef command)                                                                          \
+    {                                                                                                                  \
+        auto* c = checked<CommandObject>(command);                                                                     \
+        return c ? c->field : nullptr;                                                                                 \
     }
 CV_COMMAND_GETTER(CVDictionaryRef, CVDeviceCommandGetArguments, arguments)
 CV_COMMAND_GETTER(CVDataRef, CVDeviceCommandGetData, data)
@@ -158,10 +180,11 @@ CV_COMMAND_GETTER(CVStringRef, CVDeviceCommandGetDeviceName, deviceName)
 CV_COMMAND_GETTER(CVReceiptRef, CVDeviceCommandGetReceipt, receipt)
 #undef CV_COMMAND_GETTER
 
-#define CV_COMMAND_SETTER(function, argumentType, field, fieldType)                                \
-    CVResult function(CVDeviceCommandRef command, argumentType value) {                            \
-        auto* c = checked<CommandObject>(command);                                                 \
-        return c ? setTypedField<fieldType>(c->field, value) : CVGetLastError();                   \
+#define CV_COMMAND_SETTER(function, argumentType, field, fieldType)                                                    \
+    CVResult function(CVDeviceCommandRef command, argumentType value)                                                  \
+    {                                                                                                                  \
+        auto* c = checked<CommandObject>(command);                                                                     \
+        return c ? setTypedField<fieldType>(c->field, value) : CVGetLastError();                                       \
     }
 CV_COMMAND_SETTER(CVDeviceCommandSetData, CVDataRef, data, DataObject)
 CV_COMMAND_SETTER(CVDeviceCommandSetDevicePath, CVStringRef, devicePath, StringObject)
@@ -170,9 +193,13 @@ CV_COMMAND_SETTER(CVDeviceCommandSetDeviceName, CVStringRef, deviceName, StringO
 
 // ---- Responses ----
 
-CVTypeID CVDeviceCommandResponseGetTypeID(void) { return kCVTypeIDDeviceCommandResponse; }
+CVTypeID CVDeviceCommandResponseGetTypeID(void)
+{
+    return kCVTypeIDDeviceCommandResponse;
+}
 
-CVDeviceCommandResponseRef CVDeviceCommandResponseCreate(CVDeviceCommandRef command) {
+CVDeviceCommandResponseRef CVDeviceCommandResponseCreate(CVDeviceCommandRef command)
+{
     auto* c = checked<CommandObject>(command);
     if (!c)
         return nullptr;
@@ -183,7 +210,8 @@ CVDeviceCommandResponseRef CVDeviceCommandResponseCreate(CVDeviceCommandRef comm
     return r;
 }
 
-CVResult CVDeviceCommandResponseSetCode(CVDeviceCommandResponseRef response, int32_t code) {
+CVResult CVDeviceCommandResponseSetCode(CVDeviceCommandResponseRef response, int32_t code)
+{
     auto* r = checked<ResponseObject>(response);
     if (!r)
         return CVGetLastError();
@@ -191,59 +219,70 @@ CVResult CVDeviceCommandResponseSetCode(CVDeviceCommandResponseRef response, int
     return kCVSuccess;
 }
 
-int32_t CVDeviceCommandResponseGetCode(CVDeviceCommandResponseRef response) {
+int32_t CVDeviceCommandResponseGetCode(CVDeviceCommandResponseRef response)
+{
     auto* r = checked<ResponseObject>(response);
     return r ? r->code : 0;
 }
 
-CVResult CVDeviceCommandResponseSetMessage(CVDeviceCommandResponseRef response, CVStringRef message) {
+CVResult CVDeviceCommandResponseSetMessage(CVDeviceCommandResponseRef response, CVStringRef message)
+{
     auto* r = checked<ResponseObject>(response);
     if (!r)
         return CVGetLastError();
     return setTypedField<StringObject>(r->message, message ? message : CVConstStringCreateWithCString(""));
 }
 
-CVStringRef CVDeviceCommandResponseGetMessage(CVDeviceCommandResponseRef response) {
+CVStringRef CVDeviceCommandResponseGetMessage(CVDeviceCommandResponseRef response)
+{
     auto* r = checked<ResponseObject>(response);
     return r ? r->message : nullptr;
 }
 
-CVResult CVDeviceCommandResponseSetData(CVDeviceCommandResponseRef response, CVDataRef data) {
+CVResult CVDeviceCommandResponseSetData(CVDeviceCommandResponseRef response, CVDataRef data)
+{
     auto* r = checked<ResponseObject>(response);
     return r ? setTypedField<DataObject>(r->data, data) : CVGetLastError();
 }
 
-CVDataRef CVDeviceCommandResponseGetData(CVDeviceCommandResponseRef response) {
+CVDataRef CVDeviceCommandResponseGetData(CVDeviceCommandResponseRef response)
+{
     auto* r = checked<ResponseObject>(response);
     return r ? r->data : nullptr;
 }
 
-CVResult CVDeviceCommandResponseSetMeasurementSet(CVDeviceCommandResponseRef response, CVMeasurementSetRef set) {
+CVResult CVDeviceCommandResponseSetMeasurementSet(CVDeviceCommandResponseRef response, CVMeasurementSetRef set)
+{
     auto* r = checked<ResponseObject>(response);
     return r ? setTypedField<MeasurementSetObject>(r->measurements, set) : CVGetLastError();
 }
 
-bool CVDeviceCommandResponseContainsMeasurementSet(CVDeviceCommandResponseRef response) {
+bool CVDeviceCommandResponseContainsMeasurementSet(CVDeviceCommandResponseRef response)
+{
     auto* r = checked<ResponseObject>(response);
     return r && r->measurements;
 }
 
-CVMeasurementSetRef CVDeviceCommandResponseCopyMeasurementSet(CVDeviceCommandResponseRef response) {
+CVMeasurementSetRef CVDeviceCommandResponseCopyMeasurementSet(CVDeviceCommandResponseRef response)
+{
     auto* r = checked<ResponseObject>(response);
     return r ? retainStored(r->measurements) : nullptr;
 }
 
-CVDeviceCommandRef CVDeviceCommandResponseCopyCommand(CVDeviceCommandResponseRef response) {
+CVDeviceCommandRef CVDeviceCommandResponseCopyCommand(CVDeviceCommandResponseRef response)
+{
     auto* r = checked<ResponseObject>(response);
     return r ? copyCommand(static_cast<const CommandObject*>(r->command)) : nullptr;
 }
 
-CVDeviceCommandRef CVDeviceCommandResponseGetCommand(CVDeviceCommandResponseRef response) {
+CVDeviceCommandRef CVDeviceCommandResponseGetCommand(CVDeviceCommandResponseRef response)
+{
     auto* r = checked<ResponseObject>(response);
     return r ? r->command : nullptr;
 }
 
-bool CVDeviceCommandResponseIsPosted(CVDeviceCommandResponseRef response) {
+bool CVDeviceCommandResponseIsPosted(CVDeviceCommandResponseRef response)
+{
     auto* r = checked<ResponseObject>(response);
     return r && r->posted.load();
 }

@@ -18,7 +18,8 @@ namespace {
 
 // Guards every timer's loop link and every loop's timer list, so that a timer
 // can be invalidated from any thread while its loop fires timers.
-std::mutex& timerLinkMutex() {
+std::mutex& timerLinkMutex()
+{
     static std::mutex* mutex = new std::mutex;
     return *mutex;
 }
@@ -28,7 +29,8 @@ struct LoopList {
     std::set<RunLoop*> loops;
 };
 
-LoopList& loopList() {
+LoopList& loopList()
+{
     static LoopList* list = new LoopList;
     return *list;
 }
@@ -37,7 +39,8 @@ constexpr int kMaxTimerFiringsPerTurn = 10000;
 
 } // namespace
 
-void wakeAllRunLoops() {
+void wakeAllRunLoops()
+{
     LoopList& list = loopList();
     std::lock_guard<std::mutex> lock(list.mutex);
     for (RunLoop* loop : list.loops)
@@ -45,7 +48,8 @@ void wakeAllRunLoops() {
 }
 
 // Removes the timer from its loop; the caller releases the loop's reference.
-void unlinkTimer(TimerObject* timer) {
+void unlinkTimer(TimerObject* timer)
+{
     RunLoop* loop = timer->loop;
     if (!loop)
         return;
@@ -54,7 +58,8 @@ void unlinkTimer(TimerObject* timer) {
     timer->loop = nullptr;
 }
 
-void invalidateTimer(TimerObject* timer) {
+void invalidateTimer(TimerObject* timer)
+{
     bool linked;
     {
         std::lock_guard<std::mutex> lock(timerLinkMutex());
@@ -66,7 +71,8 @@ void invalidateTimer(TimerObject* timer) {
         releaseStored(timer);
 }
 
-RunLoop::RunLoop() {
+RunLoop::RunLoop()
+{
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd_ < 0)
         CVLogError("run loop: eventfd failed: %s\n", std::strerror(errno));
@@ -75,7 +81,8 @@ RunLoop::RunLoop() {
     list.loops.insert(this);
 }
 
-RunLoop::~RunLoop() {
+RunLoop::~RunLoop()
+{
     {
         LoopList& list = loopList();
         std::lock_guard<std::mutex> lock(list.mutex);
@@ -96,7 +103,8 @@ RunLoop::~RunLoop() {
         close(wakeFd_);
 }
 
-void RunLoop::wake() {
+void RunLoop::wake()
+{
     if (wakeFd_ < 0)
         return;
     uint64_t one = 1;
@@ -104,7 +112,8 @@ void RunLoop::wake() {
     (void)written; // a full counter already means "woken"
 }
 
-bool RunLoop::enter() {
+bool RunLoop::enter()
+{
     std::lock_guard<std::mutex> lock(mutex_);
     if (depth_ > 0 && owner_ != std::this_thread::get_id())
         return false;
@@ -113,18 +122,21 @@ bool RunLoop::enter() {
     return true;
 }
 
-void RunLoop::leave() {
+void RunLoop::leave()
+{
     std::lock_guard<std::mutex> lock(mutex_);
     if (--depth_ == 0)
         owner_ = std::thread::id();
 }
 
-bool RunLoop::isCurrentThread() const {
+bool RunLoop::isCurrentThread() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return depth_ > 0 && owner_ == std::this_thread::get_id();
 }
 
-CVResult RunLoop::schedule(void (*callback)(void*), void* context) {
+CVResult RunLoop::schedule(void (*callback)(void*), void* context)
+{
     if (!callback)
         return setLastError(kCVErrorNullReference);
     {
@@ -135,7 +147,8 @@ CVResult RunLoop::schedule(void (*callback)(void*), void* context) {
     return setLastError(kCVSuccess);
 }
 
-CVResult RunLoop::addFileDescriptor(int fd, CVRunLoopFileDescriptorCallback callback, void* context) {
+CVResult RunLoop::addFileDescriptor(int fd, CVRunLoopFileDescriptorCallback callback, void* context)
+{
     if (fd < 0)
         return setLastError(kCVErrorInvalidArgument);
     if (!callback)
@@ -148,12 +161,14 @@ CVResult RunLoop::addFileDescriptor(int fd, CVRunLoopFileDescriptorCallback call
     return setLastError(kCVSuccess);
 }
 
-CVResult RunLoop::removeFileDescriptor(int fd) {
+CVResult RunLoop::removeFileDescriptor(int fd)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return setLastError(watches_.erase(fd) ? kCVSuccess : kCVErrorNotFound);
 }
 
-CVResult RunLoop::addTimer(TimerObject* timer) {
+CVResult RunLoop::addTimer(TimerObject* timer)
+{
     {
         std::lock_guard<std::mutex> lock(timerLinkMutex());
         if (!timer->valid)
@@ -169,7 +184,8 @@ CVResult RunLoop::addTimer(TimerObject* timer) {
     return setLastError(kCVSuccess);
 }
 
-int RunLoop::runSources() {
+int RunLoop::runSources()
+{
     std::deque<Source> batch;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -180,7 +196,8 @@ int RunLoop::runSources() {
     return static_cast<int>(batch.size());
 }
 
-int RunLoop::runDueTimers() {
+int RunLoop::runDueTimers()
+{
     int fired = 0;
     const double now = CVClockGetCurrentTime();
     while (fired < kMaxTimerFiringsPerTurn) {
@@ -210,7 +227,8 @@ int RunLoop::runDueTimers() {
     return fired;
 }
 
-int RunLoop::nextWait() {
+int RunLoop::nextWait()
+{
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!sources_.empty() || stopRequested_)
@@ -230,7 +248,8 @@ int RunLoop::nextWait() {
     return static_cast<int>(std::min(std::ceil(delay * 1000.0), 3600000.0));
 }
 
-int RunLoop::pollDescriptors(int waitMilliseconds) {
+int RunLoop::pollDescriptors(int waitMilliseconds)
+{
     std::vector<pollfd> fds;
     std::map<int, Watch> watches;
     {
@@ -267,14 +286,16 @@ int RunLoop::pollDescriptors(int waitMilliseconds) {
     return ran;
 }
 
-int RunLoop::turn(int waitMilliseconds) {
+int RunLoop::turn(int waitMilliseconds)
+{
     int ran = runSources();
     ran += runDueTimers();
     ran += pollDescriptors(ran > 0 ? 0 : waitMilliseconds);
     return ran;
 }
 
-CVResult RunLoop::run() {
+CVResult RunLoop::run()
+{
     if (!enter())
         return setLastError(kCVErrorBusy);
     for (;;) {
@@ -291,7 +312,8 @@ CVResult RunLoop::run() {
     return setLastError(kCVSuccess);
 }
 
-CVResult RunLoop::stop() {
+CVResult RunLoop::stop()
+{
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopRequested_ = true;
@@ -300,7 +322,8 @@ CVResult RunLoop::stop() {
     return setLastError(kCVSuccess);
 }
 
-int RunLoop::runOnce() {
+int RunLoop::runOnce()
+{
     if (!enter())
         return setLastError(kCVErrorBusy);
     int ran = turn(0);
@@ -308,7 +331,8 @@ int RunLoop::runOnce() {
     return ran;
 }
 
-bool RunLoop::runUntil(bool (*predicate)(void*), void* context, double timeoutSeconds) {
+bool RunLoop::runUntil(bool (*predicate)(void*), void* context, double timeoutSeconds)
+{
     if (!predicate || !enter()) {
         setLastError(predicate ? kCVErrorBusy : kCVErrorNullReference);
         return false;
@@ -330,58 +354,73 @@ using namespace cvd;
 
 extern "C" {
 
-CVTypeID CVRunLoopGetTypeID(void) { return kCVTypeIDRunLoop; }
+CVTypeID CVRunLoopGetTypeID(void)
+{
+    return kCVTypeIDRunLoop;
+}
 
-CFRunLoopRef CVRunLoopCreate(void) {
+CFRunLoopRef CVRunLoopCreate(void)
+{
     setLastError(kCVSuccess);
     return registerObject(new RunLoop, kCVTypeIDRunLoop);
 }
 
-CVResult CVRunLoopRun(CFRunLoopRef loop) {
+CVResult CVRunLoopRun(CFRunLoopRef loop)
+{
     auto* l = checked<RunLoop>(loop);
     return l ? l->run() : CVGetLastError();
 }
 
-CVResult CVRunLoopStop(CFRunLoopRef loop) {
+CVResult CVRunLoopStop(CFRunLoopRef loop)
+{
     auto* l = checked<RunLoop>(loop);
     return l ? l->stop() : CVGetLastError();
 }
 
-int CVRunLoopRunOnce(CFRunLoopRef loop) {
+int CVRunLoopRunOnce(CFRunLoopRef loop)
+{
     auto* l = checked<RunLoop>(loop);
     return l ? l->runOnce() : CVGetLastError();
 }
 
-bool CVRunLoopRunUntil(CFRunLoopRef loop, bool (*predicate)(void*), void* context, double timeoutSeconds) {
+bool CVRunLoopRunUntil(CFRunLoopRef loop, bool (*predicate)(void*), void* context, double timeoutSeconds)
+{
     auto* l = checked<RunLoop>(loop);
     return l && l->runUntil(predicate, context, timeoutSeconds);
 }
 
-bool CVRunLoopIsCurrentThread(CFRunLoopRef loop) {
+bool CVRunLoopIsCurrentThread(CFRunLoopRef loop)
+{
     auto* l = checked<RunLoop>(loop);
     return l && l->isCurrentThread();
 }
 
-CVResult CFRunLoopScheduleSource(CFRunLoopRef loop, CFRunLoopSourceCallback callback, void* context) {
+CVResult CFRunLoopScheduleSource(CFRunLoopRef loop, CFRunLoopSourceCallback callback, void* context)
+{
     auto* l = checked<RunLoop>(loop);
     return l ? l->schedule(callback, context) : CVGetLastError();
 }
 
-CVResult CVRunLoopAddFileDescriptor(CFRunLoopRef loop, int fd, CVRunLoopFileDescriptorCallback callback,
-                                    void* context) {
+CVResult CVRunLoopAddFileDescriptor(CFRunLoopRef loop, int fd, CVRunLoopFileDescriptorCallback callback, void* context)
+{
     auto* l = checked<RunLoop>(loop);
     return l ? l->addFileDescriptor(fd, callback, context) : CVGetLastError();
 }
 
-CVResult CVRunLoopRemoveFileDescriptor(CFRunLoopRef loop, int fd) {
+CVResult CVRunLoopRemoveFileDescriptor(CFRunLoopRef loop, int fd)
+{
     auto* l = checked<RunLoop>(loop);
     return l ? l->removeFileDescriptor(fd) : CVGetLastError();
 }
 
-CVTypeID CFRunLoopTimerGetTypeID(void) { return kCVTypeIDRunLoopTimer; }
+CVTypeID CFRunLoopTimerGetTypeID(void)
+{
+    return kCVTypeIDRunLoopTimer;
+}
 
 CFRunLoopTimerRef CFRunLoopTimerCreate(double intervalSeconds, bool repeats, CFRunLoopTimerCallback callback,
-                                       void* context) {
+                                       void* context)
+{
     if (!callback) {
         setLastError(kCVErrorNullReference);
         return nullptr;
@@ -395,13 +434,15 @@ CFRunLoopTimerRef CFRunLoopTimerCreate(double intervalSeconds, bool repeats, CFR
     return registerObject(t, kCVTypeIDRunLoopTimer);
 }
 
-CVResult CFRunLoopAddTimer(CFRunLoopRef loop, CFRunLoopTimerRef timer) {
+CVResult CFRunLoopAddTimer(CFRunLoopRef loop, CFRunLoopTimerRef timer)
+{
     auto* l = checked<RunLoop>(loop);
     auto* t = l ? checked<TimerObject>(timer) : nullptr;
     return t ? l->addTimer(t) : CVGetLastError();
 }
 
-CVResult CFRunLoopTimerInvalidate(CFRunLoopTimerRef timer) {
+CVResult CFRunLoopTimerInvalidate(CFRunLoopTimerRef timer)
+{
     auto* t = checked<TimerObject>(timer);
     if (!t)
         return CVGetLastError();
@@ -409,7 +450,8 @@ CVResult CFRunLoopTimerInvalidate(CFRunLoopTimerRef timer) {
     return setLastError(kCVSuccess);
 }
 
-bool CFRunLoopTimerIsValid(CFRunLoopTimerRef timer) {
+bool CFRunLoopTimerIsValid(CFRunLoopTimerRef timer)
+{
     auto* t = checked<TimerObject>(timer);
     if (!t)
         return false;
@@ -417,12 +459,14 @@ bool CFRunLoopTimerIsValid(CFRunLoopTimerRef timer) {
     return t->valid;
 }
 
-double CFRunLoopTimerGetInterval(CFRunLoopTimerRef timer) {
+double CFRunLoopTimerGetInterval(CFRunLoopTimerRef timer)
+{
     auto* t = checked<TimerObject>(timer);
     return t ? t->interval : 0.0;
 }
 
-double CFRunLoopTimerGetNextFireDate(CFRunLoopTimerRef timer) {
+double CFRunLoopTimerGetNextFireDate(CFRunLoopTimerRef timer)
+{
     auto* t = checked<TimerObject>(timer);
     if (!t)
         return 0.0;

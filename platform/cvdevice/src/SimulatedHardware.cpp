@@ -20,7 +20,8 @@ namespace {
 
 constexpr int64_t kSimulatedVendorID = 0x2F3C;
 
-int64_t productIDForKind(const std::string& kind) {
+int64_t productIDForKind(const std::string& kind)
+{
     if (kind == "VuPro")
         return 8192;
     if (kind == "VuIO")
@@ -34,7 +35,8 @@ int64_t productIDForKind(const std::string& kind) {
     return -1;
 }
 
-int64_t optionNumber(const huemaro::sim::Instrument& instrument, const char* key, int64_t fallback) {
+int64_t optionNumber(const huemaro::sim::Instrument& instrument, const char* key, int64_t fallback)
+{
     auto it = instrument.options.find(key);
     if (it == instrument.options.end())
         return fallback;
@@ -43,13 +45,15 @@ int64_t optionNumber(const huemaro::sim::Instrument& instrument, const char* key
     return end != it->second.c_str() ? value : fallback;
 }
 
-void setString(CVMutableDictionaryRef description, CVStringRef key, const std::string& value) {
+void setString(CVMutableDictionaryRef description, CVStringRef key, const std::string& value)
+{
     CVStringRef text = CVStringCreateWithCString(value.c_str());
     CVDictionarySetObjectForKey(description, key, text);
     CVRelease(text);
 }
 
-void setNumber(CVMutableDictionaryRef description, CVStringRef key, int64_t value) {
+void setNumber(CVMutableDictionaryRef description, CVStringRef key, int64_t value)
+{
     CVNumberRef number = CVNumberCreateWithInteger(value);
     CVDictionarySetObjectForKey(description, key, number);
     CVRelease(number);
@@ -57,7 +61,8 @@ void setNumber(CVMutableDictionaryRef description, CVStringRef key, int64_t valu
 
 std::atomic<bool> fromBroker{false};
 
-void attachSimulatedInstruments() {
+void attachSimulatedInstruments()
+{
     if (fromBroker)
         return;
     std::shared_ptr<const huemaro::sim::Simulation> simulation;
@@ -84,18 +89,21 @@ void attachSimulatedInstruments() {
             setString(description, kCVHardwareParentPath, parent->second);
         CVResult result = attachHardware(description);
         if (result != kCVSuccess)
-            CVLogError("hardware: simulated instrument %s not attached (%d)\n", instrument.hardwarePath.c_str(), result);
+            CVLogError("hardware: simulated instrument %s not attached (%d)\n", instrument.hardwarePath.c_str(),
+                       result);
         CVRelease(description);
     }
 }
 
 } // namespace
 
-void takeHardwareFromBroker() {
+void takeHardwareFromBroker()
+{
     fromBroker = true;
 }
 
-void ensureHardwareSource() {
+void ensureHardwareSource()
+{
     static std::once_flag once;
     std::call_once(once, attachSimulatedInstruments);
 }

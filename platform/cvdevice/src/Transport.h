@@ -14,10 +14,15 @@ namespace cvd {
 // One message between centres. Routing fields travel beside the coder bytes
 // of the payload so routers need not decode it.
 struct Envelope {
-    enum Kind : uint8_t { Command = 1, Response = 2, Status = 3, Gone = 4 };
+    enum Kind : uint8_t {
+        Command = 1,
+        Response = 2,
+        Status = 3,
+        Gone = 4
+    };
     Kind kind = Command;
-    std::string path;       // device path (all kinds)
-    std::string deviceName; // device name (commands, responses, statuses)
+    std::string path;             // device path (all kinds)
+    std::string deviceName;       // device name (commands, responses, statuses)
     std::vector<uint8_t> payload; // coder bytes: command, response or device record; empty for Gone
 };
 

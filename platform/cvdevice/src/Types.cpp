@@ -5,7 +5,8 @@
 
 namespace cvd {
 
-void destroyObject(CVObject* object) {
+void destroyObject(CVObject* object)
+{
     if (object->type <= kCVTypeIDData)
         destroyValue(object);
     else if (object->type <= kCVTypeIDMeasurementColor)
@@ -14,11 +15,13 @@ void destroyObject(CVObject* object) {
         destroyService(object);
 }
 
-void destroyService(CVObject* object) {
+void destroyService(CVObject* object)
+{
     delete static_cast<ServiceObject*>(object);
 }
 
-bool equalObjects(const CVObject* a, const CVObject* b) {
+bool equalObjects(const CVObject* a, const CVObject* b)
+{
     if (a->type <= kCVTypeIDData)
         return equalValues(a, b);
     return equalRecords(a, b);

@@ -17,7 +17,8 @@
 namespace cvd {
 namespace {
 
-StringObject* newString(const char* bytes, size_t length) {
+StringObject* newString(const char* bytes, size_t length)
+{
     auto* s = new StringObject;
     char* text = new char[length + 1];
     if (length)
@@ -30,7 +31,8 @@ StringObject* newString(const char* bytes, size_t length) {
 }
 
 // Interned constant strings live for the whole process.
-CVStringRef internedString(const char* text) {
+CVStringRef internedString(const char* text)
+{
     static std::mutex mutex;
     static auto* table = new std::unordered_map<std::string, StringObject*>;
     std::lock_guard<std::mutex> lock(mutex);
@@ -52,7 +54,8 @@ CVStringRef internedString(const char* text) {
     return s;
 }
 
-int compareText(const StringObject* a, const StringObject* b, bool caseless) {
+int compareText(const StringObject* a, const StringObject* b, bool caseless)
+{
     size_t n = std::min(a->length, b->length);
     for (size_t i = 0; i < n; ++i) {
         int x = static_cast<unsigned char>(a->text[i]);
@@ -69,23 +72,27 @@ int compareText(const StringObject* a, const StringObject* b, bool caseless) {
     return a->length < b->length ? -1 : 1;
 }
 
-locale_t cLocale() {
+locale_t cLocale()
+{
     static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     return locale;
 }
 
-NumberObject* newNumber(NumberObject::Kind kind) {
+NumberObject* newNumber(NumberObject::Kind kind)
+{
     auto* n = new NumberObject;
     n->kind = kind;
     registerObject(n, kCVTypeIDNumber);
     return n;
 }
 
-DictionaryObject* checkedDictionary(CVDictionaryRef dictionary) {
+DictionaryObject* checkedDictionary(CVDictionaryRef dictionary)
+{
     return checked<DictionaryObject>(dictionary);
 }
 
-const std::pair<CVStringRef, CVTypeRef>* entryAt(CVDictionaryRef dictionary, size_t index) {
+const std::pair<CVStringRef, CVTypeRef>* entryAt(CVDictionaryRef dictionary, size_t index)
+{
     auto* d = checkedDictionary(dictionary);
     if (!d)
         return nullptr;
@@ -98,26 +105,31 @@ const std::pair<CVStringRef, CVTypeRef>* entryAt(CVDictionaryRef dictionary, siz
 
 } // namespace
 
-CVStringRef makeString(const std::string& text) {
+CVStringRef makeString(const std::string& text)
+{
     return newString(text.data(), text.size());
 }
 
-std::string stringText(CVStringRef string) {
+std::string stringText(CVStringRef string)
+{
     if (!string || string->type != kCVTypeIDString)
         return std::string();
     auto* s = static_cast<const StringObject*>(string);
     return std::string(s->text, s->length);
 }
 
-CVArrayRef makeArray() {
+CVArrayRef makeArray()
+{
     return registerObject(new ArrayObject, kCVTypeIDArray);
 }
 
-CVDictionaryRef makeDictionary() {
+CVDictionaryRef makeDictionary()
+{
     return registerObject(new DictionaryObject, kCVTypeIDDictionary);
 }
 
-void dictionarySet(DictionaryObject* dictionary, CVStringRef key, CVTypeRef value) {
+void dictionarySet(DictionaryObject* dictionary, CVStringRef key, CVTypeRef value)
+{
     auto* k = static_cast<const StringObject*>(key);
     for (auto& entry : dictionary->entries) {
         auto* existing = static_cast<const StringObject*>(entry.first);
@@ -129,7 +141,8 @@ void dictionarySet(DictionaryObject* dictionary, CVStringRef key, CVTypeRef valu
     dictionary->entries.emplace_back(retainStored(key), retainStored(value));
 }
 
-CVTypeRef dictionaryGet(const DictionaryObject* dictionary, const char* key, size_t length) {
+CVTypeRef dictionaryGet(const DictionaryObject* dictionary, const char* key, size_t length)
+{
     for (const auto& entry : dictionary->entries) {
         auto* existing = static_cast<const StringObject*>(entry.first);
         if (existing->length == length && std::memcmp(existing->text, key, length) == 0)
@@ -138,7 +151,8 @@ CVTypeRef dictionaryGet(const DictionaryObject* dictionary, const char* key, siz
     return nullptr;
 }
 
-bool dictionaryRemove(DictionaryObject* dictionary, const char* key, size_t length) {
+bool dictionaryRemove(DictionaryObject* dictionary, const char* key, size_t length)
+{
     auto& entries = dictionary->entries;
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         auto* existing = static_cast<const StringObject*>(it->first);
@@ -153,7 +167,8 @@ bool dictionaryRemove(DictionaryObject* dictionary, const char* key, size_t leng
     return false;
 }
 
-void dictionaryClear(DictionaryObject* dictionary) {
+void dictionaryClear(DictionaryObject* dictionary)
+{
     auto entries = std::move(dictionary->entries);
     dictionary->entries.clear();
     for (auto& entry : entries) {
@@ -162,21 +177,24 @@ void dictionaryClear(DictionaryObject* dictionary) {
     }
 }
 
-CVArrayRef copyArray(const ArrayObject* source) {
+CVArrayRef copyArray(const ArrayObject* source)
+{
     auto* a = new ArrayObject;
     for (CVTypeRef item : source->items)
         a->items.push_back(retainStored(item));
     return registerObject(a, kCVTypeIDArray);
 }
 
-CVDictionaryRef copyDictionary(const DictionaryObject* source) {
+CVDictionaryRef copyDictionary(const DictionaryObject* source)
+{
     auto* d = new DictionaryObject;
     for (const auto& entry : source->entries)
         d->entries.emplace_back(retainStored(entry.first), retainStored(entry.second));
     return registerObject(d, kCVTypeIDDictionary);
 }
 
-void destroyValue(CVObject* object) {
+void destroyValue(CVObject* object)
+{
     switch (object->type) {
     case kCVTypeIDString: {
         auto* s = static_cast<StringObject*>(object);
@@ -208,7 +226,8 @@ void destroyValue(CVObject* object) {
     }
 }
 
-bool equalValues(const CVObject* a, const CVObject* b) {
+bool equalValues(const CVObject* a, const CVObject* b)
+{
     // Containers that hold themselves (through others) compare unequal
     // instead of recursing without end.
     thread_local int depth = 0;
@@ -258,7 +277,8 @@ bool equalValues(const CVObject* a, const CVObject* b) {
     }
 }
 
-bool asciiCaseEqual(const std::string& a, const std::string& b) {
+bool asciiCaseEqual(const std::string& a, const std::string& b)
+{
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -277,9 +297,13 @@ extern "C" {
 
 // ---- Strings ----
 
-CVTypeID CVStringGetTypeID(void) { return kCVTypeIDString; }
+CVTypeID CVStringGetTypeID(void)
+{
+    return kCVTypeIDString;
+}
 
-CVStringRef CVStringCreateWithCString(const char* text) {
+CVStringRef CVStringCreateWithCString(const char* text)
+{
     if (!text) {
         setLastError(kCVErrorNullReference);
         return nullptr;
@@ -288,7 +312,8 @@ CVStringRef CVStringCreateWithCString(const char* text) {
     return newString(text, std::strlen(text));
 }
 
-CVStringRef CVStringCreateWithBytes(const char* bytes, size_t length) {
+CVStringRef CVStringCreateWithBytes(const char* bytes, size_t length)
+{
     if (!bytes && length) {
         setLastError(kCVErrorNullReference);
         return nullptr;
@@ -297,7 +322,8 @@ CVStringRef CVStringCreateWithBytes(const char* bytes, size_t length) {
     return newString(bytes, length);
 }
 
-CVStringRef CVStringCreateWithFormat(const char* format, ...) {
+CVStringRef CVStringCreateWithFormat(const char* format, ...)
+{
     if (!format) {
         setLastError(kCVErrorNullReference);
         return nullptr;
@@ -320,7 +346,8 @@ CVStringRef CVStringCreateWithFormat(const char* format, ...) {
     return makeString(text);
 }
 
-CVStringRef CVStringCreateWithWideCString(const wchar_t* text) {
+CVStringRef CVStringCreateWithWideCString(const wchar_t* text)
+{
     if (!text) {
         setLastError(kCVErrorNullReference);
         return nullptr;
@@ -350,7 +377,8 @@ CVStringRef CVStringCreateWithWideCString(const wchar_t* text) {
     return makeString(utf8);
 }
 
-CVStringRef CVStringCreateWithDouble(double value) {
+CVStringRef CVStringCreateWithDouble(double value)
+{
     char buffer[64];
     locale_t previous = uselocale(cLocale());
     std::snprintf(buffer, sizeof buffer, "%.17g", value);
@@ -359,7 +387,8 @@ CVStringRef CVStringCreateWithDouble(double value) {
     return newString(buffer, std::strlen(buffer));
 }
 
-CVStringRef CVConstStringCreateWithCString(const char* text) {
+CVStringRef CVConstStringCreateWithCString(const char* text)
+{
     if (!text) {
         setLastError(kCVErrorNullReference);
         return nullptr;
@@ -368,7 +397,8 @@ CVStringRef CVConstStringCreateWithCString(const char* text) {
     return internedString(text);
 }
 
-CVStringRef CVStringWithCStringUsingEncoding(const char* text, int encoding) {
+CVStringRef CVStringWithCStringUsingEncoding(const char* text, int encoding)
+{
     if (encoding != kCVStringEncodingUTF8) {
         setLastError(kCVErrorInvalidArgument);
         return nullptr;
@@ -376,17 +406,20 @@ CVStringRef CVStringWithCStringUsingEncoding(const char* text, int encoding) {
     return CVConstStringCreateWithCString(text);
 }
 
-const char* CVStringGetCString(CVStringRef string) {
+const char* CVStringGetCString(CVStringRef string)
+{
     auto* s = checked<StringObject>(string);
     return s ? s->text : nullptr;
 }
 
-size_t CVStringGetLength(CVStringRef string) {
+size_t CVStringGetLength(CVStringRef string)
+{
     auto* s = checked<StringObject>(string);
     return s ? s->length : 0;
 }
 
-int CVStringCompare(CVStringRef a, CVStringRef b, int options) {
+int CVStringCompare(CVStringRef a, CVStringRef b, int options)
+{
     auto* x = checked<StringObject>(a);
     auto* y = checked<StringObject>(b);
     if (!x || !y)
@@ -394,58 +427,70 @@ int CVStringCompare(CVStringRef a, CVStringRef b, int options) {
     return compareText(x, y, (options & kCVCompareCaseInsensitive) != 0);
 }
 
-double CVStringGetDoubleValue(CVStringRef string) {
+double CVStringGetDoubleValue(CVStringRef string)
+{
     auto* s = checked<StringObject>(string);
     if (!s)
         return 0.0;
     return strtod_l(s->text, nullptr, cLocale());
 }
 
-long CVStringGetIntegerValue(CVStringRef string) {
+long CVStringGetIntegerValue(CVStringRef string)
+{
     auto* s = checked<StringObject>(string);
     return s ? std::strtol(s->text, nullptr, 10) : 0;
 }
 
 // ---- Numbers ----
 
-CVTypeID CVNumberGetTypeID(void) { return kCVTypeIDNumber; }
+CVTypeID CVNumberGetTypeID(void)
+{
+    return kCVTypeIDNumber;
+}
 
-CVNumberRef CVNumberCreateWithInteger(int64_t value) {
+CVNumberRef CVNumberCreateWithInteger(int64_t value)
+{
     auto* n = newNumber(NumberObject::Integer);
     n->integer = value;
     setLastError(kCVSuccess);
     return n;
 }
 
-CVNumberRef CVNumberCreateWithDouble(double value) {
+CVNumberRef CVNumberCreateWithDouble(double value)
+{
     auto* n = newNumber(NumberObject::Double);
     n->real = value;
     setLastError(kCVSuccess);
     return n;
 }
 
-CVNumberRef CVNumberCreateWithBoolean(bool value) {
+CVNumberRef CVNumberCreateWithBoolean(bool value)
+{
     auto* n = newNumber(NumberObject::Boolean);
     n->integer = value ? 1 : 0;
     setLastError(kCVSuccess);
     return n;
 }
 
-CVNumberRef CVNumberWithDouble(double value) {
+CVNumberRef CVNumberWithDouble(double value)
+{
     return CVNumberCreateWithDouble(value);
 }
 
-bool CVNumberIsFloat(CVNumberRef number) {
+bool CVNumberIsFloat(CVNumberRef number)
+{
     auto* n = checked<NumberObject>(number);
     return n && n->kind == NumberObject::Double;
 }
 
-bool CVNumberIsBoolean(CVNumberRef number) {
+bool CVNumberIsBoolean(CVNumberRef number)
+{
     auto* n = checked<NumberObject>(number);
     return n && n->kind == NumberObject::Boolean;
 }
 
-int64_t CVNumberGetInteger(CVNumberRef number) {
+int64_t CVNumberGetInteger(CVNumberRef number)
+{
     auto* n = checked<NumberObject>(number);
     if (!n)
         return 0;
@@ -460,18 +505,21 @@ int64_t CVNumberGetInteger(CVNumberRef number) {
     return static_cast<int64_t>(n->real);
 }
 
-double CVNumberGetDouble(CVNumberRef number) {
+double CVNumberGetDouble(CVNumberRef number)
+{
     auto* n = checked<NumberObject>(number);
     if (!n)
         return 0.0;
     return n->kind == NumberObject::Double ? n->real : static_cast<double>(n->integer);
 }
 
-float CVNumberGetFloat(CVNumberRef number) {
+float CVNumberGetFloat(CVNumberRef number)
+{
     return static_cast<float>(CVNumberGetDouble(number));
 }
 
-bool CVNumberGetBoolean(CVNumberRef number) {
+bool CVNumberGetBoolean(CVNumberRef number)
+{
     auto* n = checked<NumberObject>(number);
     if (!n)
         return false;
@@ -480,19 +528,25 @@ bool CVNumberGetBoolean(CVNumberRef number) {
 
 // ---- Arrays ----
 
-CVTypeID CVArrayGetTypeID(void) { return kCVTypeIDArray; }
+CVTypeID CVArrayGetTypeID(void)
+{
+    return kCVTypeIDArray;
+}
 
-CVMutableArrayRef CVArrayCreate(void) {
+CVMutableArrayRef CVArrayCreate(void)
+{
     setLastError(kCVSuccess);
     return makeArray();
 }
 
-CVMutableArrayRef CVArrayCreateCopy(CVArrayRef array) {
+CVMutableArrayRef CVArrayCreateCopy(CVArrayRef array)
+{
     auto* a = checked<ArrayObject>(array);
     return a ? copyArray(a) : nullptr;
 }
 
-CVMutableArrayRef CVArrayCreateWithCStrings(const char* const* texts, size_t count) {
+CVMutableArrayRef CVArrayCreateWithCStrings(const char* const* texts, size_t count)
+{
     if (!texts && count) {
         setLastError(kCVErrorNullReference);
         return nullptr;
@@ -509,12 +563,14 @@ CVMutableArrayRef CVArrayCreateWithCStrings(const char* const* texts, size_t cou
     return registerObject(a, kCVTypeIDArray);
 }
 
-size_t CVArrayGetCount(CVArrayRef array) {
+size_t CVArrayGetCount(CVArrayRef array)
+{
     auto* a = checked<ArrayObject>(array);
     return a ? a->items.size() : 0;
 }
 
-CVTypeRef CVArrayGetValueAtIndex(CVArrayRef array, size_t index) {
+CVTypeRef CVArrayGetValueAtIndex(CVArrayRef array, size_t index)
+{
     auto* a = checked<ArrayObject>(array);
     if (!a)
         return nullptr;
@@ -525,7 +581,8 @@ CVTypeRef CVArrayGetValueAtIndex(CVArrayRef array, size_t index) {
     return a->items[index];
 }
 
-CVResult CVArrayAppendValue(CVMutableArrayRef array, CVTypeRef value) {
+CVResult CVArrayAppendValue(CVMutableArrayRef array, CVTypeRef value)
+{
     auto* a = checked<ArrayObject>(array);
     if (!a)
         return CVGetLastError();
@@ -537,7 +594,8 @@ CVResult CVArrayAppendValue(CVMutableArrayRef array, CVTypeRef value) {
     return setLastError(kCVSuccess);
 }
 
-CVResult CVArraySetValueAtIndex(CVMutableArrayRef array, size_t index, CVTypeRef value) {
+CVResult CVArraySetValueAtIndex(CVMutableArrayRef array, size_t index, CVTypeRef value)
+{
     auto* a = checked<ArrayObject>(array);
     if (!a)
         return CVGetLastError();
@@ -551,7 +609,8 @@ CVResult CVArraySetValueAtIndex(CVMutableArrayRef array, size_t index, CVTypeRef
     return setLastError(kCVSuccess);
 }
 
-CVResult CVArrayRemoveValueAtIndex(CVMutableArrayRef array, size_t index) {
+CVResult CVArrayRemoveValueAtIndex(CVMutableArrayRef array, size_t index)
+{
     auto* a = checked<ArrayObject>(array);
     if (!a)
         return CVGetLastError();
@@ -563,7 +622,8 @@ CVResult CVArrayRemoveValueAtIndex(CVMutableArrayRef array, size_t index) {
     return setLastError(kCVSuccess);
 }
 
-CVResult CVArrayRemoveAllValues(CVMutableArrayRef array) {
+CVResult CVArrayRemoveAllValues(CVMutableArrayRef array)
+{
     auto* a = checked<ArrayObject>(array);
     if (!a)
         return CVGetLastError();
@@ -576,24 +636,31 @@ CVResult CVArrayRemoveAllValues(CVMutableArrayRef array) {
 
 // ---- Dictionaries ----
 
-CVTypeID CVDictionaryGetTypeID(void) { return kCVTypeIDDictionary; }
+CVTypeID CVDictionaryGetTypeID(void)
+{
+    return kCVTypeIDDictionary;
+}
 
-CVMutableDictionaryRef CVDictionaryCreate(void) {
+CVMutableDictionaryRef CVDictionaryCreate(void)
+{
     setLastError(kCVSuccess);
     return makeDictionary();
 }
 
-CVMutableDictionaryRef CVDictionaryCreateCopy(CVDictionaryRef dictionary) {
+CVMutableDictionaryRef CVDictionaryCreateCopy(CVDictionaryRef dictionary)
+{
     auto* d = checkedDictionary(dictionary);
     return d ? copyDictionary(d) : nullptr;
 }
 
-size_t CVDictionaryGetCount(CVDictionaryRef dictionary) {
+size_t CVDictionaryGetCount(CVDictionaryRef dictionary)
+{
     auto* d = checkedDictionary(dictionary);
     return d ? d->entries.size() : 0;
 }
 
-CVTypeRef CVDictionaryGetObjectForKey(CVDictionaryRef dictionary, CVStringRef key) {
+CVTypeRef CVDictionaryGetObjectForKey(CVDictionaryRef dictionary, CVStringRef key)
+{
     auto* d = checkedDictionary(dictionary);
     auto* k = d ? checked<StringObject>(key) : nullptr;
     if (!k)
@@ -604,7 +671,8 @@ CVTypeRef CVDictionaryGetObjectForKey(CVDictionaryRef dictionary, CVStringRef ke
     return value;
 }
 
-CVTypeRef CVDictionaryGetObjectForCStringKey(CVDictionaryRef dictionary, const char* key) {
+CVTypeRef CVDictionaryGetObjectForCStringKey(CVDictionaryRef dictionary, const char* key)
+{
     auto* d = checkedDictionary(dictionary);
     if (!d)
         return nullptr;
@@ -618,17 +686,20 @@ CVTypeRef CVDictionaryGetObjectForCStringKey(CVDictionaryRef dictionary, const c
     return value;
 }
 
-CVStringRef CVDictionaryGetKeyAtIndex(CVDictionaryRef dictionary, size_t index) {
+CVStringRef CVDictionaryGetKeyAtIndex(CVDictionaryRef dictionary, size_t index)
+{
     auto* entry = entryAt(dictionary, index);
     return entry ? entry->first : nullptr;
 }
 
-CVTypeRef CVDictionaryGetObjectAtIndex(CVDictionaryRef dictionary, size_t index) {
+CVTypeRef CVDictionaryGetObjectAtIndex(CVDictionaryRef dictionary, size_t index)
+{
     auto* entry = entryAt(dictionary, index);
     return entry ? entry->second : nullptr;
 }
 
-CVResult CVDictionarySetObjectForKey(CVMutableDictionaryRef dictionary, CVStringRef key, CVTypeRef value) {
+CVResult CVDictionarySetObjectForKey(CVMutableDictionaryRef dictionary, CVStringRef key, CVTypeRef value)
+{
     auto* d = checkedDictionary(dictionary);
     if (!d || !checked<StringObject>(key) || !checkedObject(value, kCVTypeIDInvalid))
         return CVGetLastError();
@@ -638,14 +709,16 @@ CVResult CVDictionarySetObjectForKey(CVMutableDictionaryRef dictionary, CVString
     return setLastError(kCVSuccess);
 }
 
-CVResult CVDictionarySetObjectForCStringKey(CVMutableDictionaryRef dictionary, const char* key, CVTypeRef value) {
+CVResult CVDictionarySetObjectForCStringKey(CVMutableDictionaryRef dictionary, const char* key, CVTypeRef value)
+{
     if (!key)
         return setLastError(kCVErrorNullReference);
     CVStringRef k = CVConstStringCreateWithCString(key);
     return CVDictionarySetObjectForKey(dictionary, k, value);
 }
 
-CVResult CVDictionaryRemoveObjectForKey(CVMutableDictionaryRef dictionary, CVStringRef key) {
+CVResult CVDictionaryRemoveObjectForKey(CVMutableDictionaryRef dictionary, CVStringRef key)
+{
     auto* d = checkedDictionary(dictionary);
     auto* k = d ? checked<StringObject>(key) : nullptr;
     if (!k)
@@ -653,7 +726,8 @@ CVResult CVDictionaryRemoveObjectForKey(CVMutableDictionaryRef dictionary, CVStr
     return setLastError(dictionaryRemove(d, k->text, k->length) ? kCVSuccess : kCVErrorNotFound);
 }
 
-CVResult CVDictionaryRemoveAllObjects(CVMutableDictionaryRef dictionary) {
+CVResult CVDictionaryRemoveAllObjects(CVMutableDictionaryRef dictionary)
+{
     auto* d = checkedDictionary(dictionary);
     if (!d)
         return CVGetLastError();
@@ -663,9 +737,13 @@ CVResult CVDictionaryRemoveAllObjects(CVMutableDictionaryRef dictionary) {
 
 // ---- Data ----
 
-CVTypeID CVDataGetTypeID(void) { return kCVTypeIDData; }
+CVTypeID CVDataGetTypeID(void)
+{
+    return kCVTypeIDData;
+}
 
-CVDataRef CVDataCreateWithBytes(const void* bytes, size_t length) {
+CVDataRef CVDataCreateWithBytes(const void* bytes, size_t length)
+{
     if (!bytes && length) {
         setLastError(kCVErrorNullReference);
         return nullptr;
@@ -679,12 +757,14 @@ CVDataRef CVDataCreateWithBytes(const void* bytes, size_t length) {
     return registerObject(d, kCVTypeIDData);
 }
 
-size_t CVDataGetLength(CVDataRef data) {
+size_t CVDataGetLength(CVDataRef data)
+{
     auto* d = checked<DataObject>(data);
     return d ? d->bytes.size() : 0;
 }
 
-const uint8_t* CVDataGetBytePtr(CVDataRef data) {
+const uint8_t* CVDataGetBytePtr(CVDataRef data)
+{
     auto* d = checked<DataObject>(data);
     return d && !d->bytes.empty() ? d->bytes.data() : nullptr;
 }

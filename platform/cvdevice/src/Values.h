@@ -18,7 +18,11 @@ struct StringObject : CVObject {
 
 struct NumberObject : CVObject {
     static constexpr CVTypeID kTypeID = kCVTypeIDNumber;
-    enum Kind { Integer, Double, Boolean } kind = Integer;
+    enum Kind {
+        Integer,
+        Double,
+        Boolean
+    } kind = Integer;
     int64_t integer = 0;
     double real = 0.0;
 };

@@ -15,12 +15,14 @@ namespace cvd {
 namespace wire {
 namespace {
 
-void putU32(std::vector<uint8_t>& out, uint32_t value) {
+void putU32(std::vector<uint8_t>& out, uint32_t value)
+{
     for (int shift = 0; shift < 32; shift += 8)
         out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
-void putText(std::vector<uint8_t>& out, const void* bytes, size_t size) {
+void putText(std::vector<uint8_t>& out, const void* bytes, size_t size)
+{
     putU32(out, static_cast<uint32_t>(size));
     auto* begin = static_cast<const uint8_t*>(bytes);
     out.insert(out.end(), begin, begin + size);
@@ -29,15 +31,21 @@ void putText(std::vector<uint8_t>& out, const void* bytes, size_t size) {
 // Bounds-checked reading of one frame body.
 class Reader {
 public:
-    Reader(const uint8_t* bytes, size_t size) : at_(bytes), end_(bytes + size) {}
+    Reader(const uint8_t* bytes, size_t size)
+        : at_(bytes)
+        , end_(bytes + size)
+    {
+    }
 
-    bool u8(uint8_t& value) {
+    bool u8(uint8_t& value)
+    {
         if (end_ - at_ < 1)
             return false;
         value = *at_++;
         return true;
     }
-    bool u32(uint32_t& value) {
+    bool u32(uint32_t& value)
+    {
         if (end_ - at_ < 4)
             return false;
         value = 0;
@@ -47,7 +55,8 @@ public:
         return true;
     }
     template <class Bytes>
-    bool text(Bytes& value) {
+    bool text(Bytes& value)
+    {
         uint32_t size;
         if (!u32(size) || static_cast<size_t>(end_ - at_) < size)
             return false;
@@ -64,7 +73,8 @@ private:
 
 constexpr int kGreetingTimeoutSeconds = 5;
 
-std::string runtimeFile(const char* name) {
+std::string runtimeFile(const char* name)
+{
     const char* folder = std::getenv("XDG_RUNTIME_DIR");
     if (!folder || !*folder)
         return std::string();
@@ -74,7 +84,8 @@ std::string runtimeFile(const char* name) {
 
 } // namespace
 
-void encodeFrame(const Frame& frame, std::vector<uint8_t>& out) {
+void encodeFrame(const Frame& frame, std::vector<uint8_t>& out)
+{
     const size_t start = out.size();
     putU32(out, 0); // the length, filled in below
     out.push_back(static_cast<uint8_t>(frame.type));
@@ -90,7 +101,8 @@ void encodeFrame(const Frame& frame, std::vector<uint8_t>& out) {
         out[start + i] = static_cast<uint8_t>(body >> (8 * i));
 }
 
-Parse decodeFrame(const uint8_t* bytes, size_t size, Frame& frame, size_t& consumed) {
+Parse decodeFrame(const uint8_t* bytes, size_t size, Frame& frame, size_t& consumed)
+{
     Reader header(bytes, size);
     uint32_t body;
     if (!header.u32(body))
@@ -102,12 +114,12 @@ Parse decodeFrame(const uint8_t* bytes, size_t size, Frame& frame, size_t& consu
     Reader reader(bytes + 4, body);
     uint8_t type, kind;
     uint32_t code;
-    if (!reader.u8(type) || !reader.u32(frame.serial) || !reader.u32(code) || !reader.text(frame.text) ||
-        !reader.u8(kind) || !reader.text(frame.envelope.path) || !reader.text(frame.envelope.deviceName) ||
-        !reader.text(frame.envelope.payload) || !reader.atEnd())
+    if (!reader.u8(type) || !reader.u32(frame.serial) || !reader.u32(code) || !reader.text(frame.text)
+        || !reader.u8(kind) || !reader.text(frame.envelope.path) || !reader.text(frame.envelope.deviceName)
+        || !reader.text(frame.envelope.payload) || !reader.atEnd())
         return Parse::Malformed;
-    if (type < static_cast<uint8_t>(Type::Hello) || type > static_cast<uint8_t>(kLastType) ||
-        kind < Envelope::Command || kind > Envelope::Gone)
+    if (type < static_cast<uint8_t>(Type::Hello) || type > static_cast<uint8_t>(kLastType) || kind < Envelope::Command
+        || kind > Envelope::Gone)
         return Parse::Malformed;
     frame.type = static_cast<Type>(type);
     frame.code = static_cast<int32_t>(code);
@@ -116,7 +128,8 @@ Parse decodeFrame(const uint8_t* bytes, size_t size, Frame& frame, size_t& consu
     return Parse::Complete;
 }
 
-bool readFrame(int fd, std::vector<uint8_t>& pending, Frame& frame) {
+bool readFrame(int fd, std::vector<uint8_t>& pending, Frame& frame)
+{
     for (;;) {
         size_t consumed = 0;
         switch (decodeFrame(pending.data(), pending.size(), frame, consumed)) {
@@ -139,12 +152,14 @@ bool readFrame(int fd, std::vector<uint8_t>& pending, Frame& frame) {
     }
 }
 
-void setReceiveTimeout(int fd, int seconds) {
+void setReceiveTimeout(int fd, int seconds)
+{
     timeval timeout{seconds, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
 }
 
-bool greet(int fd, Role role, const std::string& hostPath, std::vector<uint8_t>& pending, Frame& reply) {
+bool greet(int fd, Role role, const std::string& hostPath, std::vector<uint8_t>& pending, Frame& reply)
+{
     Frame hello;
     hello.type = Type::Hello;
     hello.code = role;
@@ -165,15 +180,18 @@ bool greet(int fd, Role role, const std::string& hostPath, std::vector<uint8_t>&
     return true;
 }
 
-std::string socketPath() {
+std::string socketPath()
+{
     return runtimeFile("cvdeviced.socket");
 }
 
-std::string lockPath() {
+std::string lockPath()
+{
     return runtimeFile("cvdeviced.lock");
 }
 
-int connectTo(const std::string& path) {
+int connectTo(const std::string& path)
+{
     sockaddr_un address{};
     if (path.empty() || path.size() >= sizeof address.sun_path) {
         errno = ENAMETOOLONG;
@@ -193,7 +211,8 @@ int connectTo(const std::string& path) {
     return fd;
 }
 
-bool writeAll(int fd, const uint8_t* bytes, size_t size) {
+bool writeAll(int fd, const uint8_t* bytes, size_t size)
+{
     while (size > 0) {
         ssize_t written = send(fd, bytes, size, MSG_NOSIGNAL);
         if (written < 0) {
@@ -212,7 +231,8 @@ bool writeAll(int fd, const uint8_t* bytes, size_t size) {
     return true;
 }
 
-bool peerCredentials(int fd, pid_t& pid, uid_t& uid) {
+bool peerCredentials(int fd, pid_t& pid, uid_t& uid)
+{
     ucred credentials{};
     socklen_t length = sizeof credentials;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)

@@ -19,21 +19,24 @@ namespace cvd {
 namespace wire {
 
 enum class Type : uint8_t {
-    Hello = 1,            // code: Role; text: the host's hardware path
-    RegisterServer = 2,   // text: source name
-    UnregisterServer = 3, // text: source name
-    Send = 4,             // envelope
-    Deliver = 5,          // broker -> peer: envelope
-    Exit = 6,             // host -> broker: code is the full exit code
-    Attach = 7,           // payload: coder bytes of a hardware description
-    Detach = 8,           // text: hardware path
-    HardwareRemoved = 9,  // broker -> host: text: hardware path
-    Reply = 10,           // serial of the request; code: CVResult; payload: for a host's Hello, its description
+    Hello = 1,             // code: Role; text: the host's hardware path
+    RegisterServer = 2,    // text: source name
+    UnregisterServer = 3,  // text: source name
+    Send = 4,              // envelope
+    Deliver = 5,           // broker -> peer: envelope
+    Exit = 6,              // host -> broker: code is the full exit code
+    Attach = 7,            // payload: coder bytes of a hardware description
+    Detach = 8,            // text: hardware path
+    HardwareRemoved = 9,   // broker -> host: text: hardware path
+    Reply = 10,            // serial of the request; code: CVResult; payload: for a host's Hello, its description
     HardwareAttached = 11, // broker -> host: payload: the description of its instrument, attached again
 };
 constexpr Type kLastType = Type::HardwareAttached;
 
-enum Role : int32_t { ClientRole = 0, HostRole = 1 };
+enum Role : int32_t {
+    ClientRole = 0,
+    HostRole = 1
+};
 
 constexpr uint32_t kMaxFrameBody = 64u << 20;
 
@@ -48,7 +51,11 @@ struct Frame {
 // Appends the frame, length first.
 void encodeFrame(const Frame& frame, std::vector<uint8_t>& out);
 
-enum class Parse { Complete, Incomplete, Malformed };
+enum class Parse {
+    Complete,
+    Incomplete,
+    Malformed
+};
 // Reads the first frame of bytes; consumed is its full length when Complete.
 Parse decodeFrame(const uint8_t* bytes, size_t size, Frame& frame, size_t& consumed);
 

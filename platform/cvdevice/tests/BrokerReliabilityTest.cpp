@@ -19,7 +19,8 @@ namespace {
 ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new BrokerEnvironment);
 
 std::vector<uint8_t> frameBytes(wire::Type type, const std::string& text = std::string(),
-                                const cvd::Envelope& envelope = cvd::Envelope()) {
+                                const cvd::Envelope& envelope = cvd::Envelope())
+{
     wire::Frame frame;
     frame.type = type;
     frame.serial = 1;
@@ -33,7 +34,8 @@ std::vector<uint8_t> frameBytes(wire::Type type, const std::string& text = std::
 // A raw connection to the broker, optionally past hello.
 class RawPeer {
 public:
-    explicit RawPeer(bool greet) {
+    explicit RawPeer(bool greet)
+    {
         fd_ = wire::connectTo(wire::socketPath());
         EXPECT_GE(fd_, 0);
         wire::Frame reply;
@@ -44,14 +46,16 @@ public:
     ~RawPeer() { hangUp(); }
     RawPeer(const RawPeer&) = delete;
     RawPeer& operator=(const RawPeer&) = delete;
-    void hangUp() {
+    void hangUp()
+    {
         if (fd_ >= 0)
             close(fd_);
         fd_ = -1;
     }
     void write(const std::vector<uint8_t>& bytes) { ASSERT_TRUE(wire::writeAll(fd_, bytes.data(), bytes.size())); }
     // Reads frames until the broker answers request 1 (its result), or closes (nothing).
-    bool reply(int32_t& code) {
+    bool reply(int32_t& code)
+    {
         wire::Frame frame;
         while (wire::readFrame(fd_, pending_, frame))
             if (frame.type == wire::Type::Reply && frame.serial == 1) {
@@ -61,7 +65,8 @@ public:
         return false;
     }
     // True when the broker closes the connection within a few seconds.
-    bool closedByBroker() {
+    bool closedByBroker()
+    {
         timeval wait{5, 0};
         setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         wire::Frame frame;
@@ -78,18 +83,21 @@ private:
 // An echo instrument attached for the length of a test, with a client watching it.
 class Reliability : public ::testing::Test {
 protected:
-    void attach(const std::string& path) {
+    void attach(const std::string& path)
+    {
         ASSERT_EQ(attachEcho(path), kCVSuccess);
         ASSERT_TRUE(client.waitFor([&] { return client.connected(path); })) << path;
     }
-    void expectAnswers(const std::string& path) {
+    void expectAnswers(const std::string& path)
+    {
         Answer answer = client.echo(path, 5, "still here");
         EXPECT_EQ(answer.code, 5) << answer.message;
     }
     EchoClient client;
 };
 
-TEST_F(Reliability, BrokenFramesAndPeersDyingMidFrameCostOnlyTheirConnection) {
+TEST_F(Reliability, BrokenFramesAndPeersDyingMidFrameCostOnlyTheirConnection)
+{
     attach("sim:usb-rel-frames");
     const pid_t broker = brokerPid();
     std::vector<uint8_t> sendCommand = frameBytes(wire::Type::Send);
@@ -132,7 +140,8 @@ TEST_F(Reliability, BrokenFramesAndPeersDyingMidFrameCostOnlyTheirConnection) {
     EXPECT_EQ(detach("sim:usb-rel-frames"), kCVSuccess);
 }
 
-TEST_F(Reliability, AServerThatDiesMidFrameIsGone) {
+TEST_F(Reliability, AServerThatDiesMidFrameIsGone)
+{
     const std::string path = "sim:raw-server";
     Ref record(CVDeviceCreate(S("EchoDevice")));
     CVDeviceSetPath(record, S(path.c_str()));
@@ -158,12 +167,14 @@ TEST_F(Reliability, AServerThatDiesMidFrameIsGone) {
     ASSERT_TRUE(client.waitFor([&] { return client.gone(path); }));
 }
 
-TEST_F(Reliability, APluginThatNeverAnswersHoldsUpNobodyElse) {
+TEST_F(Reliability, APluginThatNeverAnswersHoldsUpNobodyElse)
+{
     attach("sim:usb-rel-silent");
     attach("sim:usb-rel-other");
     EXPECT_EQ(client.send("sim:usb-rel-silent", "Hang"), kCVSuccess);
     EXPECT_EQ(client.send("sim:usb-rel-silent", "Block"), kCVSuccess);
-    EXPECT_EQ(client.send("sim:usb-rel-silent", "Echo"), kCVSuccess) << "the broker takes it; the plug-in never answers";
+    EXPECT_EQ(client.send("sim:usb-rel-silent", "Echo"), kCVSuccess)
+        << "the broker takes it; the plug-in never answers";
     const size_t answers = client.answers.size();
     expectAnswers("sim:usb-rel-other");
     EXPECT_EQ(client.answers.size(), answers + 1) << "only the other device answered";
@@ -179,7 +190,8 @@ TEST_F(Reliability, APluginThatNeverAnswersHoldsUpNobodyElse) {
     EXPECT_TRUE(eventually([&] { return processEnded(silent); }));
 }
 
-TEST_F(Reliability, ASecondBrokerEndsAndClientsKeepTheFirst) {
+TEST_F(Reliability, ASecondBrokerEndsAndClientsKeepTheFirst)
+{
     attach("sim:usb-rel-second");
     const pid_t first = brokerPid();
     char* argv[] = {const_cast<char*>(CVDEVICED_PROGRAM), nullptr};
@@ -193,7 +205,8 @@ TEST_F(Reliability, ASecondBrokerEndsAndClientsKeepTheFirst) {
     EXPECT_EQ(detach("sim:usb-rel-second"), kCVSuccess);
 }
 
-TEST_F(Reliability, AKilledBrokerTakesItsHostsAlongAndTheClientStartsANewOne) {
+TEST_F(Reliability, AKilledBrokerTakesItsHostsAlongAndTheClientStartsANewOne)
+{
     const std::string path = "sim:usb-rel-restart";
     attach(path);
     const pid_t broker = brokerPid();

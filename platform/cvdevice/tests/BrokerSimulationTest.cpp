@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 
 ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new BrokerEnvironment);
 
-TEST(BrokerSimulation, TheSimulationsColorimeterGetsTheModuleOfItsClass) {
+TEST(BrokerSimulation, TheSimulationsColorimeterGetsTheModuleOfItsClass)
+{
     // The echo plug-in deployed for the simulated colorimeter's class.
     const fs::path folder = fs::path(std::getenv("XDG_DATA_HOME")) / "plugins";
     fs::create_directories(folder);

@@ -17,7 +17,8 @@ namespace {
 
 ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new BrokerEnvironment);
 
-TEST(Broker, ClientCommandsReachThePluginProcessAndItsAnswersComeBack) {
+TEST(Broker, ClientCommandsReachThePluginProcessAndItsAnswersComeBack)
+{
     EchoClient client;
     const std::string path = "sim:usb-echo-main";
     ASSERT_EQ(attachEcho(path, "E-100"), kCVSuccess);
@@ -44,7 +45,8 @@ TEST(Broker, ClientCommandsReachThePluginProcessAndItsAnswersComeBack) {
     // A status change reaches the client with its change flags.
     const size_t before = client.events.size();
     ASSERT_EQ(client.send(path, "SetMode", {{"mode", "SingleAmbientLight"}}), kCVSuccess);
-    ASSERT_TRUE(client.waitFor([&] { return client.events.size() > before && client.last(path)->mode == "SingleAmbientLight"; }));
+    ASSERT_TRUE(client.waitFor(
+        [&] { return client.events.size() > before && client.last(path)->mode == "SingleAmbientLight"; }));
     EXPECT_TRUE(client.last(path)->flags & kCVDeviceChangedMode);
 
     // Detaching the instrument ends its host: the device is gone for the client.
@@ -55,7 +57,8 @@ TEST(Broker, ClientCommandsReachThePluginProcessAndItsAnswersComeBack) {
     EXPECT_EQ(client.last(path)->launchError, 0) << "a removal is no launch error";
 }
 
-TEST(Broker, CommandsToAnUnservedPathAndTwiceAttachedInstrumentsAreRefused) {
+TEST(Broker, CommandsToAnUnservedPathAndTwiceAttachedInstrumentsAreRefused)
+{
     EchoClient client;
     const std::string path = "sim:usb-echo-refusals";
     ASSERT_EQ(attachEcho(path), kCVSuccess);
@@ -74,7 +77,8 @@ TEST(Broker, CommandsToAnUnservedPathAndTwiceAttachedInstrumentsAreRefused) {
     ASSERT_TRUE(client.waitFor([&] { return client.gone(path); }));
 }
 
-TEST(Broker, AnInstrumentDetachedAndAttachedAgainAtOnceGetsAFreshHost) {
+TEST(Broker, AnInstrumentDetachedAndAttachedAgainAtOnceGetsAFreshHost)
+{
     EchoClient client;
     const std::string path = "sim:usb-echo-replug";
     ASSERT_EQ(attachEcho(path, "R-1"), kCVSuccess);
@@ -88,7 +92,8 @@ TEST(Broker, AnInstrumentDetachedAndAttachedAgainAtOnceGetsAFreshHost) {
     ASSERT_TRUE(client.waitFor([&] { return client.gone(path); }));
 }
 
-TEST(Broker, APluginThatHandlesDisconnectionKeepsItsProcessForTheInstrumentsReturn) {
+TEST(Broker, APluginThatHandlesDisconnectionKeepsItsProcessForTheInstrumentsReturn)
+{
     EchoClient client("EchoKeeper");
     const std::string path = "sim:usb-keeper";
     ASSERT_EQ(attachEcho(path, "K-1", "EchoKeeperClass"), kCVSuccess);
@@ -107,7 +112,8 @@ TEST(Broker, APluginThatHandlesDisconnectionKeepsItsProcessForTheInstrumentsRetu
     EXPECT_EQ(detach(path), kCVSuccess);
 }
 
-TEST(Broker, AKilledHostIsGoneForTheClient) {
+TEST(Broker, AKilledHostIsGoneForTheClient)
+{
     EchoClient client;
     const std::string path = "sim:usb-echo-killed";
     ASSERT_EQ(attachEcho(path), kCVSuccess);
@@ -121,7 +127,8 @@ TEST(Broker, AKilledHostIsGoneForTheClient) {
     EXPECT_EQ(detach(path), kCVSuccess);
 }
 
-TEST(Broker, AFailedConnectIsPublishedWithTheFullExitCode) {
+TEST(Broker, AFailedConnectIsPublishedWithTheFullExitCode)
+{
     EchoClient client;
     const std::string path = "sim:usb-echo-broken";
     ASSERT_EQ(attachEcho(path, "fail-connect"), kCVSuccess);
@@ -142,11 +149,14 @@ TEST(Broker, AFailedConnectIsPublishedWithTheFullExitCode) {
     ASSERT_TRUE(client.waitFor([&] { return client.gone(path); }));
 }
 
-TEST(Broker, TheAttachToolAttachesAndDetaches) {
+TEST(Broker, TheAttachToolAttachesAndDetaches)
+{
     EchoClient client;
     const std::string path = "sim:usb-echo-tool";
     const std::string tool = CVDEVICE_ATTACH_PROGRAM;
-    ASSERT_EQ(std::system((tool + " attach Path=" + path + " DeviceClass=EchoClass SerialNumber=T-1 VendorID=0x2F3C").c_str()), 0);
+    ASSERT_EQ(std::system(
+                  (tool + " attach Path=" + path + " DeviceClass=EchoClass SerialNumber=T-1 VendorID=0x2F3C").c_str()),
+              0);
     ASSERT_TRUE(client.waitFor([&] { return client.connected(path); }));
     EXPECT_EQ(client.echo(path, 3, "tool").code, 3);
     ASSERT_EQ(std::system((tool + " detach " + path).c_str()), 0);
@@ -159,11 +169,12 @@ TEST(Broker, TheAttachToolAttachesAndDetaches) {
 // A broker that a client starts keeps none of that client's descriptors: the
 // client's output, a pipe here, ends when the client ends, while the broker
 // lives on and writes its log to a file of its own.
-TEST(Broker, ABrokerStartedByAClientLetsItsOutputEnd) {
+TEST(Broker, ABrokerStartedByAClientLetsItsOutputEnd)
+{
     const std::string folder = runtimeFile("own-broker");
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    const std::string command = "XDG_RUNTIME_DIR=" + folder + " CVDEVICE_LOG_DIR=" + folder + "/logs " +
-                                CVDEVICE_ATTACH_PROGRAM + " attach Path=sim:usb-piped DeviceClass=NoSuchClass 2>&1";
+    const std::string command = "XDG_RUNTIME_DIR=" + folder + " CVDEVICE_LOG_DIR=" + folder + "/logs "
+                                + CVDEVICE_ATTACH_PROGRAM + " attach Path=sim:usb-piped DeviceClass=NoSuchClass 2>&1";
     FILE* output = popen(command.c_str(), "r");
     ASSERT_NE(output, nullptr);
     bool ended = false;
@@ -192,7 +203,8 @@ TEST(Broker, ABrokerStartedByAClientLetsItsOutputEnd) {
 }
 
 // A plug-in built on the plug-in framework runs under the broker unchanged.
-TEST(Broker, AFrameworkPluginServesItsClientsThroughTheBroker) {
+TEST(Broker, AFrameworkPluginServesItsClientsThroughTheBroker)
+{
     const std::string module = std::string(HUEMARO_BINARY_DIR) + "/tests/plugins/TestDevice.cvdevice";
     if (access(module.c_str(), R_OK) != 0)
         GTEST_SKIP() << "the plug-in framework's test module is not built";

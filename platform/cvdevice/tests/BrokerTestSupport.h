@@ -19,13 +19,15 @@
 
 namespace cvtest {
 
-inline std::string runtimeFile(const char* name) {
+inline std::string runtimeFile(const char* name)
+{
     const char* folder = std::getenv("XDG_RUNTIME_DIR");
     return std::string(folder ? folder : "") + "/" + name;
 }
 
 // The process id the running broker wrote into its lock file (0 when none).
-inline pid_t brokerPid() {
+inline pid_t brokerPid()
+{
     std::ifstream lock(runtimeFile("cvdeviced.lock"));
     long pid = 0;
     lock >> pid;
@@ -33,7 +35,8 @@ inline pid_t brokerPid() {
 }
 
 // A process that is gone or only waits to be reaped.
-inline bool processEnded(pid_t pid) {
+inline bool processEnded(pid_t pid)
+{
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     if (!std::getline(stat, line))
@@ -42,7 +45,8 @@ inline bool processEnded(pid_t pid) {
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
-inline bool eventually(const std::function<bool()>& condition, double seconds = 10.0) {
+inline bool eventually(const std::function<bool()>& condition, double seconds = 10.0)
+{
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
@@ -56,14 +60,16 @@ inline bool eventually(const std::function<bool()>& condition, double seconds = 
 // the echo plug-in; stops the broker at the end.
 class BrokerEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override {
+    void SetUp() override
+    {
         setenv("CVDEVICE_TRANSPORT", "broker", 1);
         setenv("CVDEVICE_BROKER_PROGRAM", CVDEVICED_PROGRAM, 1);
         setenv("CVDEVICE_HOST_PROGRAM", CVDEVICEHOST_PROGRAM, 1);
         // The plug-in framework's test module too, where it is built.
         setenv("CVDEVICE_PLUGIN_PATH", ECHO_PLUGIN_DIR ":" HUEMARO_BINARY_DIR "/tests/plugins", 1);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (pid_t pid = brokerPid(); pid > 0)
             kill(pid, SIGTERM);
         unlink(runtimeFile("cvdeviced.socket").c_str()); // a broker a reconnect starts stops on its own
@@ -94,13 +100,16 @@ struct Answer {
 // on the test's thread through the centre's client descriptor.
 class EchoClient {
 public:
-    explicit EchoClient(const char* deviceName = "EchoDevice") : name_(deviceName) {
+    explicit EchoClient(const char* deviceName = "EchoDevice")
+        : name_(deviceName)
+    {
         center_ = CVDeviceCenterGetDistributedCenter();
         fd_ = CVDeviceCenterGetClientFileDescriptor(center_);
         CVDeviceCenterRegisterDeviceObserver(center_, this, S(name_.c_str()), deviceChanged);
         CVDeviceCenterRegisterCommandResponseObserver(center_, this, S(name_.c_str()), responded, false);
     }
-    ~EchoClient() {
+    ~EchoClient()
+    {
         if (lastReceipt_)
             CVRelease(lastReceipt_);
         CVDeviceCenterUnregisterDeviceObserver(center_, this, S(name_.c_str()));
@@ -110,10 +119,12 @@ public:
     EchoClient& operator=(const EchoClient&) = delete;
 
     // Dispatches callbacks until condition holds; false after the time-out.
-    bool waitFor(const std::function<bool()>& condition, double seconds = 10.0) {
+    bool waitFor(const std::function<bool()>& condition, double seconds = 10.0)
+    {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!condition()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 return false;
             pollfd ready{fd_, POLLIN, 0};
@@ -124,25 +135,29 @@ public:
     }
 
     // The last event of the path, or null.
-    const Event* last(const std::string& path) const {
+    const Event* last(const std::string& path) const
+    {
         for (auto it = events.rbegin(); it != events.rend(); ++it)
             if (it->path == path)
                 return &*it;
         return nullptr;
     }
-    bool present(const std::string& path) const {
+    bool present(const std::string& path) const
+    {
         const Event* event = last(path);
         return event && event->change == kCVDeviceChangeUpdated;
     }
     bool connected(const std::string& path) const { return present(path) && last(path)->connected; }
-    bool gone(const std::string& path) const {
+    bool gone(const std::string& path) const
+    {
         const Event* event = last(path);
         return event && event->change == kCVDeviceChangeRemoved;
     }
 
     // Sends a command with string arguments to the device of the path.
     CVResult send(const std::string& path, const char* name,
-                  const std::vector<std::pair<const char*, std::string>>& arguments = {}) {
+                  const std::vector<std::pair<const char*, std::string>>& arguments = {})
+    {
         CVDeviceRef device = CVDeviceCenterGetDeviceByPath(center_, S(path.c_str()));
         if (!device)
             return kCVErrorNotFound;
@@ -160,7 +175,8 @@ public:
     }
 
     // Sends "Echo" and waits for its answer; the answer or a code of -1.
-    Answer echo(const std::string& path, int code, const std::string& text) {
+    Answer echo(const std::string& path, int code, const std::string& text)
+    {
         const size_t before = answers.size();
         if (send(path, "Echo", {{"code", std::to_string(code)}, {"text", text}}) != kCVSuccess)
             return Answer{"", -1, "not sent", 0, false, false, ""};
@@ -170,7 +186,8 @@ public:
     }
 
     // The host process of a device (its "DeviceProcessPID").
-    pid_t hostPid(const std::string& path) const {
+    pid_t hostPid(const std::string& path) const
+    {
         CVDeviceRef device = CVDeviceCenterGetDeviceByPath(center_, S(path.c_str()));
         CVTypeRef pid = device ? CVDeviceGetAttributeForKey(device, kCVDeviceAttributeDeviceProcessPID) : nullptr;
         return pid ? static_cast<pid_t>(CVStringGetIntegerValue(pid)) : 0;
@@ -180,7 +197,8 @@ public:
     std::vector<Answer> answers;
 
 private:
-    static void deviceChanged(void* context, CVDeviceRef device, int change) {
+    static void deviceChanged(void* context, CVDeviceRef device, int change)
+    {
         Event event;
         event.path = text(CVDeviceGetPath(device));
         event.change = change;
@@ -191,7 +209,8 @@ private:
         event.launchError = code && CVGetTypeID(code) == CVNumberGetTypeID() ? CVNumberGetInteger(code) : 0;
         static_cast<EchoClient*>(context)->events.push_back(event);
     }
-    static void responded(void* context, CVDeviceCommandResponseRef response) {
+    static void responded(void* context, CVDeviceCommandResponseRef response)
+    {
         Ref command(CVDeviceCommandResponseCopyCommand(response));
         Answer answer;
         answer.command = text(CVDeviceCommandGetCommandName(command));
@@ -213,7 +232,8 @@ private:
 
 // Attaches an instrument through the broker (an echo instrument by default).
 inline CVResult attachEcho(const std::string& path, const std::string& serial = "E-1",
-                           const char* deviceClass = "EchoClass", int64_t vendorID = -1, int64_t productID = -1) {
+                           const char* deviceClass = "EchoClass", int64_t vendorID = -1, int64_t productID = -1)
+{
     Ref description(CVDictionaryCreate());
     Ref pathString(CVStringCreateWithCString(path.c_str()));
     Ref serialString(CVStringCreateWithCString(serial.c_str()));
@@ -228,7 +248,8 @@ inline CVResult attachEcho(const std::string& path, const std::string& serial = 
     return CVDeviceBrokerAttachHardware(description);
 }
 
-inline CVResult detach(const std::string& path) {
+inline CVResult detach(const std::string& path)
+{
     Ref pathString(CVStringCreateWithCString(path.c_str()));
     return CVDeviceBrokerDetachHardware(pathString);
 }

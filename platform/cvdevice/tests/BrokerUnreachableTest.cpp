@@ -10,7 +10,8 @@ namespace {
 
 class NoBroker : public ::testing::Environment {
 public:
-    void SetUp() override {
+    void SetUp() override
+    {
         setenv("CVDEVICE_TRANSPORT", "broker", 1);
         setenv("CVDEVICE_BROKER_PROGRAM", "/nonexistent/cvdeviced", 1);
     }
@@ -18,7 +19,8 @@ public:
 
 ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new NoBroker);
 
-TEST(BrokerUnreachable, EveryCallFailsQuicklyWithNotConnected) {
+TEST(BrokerUnreachable, EveryCallFailsQuicklyWithNotConnected)
+{
     const auto start = std::chrono::steady_clock::now();
     CVDeviceCenterRef center = CVDeviceCenterGetDistributedCenter();
     ASSERT_NE(center, nullptr);

@@ -11,7 +11,8 @@ namespace {
 
 class Coder : public LeakCheckedTest {};
 
-CVTypeRef makeMeasurementSet() {
+CVTypeRef makeMeasurementSet()
+{
     CVMeasurementSetRef set = CVMeasurementSetCreate();
     CVMeasurementRef measurement = CVMeasurementCreate(S("Reflective"));
     CVMeasurementColorRef spectral = CVMeasurementColorCreate(S("Spectral"));
@@ -26,7 +27,8 @@ CVTypeRef makeMeasurementSet() {
     return set;
 }
 
-CVTypeRef makeDevice() {
+CVTypeRef makeDevice()
+{
     CVMutableDeviceRef device = CVDeviceCreate(S("vud3"));
     CVDeviceSetPath(device, S("sim:usb-1"));
     CVDeviceSetSerialNumber(device, S("SN-7"));
@@ -46,7 +48,8 @@ CVTypeRef makeDevice() {
     return device;
 }
 
-CVTypeRef makeResponse() {
+CVTypeRef makeResponse()
+{
     CVDeviceCommandRef command = CVDeviceCommandCreate(kCVDeviceCommandMeasure);
     CVDeviceCommandSetArgument(command, S("source"), S("hardware"));
     CVDeviceCommandSetDevicePath(command, S("sim:usb-1"));
@@ -63,7 +66,8 @@ CVTypeRef makeResponse() {
     return response;
 }
 
-CVTypeRef makeDictionaryOfEverything() {
+CVTypeRef makeDictionaryOfEverything()
+{
     CVMutableDictionaryRef root = CVDictionaryCreate();
     const char* words[] = {"a", "", "ü"};
     CVArrayRef array = CVArrayCreateWithCStrings(words, 3);
@@ -90,7 +94,8 @@ struct Case {
     std::function<CVTypeRef()> make;
 };
 
-const std::vector<Case>& cases() {
+const std::vector<Case>& cases()
+{
     static const std::vector<Case> all = {
         {"string", [] { return CVStringCreateWithCString("GetCommands"); }},
         {"dictionary of values", makeDictionaryOfEverything},
@@ -114,14 +119,16 @@ const std::vector<Case>& cases() {
     return all;
 }
 
-std::vector<uint8_t> encode(CVTypeRef object) {
+std::vector<uint8_t> encode(CVTypeRef object)
+{
     Ref data(CVCoderCopyEncodedDataWithRootObject(object));
     EXPECT_NE(data.get(), nullptr);
     const uint8_t* bytes = CVDataGetBytePtr(data);
     return std::vector<uint8_t>(bytes, bytes + CVDataGetLength(data));
 }
 
-TEST_F(Coder, EveryKindRoundTrips) {
+TEST_F(Coder, EveryKindRoundTrips)
+{
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         Ref original(c.make());
@@ -134,7 +141,8 @@ TEST_F(Coder, EveryKindRoundTrips) {
     }
 }
 
-TEST_F(Coder, DecodedFieldsMatch) {
+TEST_F(Coder, DecodedFieldsMatch)
+{
     Ref response(makeResponse());
     Ref data(CVCoderCopyEncodedDataWithRootObject(response));
     Ref decoded(CVCoderCopyDecodedObjectFromData(data));
@@ -159,7 +167,8 @@ TEST_F(Coder, DecodedFieldsMatch) {
     EXPECT_TRUE(CVNumberIsFloat(CVDeviceGetAttributeForKey(decodedDevice, kCVDeviceAttributeIntegrationTime)));
 }
 
-TEST_F(Coder, EveryTruncationIsRefused) {
+TEST_F(Coder, EveryTruncationIsRefused)
+{
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         Ref original(c.make());
@@ -172,7 +181,8 @@ TEST_F(Coder, EveryTruncationIsRefused) {
     }
 }
 
-TEST_F(Coder, CorruptBytesNeverCrashOrLeak) {
+TEST_F(Coder, CorruptBytesNeverCrashOrLeak)
+{
     // Flip each byte in turn; whatever still decodes must be a whole object.
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
@@ -190,7 +200,8 @@ TEST_F(Coder, CorruptBytesNeverCrashOrLeak) {
     }
 }
 
-TEST_F(Coder, TrailingBytesHugeCountsAndDeepNestingAreRefused) {
+TEST_F(Coder, TrailingBytesHugeCountsAndDeepNestingAreRefused)
+{
     Ref string(CVStringCreateWithCString("x"));
     std::vector<uint8_t> bytes = encode(string);
     bytes.push_back(0);
@@ -210,7 +221,8 @@ TEST_F(Coder, TrailingBytesHugeCountsAndDeepNestingAreRefused) {
     EXPECT_EQ(CVCoderCopyDecodedObjectFromBytes(nullptr, 4, nullptr), nullptr);
 }
 
-TEST_F(Coder, ServiceObjectsCannotBeEncoded) {
+TEST_F(Coder, ServiceObjectsCannotBeEncoded)
+{
     Ref loop(CVRunLoopCreate());
     EXPECT_EQ(CVCoderCopyEncodedDataWithRootObject(loop), nullptr);
     Ref array(CVArrayCreate());

@@ -28,19 +28,22 @@ struct Server {
     std::vector<int64_t> senders;
     std::vector<std::thread::id> threads;
 
-    Server() {
+    Server()
+    {
         record = CVDeviceCreate(S("vud3"));
         CVDeviceSetAttributeForKey(record, kCVDeviceAttributeDevicePath, S(kPath));
         EXPECT_EQ(CVDeviceCenterRegisterSourceNameAsServer(center, S(kPath)), kCVSuccess);
         EXPECT_EQ(CVDeviceCenterRegisterCommandObserver(center, this, S("vud3"), received, 1), kCVSuccess);
     }
-    ~Server() {
+    ~Server()
+    {
         CVDeviceCenterUnregisterCommandObserver(center, this, S("vud3"));
         CVDeviceCenterUnregisterSourceNameAsServer(center, S(kPath));
         CVRelease(record);
     }
 
-    static void received(void* context, CVDeviceCommandRef command) {
+    static void received(void* context, CVDeviceCommandRef command)
+    {
         auto* self = static_cast<Server*>(context);
         std::string name = text(CVDeviceCommandGetCommandName(command));
         self->commands.push_back(name);
@@ -49,8 +52,8 @@ struct Server {
         if (name == "Poll")
             return;
         Ref response(CVDeviceCommandResponseCreate(command));
-        CVDeviceCommandResponseSetCode(response,
-                                       static_cast<int32_t>(CVStringGetIntegerValue(CVDeviceCommandGetArgument(command, S("code")))));
+        CVDeviceCommandResponseSetCode(
+            response, static_cast<int32_t>(CVStringGetIntegerValue(CVDeviceCommandGetArgument(command, S("code")))));
         EXPECT_EQ(CVDeviceCommandResponsePost(response), kCVSuccess);
     }
 
@@ -64,29 +67,35 @@ struct Client {
     std::vector<uint32_t> flags;
     std::vector<std::thread::id> threads;
     std::vector<CVTypeRef> responses; // retained
-    explicit Client(int64_t pid, bool allClients = true) : center(CVDeviceCenterCreateWithProcessIdentifier(pid)) {
+    explicit Client(int64_t pid, bool allClients = true)
+        : center(CVDeviceCenterCreateWithProcessIdentifier(pid))
+    {
         EXPECT_EQ(CVDeviceCenterRegisterDeviceObserver(center, this, S("vud3"), deviceChanged), kCVSuccess);
         EXPECT_EQ(CVDeviceCenterRegisterCommandResponseObserver(center, this, S("vud3"), responded, allClients),
                   kCVSuccess);
     }
-    ~Client() {
+    ~Client()
+    {
         for (CVTypeRef response : responses)
             CVRelease(response);
         CVRelease(center);
     }
-    static void deviceChanged(void* context, CVDeviceRef device, int change) {
+    static void deviceChanged(void* context, CVDeviceRef device, int change)
+    {
         auto* self = static_cast<Client*>(context);
         self->changes.push_back(change);
         self->flags.push_back(CVDeviceGetChanges(device));
         self->threads.push_back(std::this_thread::get_id());
     }
-    static void responded(void* context, CVDeviceCommandResponseRef response) {
+    static void responded(void* context, CVDeviceCommandResponseRef response)
+    {
         auto* self = static_cast<Client*>(context);
         self->responses.push_back(CVRetain(response));
         self->threads.push_back(std::this_thread::get_id());
     }
     CVDeviceRef device() const { return CVDeviceCenterGetDeviceByPath(center, S(kPath)); }
-    CVReceiptRef send(const char* name, const char* code = "0") {
+    CVReceiptRef send(const char* name, const char* code = "0")
+    {
         Ref command(CVDeviceCommandCreate(S(name)));
         CVDeviceCommandSetArgument(command, S("code"), S(code));
         return CVDeviceSendCommand(device(), command);
@@ -96,13 +105,15 @@ struct Client {
 class DeviceCentre : public LeakCheckedTest {
 protected:
     // The distributed centre forgets a departed server's device when it turns.
-    void TearDown() override {
+    void TearDown() override
+    {
         pump({});
         LeakCheckedTest::TearDown();
     }
 
     // Turns every loop until nothing is left to do.
-    void pump(std::initializer_list<Client*> clients) {
+    void pump(std::initializer_list<Client*> clients)
+    {
         for (int round = 0; round < 50; ++round) {
             int ran = CVDeviceCenterRunLoopOnce(CVDeviceCenterGetDistributedCenter());
             for (Client* client : clients)
@@ -114,7 +125,8 @@ protected:
     }
 };
 
-TEST_F(DeviceCentre, StatusChangesReachObserversWithTheRightFlags) {
+TEST_F(DeviceCentre, StatusChangesReachObserversWithTheRightFlags)
+{
     Client a(1111);
     {
         Server server;
@@ -171,7 +183,8 @@ TEST_F(DeviceCentre, StatusChangesReachObserversWithTheRightFlags) {
     EXPECT_EQ(CVArrayGetCount(devices), 0u);
 }
 
-TEST_F(DeviceCentre, CommandReachesTheServerAndItsResponseEveryObserverWithTheSameReceipt) {
+TEST_F(DeviceCentre, CommandReachesTheServerAndItsResponseEveryObserverWithTheSameReceipt)
+{
     Server server;
     Client a(1111), b(2222);
     server.post();
@@ -205,7 +218,8 @@ TEST_F(DeviceCentre, CommandReachesTheServerAndItsResponseEveryObserverWithTheSa
     EXPECT_TRUE(CVEqual(CVDeviceCommandGetReceipt(answered), second));
 }
 
-TEST_F(DeviceCentre, OwnResponsesOnlyWhenNotAskingForAllClients) {
+TEST_F(DeviceCentre, OwnResponsesOnlyWhenNotAskingForAllClients)
+{
     Server server;
     Client a(1111), b(2222, false);
     server.post();
@@ -229,7 +243,8 @@ TEST_F(DeviceCentre, OwnResponsesOnlyWhenNotAskingForAllClients) {
     EXPECT_EQ(a.responses.size(), 3u);
 }
 
-TEST_F(DeviceCentre, AResponsePostedTwiceIsDeliveredOnce) {
+TEST_F(DeviceCentre, AResponsePostedTwiceIsDeliveredOnce)
+{
     Server server;
     Client a(1111);
     Ref command(CVDeviceCommandCreate(S("Prescan")));
@@ -243,7 +258,8 @@ TEST_F(DeviceCentre, AResponsePostedTwiceIsDeliveredOnce) {
     EXPECT_EQ(a.responses.size(), 1u);
 }
 
-TEST_F(DeviceCentre, APluginSendsToItsOwnRecord) {
+TEST_F(DeviceCentre, APluginSendsToItsOwnRecord)
+{
     Server server;
     Ref command(CVDeviceCommandCreate(kCVDeviceCommandCalibrate));
     CVDeviceCommandSetArgument(command, kCVDeviceCommandArgSource, kCVDeviceCommandArgHardware);
@@ -255,7 +271,8 @@ TEST_F(DeviceCentre, APluginSendsToItsOwnRecord) {
     EXPECT_EQ(server.senders.front(), static_cast<int64_t>(getpid()));
 }
 
-TEST_F(DeviceCentre, ACentreThatJoinsLaterSeesTheDevice) {
+TEST_F(DeviceCentre, ACentreThatJoinsLaterSeesTheDevice)
+{
     Server server;
     server.post();
     pump({});
@@ -265,14 +282,16 @@ TEST_F(DeviceCentre, ACentreThatJoinsLaterSeesTheDevice) {
     EXPECT_NE(CVDeviceCenterGetDeviceByName(late.center, S("vud3")), nullptr);
 }
 
-TEST_F(DeviceCentre, AnObserverRegisteredLaterLearnsTheKnownDevices) {
+TEST_F(DeviceCentre, AnObserverRegisteredLaterLearnsTheKnownDevices)
+{
     Server server;
     Client a(1111);
     server.post();
     pump({&a});
     struct Late {
         std::vector<uint32_t> flags;
-        static void changed(void* context, CVDeviceRef device, int change) {
+        static void changed(void* context, CVDeviceRef device, int change)
+        {
             EXPECT_EQ(change, kCVDeviceChangeUpdated);
             static_cast<Late*>(context)->flags.push_back(CVDeviceGetChanges(device));
         }
@@ -288,7 +307,8 @@ TEST_F(DeviceCentre, AnObserverRegisteredLaterLearnsTheKnownDevices) {
     CVDeviceCenterUnregisterDeviceObserver(a.center, &late, S("other"));
 }
 
-TEST_F(DeviceCentre, ClientCallbacksRunOnTheThreadThatDispatches) {
+TEST_F(DeviceCentre, ClientCallbacksRunOnTheThreadThatDispatches)
+{
     Server server;
     Client a(1111);
     int fd = CVDeviceCenterGetClientFileDescriptor(a.center);
@@ -315,13 +335,15 @@ TEST_F(DeviceCentre, ClientCallbacksRunOnTheThreadThatDispatches) {
 
 // A plug-in turns its loop once after each post; the next command must wait
 // until the observer has returned.
-TEST_F(DeviceCentre, TurningTheLoopInsideAnObserverDoesNotNestCommands) {
+TEST_F(DeviceCentre, TurningTheLoopInsideAnObserverDoesNotNestCommands)
+{
     struct Plugin {
         CVDeviceCenterRef center = CVDeviceCenterGetDistributedCenter();
         int depth = 0;
         int deepest = 0;
         int handled = 0;
-        static void received(void* context, CVDeviceCommandRef command) {
+        static void received(void* context, CVDeviceCommandRef command)
+        {
             auto* self = static_cast<Plugin*>(context);
             self->deepest = std::max(self->deepest, ++self->depth);
             Ref response(CVDeviceCommandResponseCreate(command));
@@ -352,7 +374,8 @@ TEST_F(DeviceCentre, TurningTheLoopInsideAnObserverDoesNotNestCommands) {
 }
 
 // A worker hands its response to the loop thread and waits until it is posted.
-TEST_F(DeviceCentre, AWorkerHandsItsResponseToTheLoopThread) {
+TEST_F(DeviceCentre, AWorkerHandsItsResponseToTheLoopThread)
+{
     Server server;
     Client a(1111);
     CFRunLoopRef loop = CVDeviceCenterGetRunLoop(server.center);
@@ -393,7 +416,8 @@ TEST_F(DeviceCentre, AWorkerHandsItsResponseToTheLoopThread) {
     CVRelease(handover.response);
 }
 
-TEST_F(DeviceCentre, PollingTimerOnTheCentresLoopRunsInVirtualTime) {
+TEST_F(DeviceCentre, PollingTimerOnTheCentresLoopRunsInVirtualTime)
+{
     CVClockUseVirtualTime(0.0);
     int polls = 0;
     Ref poller(CFRunLoopTimerCreate(
@@ -421,7 +445,8 @@ TEST_F(DeviceCentre, PollingTimerOnTheCentresLoopRunsInVirtualTime) {
     CVClockUseSystemTime();
 }
 
-TEST_F(DeviceCentre, BadRequestsAreRefused) {
+TEST_F(DeviceCentre, BadRequestsAreRefused)
+{
     {
         // A record without a path, while no source is served, cannot send.
         Ref command(CVDeviceCommandCreate(S("Measure")));

@@ -29,17 +29,20 @@ struct EchoPlugin {
     bool handlesDisconnection = false;
 };
 
-std::string text(CVTypeRef string) {
+std::string text(CVTypeRef string)
+{
     const char* c = string && CVGetTypeID(string) == CVStringGetTypeID() ? CVStringGetCString(string) : nullptr;
     return c ? c : "";
 }
 
-CVTypeRef argument(CVDeviceCommandRef command, const char* key) {
+CVTypeRef argument(CVDeviceCommandRef command, const char* key)
+{
     CVStringRef name = CVConstStringCreateWithCString(key);
     return CVDeviceCommandGetArgument(command, name);
 }
 
-void answer(CVDeviceCommandRef command, int code, const std::string& message) {
+void answer(CVDeviceCommandRef command, int code, const std::string& message)
+{
     CVDeviceCommandResponseRef response = CVDeviceCommandResponseCreate(command);
     CVDeviceCommandResponseSetCode(response, code);
     CVStringRef messageString = CVStringCreateWithCString(message.c_str());
@@ -49,7 +52,8 @@ void answer(CVDeviceCommandRef command, int code, const std::string& message) {
     CVRelease(response);
 }
 
-void received(void* context, CVDeviceCommandRef command) {
+void received(void* context, CVDeviceCommandRef command)
+{
     auto* plugin = static_cast<EchoPlugin*>(context);
     const std::string name = text(CVDeviceCommandGetCommandName(command));
     if (name == "Echo") {
@@ -65,13 +69,15 @@ void received(void* context, CVDeviceCommandRef command) {
     }
 }
 
-void publishConnected(EchoPlugin& plugin, bool connected) {
+void publishConnected(EchoPlugin& plugin, bool connected)
+{
     CVDeviceSetConnected(plugin.record, connected);
     CVDeviceSetAvailable(plugin.record, connected);
     CVDevicePostStatus(plugin.record);
 }
 
-void matched(CVHardwareManagerRef, CVHardwareDeviceRef device, void* context) {
+void matched(CVHardwareManagerRef, CVHardwareDeviceRef device, void* context)
+{
     auto* plugin = static_cast<EchoPlugin*>(context);
     if (CVStringCompare(CVHardwareDeviceGetPath(device), plugin->path, 1) != 0)
         return;
@@ -82,7 +88,8 @@ void matched(CVHardwareManagerRef, CVHardwareDeviceRef device, void* context) {
     publishConnected(*plugin, true);
 }
 
-void removed(CVHardwareManagerRef, CVHardwareDeviceRef device, void* context) {
+void removed(CVHardwareManagerRef, CVHardwareDeviceRef device, void* context)
+{
     auto* plugin = static_cast<EchoPlugin*>(context);
     if (CVStringCompare(CVHardwareDeviceGetPath(device), plugin->path, 1) != 0)
         return;
@@ -91,13 +98,15 @@ void removed(CVHardwareManagerRef, CVHardwareDeviceRef device, void* context) {
     publishConnected(*plugin, false);
 }
 
-CVTypeRef property(CVLibraryRef library, const char* key) {
+CVTypeRef property(CVLibraryRef library, const char* key)
+{
     return CVLibraryCopyPropertyForKey(library, CVConstStringCreateWithCString(key));
 }
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int DevicePluginEntry(int argc, const wchar_t* argv[]) {
+extern "C" __attribute__((visibility("default"))) int DevicePluginEntry(int argc, const wchar_t* argv[])
+{
     if (argc < 2)
         return 1;
     static EchoPlugin plugin;

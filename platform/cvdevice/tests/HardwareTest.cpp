@@ -10,7 +10,8 @@ using namespace cvtest;
 
 namespace {
 
-CVDictionaryRef describe(const char* path, const char* deviceClass, int64_t product, const char* parent = nullptr) {
+CVDictionaryRef describe(const char* path, const char* deviceClass, int64_t product, const char* parent = nullptr)
+{
     CVMutableDictionaryRef d = CVDictionaryCreate();
     CVDictionarySetObjectForKey(d, kCVHardwarePath, S(path));
     CVDictionarySetObjectForKey(d, kCVHardwareDeviceClass, S(deviceClass));
@@ -27,21 +28,25 @@ CVDictionaryRef describe(const char* path, const char* deviceClass, int64_t prod
 
 struct Events {
     std::vector<std::string> log;
-    static void matched(CVHardwareManagerRef, CVHardwareDeviceRef device, void* context) {
+    static void matched(CVHardwareManagerRef, CVHardwareDeviceRef device, void* context)
+    {
         static_cast<Events*>(context)->log.push_back("match " + text(CVHardwareDeviceGetPath(device)));
     }
-    static void removed(CVHardwareManagerRef, CVHardwareDeviceRef device, void* context) {
+    static void removed(CVHardwareManagerRef, CVHardwareDeviceRef device, void* context)
+    {
         static_cast<Events*>(context)->log.push_back("removal " + text(CVHardwareDeviceGetPath(device)));
     }
 };
 
 class Hardware : public LeakCheckedTest {
 protected:
-    void attach(const char* path, const char* deviceClass, int64_t product, const char* parent = nullptr) {
+    void attach(const char* path, const char* deviceClass, int64_t product, const char* parent = nullptr)
+    {
         Ref d(describe(path, deviceClass, product, parent));
         ASSERT_EQ(CVHardwareAttach(d), kCVSuccess);
     }
-    CVHardwareManagerRef makeManager(Events& events, const char* deviceClass, CFRunLoopRef loop) {
+    CVHardwareManagerRef makeManager(Events& events, const char* deviceClass, CFRunLoopRef loop)
+    {
         CVHardwareManagerRef manager = CVHardwareManagerCreate();
         CVHardwareManagerSetMatchCallback(manager, Events::matched, &events);
         CVHardwareManagerSetRemovalCallback(manager, Events::removed, &events);
@@ -53,7 +58,8 @@ protected:
     }
 };
 
-TEST_F(Hardware, MatchesInstrumentsPresentBeforeAndAfterOpenAndReportsTheirRemoval) {
+TEST_F(Hardware, MatchesInstrumentsPresentBeforeAndAfterOpenAndReportsTheirRemoval)
+{
     Ref loop(CVRunLoopCreate());
     Events events;
     attach("sim:hw-1", "vud3", 8200);
@@ -78,7 +84,8 @@ TEST_F(Hardware, MatchesInstrumentsPresentBeforeAndAfterOpenAndReportsTheirRemov
     EXPECT_EQ(CVHardwareDetach(S("sim:hw-3")), kCVErrorNotFound);
 }
 
-TEST_F(Hardware, EmptyCriteriaMatchNothingAndNumbersMustAgree) {
+TEST_F(Hardware, EmptyCriteriaMatchNothingAndNumbersMustAgree)
+{
     Ref loop(CVRunLoopCreate());
     Events none, byProduct;
     attach("sim:hw-4", "vud3", 8200);
@@ -100,7 +107,8 @@ TEST_F(Hardware, EmptyCriteriaMatchNothingAndNumbersMustAgree) {
     CVHardwareDetach(S("sim:hw-4"));
 }
 
-TEST_F(Hardware, SiblingsShareAParent) {
+TEST_F(Hardware, SiblingsShareAParent)
+{
     attach("sim:table", "VuIO", 8196, "sim:hub-1");
     attach("sim:head", "VuPro", 8192, "sim:hub-1");
     attach("sim:lonely", "VuPro", 8192);
@@ -117,7 +125,8 @@ TEST_F(Hardware, SiblingsShareAParent) {
         CVHardwareDetach(S(path));
 }
 
-TEST_F(Hardware, AttachRefusesDuplicatesAndPathlessDescriptions) {
+TEST_F(Hardware, AttachRefusesDuplicatesAndPathlessDescriptions)
+{
     attach("sim:dup", "vud3", 8200);
     Ref again(describe("SIM:DUP", "vud3", 8200));
     EXPECT_EQ(CVHardwareAttach(again), kCVErrorBusy);
@@ -127,9 +136,10 @@ TEST_F(Hardware, AttachRefusesDuplicatesAndPathlessDescriptions) {
     CVHardwareDetach(S("sim:dup"));
 }
 
-TEST_F(Hardware, LibraryPropertiesComeFromTheFileBesideTheModule) {
-    std::string module = std::string(std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "/tmp") +
-                         "/cvdevice-test-vud3.cvdevice";
+TEST_F(Hardware, LibraryPropertiesComeFromTheFileBesideTheModule)
+{
+    std::string module = std::string(std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "/tmp")
+                         + "/cvdevice-test-vud3.cvdevice";
     {
         std::ofstream out(module + ".json");
         out << R"({"CVPluginDeviceName": "vud3", "CVPluginDeviceDisplayName": "Vu Display 3",

@@ -9,16 +9,18 @@
 
 namespace {
 
-std::string readFile(const std::string& path) {
+std::string readFile(const std::string& path)
+{
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-TEST(Log, RelativeNamesGoToTheLogFolderAndLevelsFilter) {
-    std::string folder = std::string(std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "/tmp") +
-                         "/cvdevice-log-test/nested";
+TEST(Log, RelativeNamesGoToTheLogFolderAndLevelsFilter)
+{
+    std::string folder = std::string(std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "/tmp")
+                         + "/cvdevice-log-test/nested";
     setenv("CVDEVICE_LOG_DIR", folder.c_str(), 1);
     ASSERT_EQ(CVLogSetOutputFile("vud3_123.log"), kCVSuccess);
     EXPECT_EQ(std::string(CVLogGetOutputFile()), folder + "/vud3_123.log");
@@ -37,13 +39,15 @@ TEST(Log, RelativeNamesGoToTheLogFolderAndLevelsFilter) {
     EXPECT_EQ(CVLogSetLevel(9), kCVErrorInvalidArgument);
 }
 
-TEST(Log, AnUnwritableFileIsAnError) {
+TEST(Log, AnUnwritableFileIsAnError)
+{
     EXPECT_EQ(CVLogSetOutputFile("/proc/no-such-folder/x.log"), kCVErrorIO);
     EXPECT_STREQ(CVLogGetOutputFile(), "");
 }
 
 // The path handed out stays readable when the output file changes afterwards.
-TEST(Log, TheOutputPathHandedOutOutlivesTheNextFileChange) {
+TEST(Log, TheOutputPathHandedOutOutlivesTheNextFileChange)
+{
     std::string folder = std::string(std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "/tmp");
     setenv("CVDEVICE_LOG_DIR", folder.c_str(), 1);
     ASSERT_EQ(CVLogSetOutputFile("a.log"), kCVSuccess);
@@ -55,7 +59,8 @@ TEST(Log, TheOutputPathHandedOutOutlivesTheNextFileChange) {
 }
 
 // Plug-ins set the level and the file while other threads log.
-TEST(Log, LevelAndFileChangeWhileOtherThreadsLog) {
+TEST(Log, LevelAndFileChangeWhileOtherThreadsLog)
+{
     std::string folder = std::string(std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "/tmp");
     setenv("CVDEVICE_LOG_DIR", folder.c_str(), 1);
     std::thread writer([] {

@@ -10,7 +10,8 @@ namespace {
 
 class Objects : public LeakCheckedTest {};
 
-TEST_F(Objects, RetainAndReleaseBalanceAndTheLastReleaseFrees) {
+TEST_F(Objects, RetainAndReleaseBalanceAndTheLastReleaseFrees)
+{
     size_t before = CVGetLiveObjectCount();
     CVStringRef s = CVStringCreateWithCString("abc");
     EXPECT_EQ(CVGetLiveObjectCount(), before + 1);
@@ -21,7 +22,8 @@ TEST_F(Objects, RetainAndReleaseBalanceAndTheLastReleaseFrees) {
     EXPECT_EQ(CVGetLiveObjectCount(), before);
 }
 
-TEST_F(Objects, ReleasingTwiceOrReleasingGarbageIsAnErrorNotACrash) {
+TEST_F(Objects, ReleasingTwiceOrReleasingGarbageIsAnErrorNotACrash)
+{
     CVNumberRef n = CVNumberCreateWithInteger(5);
     EXPECT_EQ(CVRelease(n), kCVSuccess);
     EXPECT_EQ(CVRelease(n), kCVErrorInvalidReference);
@@ -36,7 +38,8 @@ TEST_F(Objects, ReleasingTwiceOrReleasingGarbageIsAnErrorNotACrash) {
     EXPECT_EQ(CVRelease(nullptr), kCVErrorNullReference);
 }
 
-TEST_F(Objects, WrongTypedReferencesGiveErrorsAndEmptyResults) {
+TEST_F(Objects, WrongTypedReferencesGiveErrorsAndEmptyResults)
+{
     Ref number(CVNumberCreateWithDouble(1.5));
     Ref array(CVArrayCreate());
     EXPECT_EQ(CVStringGetCString(number), nullptr);
@@ -50,7 +53,8 @@ TEST_F(Objects, WrongTypedReferencesGiveErrorsAndEmptyResults) {
     EXPECT_EQ(CVDeviceCommandResponsePost(number), kCVErrorWrongType);
 }
 
-TEST_F(Objects, DynamicCastChecksTheTypeName) {
+TEST_F(Objects, DynamicCastChecksTheTypeName)
+{
     Ref device(CVDeviceCreate(S("vud3")));
     EXPECT_EQ(__CVDynamicCastHelper(device, "CVDeviceRef"), device.get());
     EXPECT_EQ(__CVDynamicCastHelper(device, "CVNumberRef"), nullptr);
@@ -58,7 +62,8 @@ TEST_F(Objects, DynamicCastChecksTheTypeName) {
     EXPECT_STREQ(CVGetTypeName(device), "CVDeviceRef");
 }
 
-TEST_F(Objects, KeyConstantsAndConstantStringsNeedNoRelease) {
+TEST_F(Objects, KeyConstantsAndConstantStringsNeedNoRelease)
+{
     EXPECT_STREQ(CVStringGetCString(kCVDeviceCommandMeasure), "Measure");
     EXPECT_STREQ(CVStringGetCString(kCVDeviceModeSpotEmission), "SingleEmission");
     EXPECT_STREQ(CVStringGetCString(kCVDeviceAttributeCalibratesOnButtonPress), "AutoCalibratesOnButtonPress");
@@ -69,7 +74,8 @@ TEST_F(Objects, KeyConstantsAndConstantStringsNeedNoRelease) {
     EXPECT_EQ(CVStringWithCStringUsingEncoding("Lock", 7), nullptr);
 }
 
-TEST_F(Objects, StringCompareAndEquality) {
+TEST_F(Objects, StringCompareAndEquality)
+{
     Ref a(CVStringCreateWithCString("DevicePath"));
     Ref b(CVStringCreateWithCString("devicepath"));
     EXPECT_NE(CVStringCompare(a, b, 0), 0);
@@ -84,7 +90,8 @@ TEST_F(Objects, StringCompareAndEquality) {
     EXPECT_TRUE(CVEqual(one, oneDouble));
 }
 
-TEST_F(Objects, DoublesTravelAsExactText) {
+TEST_F(Objects, DoublesTravelAsExactText)
+{
     const double value = 0.1 + 0.2;
     Ref text(CVStringCreateWithDouble(value));
     EXPECT_EQ(CVStringGetDoubleValue(text), value);
@@ -92,7 +99,8 @@ TEST_F(Objects, DoublesTravelAsExactText) {
     EXPECT_EQ(CVStringGetDoubleValue(notNumber), 0.0);
 }
 
-TEST_F(Objects, DictionaryKeepsInsertionOrderAndReplacesInPlace) {
+TEST_F(Objects, DictionaryKeepsInsertionOrderAndReplacesInPlace)
+{
     Ref d(CVDictionaryCreate());
     Ref one(CVNumberCreateWithInteger(1));
     Ref two(CVNumberCreateWithInteger(2));
@@ -110,7 +118,8 @@ TEST_F(Objects, DictionaryKeepsInsertionOrderAndReplacesInPlace) {
     EXPECT_EQ(CVDictionaryGetCount(d), 1u);
 }
 
-TEST_F(Objects, ArraysBoundsChecked) {
+TEST_F(Objects, ArraysBoundsChecked)
+{
     const char* words[] = {"x", "y"};
     Ref a(CVArrayCreateWithCStrings(words, 2));
     EXPECT_EQ(CVArrayGetValueAtIndex(a, 2), nullptr);
@@ -120,7 +129,8 @@ TEST_F(Objects, ArraysBoundsChecked) {
     EXPECT_EQ(text(CVArrayGetValueAtIndex(a, 1)), "y");
 }
 
-TEST_F(Objects, ContainersHoldingThemselvesNeitherHangNorCrash) {
+TEST_F(Objects, ContainersHoldingThemselvesNeitherHangNorCrash)
+{
     CVMutableArrayRef outer = CVArrayCreate();
     CVMutableArrayRef inner = CVArrayCreate();
     CVArrayAppendValue(outer, inner);
@@ -132,7 +142,8 @@ TEST_F(Objects, ContainersHoldingThemselvesNeitherHangNorCrash) {
     CVRelease(outer);
 }
 
-TEST_F(Objects, ColourValuesCopyOutAsDoubles) {
+TEST_F(Objects, ColourValuesCopyOutAsDoubles)
+{
     Ref color(CVMeasurementColorCreate(S("XYZ")));
     const double xyz[] = {95.047, 100.0, 108.883};
     ASSERT_EQ(CVMeasurementColorSetDoubleValues(color, xyz, 3), kCVSuccess);
@@ -145,7 +156,8 @@ TEST_F(Objects, ColourValuesCopyOutAsDoubles) {
     EXPECT_EQ(values, nullptr);
 }
 
-TEST_F(Objects, ResponseCopiesCarryTheCommandsReceipt) {
+TEST_F(Objects, ResponseCopiesCarryTheCommandsReceipt)
+{
     Ref command(CVDeviceCommandCreate(kCVDeviceCommandMeasure));
     EXPECT_EQ(CVDeviceCommandCreate(S("")), nullptr);
     CVDeviceCommandSetArgument(command, kCVDeviceCommandArgSource, kCVDeviceCommandArgHardware);
@@ -159,7 +171,8 @@ TEST_F(Objects, ResponseCopiesCarryTheCommandsReceipt) {
     EXPECT_EQ(CVDeviceCommandGetArgument(copy, S("missing")), nullptr);
 }
 
-TEST_F(Objects, CreatedReceiptsMatchNoSend) {
+TEST_F(Objects, CreatedReceiptsMatchNoSend)
+{
     Ref empty(CVReceiptCreate(S("")));
     Ref other(CVReceiptCreate(S("")));
     EXPECT_TRUE(CVEqual(empty, other));
@@ -167,7 +180,8 @@ TEST_F(Objects, CreatedReceiptsMatchNoSend) {
     EXPECT_EQ(CVReceiptGetProcessID(empty), -1);
 }
 
-TEST_F(Objects, ConcurrentRetainReleaseKeepsCountsRight) {
+TEST_F(Objects, ConcurrentRetainReleaseKeepsCountsRight)
+{
     CVStringRef s = CVStringCreateWithCString("shared");
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)

@@ -13,11 +13,13 @@ namespace {
 
 class RunLoop : public LeakCheckedTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         LeakCheckedTest::SetUp();
         CVClockUseVirtualTime(1000.0);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         CVClockUseSystemTime();
         LeakCheckedTest::TearDown();
     }
@@ -25,12 +27,14 @@ protected:
 
 struct Firings {
     std::vector<double> times;
-    static void record(CFRunLoopTimerRef, void* context) {
+    static void record(CFRunLoopTimerRef, void* context)
+    {
         static_cast<Firings*>(context)->times.push_back(CVClockGetCurrentTime());
     }
 };
 
-TEST_F(RunLoop, RepeatingTimerFiresEveryPeriodOfVirtualTime) {
+TEST_F(RunLoop, RepeatingTimerFiresEveryPeriodOfVirtualTime)
+{
     Ref loop(CVRunLoopCreate());
     Firings firings;
     Ref timer(CFRunLoopTimerCreate(3.0, true, Firings::record, &firings));
@@ -52,7 +56,8 @@ TEST_F(RunLoop, RepeatingTimerFiresEveryPeriodOfVirtualTime) {
     EXPECT_EQ(firings.times.size(), 3u);
 }
 
-TEST_F(RunLoop, OneShotTimerFiresOnceAndTimersFireInTimeOrder) {
+TEST_F(RunLoop, OneShotTimerFiresOnceAndTimersFireInTimeOrder)
+{
     Ref loop(CVRunLoopCreate());
     std::vector<int> order;
     auto record = [](CFRunLoopTimerRef timer, void* context) {
@@ -70,27 +75,30 @@ TEST_F(RunLoop, OneShotTimerFiresOnceAndTimersFireInTimeOrder) {
     EXPECT_FALSE(CFRunLoopTimerIsValid(late));
 }
 
-TEST_F(RunLoop, TimerCallbackMayInvalidateItselfAndReleaseTheLastReference) {
+TEST_F(RunLoop, TimerCallbackMayInvalidateItselfAndReleaseTheLastReference)
+{
     Ref loop(CVRunLoopCreate());
     struct Holder {
         CFRunLoopTimerRef timer;
         int fired = 0;
     } holder;
-    holder.timer = CFRunLoopTimerCreate(1.0, true,
-                                        [](CFRunLoopTimerRef timer, void* context) {
-                                            auto* h = static_cast<Holder*>(context);
-                                            ++h->fired;
-                                            CFRunLoopTimerInvalidate(timer);
-                                            CVRelease(timer);
-                                        },
-                                        &holder);
+    holder.timer = CFRunLoopTimerCreate(
+        1.0, true,
+        [](CFRunLoopTimerRef timer, void* context) {
+            auto* h = static_cast<Holder*>(context);
+            ++h->fired;
+            CFRunLoopTimerInvalidate(timer);
+            CVRelease(timer);
+        },
+        &holder);
     CFRunLoopAddTimer(loop, holder.timer);
     CVClockAdvanceVirtualTime(5.0);
     CVRunLoopRunOnce(loop);
     EXPECT_EQ(holder.fired, 1);
 }
 
-TEST_F(RunLoop, SourceScheduledFromAnotherThreadRunsOnTheLoopThread) {
+TEST_F(RunLoop, SourceScheduledFromAnotherThreadRunsOnTheLoopThread)
+{
     CFRunLoopRef loop = CVRunLoopCreate();
     struct Seen {
         CFRunLoopRef loop;
@@ -118,15 +126,17 @@ TEST_F(RunLoop, SourceScheduledFromAnotherThreadRunsOnTheLoopThread) {
     CVRelease(loop);
 }
 
-TEST_F(RunLoop, AdvancingVirtualTimeWakesABlockedRun) {
+TEST_F(RunLoop, AdvancingVirtualTimeWakesABlockedRun)
+{
     CFRunLoopRef loop = CVRunLoopCreate();
     std::atomic<int> fired{0};
-    Ref timer(CFRunLoopTimerCreate(30.0, false,
-                                   [](CFRunLoopTimerRef, void* context) {
-                                       auto* f = static_cast<std::atomic<int>*>(context);
-                                       ++*f;
-                                   },
-                                   &fired));
+    Ref timer(CFRunLoopTimerCreate(
+        30.0, false,
+        [](CFRunLoopTimerRef, void* context) {
+            auto* f = static_cast<std::atomic<int>*>(context);
+            ++*f;
+        },
+        &fired));
     CFRunLoopAddTimer(loop, timer);
     std::thread loopThread([loop] { CVRunLoopRun(loop); });
     usleep(20000);
@@ -140,7 +150,8 @@ TEST_F(RunLoop, AdvancingVirtualTimeWakesABlockedRun) {
     CVRelease(loop);
 }
 
-TEST_F(RunLoop, RunOnceFromAnotherThreadWhileRunningIsRefused) {
+TEST_F(RunLoop, RunOnceFromAnotherThreadWhileRunningIsRefused)
+{
     CFRunLoopRef loop = CVRunLoopCreate();
     std::atomic<bool> running{false};
     CFRunLoopScheduleSource(
@@ -155,7 +166,8 @@ TEST_F(RunLoop, RunOnceFromAnotherThreadWhileRunningIsRefused) {
     CVRelease(loop);
 }
 
-TEST_F(RunLoop, ReadableDescriptorCallsBack) {
+TEST_F(RunLoop, ReadableDescriptorCallsBack)
+{
     Ref loop(CVRunLoopCreate());
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -178,7 +190,8 @@ TEST_F(RunLoop, ReadableDescriptorCallsBack) {
     close(fds[1]);
 }
 
-TEST_F(RunLoop, ClockRefusesBackwardSteps) {
+TEST_F(RunLoop, ClockRefusesBackwardSteps)
+{
     EXPECT_EQ(CVClockAdvanceVirtualTime(-1.0), kCVErrorInvalidArgument);
     CVClockUseSystemTime();
     EXPECT_EQ(CVClockAdvanceVirtualTime(1.0), kCVErrorBusy);

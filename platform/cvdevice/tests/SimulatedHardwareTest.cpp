@@ -8,7 +8,8 @@ using namespace cvtest;
 
 namespace {
 
-TEST(SimulatedHardware, InstrumentsOfTheSimulationFileAreAttached) {
+TEST(SimulatedHardware, InstrumentsOfTheSimulationFileAreAttached)
+{
     std::string file = std::string(HUEMARO_SOURCE_DIR) + "/platform/sim/simulations/default.json";
     setenv("HUEMARO_SIMULATION", file.c_str(), 1);
     Ref attached(CVHardwareCopyAttachedDevices());

@@ -13,10 +13,14 @@ namespace cvtest {
 class Ref {
 public:
     Ref() = default;
-    explicit Ref(CVTypeRef ref) : ref_(ref) {}
+    explicit Ref(CVTypeRef ref)
+        : ref_(ref)
+    {
+    }
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
-    ~Ref() {
+    ~Ref()
+    {
         if (ref_)
             CVRelease(ref_);
     }
@@ -27,11 +31,13 @@ private:
     CVTypeRef ref_ = nullptr;
 };
 
-inline CVStringRef S(const char* text) {
+inline CVStringRef S(const char* text)
+{
     return CVConstStringCreateWithCString(text);
 }
 
-inline std::string text(CVStringRef string) {
+inline std::string text(CVStringRef string)
+{
     const char* c = CVStringGetCString(string);
     return c ? c : "";
 }

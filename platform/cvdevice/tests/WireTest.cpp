@@ -8,7 +8,8 @@ namespace {
 
 using namespace cvd;
 
-wire::Frame sampleFrame() {
+wire::Frame sampleFrame()
+{
     wire::Frame frame;
     frame.type = wire::Type::Send;
     frame.serial = 0xdeadbeef;
@@ -21,7 +22,8 @@ wire::Frame sampleFrame() {
     return frame;
 }
 
-TEST(Wire, FramesRoundTripBackToBack) {
+TEST(Wire, FramesRoundTripBackToBack)
+{
     std::vector<uint8_t> bytes;
     wire::encodeFrame(sampleFrame(), bytes);
     wire::Frame empty;
@@ -44,7 +46,8 @@ TEST(Wire, FramesRoundTripBackToBack) {
     EXPECT_TRUE(second.text.empty());
 }
 
-TEST(Wire, EveryPrefixOfAFrameIsIncomplete) {
+TEST(Wire, EveryPrefixOfAFrameIsIncomplete)
+{
     std::vector<uint8_t> bytes;
     wire::encodeFrame(sampleFrame(), bytes);
     for (size_t size = 0; size < bytes.size(); ++size) {
@@ -54,7 +57,8 @@ TEST(Wire, EveryPrefixOfAFrameIsIncomplete) {
     }
 }
 
-TEST(Wire, FramesThatLieAreMalformed) {
+TEST(Wire, FramesThatLieAreMalformed)
+{
     std::vector<uint8_t> good;
     wire::encodeFrame(sampleFrame(), good);
     const size_t textLength = 4 + 1 + 4 + 4; // the text's length field, after length, type, serial, code

@@ -14,7 +14,8 @@
 
 namespace {
 
-int usage(const char* program) {
+int usage(const char* program)
+{
     std::fprintf(stderr,
                  "usage: %s attach Path=<hardware path> [DeviceClass=... SerialNumber=... VendorID=n ProductID=n "
                  "ParentPath=...]\n       %s detach <hardware path>\n",
@@ -22,12 +23,14 @@ int usage(const char* program) {
     return 2;
 }
 
-bool isNumberKey(const std::string& key) {
+bool isNumberKey(const std::string& key)
+{
     return key == "VendorID" || key == "ProductID";
 }
 
 // Adds one Key=value argument; false when it is not of that form.
-bool addEntry(CVMutableDictionaryRef description, const char* argument) {
+bool addEntry(CVMutableDictionaryRef description, const char* argument)
+{
     const char* equals = std::strchr(argument, '=');
     if (!equals || equals == argument)
         return false;
@@ -54,7 +57,8 @@ bool addEntry(CVMutableDictionaryRef description, const char* argument) {
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     if (argc < 3)
         return usage(argv[0]);
     const std::string action = argv[1];

@@ -55,8 +55,7 @@ void Document::addObjects(const std::string& type, const std::vector<ColorValue>
 
 void Document::removeObjectsOfType(std::string_view type)
 {
-    objects.erase(std::remove_if(objects.begin(), objects.end(),
-                                 [type](const Object& o) { return o.type == type; }),
+    objects.erase(std::remove_if(objects.begin(), objects.end(), [type](const Object& o) { return o.type == type; }),
                   objects.end());
 }
 
@@ -86,7 +85,7 @@ void replaceOrAppend(std::vector<T>& items, Key key, T item)
     items.push_back(std::move(item));
 }
 
-}  // namespace
+} // namespace
 
 const CustomSet* Document::customSet(std::string_view name) const
 {
@@ -119,4 +118,4 @@ void Document::setHeaderTag(const std::string& name, const std::string& value)
     replaceOrAppend(headerTags, &NameValue::name, NameValue{name, value});
 }
 
-}  // namespace huemaro::cxf
+} // namespace huemaro::cxf

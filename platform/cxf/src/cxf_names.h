@@ -10,7 +10,7 @@ namespace huemaro::cxf::detail {
 struct KindNames {
     ColorKind kind;
     const char* element;
-    std::array<const char*, 4> components;  // nullptr past the kind's count
+    std::array<const char*, 4> components; // nullptr past the kind's count
 };
 
 inline constexpr std::array<KindNames, 4> kFixedKinds{{
@@ -24,4 +24,4 @@ inline constexpr const char* kReflectanceSpectrum = "ReflectanceSpectrum";
 inline constexpr const char* kEmissiveSpectrum = "EmissiveSpectrum";
 inline constexpr const char* kColorScheme = "ColorScheme";
 
-}  // namespace huemaro::cxf::detail
+} // namespace huemaro::cxf::detail

@@ -47,8 +47,8 @@ private:
         const char* name = node.name();
         if (prefix.empty())
             return std::strcmp(name, local) == 0;
-        return std::strncmp(name, prefix.c_str(), prefix.size()) == 0 && name[prefix.size()] == ':' &&
-               std::strcmp(name + prefix.size() + 1, local) == 0;
+        return std::strncmp(name, prefix.c_str(), prefix.size()) == 0 && name[prefix.size()] == ':'
+               && std::strcmp(name + prefix.size() + 1, local) == 0;
     }
     std::string core_;
     std::string custom_ = "hm";
@@ -63,8 +63,7 @@ double parseNumber(std::string_view text, const char* what)
         text.remove_suffix(1);
     double value = 0.0;
     auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
-        !std::isfinite(value))
+    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(value))
         throw ParseError(std::string("bad number in ") + what + ": \"" + std::string(text) + "\"");
     return value;
 }
@@ -175,7 +174,7 @@ bool readColor(const Names& names, pugi::xml_node node, ColorValue& color)
         }
         return true;
     }
-    return false;  // a colour kind we do not model: skipped
+    return false; // a colour kind we do not model: skipped
 }
 
 Object readObject(const Names& names, pugi::xml_node node)
@@ -251,17 +250,15 @@ void readDocument(pugi::xml_node root, Document& document)
     }
 }
 
-}  // namespace
+} // namespace
 
 bool parse(std::string_view text, Document& out, std::string* error)
 {
     pugi::xml_document xml;
-    pugi::xml_parse_result result = xml.load_buffer(text.data(), text.size(), pugi::parse_default,
-                                                    pugi::encoding_utf8);
+    pugi::xml_parse_result result = xml.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!result) {
         if (error)
-            *error = std::string("XML error at offset ") + std::to_string(result.offset) + ": " +
-                     result.description();
+            *error = std::string("XML error at offset ") + std::to_string(result.offset) + ": " + result.description();
         return false;
     }
     try {
@@ -276,4 +273,4 @@ bool parse(std::string_view text, Document& out, std::string* error)
     }
 }
 
-}  // namespace huemaro::cxf
+} // namespace huemaro::cxf

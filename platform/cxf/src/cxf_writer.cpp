@@ -76,7 +76,7 @@ void writeColor(pugi::xml_node parent, const ColorValue& color)
         node.prepend_attribute("ColorSpecification") = color.specification.c_str();
 }
 
-}  // namespace
+} // namespace
 
 std::string write(const Document& document)
 {
@@ -135,4 +135,4 @@ std::string write(const Document& document)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + out.str();
 }
 
-}  // namespace huemaro::cxf
+} // namespace huemaro::cxf

@@ -32,12 +32,12 @@ Document sampleDocument()
 
 bool sameColor(const ColorValue& a, const ColorValue& b)
 {
-    return a.kind == b.kind && a.values == b.values && a.specification == b.specification &&
-           a.emissive == b.emissive && a.startWavelength == b.startWavelength &&
-           a.channelNames == b.channelNames && (a.kind != ColorKind::RGB || a.maxRange == b.maxRange);
+    return a.kind == b.kind && a.values == b.values && a.specification == b.specification && a.emissive == b.emissive
+           && a.startWavelength == b.startWavelength && a.channelNames == b.channelNames
+           && (a.kind != ColorKind::RGB || a.maxRange == b.maxRange);
 }
 
-}  // namespace
+} // namespace
 
 TEST(CxfDocument, WritesAndReadsBackEveryPartExactly)
 {
@@ -111,7 +111,8 @@ TEST(CxfDocument, ReadsAnyPrefixOrTheDefaultNamespace)
 
 TEST(CxfDocument, RefusesMalformedTextAndLeavesTheOutputAlone)
 {
-    const std::string head = R"(<x:CxF xmlns:x="http://colorexchangeformat.com/CxF3-core"><x:Resources><x:ObjectCollection>)";
+    const std::string head =
+        R"(<x:CxF xmlns:x="http://colorexchangeformat.com/CxF3-core"><x:Resources><x:ObjectCollection>)";
     const std::string tail = "</x:ObjectCollection></x:Resources></x:CxF>";
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"empty text", ""},
@@ -119,11 +120,23 @@ TEST(CxfDocument, RefusesMalformedTextAndLeavesTheOutputAlone)
         {"cut short", head + "<x:Object Id=\"1\">"},
         {"wrong namespace", R"(<x:CxF xmlns:x="urn:other"/>)"},
         {"wrong root", R"(<x:Other xmlns:x="http://colorexchangeformat.com/CxF3-core"/>)"},
-        {"bad number", head + R"(<x:Object Id="1"><x:ColorValues><x:ColorCIEXYZ><x:X>1,5</x:X><x:Y>1</x:Y><x:Z>1</x:Z></x:ColorCIEXYZ></x:ColorValues></x:Object>)" + tail},
-        {"missing component", head + R"(<x:Object Id="1"><x:ColorValues><x:ColorCIEXYZ><x:X>1</x:X><x:Y>1</x:Y></x:ColorCIEXYZ></x:ColorValues></x:Object>)" + tail},
-        {"not finite", head + R"(<x:Object Id="1"><x:ColorValues><x:ColorCIELab><x:L>nan</x:L><x:A>1</x:A><x:B>1</x:B></x:ColorCIELab></x:ColorValues></x:Object>)" + tail},
+        {"bad number",
+         head
+             + R"(<x:Object Id="1"><x:ColorValues><x:ColorCIEXYZ><x:X>1,5</x:X><x:Y>1</x:Y><x:Z>1</x:Z></x:ColorCIEXYZ></x:ColorValues></x:Object>)"
+             + tail},
+        {"missing component",
+         head
+             + R"(<x:Object Id="1"><x:ColorValues><x:ColorCIEXYZ><x:X>1</x:X><x:Y>1</x:Y></x:ColorCIEXYZ></x:ColorValues></x:Object>)"
+             + tail},
+        {"not finite",
+         head
+             + R"(<x:Object Id="1"><x:ColorValues><x:ColorCIELab><x:L>nan</x:L><x:A>1</x:A><x:B>1</x:B></x:ColorCIELab></x:ColorValues></x:Object>)"
+             + tail},
         {"object without id", head + R"(<x:Object ObjectType="Targets"/>)" + tail},
-        {"bad spectrum", head + R"(<x:Object Id="1"><x:ColorValues><x:ReflectanceSpectrum StartWL="380">0.1 x</x:ReflectanceSpectrum></x:ColorValues></x:Object>)" + tail},
+        {"bad spectrum",
+         head
+             + R"(<x:Object Id="1"><x:ColorValues><x:ReflectanceSpectrum StartWL="380">0.1 x</x:ReflectanceSpectrum></x:ColorValues></x:Object>)"
+             + tail},
     };
     for (const auto& [what, text] : cases) {
         Document doc = sampleDocument();

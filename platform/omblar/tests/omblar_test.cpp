@@ -9,8 +9,13 @@
 
 namespace {
 
-bool answerNo(void*) { return false; }
-void ignore(void*) {}
+bool answerNo(void*)
+{
+    return false;
+}
+void ignore(void*)
+{
+}
 
 OmblarInitRecord validRecord()
 {
@@ -27,8 +32,8 @@ class OmblarTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        logPath = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/omblar-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
+        logPath = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/omblar-"
+                  + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
         setenv("OMBLAR_CALL_LOG", logPath.c_str(), 1);
     }
     std::string callLog() const
@@ -46,14 +51,17 @@ TEST_F(OmblarTest, AcceptsAValidRecordAndLogsBothCalls)
     const OmblarInitRecord record = validRecord();
     EXPECT_EQ(OmblarInitialize(&record), OMBLAR_OK);
     OmblarCheckForUpdates(false);
-    EXPECT_EQ(callLog(),
-              "OmblarInitialize result=0 language=1031 window=0 appcast=http://example.invalid/feed.xml\n"
-              "OmblarCheckForUpdates ui=0 appcast=http://example.invalid/feed.xml\n");
+    EXPECT_EQ(callLog(), "OmblarInitialize result=0 language=1031 window=0 appcast=http://example.invalid/feed.xml\n"
+                         "OmblarCheckForUpdates ui=0 appcast=http://example.invalid/feed.xml\n");
 }
 
 TEST_F(OmblarTest, RejectsBrokenRecordsAndForgetsTheEarlierOne)
 {
-    struct Case { const char* what; void (*spoil)(OmblarInitRecord&); int expected; };
+    struct Case {
+        const char* what;
+        void (*spoil)(OmblarInitRecord&);
+        int expected;
+    };
     const Case cases[] = {
         {"wrong size", [](OmblarInitRecord& r) { r.size = 36; }, OMBLAR_ERROR_RECORD_SIZE},
         {"no appcast", [](OmblarInitRecord& r) { r.appcastUrl = nullptr; }, OMBLAR_ERROR_NO_APPCAST},

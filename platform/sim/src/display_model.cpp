@@ -8,7 +8,7 @@ namespace huemaro::sim {
 Ramp identityRamp()
 {
     Ramp ramp;
-    for (auto &channel : ramp)
+    for (auto& channel : ramp)
         for (int i = 0; i < 256; ++i)
             channel[static_cast<size_t>(i)] = static_cast<uint16_t>(i * 257);
     return ramp;
@@ -38,10 +38,11 @@ Xyz xyzOf(Chromaticity c, double luminance)
     return {c.x * luminance / c.y, luminance, (1.0 - c.x - c.y) * luminance / c.y};
 }
 
-bool invert(const Matrix &m, Matrix &out)
+bool invert(const Matrix& m, Matrix& out)
 {
     const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1])
-        - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+                       - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
+                       + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
     if (std::fabs(det) < 1e-12)
         return false;
     out[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det;
@@ -99,7 +100,7 @@ Xyz DisplayModel::xyzForDrive(double r, double g, double b) const
             m[2][0] * light[0] + m[2][1] * light[1] + m[2][2] * light[2] + k.Z};
 }
 
-Xyz DisplayModel::withNoise(const Xyz &xyz, std::mt19937_64 &random) const
+Xyz DisplayModel::withNoise(const Xyz& xyz, std::mt19937_64& random) const
 {
     if (noise.relative <= 0.0 && noise.absolute <= 0.0)
         return xyz;

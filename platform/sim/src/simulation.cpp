@@ -20,30 +20,32 @@ using nlohmann::json;
 // Reads one JSON object with the place of every value in its error messages.
 class Fields {
 public:
-    Fields(const json &object, std::string where, const std::string &origin)
-        : object_(object), where_(std::move(where)), origin_(origin)
+    Fields(const json& object, std::string where, const std::string& origin)
+        : object_(object)
+        , where_(std::move(where))
+        , origin_(origin)
     {
         if (!object_.is_object())
             fail(where_, "expected an object");
     }
 
-    [[noreturn]] void fail(const std::string &place, const std::string &what) const
+    [[noreturn]] void fail(const std::string& place, const std::string& what) const
     {
         throw SimulationError("simulation " + origin_ + ": " + place + ": " + what);
     }
 
-    bool has(const char *key) const { return object_.contains(key); }
-    const std::string &where() const { return where_; }
-    std::string place(const char *key) const { return where_.empty() ? key : where_ + "." + key; }
-    const json &at(const char *key) const
+    bool has(const char* key) const { return object_.contains(key); }
+    const std::string& where() const { return where_; }
+    std::string place(const char* key) const { return where_.empty() ? key : where_ + "." + key; }
+    const json& at(const char* key) const
     {
         if (!has(key))
             fail(place(key), "missing");
         return object_.at(key);
     }
-    Fields child(const char *key) const { return Fields(at(key), place(key), origin_); }
+    Fields child(const char* key) const { return Fields(at(key), place(key), origin_); }
 
-    double number(const char *key, double fallback, bool required = false) const
+    double number(const char* key, double fallback, bool required = false) const
     {
         if (!has(key)) {
             if (required)
@@ -54,16 +56,16 @@ public:
             fail(place(key), "expected a number");
         return object_.at(key).get<double>();
     }
-    int integer(const char *key, int fallback) const
+    int integer(const char* key, int fallback) const
     {
         if (!has(key))
             return fallback;
-        const json &v = object_.at(key);
+        const json& v = object_.at(key);
         if (!v.is_number_integer() || v.get<long long>() < INT_MIN || v.get<long long>() > INT_MAX)
             fail(place(key), "expected a whole number");
         return v.get<int>();
     }
-    std::string text(const char *key, const std::string &fallback, bool required = false) const
+    std::string text(const char* key, const std::string& fallback, bool required = false) const
     {
         if (!has(key)) {
             if (required)
@@ -74,7 +76,7 @@ public:
             fail(place(key), "expected a string");
         return object_.at(key).get<std::string>();
     }
-    bool flag(const char *key, bool fallback) const
+    bool flag(const char* key, bool fallback) const
     {
         if (!has(key))
             return fallback;
@@ -82,7 +84,7 @@ public:
             fail(place(key), "expected true or false");
         return object_.at(key).get<bool>();
     }
-    const json &array(const char *key) const
+    const json& array(const char* key) const
     {
         static const json empty = json::array();
         if (!has(key))
@@ -91,15 +93,15 @@ public:
             fail(place(key), "expected an array");
         return object_.at(key);
     }
-    const std::string &origin() const { return origin_; }
+    const std::string& origin() const { return origin_; }
 
 private:
-    const json &object_;
+    const json& object_;
     std::string where_;
-    const std::string &origin_;
+    const std::string& origin_;
 };
 
-Chromaticity chromaticity(const Fields &f, const char *key, Chromaticity fallback)
+Chromaticity chromaticity(const Fields& f, const char* key, Chromaticity fallback)
 {
     if (!f.has(key))
         return fallback;
@@ -110,15 +112,15 @@ Chromaticity chromaticity(const Fields &f, const char *key, Chromaticity fallbac
     return result;
 }
 
-ToneCurve toneCurve(const Fields &f)
+ToneCurve toneCurve(const Fields& f)
 {
     ToneCurve curve;
     curve.gamma = f.number("gamma", curve.gamma);
     curve.offset = f.number("offset", curve.offset);
     if (curve.gamma <= 0 || curve.offset <= -1)
         f.fail(f.place("gamma"), "needs gamma > 0 and offset > -1");
-    const json &table = f.array("table");
-    for (const json &v : table) {
+    const json& table = f.array("table");
+    for (const json& v : table) {
         if (!v.is_number() || v.get<double>() < 0)
             f.fail(f.place("table"), "expected numbers of at least 0");
         curve.table.push_back(v.get<double>());
@@ -128,7 +130,7 @@ ToneCurve toneCurve(const Fields &f)
     return curve;
 }
 
-DisplayModel displayModel(const Fields &f)
+DisplayModel displayModel(const Fields& f)
 {
     DisplayModel m;
     m.red = chromaticity(f, "red", m.red);
@@ -149,13 +151,13 @@ DisplayModel displayModel(const Fields &f)
     }
     if (f.has("tone")) {
         const Fields tone = f.child("tone");
-        const char *channels[3] = {"red", "green", "blue"};
+        const char* channels[3] = {"red", "green", "blue"};
         for (int c = 0; c < 3; ++c) {
             if (tone.has(channels[c]))
                 m.tone[static_cast<size_t>(c)] = toneCurve(tone.child(channels[c]));
         }
     }
-    const json &interaction = f.array("interaction");
+    const json& interaction = f.array("interaction");
     if (!interaction.empty()) {
         if (interaction.size() != 3)
             f.fail(f.place("interaction"), "expected three rows of three numbers");
@@ -179,7 +181,7 @@ DisplayModel displayModel(const Fields &f)
     return m;
 }
 
-Display display(const Fields &f, size_t index)
+Display display(const Fields& f, size_t index)
 {
     Display d;
     d.name = f.text("name", "");
@@ -194,7 +196,7 @@ Display display(const Fields &f, size_t index)
     return d;
 }
 
-Instrument instrument(const Fields &f, int displayCount)
+Instrument instrument(const Fields& f, int displayCount)
 {
     Instrument i;
     i.kind = f.text("kind", "", true);
@@ -208,35 +210,35 @@ Instrument instrument(const Fields &f, int displayCount)
     if (i.diffuser != "closed" && i.diffuser != "open")
         f.fail(f.place("diffuser"), "expected \"closed\" or \"open\"");
     i.dial = f.integer("dial", 0);
-    for (const json &press : f.array("buttonPressesMs")) {
+    for (const json& press : f.array("buttonPressesMs")) {
         if (!press.is_number_integer() || press.get<long long>() < 0 || press.get<long long>() > INT_MAX)
             f.fail(f.place("buttonPressesMs"), "expected whole numbers of at least 0");
         i.buttonPressesMs.push_back(press.get<int>());
     }
-    const json &faults = f.array("faults");
+    const json& faults = f.array("faults");
     for (size_t k = 0; k < faults.size(); ++k) {
         const Fields fault(faults[k], f.place("faults") + "[" + std::to_string(k) + "]", f.origin());
         i.faults.push_back({fault.text("call", "", true), fault.integer("code", 0), fault.integer("times", 1)});
     }
-    const json &readings = f.array("readings");
+    const json& readings = f.array("readings");
     for (size_t k = 0; k < readings.size(); ++k) {
-        const json &xyz = readings[k];
-        const auto isLight = [](const json &v) { return v.is_number() && v.get<double>() >= 0.0; };
+        const json& xyz = readings[k];
+        const auto isLight = [](const json& v) { return v.is_number() && v.get<double>() >= 0.0; };
         if (!xyz.is_array() || xyz.size() != 3 || !std::all_of(xyz.begin(), xyz.end(), isLight))
             f.fail(f.place("readings") + "[" + std::to_string(k) + "]", "expected [X, Y, Z] of numbers at least 0");
         i.readings.push_back({xyz[0].get<double>(), xyz[1].get<double>(), xyz[2].get<double>()});
     }
     if (f.has("options")) {
-        const json &options = f.at("options");
+        const json& options = f.at("options");
         if (!options.is_object())
             f.fail(f.place("options"), "expected an object");
-        for (const auto &[key, value] : options.items())
+        for (const auto& [key, value] : options.items())
             i.options[key] = value.is_string() ? value.get<std::string>() : value.dump();
     }
     return i;
 }
 
-std::string readFile(const std::string &path)
+std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -248,7 +250,7 @@ std::string readFile(const std::string &path)
     return text.str();
 }
 
-std::string canonicalPath(const std::string &path)
+std::string canonicalPath(const std::string& path)
 {
     char resolved[PATH_MAX];
     return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
@@ -258,22 +260,22 @@ std::string canonicalPath(const std::string &path)
 
 Simulation::~Simulation() = default;
 
-std::shared_ptr<const Simulation> Simulation::parse(const std::string &jsonText, const std::string &origin)
+std::shared_ptr<const Simulation> Simulation::parse(const std::string& jsonText, const std::string& origin)
 {
     json root;
     try {
         root = json::parse(jsonText);
-    } catch (const json::parse_error &e) {
+    } catch (const json::parse_error& e) {
         throw SimulationError("simulation " + origin + ": not valid JSON: " + e.what());
     }
     const Fields top(root, "", origin);
     std::shared_ptr<Simulation> sim(new Simulation);
     sim->origin_ = origin;
 
-    const json &displays = top.array("displays");
+    const json& displays = top.array("displays");
     for (size_t k = 0; k < displays.size(); ++k)
         sim->displays_.push_back(display(Fields(displays[k], "displays[" + std::to_string(k) + "]", origin), k));
-    const json &instruments = top.array("instruments");
+    const json& instruments = top.array("instruments");
     for (size_t k = 0; k < instruments.size(); ++k) {
         const Fields f(instruments[k], "instruments[" + std::to_string(k) + "]", origin);
         sim->instruments_.push_back(instrument(f, static_cast<int>(sim->displays_.size())));
@@ -290,13 +292,13 @@ std::shared_ptr<const Simulation> Simulation::parse(const std::string &jsonText,
     sim->noise_.seed(static_cast<uint64_t>(top.integer("seed", 1)));
     try {
         sim->card_ = std::make_unique<VirtualCard>(origin, static_cast<int>(sim->displays_.size()));
-    } catch (const CardError &e) {
+    } catch (const CardError& e) {
         throw SimulationError("simulation " + origin + ": " + e.what());
     }
     return sim;
 }
 
-std::shared_ptr<const Simulation> Simulation::load(const std::string &path)
+std::shared_ptr<const Simulation> Simulation::load(const std::string& path)
 {
     const std::string canonical = canonicalPath(path);
     return parse(readFile(canonical), canonical);
@@ -304,13 +306,14 @@ std::shared_ptr<const Simulation> Simulation::load(const std::string &path)
 
 std::shared_ptr<const Simulation> Simulation::fromEnvironment()
 {
-    const char *path = std::getenv("HUEMARO_SIMULATION");
+    const char* path = std::getenv("HUEMARO_SIMULATION");
     if (!path || !*path)
         return nullptr;
     // One simulation per path, reloaded when the file changes.
     static std::mutex mutex;
     static std::string loadedPath;
-    static struct timespec loadedTime {};
+    static struct timespec loadedTime {
+    };
     static std::shared_ptr<const Simulation> loaded;
     struct stat st {};
     const bool statted = ::stat(path, &st) == 0;
@@ -324,7 +327,7 @@ std::shared_ptr<const Simulation> Simulation::fromEnvironment()
     return loaded;
 }
 
-Xyz Simulation::xyzForPixel(int display, int r8, int g8, int b8, const Ramp &ramp, bool withNoise) const
+Xyz Simulation::xyzForPixel(int display, int r8, int g8, int b8, const Ramp& ramp, bool withNoise) const
 {
     if (display < 0 || display >= static_cast<int>(displays_.size()))
         throw std::out_of_range("no simulated display " + std::to_string(display));
@@ -332,7 +335,7 @@ Xyz Simulation::xyzForPixel(int display, int r8, int g8, int b8, const Ramp &ram
         const int clamped = value < 0 ? 0 : (value > 255 ? 255 : value);
         return ramp[static_cast<size_t>(channel)][static_cast<size_t>(clamped)] / 65535.0;
     };
-    const DisplayModel &model = displays_[static_cast<size_t>(display)].model;
+    const DisplayModel& model = displays_[static_cast<size_t>(display)].model;
     const Xyz xyz = model.xyzForDrive(drive(0, r8), drive(1, g8), drive(2, b8));
     if (!withNoise)
         return xyz;

@@ -19,13 +19,13 @@ namespace {
 constexpr char kMagic[8] = {'H', 'M', 'V', 'C', 'A', 'R', 'D', '1'};
 constexpr size_t kRampBytes = sizeof(Ramp);
 
-std::string systemError(const std::string &what, const std::string &path)
+std::string systemError(const std::string& what, const std::string& path)
 {
     return what + " " + path + ": " + std::strerror(errno);
 }
 
 // A folder of this user with mode 0700, created when missing.
-void ensurePrivateFolder(const std::string &path)
+void ensurePrivateFolder(const std::string& path)
 {
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         throw CardError(systemError("cannot create", path));
@@ -38,7 +38,7 @@ void ensurePrivateFolder(const std::string &path)
         throw CardError(systemError("cannot make private", path));
 }
 
-std::string hashKey(const std::string &key)
+std::string hashKey(const std::string& key)
 {
     uint64_t hash = 1469598103934665603ULL; // FNV-1a
     for (unsigned char c : key) {
@@ -52,14 +52,17 @@ std::string hashKey(const std::string &key)
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
+    explicit FileDescriptor(int fd)
+        : fd_(fd)
+    {
+    }
     ~FileDescriptor()
     {
         if (fd_ >= 0)
             ::close(fd_);
     }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
 
 private:
@@ -67,7 +70,7 @@ private:
 };
 
 // All ramps in the state file; missing entries are the identity.
-std::vector<Ramp> readState(const std::string &path, int displays)
+std::vector<Ramp> readState(const std::string& path, int displays)
 {
     std::vector<Ramp> ramps(static_cast<size_t>(displays), identityRamp());
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -94,13 +97,13 @@ std::vector<Ramp> readState(const std::string &path, int displays)
     std::memcpy(&stored, bytes.data() + sizeof kMagic, sizeof stored);
     if (bytes.size() != sizeof kMagic + sizeof stored + stored * kRampBytes)
         throw CardError("the virtual card's state file " + path + " is damaged");
-    const char *data = bytes.data() + sizeof kMagic + sizeof stored;
+    const char* data = bytes.data() + sizeof kMagic + sizeof stored;
     for (uint32_t i = 0; i < stored && i < static_cast<uint32_t>(displays); ++i)
         std::memcpy(&ramps[i], data + i * kRampBytes, kRampBytes);
     return ramps;
 }
 
-void writeAll(int fd, const char *data, size_t size, const std::string &path)
+void writeAll(int fd, const char* data, size_t size, const std::string& path)
 {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -113,7 +116,7 @@ void writeAll(int fd, const char *data, size_t size, const std::string &path)
     }
 }
 
-void writeState(const std::string &path, const std::vector<Ramp> &ramps)
+void writeState(const std::string& path, const std::vector<Ramp>& ramps)
 {
     const std::string temporary = path + ".new." + std::to_string(::getpid());
     {
@@ -123,8 +126,8 @@ void writeState(const std::string &path, const std::vector<Ramp> &ramps)
         const uint32_t count = static_cast<uint32_t>(ramps.size());
         try {
             writeAll(fd.get(), kMagic, sizeof kMagic, temporary);
-            writeAll(fd.get(), reinterpret_cast<const char *>(&count), sizeof count, temporary);
-            writeAll(fd.get(), reinterpret_cast<const char *>(ramps.data()), ramps.size() * kRampBytes, temporary);
+            writeAll(fd.get(), reinterpret_cast<const char*>(&count), sizeof count, temporary);
+            writeAll(fd.get(), reinterpret_cast<const char*>(ramps.data()), ramps.size() * kRampBytes, temporary);
         } catch (...) {
             ::unlink(temporary.c_str());
             throw;
@@ -141,7 +144,7 @@ void writeState(const std::string &path, const std::vector<Ramp> &ramps)
 
 std::string runtimeDirectory()
 {
-    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime)
         return runtime;
     const std::string fallback = "/tmp/huemaro-runtime-" + std::to_string(::getuid());
@@ -149,7 +152,8 @@ std::string runtimeDirectory()
     return fallback;
 }
 
-VirtualCard::VirtualCard(const std::string &key, int displays) : displays_(displays)
+VirtualCard::VirtualCard(const std::string& key, int displays)
+    : displays_(displays)
 {
     const std::string folder = runtimeDirectory() + "/huemaro-sim";
     ensurePrivateFolder(folder);
@@ -164,7 +168,7 @@ Ramp VirtualCard::ramp(int display) const
     return readState(stateFile_, displays_)[static_cast<size_t>(display)];
 }
 
-void VirtualCard::setRamp(int display, const Ramp &ramp) const
+void VirtualCard::setRamp(int display, const Ramp& ramp) const
 {
     if (display < 0 || display >= displays_)
         throw std::out_of_range("no simulated display " + std::to_string(display));

@@ -13,11 +13,11 @@ namespace {
 
 const std::string kSimulations = std::string(HUEMARO_SOURCE_DIR) + "/platform/sim/simulations/";
 
-std::string errorOf(const std::string &text)
+std::string errorOf(const std::string& text)
 {
     try {
         Simulation::parse(text, "test.json");
-    } catch (const SimulationError &e) {
+    } catch (const SimulationError& e) {
         return e.what();
     }
     return "";
@@ -25,7 +25,7 @@ std::string errorOf(const std::string &text)
 
 TEST(SimulationFile, ShippedSimulationsLoad)
 {
-    for (const char *name : {"default.json", "wide-gamut.json", "interacting-channels.json", "two-displays.json"}) {
+    for (const char* name : {"default.json", "wide-gamut.json", "interacting-channels.json", "two-displays.json"}) {
         SCOPED_TRACE(name);
         auto sim = Simulation::load(kSimulations + name);
         ASSERT_FALSE(sim->displays().empty());
@@ -42,8 +42,8 @@ TEST(SimulationFile, ShippedSimulationsLoad)
 TEST(SimulationFile, BrokenFilesGiveClearErrors)
 {
     struct Case {
-        const char *text;
-        const char *expected;
+        const char* text;
+        const char* expected;
     } cases[] = {
         {"{ \"displays\": [ ", "not valid JSON"},
         {"[]", "expected an object"},
@@ -59,16 +59,18 @@ TEST(SimulationFile, BrokenFilesGiveClearErrors)
          "displays[0].model: the primaries must span a triangle around the white"},
         {R"({"displays": [{"rect": {"width": 10, "height": 10}, "model": {"white": {"x": 0.7, "y": 0.29}}}]})",
          "displays[0].model: the primaries must span a triangle around the white"},
-        {R"({"instruments": [{"kind": "vud3", "hardwarePath": "p", "display": 0}]})", "instruments[0].display: no such display"},
+        {R"({"instruments": [{"kind": "vud3", "hardwarePath": "p", "display": 0}]})",
+         "instruments[0].display: no such display"},
         {R"({"instruments": [{"kind": "vud3"}]})", "instruments[0].hardwarePath: missing"},
         {R"({"instruments": [{"kind": "a", "hardwarePath": "p"}, {"kind": "b", "hardwarePath": "p"}]})", "used twice"},
-        {R"({"instruments": [{"kind": "a", "hardwarePath": "p", "faults": [{"code": 3}]}]})", "instruments[0].faults[0].call: missing"},
+        {R"({"instruments": [{"kind": "a", "hardwarePath": "p", "faults": [{"code": 3}]}]})",
+         "instruments[0].faults[0].call: missing"},
         {R"({"instruments": [{"kind": "a", "hardwarePath": "p", "readings": [[1, 2, 3], [1, -2, 3]]}]})",
          "instruments[0].readings[1]: expected [X, Y, Z] of numbers at least 0"},
         {R"({"instruments": [{"kind": "a", "hardwarePath": "p", "readings": [[1, 2]]}]})",
          "instruments[0].readings[0]: expected [X, Y, Z]"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const std::string error = errorOf(c.text);
         EXPECT_NE(error.find("simulation test.json: "), std::string::npos) << error;
@@ -86,7 +88,7 @@ TEST(SimulationFile, InstrumentStateIsRead)
                           "readings": [[0.4, 0.42, 0.45], [0, 0.5, 1e3]],
                           "options": {"rows": 4, "name": "x"}}]})",
                                  "state.json");
-    const Instrument &i = sim->instruments().at(0);
+    const Instrument& i = sim->instruments().at(0);
     EXPECT_EQ(i.kind, "Huemaro");
     EXPECT_EQ(i.diffuser, "open");
     EXPECT_EQ(i.dial, 3);
@@ -105,7 +107,7 @@ TEST(SimulationFile, InstrumentStateIsRead)
 TEST(DisplayModel, WhiteBlackAndPrimariesMatchTheDeclaredModel)
 {
     auto sim = Simulation::load(kSimulations + "default.json");
-    const DisplayModel &m = sim->displays()[0].model;
+    const DisplayModel& m = sim->displays()[0].model;
     const Ramp identity = identityRamp();
 
     const Xyz white = sim->xyzForPixel(0, 255, 255, 255, identity, false);
@@ -130,8 +132,8 @@ TEST(DisplayModel, TheRampComesBeforeTheModel)
 {
     auto sim = Simulation::load(kSimulations + "default.json");
     Ramp halved = identityRamp();
-    for (auto &channel : halved)
-        for (auto &v : channel)
+    for (auto& channel : halved)
+        for (auto& v : channel)
             v = static_cast<uint16_t>(v / 2);
     const Xyz viaRamp = sim->xyzForPixel(0, 255, 255, 255, halved, false);
     const Xyz direct = sim->displays()[0].model.xyzForDrive(32767.0 / 65535.0, 32767.0 / 65535.0, 32767.0 / 65535.0);
@@ -142,7 +144,7 @@ TEST(DisplayModel, TheRampComesBeforeTheModel)
 TEST(DisplayModel, InteractionAndTablesShapeTheResponse)
 {
     auto sim = Simulation::load(kSimulations + "interacting-channels.json");
-    const DisplayModel &m = sim->displays()[0].model;
+    const DisplayModel& m = sim->displays()[0].model;
     const Xyz r = m.xyzForDrive(0.5, 0, 0), g = m.xyzForDrive(0, 0.5, 0), rg = m.xyzForDrive(0.5, 0.5, 0);
     const double k = m.blackLuminance;
     // With crosstalk, red and green together are not the sum of each alone.

@@ -96,8 +96,8 @@ TEST(VirtualCard, MeasurementsFollowTheCurrentRamp)
     sim->card().setRamp(1, identityRamp());
     const double full = sim->xyzForPixelNoiseFree(1, 255, 255, 255).Y;
     Ramp dimmed = identityRamp();
-    for (auto &channel : dimmed)
-        for (auto &v : channel)
+    for (auto& channel : dimmed)
+        for (auto& v : channel)
             v = static_cast<uint16_t>(v * 0.8);
     sim->card().setRamp(1, dimmed);
     EXPECT_LT(sim->xyzForPixelNoiseFree(1, 255, 255, 255).Y, 0.7 * full);

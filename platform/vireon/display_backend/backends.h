@@ -5,7 +5,7 @@
 
 namespace vireon {
 
-std::unique_ptr<DisplayBackend> openSimulatedDisplays(std::string &message);
-std::unique_ptr<DisplayBackend> openXrandrDisplays(std::string &message);
+std::unique_ptr<DisplayBackend> openSimulatedDisplays(std::string& message);
+std::unique_ptr<DisplayBackend> openXrandrDisplays(std::string& message);
 
 } // namespace vireon

@@ -4,7 +4,7 @@
 
 namespace vireon {
 
-EdidIdentity parseEdid(const std::vector<uint8_t> &edid)
+EdidIdentity parseEdid(const std::vector<uint8_t>& edid)
 {
     static const uint8_t header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
     EdidIdentity identity;

@@ -13,6 +13,6 @@ struct EdidIdentity {
 };
 
 // Reads a base EDID block (128 bytes or more); an invalid block gives empty fields.
-EdidIdentity parseEdid(const std::vector<uint8_t> &edid);
+EdidIdentity parseEdid(const std::vector<uint8_t>& edid);
 
 } // namespace vireon

@@ -8,15 +8,15 @@
 
 namespace vireon {
 
-bool publishIccProfileAtom(int display, const std::vector<uint8_t> &profile, std::string &message)
+bool publishIccProfileAtom(int display, const std::vector<uint8_t>& profile, std::string& message)
 {
-    const char *name = std::getenv("DISPLAY");
+    const char* name = std::getenv("DISPLAY");
     if (!name || !*name)
         return true;
     XConnection connection = XConnection::open(message);
     if (!connection.get())
         return false;
-    Display *dpy = connection.get();
+    Display* dpy = connection.get();
     const std::string atomName = display == 0 ? "_ICC_PROFILE" : "_ICC_PROFILE_" + std::to_string(display);
     XErrorTrap trap(dpy);
     const Atom atom = XInternAtom(dpy, atomName.c_str(), False);

@@ -13,13 +13,13 @@ public:
     explicit SimulatedDisplays(std::shared_ptr<const huemaro::sim::Simulation> simulation)
         : simulation_(std::move(simulation))
     {
-        const auto &displays = simulation_->displays();
+        const auto& displays = simulation_->displays();
         // Engine order: the primary display first, then the others as declared.
         for (int pass = 0; pass < 2; ++pass) {
             for (size_t i = 0; i < displays.size(); ++i) {
                 if (displays[i].primary != (pass == 0))
                     continue;
-                const auto &d = displays[i];
+                const auto& d = displays[i];
                 DisplayDescription description;
                 description.name = d.name;
                 description.outputName = d.output;
@@ -36,28 +36,28 @@ public:
     }
 
     bool simulated() const override { return true; }
-    const std::vector<DisplayDescription> &displays() const override { return list_; }
+    const std::vector<DisplayDescription>& displays() const override { return list_; }
 
-    BackendStatus readRamp(int display, GammaRamp &ramp, std::string &message) const override
+    BackendStatus readRamp(int display, GammaRamp& ramp, std::string& message) const override
     {
         if (display < 0 || display >= static_cast<int>(list_.size()))
             return BackendStatus::BadIndex;
         try {
             ramp = simulation_->card().ramp(simIndex_[static_cast<size_t>(display)]);
-        } catch (const std::exception &e) {
+        } catch (const std::exception& e) {
             message = e.what();
             return BackendStatus::Failed;
         }
         return BackendStatus::Ok;
     }
 
-    BackendStatus writeRamp(int display, const GammaRamp &ramp, std::string &message) override
+    BackendStatus writeRamp(int display, const GammaRamp& ramp, std::string& message) override
     {
         if (display < 0 || display >= static_cast<int>(list_.size()))
             return BackendStatus::BadIndex;
         try {
             simulation_->card().setRamp(simIndex_[static_cast<size_t>(display)], ramp);
-        } catch (const std::exception &e) {
+        } catch (const std::exception& e) {
             message = e.what();
             return BackendStatus::Failed;
         }
@@ -72,14 +72,14 @@ private:
 
 } // namespace
 
-std::unique_ptr<DisplayBackend> openSimulatedDisplays(std::string &message)
+std::unique_ptr<DisplayBackend> openSimulatedDisplays(std::string& message)
 {
     try {
         auto simulation = huemaro::sim::Simulation::fromEnvironment();
         if (simulation)
             return std::make_unique<SimulatedDisplays>(std::move(simulation));
         message = "HUEMARO_SIMULATION is not set";
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         message = e.what();
     }
     return nullptr;

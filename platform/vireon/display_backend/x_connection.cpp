@@ -11,17 +11,17 @@ namespace {
 std::recursive_mutex trapMutex;
 int trappedErrors = 0;
 
-int recordError(Display *, XErrorEvent *)
+int recordError(Display*, XErrorEvent*)
 {
     ++trappedErrors;
     return 0;
 }
 } // namespace
 
-XConnection XConnection::open(std::string &message)
+XConnection XConnection::open(std::string& message)
 {
     XConnection connection;
-    const char *name = std::getenv("DISPLAY");
+    const char* name = std::getenv("DISPLAY");
     if (!name || !*name) {
         message = "no X server: DISPLAY is not set";
         return connection;
@@ -32,9 +32,12 @@ XConnection XConnection::open(std::string &message)
     return connection;
 }
 
-XConnection::XConnection(XConnection &&other) noexcept : display_(std::exchange(other.display_, nullptr)) {}
+XConnection::XConnection(XConnection&& other) noexcept
+    : display_(std::exchange(other.display_, nullptr))
+{
+}
 
-XConnection &XConnection::operator=(XConnection &&other) noexcept
+XConnection& XConnection::operator=(XConnection&& other) noexcept
 {
     if (this != &other) {
         if (display_)
@@ -50,7 +53,8 @@ XConnection::~XConnection()
         XCloseDisplay(display_);
 }
 
-XErrorTrap::XErrorTrap(Display *display) : display_(display)
+XErrorTrap::XErrorTrap(Display* display)
+    : display_(display)
 {
     trapMutex.lock();
     XSync(display_, False);

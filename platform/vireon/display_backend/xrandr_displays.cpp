@@ -12,7 +12,7 @@ namespace vireon {
 
 namespace {
 
-std::vector<uint8_t> outputEdid(Display *dpy, RROutput output)
+std::vector<uint8_t> outputEdid(Display* dpy, RROutput output)
 {
     std::vector<uint8_t> edid;
     const Atom edidAtom = XInternAtom(dpy, "EDID", True);
@@ -21,7 +21,7 @@ std::vector<uint8_t> outputEdid(Display *dpy, RROutput output)
     Atom type = None;
     int format = 0;
     unsigned long items = 0, remaining = 0;
-    unsigned char *data = nullptr;
+    unsigned char* data = nullptr;
     if (XRRGetOutputProperty(dpy, output, edidAtom, 0, 256, False, False, AnyPropertyType, &type, &format, &items,
                              &remaining, &data)
             == Success
@@ -34,12 +34,16 @@ std::vector<uint8_t> outputEdid(Display *dpy, RROutput output)
 
 class XrandrDisplays final : public DisplayBackend {
 public:
-    explicit XrandrDisplays(XConnection connection) : x_(std::move(connection)) { enumerate(); }
+    explicit XrandrDisplays(XConnection connection)
+        : x_(std::move(connection))
+    {
+        enumerate();
+    }
 
     bool simulated() const override { return false; }
-    const std::vector<DisplayDescription> &displays() const override { return list_; }
+    const std::vector<DisplayDescription>& displays() const override { return list_; }
 
-    BackendStatus readRamp(int display, GammaRamp &ramp, std::string &message) const override
+    BackendStatus readRamp(int display, GammaRamp& ramp, std::string& message) const override
     {
         if (display < 0 || display >= static_cast<int>(list_.size()))
             return BackendStatus::BadIndex;
@@ -48,14 +52,14 @@ public:
             return BackendStatus::Failed;
         }
         XErrorTrap trap(x_.get());
-        XRRCrtcGamma *gamma = XRRGetCrtcGamma(x_.get(), crtcs_[static_cast<size_t>(display)]);
+        XRRCrtcGamma* gamma = XRRGetCrtcGamma(x_.get(), crtcs_[static_cast<size_t>(display)]);
         if (!gamma || gamma->size <= 0 || trap.failed()) {
             if (gamma)
                 XRRFreeGamma(gamma);
             message = "the X server gave no gamma ramp for output " + list_[static_cast<size_t>(display)].outputName;
             return BackendStatus::Failed;
         }
-        const unsigned short *channels[3] = {gamma->red, gamma->green, gamma->blue};
+        const unsigned short* channels[3] = {gamma->red, gamma->green, gamma->blue};
         for (size_t c = 0; c < 3; ++c) {
             const std::vector<uint16_t> resampled = resampleChannel(channels[c], static_cast<size_t>(gamma->size), 256);
             std::copy(resampled.begin(), resampled.end(), ramp[c].begin());
@@ -64,23 +68,24 @@ public:
         return BackendStatus::Ok;
     }
 
-    BackendStatus writeRamp(int display, const GammaRamp &ramp, std::string &message) override
+    BackendStatus writeRamp(int display, const GammaRamp& ramp, std::string& message) override
     {
         if (display < 0 || display >= static_cast<int>(list_.size()))
             return BackendStatus::BadIndex;
-        const DisplayDescription &d = list_[static_cast<size_t>(display)];
+        const DisplayDescription& d = list_[static_cast<size_t>(display)];
         if (d.rampSize <= 0) {
             message = "output " + d.outputName + " has no gamma ramp";
             return BackendStatus::Failed;
         }
-        XRRCrtcGamma *gamma = XRRAllocGamma(d.rampSize);
+        XRRCrtcGamma* gamma = XRRAllocGamma(d.rampSize);
         if (!gamma) {
             message = "out of memory for a gamma ramp";
             return BackendStatus::Failed;
         }
-        unsigned short *channels[3] = {gamma->red, gamma->green, gamma->blue};
+        unsigned short* channels[3] = {gamma->red, gamma->green, gamma->blue};
         for (size_t c = 0; c < 3; ++c) {
-            const std::vector<uint16_t> resampled = resampleChannel(ramp[c].data(), 256, static_cast<size_t>(d.rampSize));
+            const std::vector<uint16_t> resampled =
+                resampleChannel(ramp[c].data(), 256, static_cast<size_t>(d.rampSize));
             std::copy(resampled.begin(), resampled.end(), channels[c]);
         }
         XErrorTrap trap(x_.get());
@@ -96,18 +101,18 @@ public:
 private:
     void enumerate()
     {
-        Display *dpy = x_.get();
+        Display* dpy = x_.get();
         const Window root = DefaultRootWindow(dpy);
-        XRRScreenResources *resources = XRRGetScreenResourcesCurrent(dpy, root);
+        XRRScreenResources* resources = XRRGetScreenResourcesCurrent(dpy, root);
         if (!resources)
             return;
         const RROutput primary = XRRGetOutputPrimary(dpy, root);
         for (int i = 0; i < resources->noutput; ++i) {
-            XRROutputInfo *info = XRRGetOutputInfo(dpy, resources, resources->outputs[i]);
+            XRROutputInfo* info = XRRGetOutputInfo(dpy, resources, resources->outputs[i]);
             if (!info)
                 continue;
             if (info->connection == RR_Connected && info->crtc != None) {
-                XRRCrtcInfo *crtc = XRRGetCrtcInfo(dpy, resources, info->crtc);
+                XRRCrtcInfo* crtc = XRRGetCrtcInfo(dpy, resources, info->crtc);
                 if (crtc) {
                     DisplayDescription d;
                     d.outputName.assign(info->name, static_cast<size_t>(info->nameLen));
@@ -142,7 +147,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<DisplayBackend> openXrandrDisplays(std::string &message)
+std::unique_ptr<DisplayBackend> openXrandrDisplays(std::string& message)
 {
     XConnection connection = XConnection::open(message);
     if (!connection.get())
@@ -156,9 +161,9 @@ std::unique_ptr<DisplayBackend> openXrandrDisplays(std::string &message)
     return std::make_unique<XrandrDisplays>(std::move(connection));
 }
 
-std::unique_ptr<DisplayBackend> openDisplayBackend(std::string &message)
+std::unique_ptr<DisplayBackend> openDisplayBackend(std::string& message)
 {
-    const char *simulation = std::getenv("HUEMARO_SIMULATION");
+    const char* simulation = std::getenv("HUEMARO_SIMULATION");
     if (simulation && *simulation)
         return openSimulatedDisplays(message);
     return openXrandrDisplays(message);

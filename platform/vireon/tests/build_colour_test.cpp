@@ -10,7 +10,10 @@
 
 namespace {
 
-CVColorRef color(std::vector<double> v, int space) { return CVColorCreate(v.data(), int(v.size()), space, nullptr); }
+CVColorRef color(std::vector<double> v, int space)
+{
+    return CVColorCreate(v.data(), int(v.size()), space, nullptr);
+}
 
 std::vector<double> values(CVColorRef c)
 {
@@ -37,7 +40,10 @@ CVProfileRef openSaved(cmsHPROFILE profile, const std::string& name)
 
 TEST(BuildColour, DeltaE2000MatchesPublishedPairs)
 {
-    struct Pair { std::vector<double> a, b; double expected; };
+    struct Pair {
+        std::vector<double> a, b;
+        double expected;
+    };
     const std::vector<Pair> pairs = {
         {{50, 2.6772, -79.7751}, {50, 0, -82.7485}, 2.0425},
         {{50, -1.3802, -84.2814}, {50, 0, -82.7485}, 1.0000},
@@ -79,7 +85,7 @@ TEST(BuildColour, ConversionsAndSpectra)
     EXPECT_NEAR(d65[2], 108.88, 0.5);
     CVColorRef spectralLab = CVConvertSpectralToLab(reflector.data(), 0, 0, 36, nullptr, &error);
     EXPECT_NEAR(values(spectralLab)[0], 100.0, 1e-9);
-    EXPECT_EQ(CVConvertSpectralToXyz(reflector.data(), 0, 0, 35, &error), nullptr);  // 36 bands or nothing
+    EXPECT_EQ(CVConvertSpectralToXyz(reflector.data(), 0, 0, 35, &error), nullptr); // 36 bands or nothing
     EXPECT_EQ(error, CV_ERR_BAD_ARGUMENT);
     EXPECT_GT(CVGetLUXFromSpectral(reflector.data(), 36, &error), 0.0);
 
@@ -104,7 +110,7 @@ TEST(BuildColour, TransformsRgbToLabAndBack)
     ASSERT_NE(lab, nullptr);
     EXPECT_NEAR(values(lab)[0], 100.0, 0.01);
     EXPECT_EQ(CVColorGetColorSpace(lab, nullptr), CV_COLORSPACE_LAB);
-    EXPECT_EQ(CVTransformColor(toLab, lab, &error), nullptr);  // a Lab colour into an RGB input
+    EXPECT_EQ(CVTransformColor(toLab, lab, &error), nullptr); // a Lab colour into an RGB input
     EXPECT_EQ(error, CV_ERR_BAD_ARGUMENT);
 
     CVTransformRef toRgb = CVTransformCreate(labProfile, srgb, 1, &error);

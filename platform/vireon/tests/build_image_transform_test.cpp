@@ -98,7 +98,7 @@ TEST_F(ImageTransform, ConvertsAnEightBitImageIntoTheDisplaysValues)
     writeTiff(folder / "in.tif", 8, srgb, 200, 200, 200);
     const fs::path out = folder / "transformed_image_after.tif";
     ASSERT_EQ(transform(folder / "in.tif", displayPath, out), 0);
-    ASSERT_EQ(transform(folder / "in.tif", displayPath, out), 0);  // the same file again
+    ASSERT_EQ(transform(folder / "in.tif", displayPath, out), 0); // the same file again
     TIFF* t = TIFFOpen(out.c_str(), "r");
     ASSERT_NE(t, nullptr);
     std::uint32_t width = 0, size = 0;

@@ -34,7 +34,11 @@ TEST(BuildParameters, SettersKeepTheirRangesAndMapsAreCopies)
     int error = -1;
     EXPECT_EQ(CVProfileDisplayParamsGetAmbient(params, &error), -1.0);
     EXPECT_EQ(error, 0);
-    struct Case { const char* what; std::function<void(int*)> set; int expected; };
+    struct Case {
+        const char* what;
+        std::function<void(int*)> set;
+        int expected;
+    };
     const std::vector<Case> cases = {
         {"version 4", [&](int* e) { CVProfileDisplayParamsSetProfileVersion(params, 4, e); }, 0},
         {"version 3", [&](int* e) { CVProfileDisplayParamsSetProfileVersion(params, 3, e); }, CV_ERR_PARAMETER},
@@ -52,13 +56,13 @@ TEST(BuildParameters, SettersKeepTheirRangesAndMapsAreCopies)
     EXPECT_EQ(CVProfileDisplayParamsGetProfileVersion(params, nullptr), 4);
     EXPECT_EQ(CVProfileDisplayParamsGetAmbient(params, nullptr), 250.0);
 
-    EXPECT_EQ(CVProfileDisplayParamsGetCustomAttributes(params, &error), nullptr);  // none set
+    EXPECT_EQ(CVProfileDisplayParamsGetCustomAttributes(params, &error), nullptr); // none set
     EXPECT_EQ(error, 0);
     CVNameValueMapRef map = CVNameValueMapCreate(nullptr);
     CVUniStringRef k = str("FlareCompensation"), v = str("Off");
     CVNameValueMapAddValue(map, k, v, nullptr);
     CVProfileDisplayParamsSetCustomAttributes(params, map, &error);
-    CVNameValueMapRelease(map);  // the parameters keep their own copy
+    CVNameValueMapRelease(map); // the parameters keep their own copy
     CVNameValueMapRef back = CVProfileDisplayParamsGetCustomAttributes(params, &error);
     ASSERT_NE(back, nullptr);
     CVUniStringRef value = CVNameValueMapGetValue(back, k, &error);
@@ -115,7 +119,7 @@ TEST(BuildParameters, StreamsCarryColoursParametersAndAttributes)
     const char* broken = "<cc:CxF xmlns:cc=\"http://colorexchangeformat.com/CxF3-core\"><cc:Resources>";
     CVCxf3ReadStream(second, broken, int(std::strlen(broken)), &error);
     EXPECT_EQ(error, CV_ERR_CXF3_PARSE);
-    read = CVCxf3GetColors(second, targets, &count, &error);  // the document read before stays
+    read = CVCxf3GetColors(second, targets, &count, &error); // the document read before stays
     EXPECT_EQ(count, 1);
     CVReleaseChart(read, count);
     CVCxf3StreamRef empty = CVCxf3OpenStream(nullptr);

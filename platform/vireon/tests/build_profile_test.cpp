@@ -78,10 +78,10 @@ class BuildProfile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        sim = huemaro::sim::Simulation::load(std::string(HUEMARO_SOURCE_DIR) +
-                                             "/platform/sim/simulations/default.json");
-        folder = fs::path(std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "/tmp") /
-                 ("build_profile_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        sim =
+            huemaro::sim::Simulation::load(std::string(HUEMARO_SOURCE_DIR) + "/platform/sim/simulations/default.json");
+        folder = fs::path(std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "/tmp")
+                 / ("build_profile_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
         fs::create_directories(folder);
         params = CVProfileDisplayParamsCreate(nullptr);
         CVNameValueMapRef dict = CVNameValueMapCreate(nullptr);
@@ -153,7 +153,7 @@ TEST_F(BuildProfile, TwoRoundsBuildAProfileThatLittleCmsReadsAndThatRebuildsFrom
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(cmsGetDeviceClass(profile), cmsSigDisplayClass);
     EXPECT_EQ(int(cmsGetProfileVersion(profile)), 2);
-    EXPECT_EQ(cmsGetHeaderCreator(profile), 0x4356434Du);  // 'CVCM'
+    EXPECT_EQ(cmsGetHeaderCreator(profile), 0x4356434Du); // 'CVCM'
     auto** vcgt = static_cast<cmsToneCurve**>(cmsReadTag(profile, cmsSigVcgtTag));
     ASSERT_NE(vcgt, nullptr);
     EXPECT_EQ(cmsGetToneCurveEstimatedTableEntries(vcgt[0]), 256u);
@@ -232,9 +232,15 @@ TEST_F(BuildProfile, BadReadingsFailWithTheirCodeAndLeaveThePreviousFileIntact)
     const std::vector<Case> cases = {
         // A mixed colour off every ramp reads the dark room: only the fit can tell.
         {"lifted off the screen", CV_ERR_OUTLIER,
-         [](const double* rgb, huemaro::sim::Xyz& x) { if (rgb[0] == 255 && rgb[1] == 128 && rgb[2] == 0) x = {0.3, 0.3, 0.3}; }},
+         [](const double* rgb, huemaro::sim::Xyz& x) {
+             if (rgb[0] == 255 && rgb[1] == 128 && rgb[2] == 0)
+                 x = {0.3, 0.3, 0.3};
+         }},
         {"ramp going darker", CV_ERR_NOT_MONOTONE,
-         [](const double* rgb, huemaro::sim::Xyz& x) { if (rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 149) x.Y *= 0.3; }},
+         [](const double* rgb, huemaro::sim::Xyz& x) {
+             if (rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 149)
+                 x.Y *= 0.3;
+         }},
     };
     for (const Case& c : cases) {
         CVDisplayProfileObjectRefRelease(object);
@@ -275,12 +281,12 @@ TEST_F(BuildProfile, MalformedDocumentsAndUnwritablePathsWriteNothing)
     int files = 0;
     for (const auto& entry : fs::directory_iterator(folder))
         files += entry.is_regular_file();
-    EXPECT_EQ(files, 1);  // no temporary file left behind
+    EXPECT_EQ(files, 1); // no temporary file left behind
 
     // Version 4 as asked.
     CVProfileDisplayParamsSetProfileVersion(params, 4, nullptr);
     ASSERT_EQ(CVDisplayProfileObjectModifyParameters(object, params), 0);
-    ASSERT_EQ(CVDiplayProfileObjectBuildProfile(object), 0);  // patches survive the change
+    ASSERT_EQ(CVDiplayProfileObjectBuildProfile(object), 0); // patches survive the change
     ASSERT_EQ(save(path), 0);
     cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
     ASSERT_NE(profile, nullptr);
@@ -291,8 +297,8 @@ TEST_F(BuildProfile, MalformedDocumentsAndUnwritablePathsWriteNothing)
 namespace {
 
 struct Saved {
-    std::array<unsigned, 3> midGrey{};  // 'vcgt' at device value 128
-    double blackY = 0.0;                // the profile's black, relative to its white
+    std::array<unsigned, 3> midGrey{}; // 'vcgt' at device value 128
+    double blackY = 0.0;               // the profile's black, relative to its white
 };
 
 Saved readSaved(const fs::path& path)

@@ -15,7 +15,7 @@ const std::string kSimulations = std::string(HUEMARO_SOURCE_DIR) + "/platform/si
 
 class SimulatedBackend : public ::testing::Test {
 protected:
-    void use(const char *simulation) { ::setenv("HUEMARO_SIMULATION", (kSimulations + simulation).c_str(), 1); }
+    void use(const char* simulation) { ::setenv("HUEMARO_SIMULATION", (kSimulations + simulation).c_str(), 1); }
     void TearDown() override { ::unsetenv("HUEMARO_SIMULATION"); }
 };
 
@@ -26,7 +26,7 @@ TEST_F(SimulatedBackend, ListsTheSimulatedDisplaysInOrder)
     auto backend = openDisplayBackend(message);
     ASSERT_NE(backend, nullptr) << message;
     EXPECT_TRUE(backend->simulated());
-    const auto &displays = backend->displays();
+    const auto& displays = backend->displays();
     ASSERT_EQ(displays.size(), 2u);
     EXPECT_EQ(displays[0].name, "Luveno L24");
     EXPECT_EQ(displays[0].hardwareId, "LVN2417");
@@ -65,7 +65,7 @@ TEST_F(SimulatedBackend, RampsRoundTripThroughTheVirtualCard)
 TEST_F(SimulatedBackend, ABrokenSimulationFileGivesAMessage)
 {
     const std::string path = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/broken.json";
-    FILE *f = std::fopen(path.c_str(), "w");
+    FILE* f = std::fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs("{ \"displays\": [ { \"rect\": ", f);
     std::fclose(f);
@@ -95,10 +95,11 @@ TEST(RampResampling, KeepsEndsAndInterpolatesBetween)
     const auto big = resampleChannel(identity[0].data(), 256, 1024);
     EXPECT_EQ(big.front(), 0);
     EXPECT_EQ(big.back(), 65535);
-    EXPECT_EQ(resampleChannel(big.data(), big.size(), 256), std::vector<uint16_t>(identity[0].begin(), identity[0].end()));
+    EXPECT_EQ(resampleChannel(big.data(), big.size(), 256),
+              std::vector<uint16_t>(identity[0].begin(), identity[0].end()));
 }
 
-std::vector<uint8_t> edidWith(const char maker[3], uint16_t product, const std::string &name)
+std::vector<uint8_t> edidWith(const char maker[3], uint16_t product, const std::string& name)
 {
     std::vector<uint8_t> edid(128, 0);
     const uint8_t header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};

@@ -15,23 +15,23 @@ using namespace vireon;
 
 namespace {
 
-Display *const kDesktop = test::desktop();
+Display* const kDesktop = test::desktop();
 
-std::vector<uint8_t> rootProperty(const char *name)
+std::vector<uint8_t> rootProperty(const char* name)
 {
     std::vector<uint8_t> bytes;
-    Display *dpy = kDesktop;
+    Display* dpy = kDesktop;
     if (!dpy)
         return bytes;
     Atom type = None;
     int format = 0;
     unsigned long items = 0, remaining = 0;
-    unsigned char *data = nullptr;
+    unsigned char* data = nullptr;
     const Atom atom = XInternAtom(dpy, name, True);
     if (atom != None
         && XGetWindowProperty(dpy, DefaultRootWindow(dpy), atom, 0, 1 << 20, False, AnyPropertyType, &type, &format,
                               &items, &remaining, &data)
-            == Success
+               == Success
         && data && format == 8)
         bytes.assign(data, data + items);
     if (data)
@@ -48,7 +48,7 @@ TEST(XrandrBackend, ListsXvfbsOutputAndRoundTripsItsRamp)
     ASSERT_NE(backend, nullptr) << message;
     EXPECT_FALSE(backend->simulated());
     ASSERT_EQ(backend->displays().size(), 1u);
-    const DisplayDescription &d = backend->displays()[0];
+    const DisplayDescription& d = backend->displays()[0];
     EXPECT_EQ(d.outputName, "screen");
     EXPECT_EQ(d.name, "screen"); // no EDID: the output name
     EXPECT_EQ(d.hardwareId, "");

@@ -15,7 +15,7 @@ namespace {
 
 class SimulatedEngine : public ::testing::Test {
 protected:
-    void use(const std::string &simulation) { ::setenv("HUEMARO_SIMULATION", (kSimulations + simulation).c_str(), 1); }
+    void use(const std::string& simulation) { ::setenv("HUEMARO_SIMULATION", (kSimulations + simulation).c_str(), 1); }
     void SetUp() override { use("default.json"); }
     void TearDown() override { ::unsetenv("HUEMARO_SIMULATION"); }
 };
@@ -23,7 +23,7 @@ protected:
 struct DisplayList {
     DisplayList() { list = CVGetDisplayList(&count, &error); }
     ~DisplayList() { CVDisplayInfoListRelease(list, count); }
-    CVDisplayInfoRef *list = nullptr;
+    CVDisplayInfoRef* list = nullptr;
     int count = -1;
     int error = -1;
 };
@@ -125,7 +125,7 @@ TEST_F(SimulatedEngine, BadArgumentsChangeNothing)
     } cases[] = {{1, 768, CV_ERR_DISPLAY_INDEX}, {-1, 768, CV_ERR_DISPLAY_INDEX}, {0, 767, CV_ERR_LUT_SIZE},
                  {0, 769, CV_ERR_LUT_SIZE},      {0, 3, CV_ERR_LUT_SIZE},         {0, 0, CV_ERR_LUT_SIZE}};
     const std::vector<uint16_t> other = scaledCurves(1, 1, 1);
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         CVSetLUTs(c.display, other.data(), c.count, &error);
         EXPECT_EQ(error, c.error) << c.display << " " << c.count;
     }

@@ -10,7 +10,7 @@ namespace {
 
 std::u16string copyOut(CVUniStringRef s)
 {
-    std::unique_ptr<char16_t[], void (*)(char16_t *)> data(CVUniStringCopyCStringData(s), CVUniCStringRelease);
+    std::unique_ptr<char16_t[], void (*)(char16_t*)> data(CVUniStringCopyCStringData(s), CVUniCStringRelease);
     return data ? std::u16string(data.get()) : std::u16string();
 }
 
@@ -22,7 +22,7 @@ TEST(EngineStrings, RoundTripsUtf16AndWideIncludingSupplementaryCharacters)
     EXPECT_EQ(copyOut(s), std::u16string(text));
     EXPECT_EQ(CVUniStringGetLength(s), static_cast<int>(std::u16string(text).size()));
 
-    wchar_t *wide = CVUniStringToWide(s);
+    wchar_t* wide = CVUniStringToWide(s);
     ASSERT_NE(wide, nullptr);
     EXPECT_EQ(std::wstring(wide), std::wstring(L"Monitor \u00e9 \U0001F600"));
     CVUniStringRef fromWide = CVUniStringCreateFromWide(wide);
@@ -49,7 +49,7 @@ TEST(NameValueMaps, KeepInsertionOrderAndReplaceExistingNames)
     int error = -1;
     CVNameValueMapRef map = CVNameValueMapCreate(&error);
     ASSERT_EQ(error, 0);
-    auto add = [&](const char16_t *name, const char16_t *value) {
+    auto add = [&](const char16_t* name, const char16_t* value) {
         CVUniStringRef n = CVUniStringCreate(name), v = CVUniStringCreate(value);
         CVNameValueMapAddValue(map, n, v, &error);
         CVUniStringRelease(n);
@@ -61,7 +61,7 @@ TEST(NameValueMaps, KeepInsertionOrderAndReplaceExistingNames)
     EXPECT_EQ(add(u"CreatorApp", u"Other"), 0);
 
     int count = 0;
-    CVUniStringRef *names = CVNameValueMapGetNames(map, &count, &error);
+    CVUniStringRef* names = CVNameValueMapGetNames(map, &count, &error);
     ASSERT_EQ(error, 0);
     ASSERT_EQ(count, 2);
     EXPECT_EQ(copyOut(names[0]), u"CreatorApp");

@@ -29,14 +29,14 @@ protected:
     }
     void TearDown() override { ::unsetenv("HUEMARO_SIMULATION"); }
 
-    int installOn(const std::string &path, int display)
+    int installOn(const std::string& path, int display)
     {
         int error = -1;
         EngineString p(path);
         CVInstallActivateDisplayProfile(p.ref, display, &error);
         return error;
     }
-    std::string active(int display, int &error) { return take(CVGetActiveDisplayProfile(display, &error)); }
+    std::string active(int display, int& error) { return take(CVGetActiveDisplayProfile(display, &error)); }
     std::string colourDirectory() { return dataHome + "/icc/"; }
 
     std::string dataHome;
@@ -136,7 +136,8 @@ TEST_F(Installation, BadInputInstallsNothing)
 
     const std::string srgb = readBytes(kIccFree + "sRGB.icc");
     writeBytes(runtimePath("cut.icc"), srgb.substr(0, 300));
-    writeBytes(runtimePath("notes.icc"), "not a profile at all, just some text that is long enough to fill a header....");
+    writeBytes(runtimePath("notes.icc"),
+               "not a profile at all, just some text that is long enough to fill a header....");
     struct Case {
         std::string path;
         int display;
@@ -149,7 +150,7 @@ TEST_F(Installation, BadInputInstallsNothing)
         {kColord + "Gamma5000K.icc", 2, CV_ERR_DISPLAY_INDEX},
         {kColord + "Gamma5000K.icc", -1, CV_ERR_DISPLAY_INDEX},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(installOn(c.path, c.display), c.error);
         EXPECT_EQ(active(0, error), colourDirectory() + "Bluish.icc");

@@ -26,27 +26,27 @@ protected:
         Atom type = 0;
         int format = 0;
         unsigned long items = 0, remaining = 0;
-        unsigned char *data = nullptr;
+        unsigned char* data = nullptr;
         std::string bytes;
         const Atom atom = XInternAtom(desktop, "_ICC_PROFILE", True);
         if (atom != 0
             && XGetWindowProperty(desktop, DefaultRootWindow(desktop), atom, 0, 1 << 22, False, AnyPropertyType, &type,
                                   &format, &items, &remaining, &data)
-                == Success
+                   == Success
             && data)
-            bytes.assign(reinterpret_cast<char *>(data), items);
+            bytes.assign(reinterpret_cast<char*>(data), items);
         if (data)
             XFree(data);
         return bytes;
     }
 
-    Display *desktop = test::desktop();
+    Display* desktop = test::desktop();
 };
 
 TEST_F(XServer, ListsXvfbsOutput)
 {
     int count = 0, error = -1;
-    CVDisplayInfoRef *list = CVGetDisplayList(&count, &error);
+    CVDisplayInfoRef* list = CVGetDisplayList(&count, &error);
     ASSERT_EQ(error, 0);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(take(CVDisplayInfoGetDisplayName(list[0], &error)), "screen");

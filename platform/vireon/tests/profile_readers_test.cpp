@@ -8,7 +8,7 @@ using namespace test;
 namespace {
 
 struct Opened {
-    explicit Opened(const std::string &path)
+    explicit Opened(const std::string& path)
     {
         EngineString p(path);
         ref = CVProfileFromPathCreate(p.ref, &error);
@@ -18,16 +18,16 @@ struct Opened {
     int error = -1;
 };
 
-std::map<std::string, std::string> metaOf(CVProfileRef profile, int &error)
+std::map<std::string, std::string> metaOf(CVProfileRef profile, int& error)
 {
     std::map<std::string, std::string> out;
     CVNameValueMapRef map = CVProfileGetMetaDataMap(profile, &error);
     if (!map)
         return out;
     int count = 0;
-    CVUniStringRef *names = CVNameValueMapGetNames(map, &count, &error);
+    CVUniStringRef* names = CVNameValueMapGetNames(map, &count, &error);
     for (int i = 0; i < count; ++i) {
-        char16_t *name = CVUniStringCopyCStringData(names[i]);
+        char16_t* name = CVUniStringCopyCStringData(names[i]);
         std::string key(name, name + std::char_traits<char16_t>::length(name));
         CVUniCStringRelease(name);
         int valueError = -1;
@@ -50,7 +50,7 @@ TEST(ProfileReaders, ReadDebiansProfiles)
         {kColord + "AdobeRGB1998.icc", "Compatible with Adobe RGB (1998)", "mntr", "lcms", CV_COLORSPACE_RGB},
         {kColord + "x11-colors.icc", "X11 Colors", "nmcl", "lcms", CV_COLORSPACE_LAB},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         Opened p(c.path);
         ASSERT_EQ(p.error, 0);
@@ -78,7 +78,8 @@ TEST(ProfileReaders, MetaDictionaries)
     EXPECT_TRUE(metaOf(plain.ref, error).empty());
     EXPECT_EQ(error, 0);
 
-    const std::string own = makeDisplayProfile("own.icc", {}, {{L"CreatorApp", L"HuemaroBellun"}, {L"MeasuredAmbient", L"250"}});
+    const std::string own =
+        makeDisplayProfile("own.icc", {}, {{L"CreatorApp", L"HuemaroBellun"}, {L"MeasuredAmbient", L"250"}});
     Opened ours(own);
     const auto ownMeta = metaOf(ours.ref, error);
     EXPECT_EQ(ownMeta.at("CreatorApp"), "HuemaroBellun");
@@ -110,7 +111,7 @@ TEST(ProfileReaders, BrokenFilesAreRefusedWithTheirReason)
         {std::string(std::getenv("XDG_RUNTIME_DIR")), CV_ERR_FILE_READ},
         {"", CV_ERR_FILE_NOT_FOUND},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         Opened p(c.path);
         EXPECT_EQ(p.ref, nullptr);
@@ -145,7 +146,7 @@ TEST(CurveExtraction, GivesTheVcgtAt256EntriesPerChannel)
         EXPECT_NEAR(resampled[256 + i], i * 1023.0 / 255.0 * 64.0, 2.0);
 
     // Debian's colord test profiles carry one.
-    for (const char *name : {"Gamma5000K.icc", "Bluish.icc"}) {
+    for (const char* name : {"Gamma5000K.icc", "Bluish.icc"}) {
         const std::vector<uint16_t> debian = extract(kColord + name, error);
         EXPECT_EQ(error, 0) << name;
         ASSERT_EQ(debian.size(), 768u) << name;
@@ -184,7 +185,8 @@ TEST(CurveExtraction, AProfileWithoutCurvesSaysSo)
 
 TEST(EmbeddedCxf, TheDocumentComesBackAsWritten)
 {
-    const std::string document = "<?xml version=\"1.0\"?><cc:CxF xmlns:cc=\"http://colorexchangeformat.com/CxF3-core\"/>";
+    const std::string document =
+        "<?xml version=\"1.0\"?><cc:CxF xmlns:cc=\"http://colorexchangeformat.com/CxF3-core\"/>";
     const std::string path = makeDisplayProfile("with-cxf.icc", scaledCurves(1, 1, 1), {}, document);
     int error = -1;
     EngineString p(path);

@@ -23,15 +23,18 @@ const std::string kIccFree = "/usr/share/color/icc/";
 const std::string kSimulations = std::string(HUEMARO_SOURCE_DIR) + "/platform/sim/simulations/";
 
 struct EngineString {
-    explicit EngineString(const std::string &utf8)
+    explicit EngineString(const std::string& utf8)
     {
         const std::u16string text(utf8.begin(), utf8.end()); // test paths are ASCII
         ref = CVUniStringCreate(text.c_str());
     }
-    explicit EngineString(CVUniStringRef owned) : ref(owned) {}
+    explicit EngineString(CVUniStringRef owned)
+        : ref(owned)
+    {
+    }
     ~EngineString() { CVUniStringRelease(ref); }
-    EngineString(const EngineString &) = delete;
-    EngineString &operator=(const EngineString &) = delete;
+    EngineString(const EngineString&) = delete;
+    EngineString& operator=(const EngineString&) = delete;
     CVUniStringRef ref;
 };
 
@@ -39,8 +42,8 @@ struct EngineString {
 inline std::string take(CVUniStringRef s)
 {
     std::string out;
-    if (char16_t *data = CVUniStringCopyCStringData(s)) {
-        for (char16_t *p = data; *p; ++p)
+    if (char16_t* data = CVUniStringCopyCStringData(s)) {
+        for (char16_t* p = data; *p; ++p)
             out.push_back(static_cast<char>(*p));
         CVUniCStringRelease(data);
     }
@@ -48,32 +51,32 @@ inline std::string take(CVUniStringRef s)
     return out;
 }
 
-inline std::string runtimePath(const std::string &name)
+inline std::string runtimePath(const std::string& name)
 {
     return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/" + name;
 }
 
-inline std::string readBytes(const std::string &path)
+inline std::string readBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void writeBytes(const std::string &path, const std::string &bytes)
+inline void writeBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 // A small sRGB display profile with the given 'vcgt' (3 × n table entries, none
 // for an empty table), 'meta' entries and CxF3 document; answers its path.
-inline std::string makeDisplayProfile(const std::string &name, const std::vector<uint16_t> &vcgt,
-                                      const std::map<std::wstring, std::wstring> &meta = {},
-                                      const std::string &cxf = "")
+inline std::string makeDisplayProfile(const std::string& name, const std::vector<uint16_t>& vcgt,
+                                      const std::map<std::wstring, std::wstring>& meta = {},
+                                      const std::string& cxf = "")
 {
     cmsHPROFILE profile = cmsCreate_sRGBProfile();
     if (!vcgt.empty()) {
         const size_t n = vcgt.size() / 3;
-        cmsToneCurve *curves[3];
+        cmsToneCurve* curves[3];
         for (size_t c = 0; c < 3; ++c)
             curves[c] = cmsBuildTabulatedToneCurve16(nullptr, static_cast<cmsUInt32Number>(n), vcgt.data() + c * n);
         cmsWriteTag(profile, cmsSigVcgtTag, curves);
@@ -81,7 +84,7 @@ inline std::string makeDisplayProfile(const std::string &name, const std::vector
     }
     if (!meta.empty()) {
         cmsHANDLE dict = cmsDictAlloc(nullptr);
-        for (const auto &[key, value] : meta)
+        for (const auto& [key, value] : meta)
             cmsDictAddEntry(dict, key.c_str(), value.c_str(), nullptr, nullptr);
         cmsWriteTag(profile, cmsSigMetaTag, dict);
         cmsDictFree(dict);
@@ -106,7 +109,7 @@ inline std::vector<uint16_t> scaledCurves(double red, double green, double blue)
 }
 
 // The profile's curves through the engine, or an empty list with the code.
-inline std::vector<uint16_t> extract(const std::string &path, int &error)
+inline std::vector<uint16_t> extract(const std::string& path, int& error)
 {
     std::vector<uint16_t> buffer(768);
     int count = -1;
@@ -116,7 +119,7 @@ inline std::vector<uint16_t> extract(const std::string &path, int &error)
     return buffer;
 }
 
-inline std::vector<uint16_t> displayCurves(int display, int &error)
+inline std::vector<uint16_t> displayCurves(int display, int& error)
 {
     std::vector<uint16_t> buffer(768);
     int count = -1;

@@ -8,9 +8,9 @@ namespace test {
 // Xvfb resets, forgetting root properties and refusing connections for a moment,
 // whenever its last client leaves. A desktop always keeps a client connected; the
 // tests keep this one open from start to exit.
-inline Display *desktop()
+inline Display* desktop()
 {
-    static Display *const connection = XOpenDisplay(nullptr);
+    static Display* const connection = XOpenDisplay(nullptr);
     return connection;
 }
 

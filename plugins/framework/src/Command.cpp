@@ -30,7 +30,10 @@ Command::Command(const std::string& name)
     hold(CVDeviceCommandCreate(commandName), Hold::Adopt);
 }
 
-Command::Command(CVDeviceCommandRef received) : Object(received, Hold::Retain) {}
+Command::Command(CVDeviceCommandRef received)
+    : Object(received, Hold::Retain)
+{
+}
 
 const char* Command::argumentForKey(const std::string& key) const
 {

@@ -6,7 +6,8 @@
 
 namespace CalvoraDevice {
 
-Device::Device() : Object(CVDeviceCreate(nullptr), Hold::Adopt)
+Device::Device()
+    : Object(CVDeviceCreate(nullptr), Hold::Adopt)
 {
     CVDeviceSetProxy(device(), false);
     CVDeviceSetEnabled(device(), true);

@@ -14,7 +14,10 @@ DeviceCenter& DeviceCenter::distributedCenter()
     return *center;
 }
 
-DeviceCenter::DeviceCenter(CVDeviceCenterRef lent) : Object(lent, Hold::Retain) {}
+DeviceCenter::DeviceCenter(CVDeviceCenterRef lent)
+    : Object(lent, Hold::Retain)
+{
+}
 
 CFRunLoopRef DeviceCenter::runLoop() const
 {
@@ -71,8 +74,8 @@ CVResult DeviceCenter::scheduleSource(CFRunLoopSourceCallback callback, void* co
     return CFRunLoopScheduleSource(runLoop(), callback, context);
 }
 
-CFRunLoopTimerRef DeviceCenter::addTimer(double intervalSeconds, bool repeats,
-                                         CFRunLoopTimerCallback callback, void* context)
+CFRunLoopTimerRef DeviceCenter::addTimer(double intervalSeconds, bool repeats, CFRunLoopTimerCallback callback,
+                                         void* context)
 {
     CFRunLoopTimerRef timer = CFRunLoopTimerCreate(intervalSeconds, repeats, callback, context);
     if (!timer)

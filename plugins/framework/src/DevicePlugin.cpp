@@ -74,9 +74,9 @@ DevicePlugin::~DevicePlugin()
     stop();
     CVHardwareManagerSetMatchCallback(hardwareManager, nullptr, nullptr);
     CVHardwareManagerSetRemovalCallback(hardwareManager, nullptr, nullptr);
-    for (CVTypeRef held : {CVTypeRef(hardwareManager), CVTypeRef(commandDictionary), CVTypeRef(hardwareDevice),
-                           CVTypeRef(devicePath), CVTypeRef(pluginPath), CVTypeRef(pluginLibrary),
-                           CVTypeRef(deviceInfo)}) {
+    for (CVTypeRef held :
+         {CVTypeRef(hardwareManager), CVTypeRef(commandDictionary), CVTypeRef(hardwareDevice), CVTypeRef(devicePath),
+          CVTypeRef(pluginPath), CVTypeRef(pluginLibrary), CVTypeRef(deviceInfo)}) {
         if (held)
             CVRelease(held);
     }
@@ -144,14 +144,18 @@ bool DevicePlugin::supportsAdvancedMeasure()
     return false;
 }
 
-void DevicePlugin::advancedMeasure(const Command&) {}
+void DevicePlugin::advancedMeasure(const Command&)
+{
+}
 
 bool DevicePlugin::canMeasureUncalibrated()
 {
     return false;
 }
 
-void DevicePlugin::clearCalibration() {}
+void DevicePlugin::clearCalibration()
+{
+}
 
 bool DevicePlugin::processCommand(const Command&, MutableResponse&)
 {
@@ -164,11 +168,17 @@ bool DevicePlugin::shouldPoll()
     return false;
 }
 
-void DevicePlugin::pollHardware() {}
+void DevicePlugin::pollHardware()
+{
+}
 
-void DevicePlugin::didStart() {}
+void DevicePlugin::didStart()
+{
+}
 
-void DevicePlugin::didStop() {}
+void DevicePlugin::didStop()
+{
+}
 
 double DevicePlugin::lockTimeout()
 {

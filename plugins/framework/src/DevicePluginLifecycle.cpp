@@ -180,8 +180,7 @@ void DevicePlugin::didAttach(const CVHardwareDeviceRef& hardware)
         CVRelease(hardwareDevice);
     hardwareDevice = CVRetain(hardware);
 
-    DevicePluginConnectResult result =
-        connectUnderFamilyLock("[DevicePlugin::didAttach] - connect 1st try excetion");
+    DevicePluginConnectResult result = connectUnderFamilyLock("[DevicePlugin::didAttach] - connect 1st try excetion");
     if (result == kDevicePluginBusyTryAgain) {
         CVLogWarning("[DevicePlugin::didAttach] - Sleeping a bit then trying to connect again in 5 seconds\n");
         std::this_thread::sleep_for(kBusyRetryDelay);

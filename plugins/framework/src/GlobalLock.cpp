@@ -21,7 +21,7 @@ bool isPrivateFolder(const std::string& path)
 {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid()
-        && (info.st_mode & 077) == 0;
+           && (info.st_mode & 077) == 0;
 }
 
 int openLockFile(const std::string& lockName)
@@ -59,7 +59,8 @@ std::string globalLockFolder()
     return isPrivateFolder(folder) ? folder : std::string();
 }
 
-GlobalLock::GlobalLock(const std::string& name, Logging logging) : mName(globalLockName(name))
+GlobalLock::GlobalLock(const std::string& name, Logging logging)
+    : mName(globalLockName(name))
 {
     const bool path = logging == Logging::Path;
     mFile = openLockFile(mName);
@@ -70,12 +71,10 @@ GlobalLock::GlobalLock(const std::string& name, Logging logging) : mName(globalL
             CVLogError("[GlobalLock] - Unable to create a mutex\n");
         return;
     }
-    CVLogWithLevel(path ? kCVLogLevelDebug : kCVLogLevelRuntime, "Created the mutex named %s\n",
-                   mName.c_str());
+    CVLogWithLevel(path ? kCVLogLevelDebug : kCVLogLevelRuntime, "Created the mutex named %s\n", mName.c_str());
     mObtained = waitForLock(mFile);
     if (mObtained) {
-        CVLogWithLevel(path ? kCVLogLevelDebug : kCVLogLevelRuntime, "Obtained the mutex named %s\n",
-                       mName.c_str());
+        CVLogWithLevel(path ? kCVLogLevelDebug : kCVLogLevelRuntime, "Obtained the mutex named %s\n", mName.c_str());
     } else {
         CVLogWithLevel(path ? kCVLogLevelDebug : kCVLogLevelError,
                        "Could not obtain the mutex, but failed miserably!\n");

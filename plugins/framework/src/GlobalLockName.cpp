@@ -14,8 +14,8 @@ constexpr std::size_t kKeptHeadLength = 180;
 bool keepsItsByte(unsigned char c)
 {
     // Explicit ranges: the process locale must not widen the set.
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-        || c == '_' || c == '#' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '#'
+           || c == '-';
 }
 
 std::uint64_t fnv1a(const std::string& text)
@@ -64,8 +64,7 @@ std::string lockFileNameFor(const std::string& lockName)
     }
     if (escaped.size() > kMaxFileNameLength) {
         char suffix[24];
-        std::snprintf(suffix, sizeof suffix, "~%016llx",
-                      static_cast<unsigned long long>(fnv1a(lockName)));
+        std::snprintf(suffix, sizeof suffix, "~%016llx", static_cast<unsigned long long>(fnv1a(lockName)));
         escaped.resize(kKeptHeadLength);
         escaped += suffix;
     }

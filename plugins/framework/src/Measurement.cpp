@@ -49,7 +49,10 @@ void Measurement::addColor(const ColorRepresentation& color)
     CVMeasurementAddColor(measurement(), color.color());
 }
 
-MeasurementSet::MeasurementSet() : Object(CVMeasurementSetCreate(), Hold::Adopt) {}
+MeasurementSet::MeasurementSet()
+    : Object(CVMeasurementSetCreate(), Hold::Adopt)
+{
+}
 
 std::size_t MeasurementSet::count() const
 {

@@ -17,7 +17,8 @@ Object::~Object()
 }
 
 Object::Object(Object&& other) noexcept
-    : mRef(std::exchange(other.mRef, nullptr)), mOwned(std::exchange(other.mOwned, false))
+    : mRef(std::exchange(other.mRef, nullptr))
+    , mOwned(std::exchange(other.mOwned, false))
 {
 }
 
@@ -53,7 +54,10 @@ void Object::releaseHeld()
     mOwned = false;
 }
 
-Data::Data(CVDataRef created) : Object(created, Hold::AdoptAndRetain) {}
+Data::Data(CVDataRef created)
+    : Object(created, Hold::AdoptAndRetain)
+{
+}
 
 Data::Data(const void* bytes, std::size_t length)
     : Object(CVDataCreateWithBytes(bytes, length), Hold::AdoptAndRetain)

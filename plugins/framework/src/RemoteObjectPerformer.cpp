@@ -27,8 +27,7 @@ void RemoteObjectPerformer::performAndWait(RemoteObjectPerformer& performer)
     if (result != kCVSuccess) {
         // Nothing would ever signal the event; the framework's calls are safe from
         // any thread, so do the work here rather than hang.
-        CVLogError("[RemoteObjectPerformer::performAndWait] - CFRunLoopScheduleSource failed: %d\n",
-                   result);
+        CVLogError("[RemoteObjectPerformer::performAndWait] - CFRunLoopScheduleSource failed: %d\n", result);
         performer.perform();
         return;
     }

@@ -4,8 +4,7 @@
 
 namespace CalvoraDevice {
 
-void splitString(const std::string& text, std::vector<std::string>& pieces,
-                 const std::string& delimiter)
+void splitString(const std::string& text, std::vector<std::string>& pieces, const std::string& delimiter)
 {
     if (delimiter.empty()) {
         pieces.push_back(text);

@@ -72,8 +72,8 @@ int main(int argc, char* argv[])
     }
     gPath = argv[2];
     void* module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    auto entry = module ? reinterpret_cast<int (*)(int, const wchar_t*[])>(dlsym(module, "DevicePluginEntry"))
-                        : nullptr;
+    auto entry =
+        module ? reinterpret_cast<int (*)(int, const wchar_t*[])>(dlsym(module, "DevicePluginEntry")) : nullptr;
     if (!entry) {
         std::fprintf(stderr, "cannot load %s: %s\n", argv[1], dlerror());
         return 2;

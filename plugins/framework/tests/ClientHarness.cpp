@@ -23,9 +23,9 @@ std::string SeenStatus::attribute(const std::string& key) const
 }
 
 Client::Client(long long processIdentifier, std::string deviceName, std::string devicePath)
-    : mCenter(CVDeviceCenterCreateWithProcessIdentifier(processIdentifier)),
-      mName(std::move(deviceName)),
-      mPath(std::move(devicePath))
+    : mCenter(CVDeviceCenterCreateWithProcessIdentifier(processIdentifier))
+    , mName(std::move(deviceName))
+    , mPath(std::move(devicePath))
 {
     const CVStringRef name = CVStringCreateWithCString(mName.c_str());
     CVDeviceCenterRegisterCommandResponseObserver(mCenter, this, name, &Client::onResponse, true);
@@ -139,8 +139,8 @@ void pump(const std::vector<Client*>& clients)
 int startPluginInProcess(const std::string& modulePath, const std::string& hardwarePath)
 {
     void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    const auto entry = module ? reinterpret_cast<int (*)(int, const wchar_t*[])>(dlsym(module, "DevicePluginEntry"))
-                              : nullptr;
+    const auto entry =
+        module ? reinterpret_cast<int (*)(int, const wchar_t*[])>(dlsym(module, "DevicePluginEntry")) : nullptr;
     if (!entry)
         return -1;
     const std::wstring path(hardwarePath.begin(), hardwarePath.end());

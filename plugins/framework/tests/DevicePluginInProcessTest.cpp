@@ -124,9 +124,19 @@ TEST_F(DevicePluginInProcess, GetCommandsAnswersTheRegisteredTable)
     ASSERT_NE(response.data, nullptr);
     using Table = std::vector<std::pair<std::string, std::vector<std::string>>>;
     const Table expected = {
-        {"GetCommands", {}}, {"Poll", {}}, {"poll", {}}, {"Status", {}}, {"Disable", {}}, {"Enable", {}},
-        {"Quit", {}}, {"Measure", {"source"}}, {"SetMode", {"Mode"}}, {"Calibrate", {"source"}},
-        {"SetAttribute", {"key", "value", "extra"}}, {"PressButton", {"button"}}, {"Polling", {"action"}},
+        {"GetCommands", {}},
+        {"Poll", {}},
+        {"poll", {}},
+        {"Status", {}},
+        {"Disable", {}},
+        {"Enable", {}},
+        {"Quit", {}},
+        {"Measure", {"source"}},
+        {"SetMode", {"Mode"}},
+        {"Calibrate", {"source"}},
+        {"SetAttribute", {"key", "value", "extra"}},
+        {"PressButton", {"button"}},
+        {"Polling", {"action"}},
     };
     EXPECT_EQ(decodeCommandTable(response.data), expected);
 }

@@ -23,7 +23,10 @@ struct Trace {
 
 class TracingPerformer : public RemoteObjectPerformer {
 public:
-    explicit TracingPerformer(Trace& trace) : mTrace(trace) {}
+    explicit TracingPerformer(Trace& trace)
+        : mTrace(trace)
+    {
+    }
     ~TracingPerformer() override { mTrace.destroyed = true; }
     void perform() override
     {
@@ -49,9 +52,7 @@ void turnUntil(const std::atomic<bool>& done)
 TEST(RemoteObjectPerformer, FireAndForgetRunsLaterOnTheRunLoopAndIsFreed)
 {
     Trace trace;
-    std::thread sdkCallback([&trace] {
-        RemoteObjectPerformer::schedule(std::make_unique<TracingPerformer>(trace));
-    });
+    std::thread sdkCallback([&trace] { RemoteObjectPerformer::schedule(std::make_unique<TracingPerformer>(trace)); });
     sdkCallback.join(); // the callback returned without anything having run
     EXPECT_FALSE(trace.performed);
 

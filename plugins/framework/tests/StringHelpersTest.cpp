@@ -18,12 +18,9 @@ struct SplitCase {
 TEST(SplitString, KeepsEmptyPiecesAndTheTail)
 {
     const std::vector<SplitCase> cases = {
-        {"a,,b", ",", {"a", "", "b"}},
-        {"", ",", {""}},
-        {"x;", ";", {"x", ""}},
-        {";x", ";", {"", "x"}},
-        {"380,730", ",", {"380", "730"}},
-        {"one", ";", {"one"}},
+        {"a,,b", ",", {"a", "", "b"}},    {"", ",", {""}},
+        {"x;", ";", {"x", ""}},           {";x", ";", {"", "x"}},
+        {"380,730", ",", {"380", "730"}}, {"one", ";", {"one"}},
         {"a::b::", "::", {"a", "b", ""}},
     };
     for (const SplitCase& c : cases) {

@@ -45,7 +45,8 @@ int beginLinesIn(const char* path)
 
 class TestDevice : public DevicePlugin {
 public:
-    TestDevice(CVStringRef hardwarePath, CVStringRef modulePath) : DevicePlugin(hardwarePath, modulePath)
+    TestDevice(CVStringRef hardwarePath, CVStringRef modulePath)
+        : DevicePlugin(hardwarePath, modulePath)
     {
         registerCommandArgument("SetAttribute", "extra");
         registerCommandArgument("PressButton", "button");
@@ -126,7 +127,11 @@ private:
     // The instrument's button: its SDK reports it on a thread of its own.
     class ButtonPerformer : public RemoteObjectPerformer {
     public:
-        ButtonPerformer(TestDevice& device, bool measure) : mDevice(device), mMeasure(measure) {}
+        ButtonPerformer(TestDevice& device, bool measure)
+            : mDevice(device)
+            , mMeasure(measure)
+        {
+        }
         void perform() override
         {
             if (mMeasure)

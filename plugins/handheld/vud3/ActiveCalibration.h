@@ -11,7 +11,11 @@ namespace vud3active {
 
 inline constexpr char kKey[] = "ActiveCalibration";
 
-enum Matrix : int { kUnknown = -1, kWhiteLed = 0, kCcfl = 1 };
+enum Matrix : int {
+    kUnknown = -1,
+    kWhiteLed = 0,
+    kCcfl = 1
+};
 
 // The matrix a "SetAttribute" value asks for: "0" white LED, "1" CCFL, and
 // "-1" (no matrix known for the display) the CCFL matrix, as the calibration

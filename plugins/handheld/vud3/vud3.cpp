@@ -41,7 +41,8 @@ ColorRepresentation colour(const char* space, const std::vector<double>& values)
 
 } // namespace
 
-vud3::vud3(CVStringRef devicePath, CVStringRef pluginPath) : DevicePlugin(devicePath, pluginPath)
+vud3::vud3(CVStringRef devicePath, CVStringRef pluginPath)
+    : DevicePlugin(devicePath, pluginPath)
 {
     std::string name;
     deviceName(name);
@@ -100,8 +101,8 @@ DevicePluginConnectResult vud3::connect()
     logIfError("vud3GetSerialNumber", vud3GetSerialNumber(mDeviceHandle, serial));
     device()->setSerialNumber(vud3tables::fixedText(serial));
 
-    logIfError("vud3SetLEDControl", vud3SetLEDControl(mDeviceHandle, kIdleLedConfig, kIdleLedOffTime,
-                                                      kIdleLedOnTime, kIdleLedRepetition));
+    logIfError("vud3SetLEDControl",
+               vud3SetLEDControl(mDeviceHandle, kIdleLedConfig, kIdleLedOffTime, kIdleLedOnTime, kIdleLedRepetition));
     device()->setCalibrationStatus(1);
     device()->setSoftwareMeasurementAvailable(true);
     updateAttributes();

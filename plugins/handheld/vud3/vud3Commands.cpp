@@ -105,9 +105,9 @@ Error vud3::setLed(const Command& command)
 {
     LedSettings led;
     led.config = vud3tables::ledConfigNumber(command.argumentForKey("LEDConfig"));
-    if (!vud3text::readDecimal(command.argumentForKey("LEDOffTime"), led.offTime) ||
-        !vud3text::readDecimal(command.argumentForKey("LEDOnTime"), led.onTime) ||
-        !readRepetition(command.argumentForKey("LEDRepetition"), led.repetition))
+    if (!vud3text::readDecimal(command.argumentForKey("LEDOffTime"), led.offTime)
+        || !vud3text::readDecimal(command.argumentForKey("LEDOnTime"), led.onTime)
+        || !readRepetition(command.argumentForKey("LEDRepetition"), led.repetition))
         return kRefusedValue;
     return sdkError2Error(vud3SetLEDControl(mDeviceHandle, led.config, led.offTime, led.onTime, led.repetition));
 }

@@ -6,16 +6,16 @@ namespace vud3tables {
 
 namespace {
 
-constexpr std::array<const char*, 7> kMeasurementModes = {"CRT",         "LCD",         "LCDsim",     "LCDseq",
-                                                          "CRTFixed",    "CRTAutoDark", "LCDsimFixed"};
+constexpr std::array<const char*, 7> kMeasurementModes = {"CRT",      "LCD",         "LCDsim",     "LCDseq",
+                                                          "CRTFixed", "CRTAutoDark", "LCDsimFixed"};
 
 constexpr std::array<const char*, 5> kCalibrationSources = {"CS_FACTORY", "CS_GENERIC_CMF", "CS_CUSTOM_CMF",
                                                             "CS_GENERIC_DISPLAY", "CS_USER_SUPPLIED"};
 
 constexpr std::array<const char*, 18> kDisplayTypes = {
-    "CMF",           "CUSTOM",        "CRT",           "CCFL_IPS",    "CCFL_VPA",    "CCFL_TFT",
-    "CCFL_WG_IPS",   "CCFL_WG_VPA",   "CCFL_WG_TFT",   "LED_WHITE_IPS", "LED_WHITE_VPA", "LED_WHITE_TFT",
-    "LED_RGB_IPS",   "LED_RGB_VPA",   "LED_RGB_TFT",   "LED_OLED",    "LED_AMOLED",  "PLASMA"};
+    "CMF",         "CUSTOM",      "CRT",         "CCFL_IPS",      "CCFL_VPA",      "CCFL_TFT",
+    "CCFL_WG_IPS", "CCFL_WG_VPA", "CCFL_WG_TFT", "LED_WHITE_IPS", "LED_WHITE_VPA", "LED_WHITE_TFT",
+    "LED_RGB_IPS", "LED_RGB_VPA", "LED_RGB_TFT", "LED_OLED",      "LED_AMOLED",    "PLASMA"};
 
 template <std::size_t N>
 std::string nameAt(const std::array<const char*, N>& names, long long number, const char* otherwise)
@@ -31,10 +31,10 @@ struct StatusRange {
 
 // SDK status ranges (inclusive) and their response codes.
 constexpr StatusRange kStatusCodes[] = {
-    {0, 0, 0},       {-508, -508, 0},  {16, 16, 60},     {80, 81, 59},     {96, 96, 59},     {128, 128, 15},
-    {-504, -504, 15}, {129, 129, 54},  {-512, -512, 54}, {-714, -700, 58}, {-606, -600, 57}, {-520, -520, 56},
-    {-519, -519, 29}, {-510, -510, 29}, {-101, -101, 29}, {-517, -517, 9},  {-513, -513, 55}, {-509, -509, 3},
-    {-505, -505, 3},  {-102, -102, 2},
+    {0, 0, 0},        {-508, -508, 0},  {16, 16, 60},     {80, 81, 59},     {96, 96, 59},
+    {128, 128, 15},   {-504, -504, 15}, {129, 129, 54},   {-512, -512, 54}, {-714, -700, 58},
+    {-606, -600, 57}, {-520, -520, 56}, {-519, -519, 29}, {-510, -510, 29}, {-101, -101, 29},
+    {-517, -517, 9},  {-513, -513, 55}, {-509, -509, 3},  {-505, -505, 3},  {-102, -102, 2},
 };
 
 constexpr int kUnmappedSdkStatus = 14;

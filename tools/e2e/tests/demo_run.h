@@ -15,14 +15,14 @@ struct DemoRun {
 
 // `environment`: extra VAR=value words for the demo, e.g. HUEMARO_SIMULATION=...
 // `onLine` sees each line of the demo's output as it comes.
-DemoRun runDemo(const std::string &environment,
-                const std::function<void(const std::string &)> &onLine = [](const std::string &) {});
+DemoRun runDemo(
+    const std::string& environment, const std::function<void(const std::string&)>& onLine = [](const std::string&) {});
 
-std::string readText(const std::string &path);
+std::string readText(const std::string& path);
 // The first group of `pattern` in `text`, empty when it does not match.
-std::string firstMatch(const std::string &text, const std::string &pattern);
+std::string firstMatch(const std::string& text, const std::string& pattern);
 
-std::string programLog(const DemoRun &run);
-std::string programSettings(const DemoRun &run);
+std::string programLog(const DemoRun& run);
+std::string programSettings(const DemoRun& run);
 
 } // namespace e2e

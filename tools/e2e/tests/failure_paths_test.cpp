@@ -19,14 +19,14 @@ namespace fs = std::filesystem;
 namespace {
 
 struct FailureCase {
-    const char *name;
-    const char *defaultText;     // in default.json
-    const char *replacement;     // what provokes the failure
-    const char *expectedMessage; // the demo's word for it
+    const char* name;
+    const char* defaultText;     // in default.json
+    const char* replacement;     // what provokes the failure
+    const char* expectedMessage; // the demo's word for it
 };
 
 // default.json with one piece of text replaced, written below the test's folder.
-std::string provokingSimulation(const FailureCase &c)
+std::string provokingSimulation(const FailureCase& c)
 {
     std::string text = e2e::readText(HUEMARO_SOURCE_DIR "/platform/sim/simulations/default.json");
     const auto at = text.find(c.defaultText);
@@ -38,7 +38,7 @@ std::string provokingSimulation(const FailureCase &c)
     return path;
 }
 
-void expectNoProfileLeft(const e2e::DemoRun &run)
+void expectNoProfileLeft(const e2e::DemoRun& run)
 {
     ASSERT_FALSE(run.work.empty()) << run.output;
     EXPECT_NE(e2e::programLog(run).find("New profile set: "), std::string::npos);
@@ -51,7 +51,7 @@ class FailurePath : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailurePath, IsNamedAndLeavesNoProfile)
 {
-    const FailureCase &c = GetParam();
+    const FailureCase& c = GetParam();
     const std::string simulation = provokingSimulation(c);
     ASSERT_FALSE(simulation.empty()) << "default.json no longer holds " << c.defaultText;
     const e2e::DemoRun run = e2e::runDemo("HUEMARO_SIMULATION='" + simulation + "'");
@@ -64,30 +64,31 @@ TEST_P(FailurePath, IsNamedAndLeavesNoProfile)
 
 INSTANTIATE_TEST_SUITE_P(
     Demo, FailurePath,
-    ::testing::Values(
-        FailureCase{"detached", "\"diffuser\": \"closed\"", "\"diffuser\": \"closed\", \"attached\": false",
-                    "no instrument: the program found no colorimeter to measure with"},
-        FailureCase{"on_no_display", "\"display\": 0,", "\"display\": -1,", "the instrument failed: Device got error: "},
-        FailureCase{"diffuser_open", "\"diffuser\": \"closed\"", "\"diffuser\": \"open\"",
-                    "the program could not use the instrument's reading (is its diffuser open?)"},
-        // On the desk: white and black read the same dim room light.
-        FailureCase{"off_the_screen", "\"diffuser\": \"closed\"",
-                    "\"diffuser\": \"closed\", \"readings\": [[0.40, 0.42, 0.45], [0.40, 0.42, 0.45]]",
-                    "the instrument does not see the screen (the on-screen test failed)"}),
-    [](const ::testing::TestParamInfo<FailureCase> &param) { return std::string(param.param.name); });
+    ::testing::Values(FailureCase{"detached", "\"diffuser\": \"closed\"",
+                                  "\"diffuser\": \"closed\", \"attached\": false",
+                                  "no instrument: the program found no colorimeter to measure with"},
+                      FailureCase{"on_no_display", "\"display\": 0,", "\"display\": -1,",
+                                  "the instrument failed: Device got error: "},
+                      FailureCase{"diffuser_open", "\"diffuser\": \"closed\"", "\"diffuser\": \"open\"",
+                                  "the program could not use the instrument's reading (is its diffuser open?)"},
+                      // On the desk: white and black read the same dim room light.
+                      FailureCase{"off_the_screen", "\"diffuser\": \"closed\"",
+                                  "\"diffuser\": \"closed\", \"readings\": [[0.40, 0.42, 0.45], [0.40, 0.42, 0.45]]",
+                                  "the instrument does not see the screen (the on-screen test failed)"}),
+    [](const ::testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
 
 // Keeps the run's folder once the demo's output has named it.
-void noteRunFolder(const std::string &line, std::string &work)
+void noteRunFolder(const std::string& line, std::string& work)
 {
     if (work.empty())
         work = e2e::firstMatch(line, "the run's folders: (\\S+)");
 }
 
 // The id of the instrument's plug-in process, from its log's name "<device>_<pid>.log".
-pid_t pluginProcess(const std::string &work)
+pid_t pluginProcess(const std::string& work)
 {
     std::error_code error;
-    for (const auto &entry : fs::directory_iterator(work + "/data/CalvoraDevice/Logs", error)) {
+    for (const auto& entry : fs::directory_iterator(work + "/data/CalvoraDevice/Logs", error)) {
         const std::string pid = e2e::firstMatch(entry.path().filename().string(), "_([0-9]+)\\.log$");
         if (!pid.empty())
             return static_cast<pid_t>(std::stol(pid));
@@ -100,24 +101,24 @@ TEST(PluginProcess, DyingMidRunIsNamed)
 {
     std::string work;
     pid_t plugin = 0;
-    const e2e::DemoRun run = e2e::runDemo("", [&](const std::string &line) {
+    const e2e::DemoRun run = e2e::runDemo("", [&](const std::string& line) {
         noteRunFolder(line, work);
-        if (plugin == 0 && line.find("patches measured so far") != std::string::npos &&
-            (plugin = pluginProcess(work)) > 0)
+        if (plugin == 0 && line.find("patches measured so far") != std::string::npos
+            && (plugin = pluginProcess(work)) > 0)
             kill(plugin, SIGKILL);
     });
     ASSERT_GT(plugin, 0) << run.output;
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_NE(run.output.find("demo: the instrument's plug-in process (" + std::to_string(plugin) +
-                              ") ended during the run"),
-              std::string::npos)
+    EXPECT_NE(
+        run.output.find("demo: the instrument's plug-in process (" + std::to_string(plugin) + ") ended during the run"),
+        std::string::npos)
         << run.output;
     EXPECT_NE(e2e::programLog(run).find("The run stopped: the instrument went away"), std::string::npos);
     expectNoProfileLeft(run);
 }
 
 // The patches the demo says were measured so far, or -1 when the line says nothing of it.
-int measuredSoFar(const std::string &line)
+int measuredSoFar(const std::string& line)
 {
     const std::string count = e2e::firstMatch(line, "demo: ([0-9]+) patches measured so far");
     return count.empty() ? -1 : std::stoi(count);
@@ -125,9 +126,9 @@ int measuredSoFar(const std::string &line)
 
 // Runs fn with the environment variable set to value, then puts it back.
 template <typename Fn>
-void withEnvironment(const char *name, const std::string &value, Fn fn)
+void withEnvironment(const char* name, const std::string& value, Fn fn)
 {
-    const char *old = std::getenv(name);
+    const char* old = std::getenv(name);
     const std::string saved = old ? old : "";
     setenv(name, value.c_str(), 1);
     fn();
@@ -144,7 +145,7 @@ TEST(Engine, RefusingTheReadingsIsNamed)
 {
     std::string work;
     bool lifted = false;
-    const e2e::DemoRun run = e2e::runDemo("", [&](const std::string &line) {
+    const e2e::DemoRun run = e2e::runDemo("", [&](const std::string& line) {
         noteRunFolder(line, work);
         // Past the first round (about 96 readings with white and black).
         if (lifted || measuredSoFar(line) < 100)

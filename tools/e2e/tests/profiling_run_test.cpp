@@ -43,16 +43,16 @@ protected:
     static std::string settings() { return e2e::programSettings(*run); }
     static std::string profilePath() { return e2e::firstMatch(settings(), "ProfileFilename=([^\\n]+)"); }
 
-    static e2e::DemoRun *run;
+    static e2e::DemoRun* run;
 };
 
-e2e::DemoRun *ProfilingRun::run = nullptr;
+e2e::DemoRun* ProfilingRun::run = nullptr;
 
 TEST_F(ProfilingRun, FinishesAndPrintsItsVerification)
 {
     ASSERT_EQ(run->exitCode, 0) << run->output;
     ASSERT_FALSE(run->work.empty());
-    for (const char *line : {"a profiling run started", "the profile went to ", "the profile is installed and active",
+    for (const char* line : {"a profiling run started", "the profile went to ", "the profile is installed and active",
                              "Calibrated white: ", "Effective gamma: ", "Held-out check: ",
                              "the verification meets the engine benchmark's goals"})
         EXPECT_NE(run->output.find(line), std::string::npos) << "missing \"" << line << "\" in\n" << run->output;
@@ -96,14 +96,16 @@ TEST_F(ProfilingRun, LogsEveryStepOfTheRun)
     const std::string text = log();
     EXPECT_NE(text.find("Instrument V3-104857 connected"), std::string::npos);
     EXPECT_NE(text.find("New profile set: "), std::string::npos);
-    const std::string delta = e2e::firstMatch(text, "Puck on screen test: Black Y = [^,]+, White Y = [^,]+, Delta = ([0-9.e+]+)");
+    const std::string delta =
+        e2e::firstMatch(text, "Puck on screen test: Black Y = [^,]+, White Y = [^,]+, Delta = ([0-9.e+]+)");
     ASSERT_FALSE(delta.empty()) << text;
     EXPECT_GT(std::stod(delta), 10.0);
     const std::regex reading("Got Measureent data XYZ: ");
-    const auto readings = std::distance(std::sregex_iterator(text.begin(), text.end(), reading), std::sregex_iterator());
+    const auto readings =
+        std::distance(std::sregex_iterator(text.begin(), text.end(), reading), std::sregex_iterator());
     EXPECT_EQ(readings, 2 + 173); // white and black, then the engine's two rounds
     EXPECT_NE(text.find("********* [ Display Index: 0 ]"), std::string::npos);
-    for (const char *failure : {"Error setting measurement", "Error building proflie", "Error saving profile",
+    for (const char* failure : {"Error setting measurement", "Error building proflie", "Error saving profile",
                                 "no instrument to measure with", "Device got error", "The run stopped: "})
         EXPECT_EQ(text.find(failure), std::string::npos) << failure;
 }

@@ -12,10 +12,10 @@ struct Xy {
     double y = 0.0;
 };
 
-Xy chromaticity(const Vec3 &xyz);
-Vec3 xyzFromChromaticity(const Xy &xy, double luminance);
+Xy chromaticity(const Vec3& xyz);
+Vec3 xyzFromChromaticity(const Xy& xy, double luminance);
 // CIELAB of `xyz` relative to `white` (both on the same scale, e.g. cd/m²).
-Vec3 labRelativeTo(const Vec3 &xyz, const Vec3 &white);
-double deltaE2000(const Vec3 &lab1, const Vec3 &lab2);
+Vec3 labRelativeTo(const Vec3& xyz, const Vec3& white);
+double deltaE2000(const Vec3& lab1, const Vec3& lab2);
 
 } // namespace huemaro::verify

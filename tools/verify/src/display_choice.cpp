@@ -16,7 +16,7 @@ namespace {
 std::vector<DisplayChoice> engineDisplays()
 {
     int count = 0, error = 0;
-    CVDisplayInfoRef *list = CVGetDisplayList(&count, &error);
+    CVDisplayInfoRef* list = CVGetDisplayList(&count, &error);
     if (error != VN_CLONE_MODE_ERROR)
         checkEngine(error, "CVGetDisplayList");
     std::vector<DisplayChoice> displays;
@@ -33,26 +33,27 @@ std::vector<DisplayChoice> engineDisplays()
     return displays;
 }
 
-bool isIndex(const std::string &text)
+bool isIndex(const std::string& text)
 {
-    return !text.empty() && text.size() < 6 &&
-           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+    return !text.empty() && text.size() < 6
+           && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
 } // namespace
 
-DisplayChoice chooseDisplay(const std::string &indexOrName)
+DisplayChoice chooseDisplay(const std::string& indexOrName)
 {
     const std::vector<DisplayChoice> displays = engineDisplays();
     if (displays.empty())
         throw VerifyError("the engine lists no displays");
-    for (const DisplayChoice &d : displays)
-        if ((isIndex(indexOrName) && std::stoi(indexOrName) == d.index) || indexOrName == d.name ||
-            indexOrName == d.output)
+    for (const DisplayChoice& d : displays)
+        if ((isIndex(indexOrName) && std::stoi(indexOrName) == d.index) || indexOrName == d.name
+            || indexOrName == d.output)
             return d;
     std::string known;
-    for (const DisplayChoice &d : displays)
-        known += (known.empty() ? "" : ", ") + std::to_string(d.index) + " \"" + d.name + "\" (output " + d.output + ")";
+    for (const DisplayChoice& d : displays)
+        known +=
+            (known.empty() ? "" : ", ") + std::to_string(d.index) + " \"" + d.name + "\" (output " + d.output + ")";
     throw VerifyError("no display \"" + indexOrName + "\"; the displays are: " + known);
 }
 

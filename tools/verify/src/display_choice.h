@@ -13,6 +13,6 @@ struct DisplayChoice {
 
 // `indexOrName`: a display index ("0"), a display name ("Luveno L24", "DISPLAY1")
 // or an output name ("screen"). Throws VerifyError, naming the displays there are.
-DisplayChoice chooseDisplay(const std::string &indexOrName);
+DisplayChoice chooseDisplay(const std::string& indexOrName);
 
 } // namespace huemaro::verify

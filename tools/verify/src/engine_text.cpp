@@ -7,7 +7,7 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
 // Decodes one UTF-8 sequence at text[i], advancing i; malformed bytes give U+FFFD.
-char32_t decodeUtf8(const std::string &text, std::size_t &i)
+char32_t decodeUtf8(const std::string& text, std::size_t& i)
 {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i++);
@@ -25,7 +25,7 @@ char32_t decodeUtf8(const std::string &text, std::size_t &i)
     return code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ? kReplacement : code;
 }
 
-void appendUtf8(std::string &out, char32_t code)
+void appendUtf8(std::string& out, char32_t code)
 {
     if (code < 0x80) {
         out.push_back(static_cast<char>(code));
@@ -46,7 +46,7 @@ void appendUtf8(std::string &out, char32_t code)
 
 } // namespace
 
-std::u16string utf16FromUtf8(const std::string &text)
+std::u16string utf16FromUtf8(const std::string& text)
 {
     std::u16string out;
     for (std::size_t i = 0; i < text.size();) {
@@ -61,7 +61,7 @@ std::u16string utf16FromUtf8(const std::string &text)
     return out;
 }
 
-std::string utf8FromUtf16(const std::u16string &text)
+std::string utf8FromUtf16(const std::u16string& text)
 {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -76,11 +76,14 @@ std::string utf8FromUtf16(const std::u16string &text)
     return out;
 }
 
-EngineString::EngineString(const std::string &utf8) : ref_(CVUniStringCreate(utf16FromUtf8(utf8).c_str())) {}
+EngineString::EngineString(const std::string& utf8)
+    : ref_(CVUniStringCreate(utf16FromUtf8(utf8).c_str()))
+{
+}
 
 std::string EngineString::utf8() const
 {
-    char16_t *data = CVUniStringCopyCStringData(ref_);
+    char16_t* data = CVUniStringCopyCStringData(ref_);
     if (!data)
         return {};
     std::string text = utf8FromUtf16(data);

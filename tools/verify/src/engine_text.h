@@ -10,11 +10,14 @@ namespace huemaro::verify {
 // Owns one engine string and releases it.
 class EngineString {
 public:
-    explicit EngineString(const std::string &utf8);
-    explicit EngineString(CVUniStringRef owned) : ref_(owned) {}
+    explicit EngineString(const std::string& utf8);
+    explicit EngineString(CVUniStringRef owned)
+        : ref_(owned)
+    {
+    }
     ~EngineString() { CVUniStringRelease(ref_); }
-    EngineString(const EngineString &) = delete;
-    EngineString &operator=(const EngineString &) = delete;
+    EngineString(const EngineString&) = delete;
+    EngineString& operator=(const EngineString&) = delete;
 
     CVUniStringRef get() const { return ref_; }
     std::string utf8() const;
@@ -23,7 +26,7 @@ private:
     CVUniStringRef ref_;
 };
 
-std::u16string utf16FromUtf8(const std::string &text);
-std::string utf8FromUtf16(const std::u16string &text);
+std::u16string utf16FromUtf8(const std::string& text);
+std::string utf8FromUtf16(const std::u16string& text);
 
 } // namespace huemaro::verify

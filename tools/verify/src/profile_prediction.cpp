@@ -10,10 +10,10 @@ namespace huemaro::verify {
 
 namespace {
 
-std::optional<std::array<double, 9>> inverse(const double *m)
+std::optional<std::array<double, 9>> inverse(const double* m)
 {
-    const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
-                       m[2] * (m[3] * m[7] - m[4] * m[6]);
+    const double det =
+        m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
     if (!std::isfinite(det) || std::fabs(det) < 1e-12)
         return std::nullopt;
     return std::array<double, 9>{
@@ -24,7 +24,7 @@ std::optional<std::array<double, 9>> inverse(const double *m)
 
 } // namespace
 
-ProfilePrediction::ProfilePrediction(const std::string &path)
+ProfilePrediction::ProfilePrediction(const std::string& path)
 {
     cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
     if (!profile)
@@ -34,11 +34,11 @@ ProfilePrediction::ProfilePrediction(const std::string &path)
         cmsCloseProfile(profile);
         throw VerifyError("not an RGB display profile: " + path);
     }
-    if (const auto *chad = static_cast<const double *>(cmsReadTag(profile, cmsSigChromaticAdaptationTag)))
+    if (const auto* chad = static_cast<const double*>(cmsReadTag(profile, cmsSigChromaticAdaptationTag)))
         fromPcs_ = inverse(chad);
-    const auto *wtpt = static_cast<const cmsCIEXYZ *>(cmsReadTag(profile, cmsSigMediaWhitePointTag));
+    const auto* wtpt = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, cmsSigMediaWhitePointTag));
     mediaWhite_ = wtpt ? Vec3{wtpt->X, wtpt->Y, wtpt->Z} : Vec3{cmsD50_XYZ()->X, 1.0, cmsD50_XYZ()->Z};
-    if (const auto *lumi = static_cast<const cmsCIEXYZ *>(cmsReadTag(profile, cmsSigLuminanceTag)))
+    if (const auto* lumi = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, cmsSigLuminanceTag)))
         if (lumi->Y > 0.0)
             luminance_ = lumi->Y;
 
@@ -61,10 +61,10 @@ ProfilePrediction::~ProfilePrediction()
 
 // PCS XYZ (D50-relative) back to the display's own colours: the inverse of the
 // profile's 'chad'; a profile without one is taken to adapt from its media white.
-Vec3 ProfilePrediction::unadapt(const Vec3 &pcs) const
+Vec3 ProfilePrediction::unadapt(const Vec3& pcs) const
 {
     if (fromPcs_) {
-        const auto &m = *fromPcs_;
+        const auto& m = *fromPcs_;
         return {m[0] * pcs[0] + m[1] * pcs[1] + m[2] * pcs[2], m[3] * pcs[0] + m[4] * pcs[1] + m[5] * pcs[2],
                 m[6] * pcs[0] + m[7] * pcs[1] + m[8] * pcs[2]};
     }
@@ -85,7 +85,7 @@ Vec3 ProfilePrediction::predictRelative(int r8, int g8, int b8) const
 
 Vec3 ProfilePrediction::whiteRelative() const
 {
-    const cmsCIEXYZ *d50 = cmsD50_XYZ();
+    const cmsCIEXYZ* d50 = cmsD50_XYZ();
     return unadapt({d50->X, d50->Y, d50->Z});
 }
 

@@ -17,20 +17,32 @@ namespace huemaro::verify {
 namespace {
 
 struct ParamsDeleter {
-    void operator()(CVProfileDisplayParams *p) const { CVProfileDisplayParamsRelease(p); }
+    void operator()(CVProfileDisplayParams* p) const { CVProfileDisplayParamsRelease(p); }
 };
 struct StreamDeleter {
-    void operator()(CVCxf3Stream *s) const { CVCxf3CloseStream(s); }
+    void operator()(CVCxf3Stream* s) const { CVCxf3CloseStream(s); }
 };
 
 // The white of an illuminant code as the engine aims at it.
-void setWhite(ProfileTargets &targets, int illuminant)
+void setWhite(ProfileTargets& targets, int illuminant)
 {
     switch (illuminant) {
-    case CV_WHITE_D50: targets.white = Xy{0.3457, 0.3585}; targets.whiteName = "D50"; return;
-    case CV_WHITE_D55: targets.white = Xy{0.3324, 0.3474}; targets.whiteName = "D55"; return;
-    case CV_WHITE_D65: targets.white = Xy{0.3127, 0.3290}; targets.whiteName = "D65"; return;
-    case CV_WHITE_D75: targets.white = Xy{0.2990, 0.3149}; targets.whiteName = "D75"; return;
+    case CV_WHITE_D50:
+        targets.white = Xy{0.3457, 0.3585};
+        targets.whiteName = "D50";
+        return;
+    case CV_WHITE_D55:
+        targets.white = Xy{0.3324, 0.3474};
+        targets.whiteName = "D55";
+        return;
+    case CV_WHITE_D65:
+        targets.white = Xy{0.3127, 0.3290};
+        targets.whiteName = "D65";
+        return;
+    case CV_WHITE_D75:
+        targets.white = Xy{0.2990, 0.3149};
+        targets.whiteName = "D75";
+        return;
     case CV_WHITE_D93: {
         cmsCIExyY xyY;
         cmsWhitePointFromTemp(&xyY, 9300.0);
@@ -38,13 +50,16 @@ void setWhite(ProfileTargets &targets, int illuminant)
         targets.whiteName = "D93";
         return;
     }
-    default: targets.white.reset(); targets.whiteName = "native"; return;
+    default:
+        targets.white.reset();
+        targets.whiteName = "native";
+        return;
     }
 }
 
 } // namespace
 
-std::optional<ProfileTargets> readProfileTargets(const std::string &profilePath)
+std::optional<ProfileTargets> readProfileTargets(const std::string& profilePath)
 {
     int error = 0;
     EngineString path(profilePath);
@@ -68,35 +83,42 @@ std::optional<ProfileTargets> readProfileTargets(const std::string &profilePath)
     ProfileTargets targets;
     setWhite(targets, CVProfileDisplayParamsGetWhitePointCIEIlluminant(params.get(), nullptr));
     const int tone = CVProfileDisplayParamsGetToneCurve(params.get(), nullptr);
-    targets.tone = tone == CV_TONE_SRGB ? ToneTarget::SRGB : tone == CV_TONE_LSTAR ? ToneTarget::LStar : ToneTarget::Gamma;
+    targets.tone = tone == CV_TONE_SRGB    ? ToneTarget::SRGB
+                   : tone == CV_TONE_LSTAR ? ToneTarget::LStar
+                                           : ToneTarget::Gamma;
     targets.gamma = CVProfileDisplayParamsGetGamma(params.get(), nullptr);
     if (CVProfileDisplayParamsGetLuminanceType(params.get(), nullptr) == CV_LUMINANCE_TARGET)
         targets.luminance = CVProfileDisplayParamsGetTargetLuminance(params.get(), nullptr);
-    targets.ciecam02 = CVProfileDisplayParamsGetUseCIECAM02(params.get(), nullptr) != 0 &&
-                       CVProfileDisplayParamsGetAmbient(params.get(), nullptr) >= 0.0;
+    targets.ciecam02 = CVProfileDisplayParamsGetUseCIECAM02(params.get(), nullptr) != 0
+                       && CVProfileDisplayParamsGetAmbient(params.get(), nullptr) >= 0.0;
     return targets;
 }
 
-double targetResponse(const ProfileTargets &targets, double level)
+double targetResponse(const ProfileTargets& targets, double level)
 {
     const double v = std::clamp(level, 0.0, 1.0);
     switch (targets.tone) {
-    case ToneTarget::SRGB: return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    case ToneTarget::SRGB:
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
     case ToneTarget::LStar: {
         const double l = 100.0 * v;
         return l > 8.0 ? std::pow((l + 16.0) / 116.0, 3.0) : l * 27.0 / 24389.0;
     }
-    case ToneTarget::Gamma: break;
+    case ToneTarget::Gamma:
+        break;
     }
     return std::pow(v, targets.gamma);
 }
 
-std::string toneName(const ProfileTargets &targets)
+std::string toneName(const ProfileTargets& targets)
 {
     switch (targets.tone) {
-    case ToneTarget::SRGB: return "sRGB tone curve";
-    case ToneTarget::LStar: return "L* tone curve";
-    case ToneTarget::Gamma: break;
+    case ToneTarget::SRGB:
+        return "sRGB tone curve";
+    case ToneTarget::LStar:
+        return "L* tone curve";
+    case ToneTarget::Gamma:
+        break;
     }
     char text[32];
     std::snprintf(text, sizeof text, "gamma %.2f", targets.gamma);

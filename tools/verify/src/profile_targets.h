@@ -9,11 +9,15 @@
 
 namespace huemaro::verify {
 
-enum class ToneTarget { Gamma, SRGB, LStar };
+enum class ToneTarget {
+    Gamma,
+    SRGB,
+    LStar
+};
 
 struct ProfileTargets {
-    std::optional<Xy> white;      // nothing: the display's native white
-    std::string whiteName;        // "D65", …, "native"
+    std::optional<Xy> white; // nothing: the display's native white
+    std::string whiteName;   // "D65", …, "native"
     ToneTarget tone = ToneTarget::Gamma;
     double gamma = 2.2;
     std::optional<double> luminance; // cd/m², when the run aimed at one
@@ -22,10 +26,10 @@ struct ProfileTargets {
 
 // Nothing when the profile carries no CxF3 document or no parameters in it;
 // throws VerifyError for a document the engine cannot read.
-std::optional<ProfileTargets> readProfileTargets(const std::string &profilePath);
+std::optional<ProfileTargets> readProfileTargets(const std::string& profilePath);
 
 // Relative luminance above black (0 at level 0, 1 at 1) that the tone target asks for.
-double targetResponse(const ProfileTargets &targets, double level);
-std::string toneName(const ProfileTargets &targets);
+double targetResponse(const ProfileTargets& targets, double level);
+std::string toneName(const ProfileTargets& targets);
 
 } // namespace huemaro::verify

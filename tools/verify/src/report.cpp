@@ -7,9 +7,9 @@ namespace huemaro::verify {
 
 namespace {
 
-void appendLine(std::string &out, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void appendLine(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-void appendLine(std::string &out, const char *format, ...)
+void appendLine(std::string& out, const char* format, ...)
 {
     char line[1024];
     va_list args;
@@ -20,29 +20,29 @@ void appendLine(std::string &out, const char *format, ...)
     out += '\n';
 }
 
-std::string curvesText(const CurvesState &curves)
+std::string curvesText(const CurvesState& curves)
 {
     std::string text = curves.identity ? "linear (no calibration loaded)" : "calibration loaded";
     if (!curves.largestDifferenceFromProfile)
         return text + "; the profile has no 'vcgt'";
     if (*curves.largestDifferenceFromProfile == 0)
         return text + ", equal to the profile's 'vcgt'";
-    return text + ", differing from the profile's 'vcgt' by up to " +
-           std::to_string(*curves.largestDifferenceFromProfile) + " of 65535";
+    return text + ", differing from the profile's 'vcgt' by up to "
+           + std::to_string(*curves.largestDifferenceFromProfile) + " of 65535";
 }
 
 } // namespace
 
-std::string reportText(const Verification &v)
+std::string reportText(const Verification& v)
 {
     std::string out;
-    appendLine(out, "Display %d \"%s\" (output %s)", v.display.index, v.display.name.c_str(),
-               v.display.output.c_str());
+    appendLine(out, "Display %d \"%s\" (output %s)", v.display.index, v.display.name.c_str(), v.display.output.c_str());
     appendLine(out, "Active profile: %s", v.profilePath.c_str());
-    appendLine(out, "Targets: %s", v.targetsFromParameters ? "the run's parameters in the profile's CxF3 document"
-                                                           : "none in the profile (no CxF3 parameters)");
+    appendLine(out, "Targets: %s",
+               v.targetsFromParameters ? "the run's parameters in the profile's CxF3 document"
+                                       : "none in the profile (no CxF3 parameters)");
     appendLine(out, "Video-card curves: %s", curvesText(v.curves).c_str());
-    const WhiteCheck &w = v.white;
+    const WhiteCheck& w = v.white;
     appendLine(out, "Calibrated white: x %.4f y %.4f, %.2f cd/m^2; target %s (x %.4f y %.4f): CIEDE2000 %.2f", w.xy.x,
                w.xy.y, w.xyz[1], w.targetName.c_str(), w.target.x, w.target.y, w.deltaE);
     if (w.targetLuminance)

@@ -7,6 +7,6 @@
 
 namespace huemaro::verify {
 
-std::string reportText(const Verification &v);
+std::string reportText(const Verification& v);
 
 } // namespace huemaro::verify

@@ -19,11 +19,14 @@ namespace huemaro::verify {
 
 namespace {
 
-int greyLevel(int step) { return std::min(255, static_cast<int>(std::lround(255.0 * step / (kGreySteps - 1)))); }
+int greyLevel(int step)
+{
+    return std::min(255, static_cast<int>(std::lround(255.0 * step / (kGreySteps - 1))));
+}
 
 // Least-squares gamma through the origin of log response over log level, on the
 // grey levels between 10 % and 90 % (where a gamma means something).
-double fitGamma(const std::function<double(int step)> &response)
+double fitGamma(const std::function<double(int step)>& response)
 {
     double xy = 0.0, xx = 0.0;
     for (int step = 0; step < kGreySteps; ++step) {
@@ -37,7 +40,7 @@ double fitGamma(const std::function<double(int step)> &response)
     return xx > 0.0 ? xy / xx : 0.0;
 }
 
-WhiteCheck checkWhite(const Vec3 &white, const std::optional<ProfileTargets> &targets, const ProfilePrediction &profile)
+WhiteCheck checkWhite(const Vec3& white, const std::optional<ProfileTargets>& targets, const ProfilePrediction& profile)
 {
     WhiteCheck check;
     check.xyz = white;
@@ -56,7 +59,7 @@ WhiteCheck checkWhite(const Vec3 &white, const std::optional<ProfileTargets> &ta
     return check;
 }
 
-GammaCheck checkGamma(const std::vector<Vec3> &greys, const std::optional<ProfileTargets> &targets)
+GammaCheck checkGamma(const std::vector<Vec3>& greys, const std::optional<ProfileTargets>& targets)
 {
     GammaCheck check;
     const double black = greys.front()[1], span = greys.back()[1] - black;
@@ -73,10 +76,10 @@ GammaCheck checkGamma(const std::vector<Vec3> &greys, const std::optional<Profil
     return check;
 }
 
-GreyCheck checkGreyBalance(const std::vector<Vec3> &greys, const Vec3 &white)
+GreyCheck checkGreyBalance(const std::vector<Vec3>& greys, const Vec3& white)
 {
     GreyCheck check;
-    for (const Vec3 &grey : greys) {
+    for (const Vec3& grey : greys) {
         const Vec3 lab = labRelativeTo(grey, white);
         if (lab[0] < 20.0)
             continue;
@@ -90,13 +93,13 @@ GreyCheck checkGreyBalance(const std::vector<Vec3> &greys, const Vec3 &white)
     return check;
 }
 
-HeldOutCheck checkHeldOut(const Meter &meter, const ProfilePrediction &profile, const Vec3 &white)
+HeldOutCheck checkHeldOut(const Meter& meter, const ProfilePrediction& profile, const Vec3& white)
 {
     const double scale = profile.luminance().value_or(white[1]);
     std::vector<double> errors;
-    for (const Rgb8 &c : heldOutColours(kHeldOutColours)) {
+    for (const Rgb8& c : heldOutColours(kHeldOutColours)) {
         Vec3 predicted = profile.predictRelative(c[0], c[1], c[2]);
-        for (double &v : predicted)
+        for (double& v : predicted)
             v *= scale;
         errors.push_back(deltaE2000(labRelativeTo(predicted, white), labRelativeTo(meter(c[0], c[1], c[2]), white)));
     }
@@ -124,7 +127,7 @@ sim::Ramp cardRamp(int display)
     return ramp;
 }
 
-CurvesState curvesState(const sim::Ramp &ramp, const std::string &profilePath)
+CurvesState curvesState(const sim::Ramp& ramp, const std::string& profilePath)
 {
     CurvesState state;
     state.identity = ramp == sim::identityRamp();
@@ -145,7 +148,7 @@ CurvesState curvesState(const sim::Ramp &ramp, const std::string &profilePath)
 
 } // namespace
 
-Verification compareWithProfile(const Meter &meter, const std::string &profilePath)
+Verification compareWithProfile(const Meter& meter, const std::string& profilePath)
 {
     Verification v;
     v.profilePath = profilePath;
@@ -164,8 +167,8 @@ Verification compareWithProfile(const Meter &meter, const std::string &profilePa
     return v;
 }
 
-Verification verifyDisplay(const sim::Simulation &simulation, const DisplayChoice &display,
-                           const VerifyOptions &options)
+Verification verifyDisplay(const sim::Simulation& simulation, const DisplayChoice& display,
+                           const VerifyOptions& options)
 {
     if (display.index >= static_cast<int>(simulation.displays().size()))
         throw VerifyError("display " + std::to_string(display.index) + " is not one of the simulation's displays");
@@ -173,8 +176,8 @@ Verification verifyDisplay(const sim::Simulation &simulation, const DisplayChoic
     const std::string profilePath = EngineString(CVGetActiveDisplayProfile(display.index, &error)).utf8();
     checkEngine(error, "CVGetActiveDisplayProfile");
     if (profilePath.empty())
-        throw VerifyError("display " + std::to_string(display.index) + " \"" + display.name +
-                          "\" has no active profile");
+        throw VerifyError("display " + std::to_string(display.index) + " \"" + display.name
+                          + "\" has no active profile");
 
     const sim::Ramp ramp = cardRamp(display.index);
     const Meter meter = [&](int r, int g, int b) {

@@ -23,8 +23,8 @@ struct WhiteCheck {
     Vec3 xyz{};
     Xy xy;
     Xy target;
-    std::string targetName;   // "D65", …, or "the profile's white"
-    double deltaE = 0.0;      // CIEDE2000 against the target at the measured luminance
+    std::string targetName; // "D65", …, or "the profile's white"
+    double deltaE = 0.0;    // CIEDE2000 against the target at the measured luminance
     std::optional<double> targetLuminance;
 };
 
@@ -48,7 +48,7 @@ struct HeldOutCheck {
 };
 
 struct CurvesState {
-    bool identity = true;                       // the card holds linear curves
+    bool identity = true;                            // the card holds linear curves
     std::optional<int> largestDifferenceFromProfile; // against the profile's 'vcgt'; none without one
 };
 
@@ -72,11 +72,11 @@ constexpr int kHeldOutColours = 216;
 
 // Measures the display through `meter` and compares it with the profile at
 // `profilePath` and its targets. Throws VerifyError.
-Verification compareWithProfile(const Meter &meter, const std::string &profilePath);
+Verification compareWithProfile(const Meter& meter, const std::string& profilePath);
 
 // The whole verification of one simulated display: its active profile, the curves
 // in the card, readings through the simulation. Throws VerifyError.
-Verification verifyDisplay(const sim::Simulation &simulation, const DisplayChoice &display,
-                           const VerifyOptions &options);
+Verification verifyDisplay(const sim::Simulation& simulation, const DisplayChoice& display,
+                           const VerifyOptions& options);
 
 } // namespace huemaro::verify

@@ -2,7 +2,7 @@
 
 namespace huemaro::verify {
 
-void checkEngine(int error, const std::string &call)
+void checkEngine(int error, const std::string& call)
 {
     if (error != 0)
         throw VerifyError(call + " failed (engine error " + std::to_string(error) + ")");

@@ -12,6 +12,6 @@ public:
 };
 
 // Throws VerifyError "<call> failed (engine error N)" when an engine call reported a code.
-void checkEngine(int error, const std::string &call);
+void checkEngine(int error, const std::string& call);
 
 } // namespace huemaro::verify

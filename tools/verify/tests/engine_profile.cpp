@@ -10,14 +10,14 @@
 
 namespace verify_test {
 
-std::string simulationFile(const std::string &name)
+std::string simulationFile(const std::string& name)
 {
     return std::string(HUEMARO_SOURCE_DIR) + "/platform/sim/simulations/" + name;
 }
 
-std::string runtimePath(const std::string &name)
+std::string runtimePath(const std::string& name)
 {
-    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     return std::string(runtime ? runtime : "/tmp") + "/" + name;
 }
 
@@ -36,7 +36,7 @@ struct Patches {
 
 } // namespace
 
-int buildEngineProfile(const huemaro::sim::Simulation &simulation, int display, const std::string &path)
+int buildEngineProfile(const huemaro::sim::Simulation& simulation, int display, const std::string& path)
 {
     int error = 0;
     CVProfileDisplayParamsRef params = CVProfileDisplayParamsCreate(&error);
@@ -46,7 +46,7 @@ int buildEngineProfile(const huemaro::sim::Simulation &simulation, int display, 
     Patches patches;
     for (int round = 0; round < 2 && error == 0; ++round) {
         int count = 0;
-        CVColorRef *chart = CVDisplayProfileObjectGetNextTarget(object, &count, &error);
+        CVColorRef* chart = CVDisplayProfileObjectGetNextTarget(object, &count, &error);
         for (int i = 0; i < count; ++i) {
             double rgb[3];
             CVColorGetCoordinates(chart[i], rgb, 3, nullptr);

@@ -5,15 +5,15 @@
 
 namespace test_support {
 
-CommandResult runCommand(const std::string &commandLine)
+CommandResult runCommand(const std::string& commandLine)
 {
-    return runCommandWatching(commandLine, [](const std::string &) {});
+    return runCommandWatching(commandLine, [](const std::string&) {});
 }
 
-CommandResult runCommandWatching(const std::string &commandLine, const std::function<void(const std::string &)> &onLine)
+CommandResult runCommandWatching(const std::string& commandLine, const std::function<void(const std::string&)>& onLine)
 {
     CommandResult result;
-    FILE *pipe = popen(commandLine.c_str(), "r");
+    FILE* pipe = popen(commandLine.c_str(), "r");
     if (!pipe)
         return result;
     char buffer[4096];

@@ -11,8 +11,8 @@ struct CommandResult {
     std::string output; // what it wrote to its standard output (and error, when redirected)
 };
 
-CommandResult runCommand(const std::string &commandLine);
+CommandResult runCommand(const std::string& commandLine);
 // The same, calling `onLine` with each line as it comes (while the command runs).
-CommandResult runCommandWatching(const std::string &commandLine, const std::function<void(const std::string &)> &onLine);
+CommandResult runCommandWatching(const std::string& commandLine, const std::function<void(const std::string&)>& onLine);
 
 } // namespace test_support

@@ -25,7 +25,7 @@ namespace {
 
 using test_support::CommandResult;
 
-CommandResult runVerify(const std::string &arguments)
+CommandResult runVerify(const std::string& arguments)
 {
     return test_support::runCommand("'" HUEMARO_BINARY_DIR "/bin/huemaro-verify' " + arguments + " 2>&1");
 }
@@ -105,14 +105,14 @@ TEST_F(InstalledProfile, LinearCurvesShowTheNativeDisplay)
 
 TEST_F(InstalledProfile, CommandLinePrintsTheVerification)
 {
-    for (const char *display : {"", "0", "'Luveno L24'", "screen"}) {
+    for (const char* display : {"", "0", "'Luveno L24'", "screen"}) {
         const CommandResult r = runVerify(std::string("--noise-free ") + display);
         EXPECT_EQ(r.exitCode, 0) << display << "\n" << r.output;
-        for (const char *line : {"Display 0 \"Luveno L24\" (output screen)", "Active profile: ",
-                                 "Video-card curves: calibration loaded, equal to the profile's 'vcgt'",
-                                 "Calibrated white: x 0.31", "target D65", "Effective gamma: 2.",
-                                 "target gamma 2.20 (effective 2.200)", "Grey balance: ",
-                                 "Held-out check: CIEDE2000 reading vs profile over 216 colours: mean 0.0"})
+        for (const char* line :
+             {"Display 0 \"Luveno L24\" (output screen)",
+              "Active profile: ", "Video-card curves: calibration loaded, equal to the profile's 'vcgt'",
+              "Calibrated white: x 0.31", "target D65", "Effective gamma: 2.", "target gamma 2.20 (effective 2.200)",
+              "Grey balance: ", "Held-out check: CIEDE2000 reading vs profile over 216 colours: mean 0.0"})
             EXPECT_NE(r.output.find(line), std::string::npos) << "missing \"" << line << "\" in\n" << r.output;
     }
 }
@@ -133,7 +133,7 @@ TEST_F(InstalledProfile, CommandLineErrors)
         {"--simulation '" + twoDisplays + "' 1", 1, "display 1 \"DISPLAY2\" has no active profile"},
         {"--simulation /nonexistent.json", 1, "/nonexistent.json"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         const CommandResult r = runVerify(c.arguments);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.arguments << "\n" << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;

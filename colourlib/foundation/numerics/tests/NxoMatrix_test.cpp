@@ -12,7 +12,7 @@ namespace {
 
 using RowMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 
-RowMatrix randomWellConditioned(int n, std::mt19937 &random)
+RowMatrix randomWellConditioned(int n, std::mt19937& random)
 {
     std::uniform_real_distribution<double> value(-1.0, 1.0);
     RowMatrix m(n, n);
@@ -26,10 +26,10 @@ RowMatrix randomWellConditioned(int n, std::mt19937 &random)
     return m;
 }
 
-using Inverter = std::function<NxoErr(int, const double *, double *)>;
+using Inverter = std::function<NxoErr(int, const double*, double*)>;
 
 struct InverterCase {
-    const char *name;
+    const char* name;
     int n;
     Inverter invert;
 };
@@ -42,15 +42,14 @@ TEST(NxoMatrix, InversesAgreeWithEigen)
         {"invert 3", 3, nxoMatInvert},
         {"invert 4", 4, nxoMatInvert},
         {"invert 9", 9, nxoMatInvert},
-        {"closed 2", 2, [](int, const double *a, double *inv) { return nxoMatInvert2(a, inv); }},
-        {"closed 3", 3, [](int, const double *a, double *inv) { return nxoMatInvert3(a, inv); }},
-        {"gauss-jordan 2", 2, [](int n, const double *a, double *inv) { return nxoMatInvertGaussJordan(n, a, inv); }},
-        {"gauss-jordan 3", 3, [](int n, const double *a, double *inv) { return nxoMatInvertGaussJordan(n, a, inv); }},
-        {"gauss-jordan 17", 17,
-         [](int n, const double *a, double *inv) { return nxoMatInvertGaussJordan(n, a, inv); }},
+        {"closed 2", 2, [](int, const double* a, double* inv) { return nxoMatInvert2(a, inv); }},
+        {"closed 3", 3, [](int, const double* a, double* inv) { return nxoMatInvert3(a, inv); }},
+        {"gauss-jordan 2", 2, [](int n, const double* a, double* inv) { return nxoMatInvertGaussJordan(n, a, inv); }},
+        {"gauss-jordan 3", 3, [](int n, const double* a, double* inv) { return nxoMatInvertGaussJordan(n, a, inv); }},
+        {"gauss-jordan 17", 17, [](int n, const double* a, double* inv) { return nxoMatInvertGaussJordan(n, a, inv); }},
     };
     std::mt19937 random(42);
-    for (const InverterCase &c : cases) {
+    for (const InverterCase& c : cases) {
         for (int trial = 0; trial < 5; ++trial) {
             SCOPED_TRACE(testing::Message() << c.name << " trial " << trial);
             const RowMatrix a = randomWellConditioned(c.n, random);

@@ -20,7 +20,7 @@ TEST(NxoInterpolate, FindIntervalTable)
         double x;
         int index;
     } const cases[] = {{-1, 0}, {0, 0}, {0.5, 0}, {1, 1}, {1.5, 1}, {2, 1}, {2.5, 2}};
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(nxoFindInterval(3, xs, c.x), c.index) << "x = " << c.x;
     EXPECT_EQ(nxoFindInterval(0, nullptr, 1.0), 0);
 }
@@ -53,9 +53,9 @@ TEST(NxoInterpolate, ShapingCurvesAreInverse)
     EXPECT_EQ(nxoLogCurve(0.3, 1.0), 0.3);
 }
 
-double cube(double x, void *offset)
+double cube(double x, void* offset)
 {
-    return x * x * x + *static_cast<double *>(offset);
+    return x * x * x + *static_cast<double*>(offset);
 }
 
 TEST(NxoInterpolate, BisectInverse)
@@ -65,7 +65,7 @@ TEST(NxoInterpolate, BisectInverse)
     ASSERT_EQ(nxoBisectInverse(cube, 9.0, 0.0, 4.0, 100, &x, &offset), nxoNoErr);
     EXPECT_NEAR(x, 2.0, 1e-7);
     // A decreasing function always moves the upper end: it converges on lo.
-    ASSERT_EQ(nxoBisectInverse([](double v, void *) { return -v; }, -3.0, 0.0, 4.0, 100, &x, nullptr), nxoNoErr);
+    ASSERT_EQ(nxoBisectInverse([](double v, void*) { return -v; }, -3.0, 0.0, 4.0, 100, &x, nullptr), nxoNoErr);
     EXPECT_NEAR(x, 0.0, 1e-6);
     EXPECT_EQ(nxoBisectInverse(nullptr, 0, 0, 1, 10, &x, nullptr), nxoErrBadArgument);
 }
@@ -75,15 +75,15 @@ struct SortData {
     int swaps = 0;
 };
 
-std::int16_t compareValues(int a, int b, void *object, void *)
+std::int16_t compareValues(int a, int b, void* object, void*)
 {
-    const auto &v = static_cast<SortData *>(object)->values;
+    const auto& v = static_cast<SortData*>(object)->values;
     return static_cast<std::int16_t>(v[a] < v[b] ? -1 : (v[a] > v[b] ? 1 : 0));
 }
 
-void swapValues(int a, int b, void *object, void *)
+void swapValues(int a, int b, void* object, void*)
 {
-    auto *data = static_cast<SortData *>(object);
+    auto* data = static_cast<SortData*>(object);
     std::swap(data->values[a], data->values[b]);
     ++data->swaps;
 }

@@ -60,8 +60,8 @@ CV_EXPORT CVResult CVDeviceCenterUnregisterSourceNameAsServer(CVDeviceCenterRef 
  * reach callback(context, command) on the centre's run loop. The command is
  * lent for the call. flags: pass 1; commands always arrive on the run loop. */
 CV_EXPORT CVResult CVDeviceCenterRegisterCommandObserver(CVDeviceCenterRef center, void* context,
-                                                         CVStringRef deviceName,
-                                                         CVCommandObserverCallback callback, int flags);
+                                                         CVStringRef deviceName, CVCommandObserverCallback callback,
+                                                         int flags);
 CV_EXPORT CVResult CVDeviceCenterUnregisterCommandObserver(CVDeviceCenterRef center, void* context,
                                                            CVStringRef deviceName);
 
@@ -70,8 +70,7 @@ CV_EXPORT CVResult CVDeviceCenterUnregisterCommandObserver(CVDeviceCenterRef cen
  * are reported to the new observer first (change 3, every flag set), so a
  * late observer misses nothing. Registering the same context and name again
  * replaces the callback. */
-CV_EXPORT CVResult CVDeviceCenterRegisterDeviceObserver(CVDeviceCenterRef center, void* context,
-                                                        CVStringRef deviceName,
+CV_EXPORT CVResult CVDeviceCenterRegisterDeviceObserver(CVDeviceCenterRef center, void* context, CVStringRef deviceName,
                                                         CVDeviceObserverCallback callback);
 CV_EXPORT CVResult CVDeviceCenterUnregisterDeviceObserver(CVDeviceCenterRef center, void* context,
                                                           CVStringRef deviceName);

@@ -35,7 +35,11 @@ enum {
 };
 
 /* Calibration status values. */
-enum { kCVDeviceCalibrating = -1, kCVDeviceNotCalibrated = 0, kCVDeviceCalibrated = 1 };
+enum {
+    kCVDeviceCalibrating = -1,
+    kCVDeviceNotCalibrated = 0,
+    kCVDeviceCalibrated = 1
+};
 
 CV_EXPORT CVTypeID CVDeviceGetTypeID(void);
 /* New record: name as given (may be null), not a proxy, enabled, available,

@@ -28,14 +28,13 @@ CV_EXPORT CVTypeID CVHardwareManagerGetTypeID(void);
 CV_EXPORT CVHardwareManagerRef CVHardwareManagerCreate(void);
 CV_EXPORT CVResult CVHardwareManagerSetMatchCallback(CVHardwareManagerRef manager, CVHardwareManagerCallback callback,
                                                      void* context);
-CV_EXPORT CVResult CVHardwareManagerSetRemovalCallback(CVHardwareManagerRef manager,
-                                                       CVHardwareManagerCallback callback, void* context);
+CV_EXPORT CVResult CVHardwareManagerSetRemovalCallback(CVHardwareManagerRef manager, CVHardwareManagerCallback callback,
+                                                       void* context);
 /* Criteria: a dictionary whose every entry must equal the instrument's
  * (numbers by value, strings without regard to ASCII case); keys as above.
  * An empty or missing criteria dictionary matches nothing. The manager keeps
  * a copy. */
-CV_EXPORT CVResult CVHardwareManagerSetDeviceMatchingCriteria(CVHardwareManagerRef manager,
-                                                              CVDictionaryRef criteria);
+CV_EXPORT CVResult CVHardwareManagerSetDeviceMatchingCriteria(CVHardwareManagerRef manager, CVDictionaryRef criteria);
 /* Default: the run loop of the distributed centre. Set before Open. */
 CV_EXPORT CVResult CVHardwareManagerSetRunLoop(CVHardwareManagerRef manager, CFRunLoopRef loop);
 /* From now on matches and removals are reported, starting with a match for
@@ -62,8 +61,8 @@ CV_EXPORT CVStringRef CVHardwareDeviceGetSerialNumber(CVHardwareDeviceRef device
 CV_EXPORT CVDictionaryRef CVHardwareDeviceGetProperties(CVHardwareDeviceRef device);
 /* New reference to the first other attached instrument with the same parent
  * path and these vendor and product ids; null when none (or no parent). */
-CV_EXPORT CVHardwareDeviceRef CVHardwareDeviceCopyFirstSiblingWithInfo(CVHardwareDeviceRef device,
-                                                                       int64_t vendorID, int64_t productID);
+CV_EXPORT CVHardwareDeviceRef CVHardwareDeviceCopyFirstSiblingWithInfo(CVHardwareDeviceRef device, int64_t vendorID,
+                                                                       int64_t productID);
 
 /* ---- The attached list (driven by the hardware source or a test) ---- */
 

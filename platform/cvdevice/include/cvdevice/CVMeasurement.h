@@ -51,8 +51,7 @@ CV_EXPORT CVStringRef CVMeasurementColorGetColorSpace(CVMeasurementColorRef colo
 /* Values as an array of number texts (the colour keeps its own copy of the array). */
 CV_EXPORT CVResult CVMeasurementColorSetValues(CVMeasurementColorRef color, CVArrayRef values);
 /* Convenience: the doubles written as exact texts ("%.17g"). */
-CV_EXPORT CVResult CVMeasurementColorSetDoubleValues(CVMeasurementColorRef color, const double* values,
-                                                     size_t count);
+CV_EXPORT CVResult CVMeasurementColorSetDoubleValues(CVMeasurementColorRef color, const double* values, size_t count);
 /* Lent; an empty array when no values were set. */
 CV_EXPORT CVArrayRef CVMeasurementColorGetValues(CVMeasurementColorRef color);
 CV_EXPORT size_t CVMeasurementColorGetNumberOfValues(CVMeasurementColorRef color);

@@ -69,8 +69,8 @@ CV_EXPORT CVResult CVRunLoopRemoveFileDescriptor(CFRunLoopRef loop, int fd);
 CV_EXPORT CVTypeID CFRunLoopTimerGetTypeID(void);
 /* New timer firing intervalSeconds after it is added (and then every
  * intervalSeconds when repeats). Negative intervals count as 0. */
-CV_EXPORT CFRunLoopTimerRef CFRunLoopTimerCreate(double intervalSeconds, bool repeats,
-                                                 CFRunLoopTimerCallback callback, void* context);
+CV_EXPORT CFRunLoopTimerRef CFRunLoopTimerCreate(double intervalSeconds, bool repeats, CFRunLoopTimerCallback callback,
+                                                 void* context);
 /* Schedules the timer on the loop (the loop holds a reference until the timer
  * is invalidated or, for a one-shot timer, has fired). A timer belongs to one
  * loop; adding it twice gives kCVErrorBusy. */

@@ -10,8 +10,12 @@ CV_EXTERN_C_BEGIN
 
 /* ---- Strings (UTF-8, immutable) ---- */
 
-enum { kCVStringEncodingUTF8 = 0 };
-enum { kCVCompareCaseInsensitive = 1 };
+enum {
+    kCVStringEncodingUTF8 = 0
+};
+enum {
+    kCVCompareCaseInsensitive = 1
+};
 
 CV_EXPORT CVTypeID CVStringGetTypeID(void);
 /* New string with a copy of the text; null text gives null. */
@@ -84,8 +88,7 @@ CV_EXPORT CVTypeRef CVDictionaryGetObjectForCStringKey(CVDictionaryRef dictionar
 CV_EXPORT CVStringRef CVDictionaryGetKeyAtIndex(CVDictionaryRef dictionary, size_t index);
 CV_EXPORT CVTypeRef CVDictionaryGetObjectAtIndex(CVDictionaryRef dictionary, size_t index);
 /* A new key goes last; an existing key keeps its place and gets the new value. */
-CV_EXPORT CVResult CVDictionarySetObjectForKey(CVMutableDictionaryRef dictionary, CVStringRef key,
-                                               CVTypeRef value);
+CV_EXPORT CVResult CVDictionarySetObjectForKey(CVMutableDictionaryRef dictionary, CVStringRef key, CVTypeRef value);
 CV_EXPORT CVResult CVDictionarySetObjectForCStringKey(CVMutableDictionaryRef dictionary, const char* key,
                                                       CVTypeRef value);
 CV_EXPORT CVResult CVDictionaryRemoveObjectForKey(CVMutableDictionaryRef dictionary, CVStringRef key);

@@ -15,12 +15,12 @@ inline constexpr const char* kCoreNamespace = "http://colorexchangeformat.com/Cx
 inline constexpr const char* kCustomNamespace = "urn:huemaro:cxf3-custom";
 
 enum class ColorKind {
-    XYZ,       // ColorCIEXYZ: X, Y, Z
-    Lab,       // ColorCIELab: L, A, B
-    RGB,       // ColorRGB: R, G, B on the range 0..maxRange
-    CMYK,      // ColorCMYK: Cyan, Magenta, Yellow, Black (0..100)
-    Spectrum,  // ReflectanceSpectrum / EmissiveSpectrum: values from startWavelength
-    Channels,  // ColorScheme with named channels (n-colour data)
+    XYZ,      // ColorCIEXYZ: X, Y, Z
+    Lab,      // ColorCIELab: L, A, B
+    RGB,      // ColorRGB: R, G, B on the range 0..maxRange
+    CMYK,     // ColorCMYK: Cyan, Magenta, Yellow, Black (0..100)
+    Spectrum, // ReflectanceSpectrum / EmissiveSpectrum: values from startWavelength
+    Channels, // ColorScheme with named channels (n-colour data)
 };
 
 struct NameValue {
@@ -32,16 +32,16 @@ struct NameValue {
 struct ColorValue {
     ColorKind kind = ColorKind::XYZ;
     std::vector<double> values;
-    std::string specification;            // id of a ColorSpecification, may be empty
-    double maxRange = 255.0;              // RGB only
-    bool emissive = false;                // Spectrum only: emissive instead of reflectance
-    int startWavelength = 380;            // Spectrum only, nm
-    int increment = 10;                   // Spectrum only, nm
-    std::vector<std::string> channelNames;  // Channels only, one per value
+    std::string specification;             // id of a ColorSpecification, may be empty
+    double maxRange = 255.0;               // RGB only
+    bool emissive = false;                 // Spectrum only: emissive instead of reflectance
+    int startWavelength = 380;             // Spectrum only, nm
+    int increment = 10;                    // Spectrum only, nm
+    std::vector<std::string> channelNames; // Channels only, one per value
 };
 
 struct Object {
-    std::string type;   // ObjectType attribute: the set the object belongs to
+    std::string type; // ObjectType attribute: the set the object belongs to
     std::string name;
     std::string id;
     std::vector<ColorValue> colors;
@@ -50,10 +50,10 @@ struct Object {
 
 struct ColorSpecification {
     std::string id;
-    std::string illuminant;       // TristimulusSpec/Illuminant, e.g. "D50"
-    std::string observer;         // TristimulusSpec/Observer, e.g. "2_Degree"
-    std::string method;           // TristimulusSpec/Method, e.g. "E308_Table5"
-    std::string measurementType;  // MeasurementSpec/MeasurementType, e.g. "Colorimetric_Emissive"
+    std::string illuminant;      // TristimulusSpec/Illuminant, e.g. "D50"
+    std::string observer;        // TristimulusSpec/Observer, e.g. "2_Degree"
+    std::string method;          // TristimulusSpec/Method, e.g. "E308_Table5"
+    std::string measurementType; // MeasurementSpec/MeasurementType, e.g. "Colorimetric_Emissive"
 };
 
 struct CustomSet {
@@ -97,4 +97,4 @@ std::string write(const Document& document);
 // Number of values a colour of this kind carries (0 for Spectrum and Channels: any).
 std::size_t valueCount(ColorKind kind);
 
-}  // namespace huemaro::cxf
+} // namespace huemaro::cxf

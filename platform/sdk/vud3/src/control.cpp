@@ -43,8 +43,7 @@ void removeDevice(const std::string& path)
 {
     StateLock lock;
     auto& devices = lock.state().devices;
-    devices.erase(std::remove_if(devices.begin(), devices.end(),
-                                 [&](const Device& d) { return d.path == path; }),
+    devices.erase(std::remove_if(devices.begin(), devices.end(), [&](const Device& d) { return d.path == path; }),
                   devices.end());
     lock.save();
 }
@@ -105,8 +104,7 @@ void scriptAmbient(const std::string& path, double lux, double x, double y)
     lock.save();
 }
 
-void injectFault(const std::string& function, int status, Repeat repeat,
-                 const std::string& path)
+void injectFault(const std::string& function, int status, Repeat repeat, const std::string& path)
 {
     StateLock lock;
     lock.state().faults.push_back({function, path, status, repeat == Repeat::Always ? -1 : 1});
@@ -129,8 +127,7 @@ void holdCalls(const std::string& function, const std::string& path)
 
 bool waitForHeldCall(const std::string& function, int timeoutMs)
 {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         {
             StateLock lock;
@@ -149,8 +146,7 @@ void releaseCalls(const std::string& function)
 {
     StateLock lock;
     auto& gates = lock.state().gates;
-    gates.erase(std::remove_if(gates.begin(), gates.end(),
-                               [&](const Gate& g) { return g.function == function; }),
+    gates.erase(std::remove_if(gates.begin(), gates.end(), [&](const Gate& g) { return g.function == function; }),
                 gates.end());
     lock.save();
 }

@@ -15,8 +15,7 @@ namespace {
 // The sensor sees a square of 9 x 9 pixels at the centre of its display.
 constexpr int patchHalfSide = 4;
 
-std::optional<std::vector<Rgb>> pixelsUnder(const huemaro::sim::Display& display,
-                                            const std::optional<Rgb>& displayed)
+std::optional<std::vector<Rgb>> pixelsUnder(const huemaro::sim::Display& display, const std::optional<Rgb>& displayed)
 {
     if (displayed)
         return std::vector<Rgb>{*displayed};
@@ -29,8 +28,7 @@ std::optional<std::vector<Rgb>> pixelsUnder(const huemaro::sim::Display& display
 std::optional<Reading> measureScreen(const Device& device, const std::optional<Rgb>& displayed)
 {
     auto simulation = huemaro::sim::Simulation::fromEnvironment();
-    if (!simulation || device.display < 0 ||
-        device.display >= static_cast<int>(simulation->displays().size()))
+    if (!simulation || device.display < 0 || device.display >= static_cast<int>(simulation->displays().size()))
         return std::nullopt;
     const huemaro::sim::Display& display = simulation->displays()[device.display];
     const std::optional<std::vector<Rgb>> pixels = pixelsUnder(display, displayed);
@@ -45,8 +43,7 @@ std::optional<Reading> measureScreen(const Device& device, const std::optional<R
     const huemaro::sim::Ramp ramp = simulation->card().ramp(device.display);
     huemaro::sim::Xyz sum;
     for (const auto& [rgb, count] : counts) {
-        const huemaro::sim::Xyz xyz =
-            simulation->xyzForPixel(device.display, rgb[0], rgb[1], rgb[2], ramp, false);
+        const huemaro::sim::Xyz xyz = simulation->xyzForPixel(device.display, rgb[0], rgb[1], rgb[2], ramp, false);
         sum.X += xyz.X * count;
         sum.Y += xyz.Y * count;
         sum.Z += xyz.Z * count;
@@ -54,8 +51,7 @@ std::optional<Reading> measureScreen(const Device& device, const std::optional<R
     const double n = static_cast<double>(pixels->size());
     // Callers hold the state lock, which keeps the generator to one thread.
     static std::mt19937_64 random(0x5d3);
-    const huemaro::sim::Xyz reading =
-        display.model.withNoise({sum.X / n, sum.Y / n, sum.Z / n}, random);
+    const huemaro::sim::Xyz reading = display.model.withNoise({sum.X / n, sum.Y / n, sum.Z / n}, random);
     return Reading{reading.X, reading.Y, reading.Z};
 }
 

@@ -32,7 +32,10 @@ uint8_t channel(unsigned long pixel, unsigned long mask)
 }
 
 // Xlib's own handler ends the process; a failed read only fails the reading.
-int ignoreError(Display*, XErrorEvent*) { return 0; }
+int ignoreError(Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 } // namespace
 
@@ -52,8 +55,7 @@ std::optional<std::vector<Rgb>> screenPatch(int x, int y, int halfSide)
     const unsigned height = static_cast<unsigned>(bottom - top + 1);
     const auto previousHandler = XSetErrorHandler(ignoreError);
     std::unique_ptr<XImage, ImageDestroyer> image(
-        XGetImage(display.get(), RootWindow(display.get(), screen), left, top, width, height,
-                  AllPlanes, ZPixmap));
+        XGetImage(display.get(), RootWindow(display.get(), screen), left, top, width, height, AllPlanes, ZPixmap));
     XSetErrorHandler(previousHandler);
     if (!image)
         return std::nullopt;
@@ -61,10 +63,9 @@ std::optional<std::vector<Rgb>> screenPatch(int x, int y, int halfSide)
     pixels.reserve(static_cast<size_t>(width) * height);
     for (unsigned row = 0; row < height; ++row) {
         for (unsigned column = 0; column < width; ++column) {
-            const unsigned long pixel =
-                XGetPixel(image.get(), static_cast<int>(column), static_cast<int>(row));
-            pixels.push_back({channel(pixel, image->red_mask), channel(pixel, image->green_mask),
-                              channel(pixel, image->blue_mask)});
+            const unsigned long pixel = XGetPixel(image.get(), static_cast<int>(column), static_cast<int>(row));
+            pixels.push_back(
+                {channel(pixel, image->red_mask), channel(pixel, image->green_mask), channel(pixel, image->blue_mask)});
         }
     }
     return pixels;

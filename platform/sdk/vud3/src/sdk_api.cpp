@@ -36,7 +36,10 @@ private:
     std::ostringstream mText;
 };
 
-enum class Needs { Attached, Open };
+enum class Needs {
+    Attached,
+    Open
+};
 
 // Waits while a test holds calls of this function for the handle's device
 // (or, with no handle, library-wide calls), the state unlocked meanwhile.
@@ -62,8 +65,7 @@ void passGates(const char* function, const vud3Handle* handle)
 // the handle, the device and (with Needs::Open) its opening check out and no
 // fault is injected for this call.
 template <class Body>
-int deviceCall(const char* function, vud3Handle handle, const Arguments& arguments,
-               Needs needs, Body&& body)
+int deviceCall(const char* function, vud3Handle handle, const Arguments& arguments, Needs needs, Body&& body)
 {
     try {
         passGates(function, &handle);
@@ -108,11 +110,13 @@ int libraryCall(const char* function, const Arguments& arguments, Body&& body)
     }
 }
 
-bool validTime(double value) { return std::isfinite(value) && value >= 0.0; }
+bool validTime(double value)
+{
+    return std::isfinite(value) && value >= 0.0;
+}
 
 // Takes the next scripted reading of a device, if any.
-std::optional<Reading> nextScripted(std::map<std::string, std::vector<Reading>>& scripts,
-                                    const std::string& path)
+std::optional<Reading> nextScripted(std::map<std::string, std::vector<Reading>>& scripts, const std::string& path)
 {
     auto it = scripts.find(path);
     if (it == scripts.end() || it->second.empty())
@@ -124,24 +128,22 @@ std::optional<Reading> nextScripted(std::map<std::string, std::vector<Reading>>&
 
 int getTime(const char* function, vud3Handle handle, double Device::*field, double* value)
 {
-    return deviceCall(function, handle, Arguments(), Needs::Open,
-                      [&](Device& device, SharedState&) {
-                          if (!value)
-                              return VUD3_ERR_NULL_POINTER;
-                          *value = device.*field;
-                          return VUD3_SUCCESS;
-                      });
+    return deviceCall(function, handle, Arguments(), Needs::Open, [&](Device& device, SharedState&) {
+        if (!value)
+            return VUD3_ERR_NULL_POINTER;
+        *value = device.*field;
+        return VUD3_SUCCESS;
+    });
 }
 
 int setTime(const char* function, vud3Handle handle, double Device::*field, double value)
 {
-    return deviceCall(function, handle, Arguments()("value", value), Needs::Open,
-                      [&](Device& device, SharedState&) {
-                          if (!std::isfinite(value) || value <= 0.0)
-                              return VUD3_ERR_INVALID_ARGUMENT;
-                          device.*field = value;
-                          return VUD3_SUCCESS;
-                      });
+    return deviceCall(function, handle, Arguments()("value", value), Needs::Open, [&](Device& device, SharedState&) {
+        if (!std::isfinite(value) || value <= 0.0)
+            return VUD3_ERR_INVALID_ARGUMENT;
+        device.*field = value;
+        return VUD3_SUCCESS;
+    });
 }
 
 } // namespace
@@ -177,23 +179,22 @@ unsigned int vud3GetNumberOfDevices(void)
 
 int vud3GetDeviceHandle(unsigned int index, vud3Handle* handle)
 {
-    return libraryCall("vud3GetDeviceHandle", Arguments()("index", index),
-                       [&](SharedState& state) {
-                           if (!gSession.initialised())
-                               return VUD3_ERR_NOT_INITIALIZED;
-                           if (!handle)
-                               return VUD3_ERR_NULL_POINTER;
-                           if (index >= state.devices.size())
-                               return VUD3_ERR_NO_DEVICE;
-                           *handle = gSession.handleFor(state.devices[index].path);
-                           return VUD3_SUCCESS;
-                       });
+    return libraryCall("vud3GetDeviceHandle", Arguments()("index", index), [&](SharedState& state) {
+        if (!gSession.initialised())
+            return VUD3_ERR_NOT_INITIALIZED;
+        if (!handle)
+            return VUD3_ERR_NULL_POINTER;
+        if (index >= state.devices.size())
+            return VUD3_ERR_NO_DEVICE;
+        *handle = gSession.handleFor(state.devices[index].path);
+        return VUD3_SUCCESS;
+    });
 }
 
 int vud3FuncGetDevicePath(vud3Handle handle, char* buffer, unsigned int bufferSize)
 {
-    return deviceCall("vud3FuncGetDevicePath", handle, Arguments()("bufferSize", bufferSize),
-                      Needs::Attached, [&](Device& device, SharedState&) {
+    return deviceCall("vud3FuncGetDevicePath", handle, Arguments()("bufferSize", bufferSize), Needs::Attached,
+                      [&](Device& device, SharedState&) {
                           if (!buffer)
                               return VUD3_ERR_NULL_POINTER;
                           if (device.path.size() >= bufferSize)
@@ -205,31 +206,26 @@ int vud3FuncGetDevicePath(vud3Handle handle, char* buffer, unsigned int bufferSi
 
 int vud3DeviceQuickOpen(vud3Handle handle)
 {
-    return deviceCall("vud3DeviceQuickOpen", handle, Arguments(), Needs::Attached,
-                      [&](Device& device, SharedState&) {
-                          gSession.open(device.path, false);
-                          return VUD3_SUCCESS;
-                      });
+    return deviceCall("vud3DeviceQuickOpen", handle, Arguments(), Needs::Attached, [&](Device& device, SharedState&) {
+        gSession.open(device.path, false);
+        return VUD3_SUCCESS;
+    });
 }
 
 int vud3OverrideDeviceDefaults(int a, int b, int c)
 {
     return libraryCall("vud3OverrideDeviceDefaults", Arguments()("a", a)("b", b)("c", c),
-                       [](SharedState&) {
-                           return gSession.initialised() ? VUD3_SUCCESS
-                                                         : VUD3_ERR_NOT_INITIALIZED;
-                       });
+                       [](SharedState&) { return gSession.initialised() ? VUD3_SUCCESS : VUD3_ERR_NOT_INITIALIZED; });
 }
 
 int vud3DeviceOpen(vud3Handle handle)
 {
-    return deviceCall("vud3DeviceOpen", handle, Arguments(), Needs::Attached,
-                      [&](Device& device, SharedState&) {
-                          if (gSession.isFullyOpen(device.path))
-                              return VUD3_WARN_ALREADY_OPEN;
-                          gSession.open(device.path, true);
-                          return VUD3_SUCCESS;
-                      });
+    return deviceCall("vud3DeviceOpen", handle, Arguments(), Needs::Attached, [&](Device& device, SharedState&) {
+        if (gSession.isFullyOpen(device.path))
+            return VUD3_WARN_ALREADY_OPEN;
+        gSession.open(device.path, true);
+        return VUD3_SUCCESS;
+    });
 }
 
 int vud3SetSupportFilePath(vud3Handle handle, const char* path)
@@ -246,131 +242,113 @@ int vud3SetSupportFilePath(vud3Handle handle, const char* path)
 
 int vud3DeviceClose(vud3Handle handle)
 {
-    return deviceCall("vud3DeviceClose", handle, Arguments(), Needs::Open,
-                      [&](Device& device, SharedState&) {
-                          gSession.close(device.path);
-                          return VUD3_SUCCESS;
-                      });
+    return deviceCall("vud3DeviceClose", handle, Arguments(), Needs::Open, [&](Device& device, SharedState&) {
+        gSession.close(device.path);
+        return VUD3_SUCCESS;
+    });
 }
 
 int vud3GetSerialNumber(vud3Handle handle, char* buffer)
 {
-    return deviceCall("vud3GetSerialNumber", handle, Arguments(), Needs::Open,
-                      [&](Device& device, SharedState&) {
-                          if (!buffer)
-                              return VUD3_ERR_NULL_POINTER;
-                          copyText(buffer, VUD3_SERIAL_NUMBER_SIZE, device.serial);
-                          return VUD3_SUCCESS;
-                      });
+    return deviceCall("vud3GetSerialNumber", handle, Arguments(), Needs::Open, [&](Device& device, SharedState&) {
+        if (!buffer)
+            return VUD3_ERR_NULL_POINTER;
+        copyText(buffer, VUD3_SERIAL_NUMBER_SIZE, device.serial);
+        return VUD3_SUCCESS;
+    });
 }
 
 int vud3GetDeviceInfo(vud3Handle handle, vud3DeviceInfo* info)
 {
-    return deviceCall("vud3GetDeviceInfo", handle, Arguments(), Needs::Open,
-                      [&](Device& device, SharedState&) {
-                          if (!info)
-                              return VUD3_ERR_NULL_POINTER;
-                          std::memset(info, 0, sizeof *info);
-                          copyText(info->productName, sizeof info->productName,
-                                   device.productName);
-                          info->productType = device.productType;
-                          copyText(info->firmwareVersion, sizeof info->firmwareVersion,
-                                   device.firmwareVersion);
-                          copyText(info->firmwareDate, sizeof info->firmwareDate,
-                                   device.firmwareDate);
-                          return VUD3_SUCCESS;
-                      });
+    return deviceCall("vud3GetDeviceInfo", handle, Arguments(), Needs::Open, [&](Device& device, SharedState&) {
+        if (!info)
+            return VUD3_ERR_NULL_POINTER;
+        std::memset(info, 0, sizeof *info);
+        copyText(info->productName, sizeof info->productName, device.productName);
+        info->productType = device.productType;
+        copyText(info->firmwareVersion, sizeof info->firmwareVersion, device.firmwareVersion);
+        copyText(info->firmwareDate, sizeof info->firmwareDate, device.firmwareDate);
+        return VUD3_SUCCESS;
+    });
 }
 
-int vud3SetLEDControl(vud3Handle handle, int config, double offTime, double onTime,
-                      uint8_t repetition)
+int vud3SetLEDControl(vud3Handle handle, int config, double offTime, double onTime, uint8_t repetition)
 {
-    return deviceCall("vud3SetLEDControl", handle,
-                      Arguments()("config", config)("offTime", offTime)("onTime", onTime)(
-                          "repetition", static_cast<int>(repetition)),
-                      Needs::Open,
-                      [&](Device& device, SharedState&) {
-                          if (!validTime(offTime) || !validTime(onTime))
-                              return VUD3_ERR_INVALID_ARGUMENT;
-                          device.led = {config, offTime, onTime, repetition};
-                          return VUD3_SUCCESS;
-                      });
+    return deviceCall(
+        "vud3SetLEDControl", handle,
+        Arguments()("config", config)("offTime", offTime)("onTime", onTime)("repetition", static_cast<int>(repetition)),
+        Needs::Open, [&](Device& device, SharedState&) {
+            if (!validTime(offTime) || !validTime(onTime))
+                return VUD3_ERR_INVALID_ARGUMENT;
+            device.led = {config, offTime, onTime, repetition};
+            return VUD3_SUCCESS;
+        });
 }
 
-int vud3GetLEDControlSettings(vud3Handle handle, int* config, double* offTime, double* onTime,
-                              uint8_t* repetition)
+int vud3GetLEDControlSettings(vud3Handle handle, int* config, double* offTime, double* onTime, uint8_t* repetition)
 {
-    return deviceCall("vud3GetLEDControlSettings", handle, Arguments(), Needs::Open,
-                      [&](Device& device, SharedState&) {
-                          if (!config || !offTime || !onTime || !repetition)
-                              return VUD3_ERR_NULL_POINTER;
-                          *config = device.led.config;
-                          *offTime = device.led.offTime;
-                          *onTime = device.led.onTime;
-                          *repetition = device.led.repetition;
-                          return VUD3_SUCCESS;
-                      });
+    return deviceCall("vud3GetLEDControlSettings", handle, Arguments(), Needs::Open, [&](Device& device, SharedState&) {
+        if (!config || !offTime || !onTime || !repetition)
+            return VUD3_ERR_NULL_POINTER;
+        *config = device.led.config;
+        *offTime = device.led.offTime;
+        *onTime = device.led.onTime;
+        *repetition = device.led.repetition;
+        return VUD3_SUCCESS;
+    });
 }
 
 int vud3ReadDiffuserPosition(vud3Handle handle, uint8_t* position)
 {
-    return deviceCall("vud3ReadDiffuserPosition", handle, Arguments(), Needs::Open,
-                      [&](Device& device, SharedState&) {
-                          if (!position)
-                              return VUD3_ERR_NULL_POINTER;
-                          *position = device.diffuserOn ? 1 : 0;
-                          return VUD3_SUCCESS;
-                      });
+    return deviceCall("vud3ReadDiffuserPosition", handle, Arguments(), Needs::Open, [&](Device& device, SharedState&) {
+        if (!position)
+            return VUD3_ERR_NULL_POINTER;
+        *position = device.diffuserOn ? 1 : 0;
+        return VUD3_SUCCESS;
+    });
 }
 
 int vud3MeasureXYZ(vud3Handle handle, vud3XYZ* xyz)
 {
-    return deviceCall("vud3MeasureXYZ", handle, Arguments(), Needs::Open,
-                      [&](Device& device, SharedState& state) {
-                          if (!xyz)
-                              return VUD3_ERR_NULL_POINTER;
-                          std::optional<Reading> reading =
-                              nextScripted(state.scriptedXYZ, device.path);
-                          if (!reading) {
-                              auto shown = state.displayedRgb.find(device.path);
-                              reading = measureScreen(
-                                  device, shown == state.displayedRgb.end()
-                                              ? std::nullopt
-                                              : std::optional<Rgb>(shown->second));
-                          }
-                          if (!reading)
-                              return VUD3_ERR_MEASUREMENT_FAILED;
-                          *xyz = {(*reading)[0], (*reading)[1], (*reading)[2]};
-                          return VUD3_SUCCESS;
-                      });
+    return deviceCall("vud3MeasureXYZ", handle, Arguments(), Needs::Open, [&](Device& device, SharedState& state) {
+        if (!xyz)
+            return VUD3_ERR_NULL_POINTER;
+        std::optional<Reading> reading = nextScripted(state.scriptedXYZ, device.path);
+        if (!reading) {
+            auto shown = state.displayedRgb.find(device.path);
+            reading = measureScreen(device, shown == state.displayedRgb.end() ? std::nullopt
+                                                                              : std::optional<Rgb>(shown->second));
+        }
+        if (!reading)
+            return VUD3_ERR_MEASUREMENT_FAILED;
+        *xyz = {(*reading)[0], (*reading)[1], (*reading)[2]};
+        return VUD3_SUCCESS;
+    });
 }
 
 int vud3MeasureAmbient(vud3Handle handle, vud3AmbientReading* reading)
 {
-    return deviceCall("vud3MeasureAmbient", handle, Arguments(), Needs::Open,
-                      [&](Device& device, SharedState& state) {
-                          if (!reading)
-                              return VUD3_ERR_NULL_POINTER;
-                          std::optional<Reading> light =
-                              nextScripted(state.scriptedAmbient, device.path);
-                          if (!light)
-                              light = measureRoom(device);
-                          if (!light)
-                              return VUD3_ERR_MEASUREMENT_FAILED;
-                          *reading = {(*light)[0], (*light)[1], (*light)[2]};
-                          return VUD3_SUCCESS;
-                      });
+    return deviceCall("vud3MeasureAmbient", handle, Arguments(), Needs::Open, [&](Device& device, SharedState& state) {
+        if (!reading)
+            return VUD3_ERR_NULL_POINTER;
+        std::optional<Reading> light = nextScripted(state.scriptedAmbient, device.path);
+        if (!light)
+            light = measureRoom(device);
+        if (!light)
+            return VUD3_ERR_MEASUREMENT_FAILED;
+        *reading = {(*light)[0], (*light)[1], (*light)[2]};
+        return VUD3_SUCCESS;
+    });
 }
 
 int vud3GetMeasurementMode(vud3Handle handle, int* mode)
 {
-    return deviceCall("vud3GetMeasurementMode", handle, Arguments(), Needs::Open,
-                      [&](Device& device, SharedState&) {
-                          if (!mode)
-                              return VUD3_ERR_NULL_POINTER;
-                          *mode = device.measurementMode;
-                          return VUD3_SUCCESS;
-                      });
+    return deviceCall("vud3GetMeasurementMode", handle, Arguments(), Needs::Open, [&](Device& device, SharedState&) {
+        if (!mode)
+            return VUD3_ERR_NULL_POINTER;
+        *mode = device.measurementMode;
+        return VUD3_SUCCESS;
+    });
 }
 
 int vud3SetMeasurementMode(vud3Handle handle, int mode)
@@ -383,7 +361,6 @@ int vud3SetMeasurementMode(vud3Handle handle, int mode)
                           return VUD3_SUCCESS;
                       });
 }
-
 
 int vud3GetIntegrationTime(vud3Handle handle, double* value)
 {
@@ -407,15 +384,14 @@ int vud3SetTargetLCDTime(vud3Handle handle, double value)
 
 int vud3GetCalibrationList(vud3Handle handle, int* count, vud3CalibrationEntry*** list)
 {
-    return deviceCall("vud3GetCalibrationList", handle, Arguments(), Needs::Open,
-                      [&](Device& device, SharedState&) {
-                          if (!count || !list)
-                              return VUD3_ERR_NULL_POINTER;
-                          std::vector<vud3CalibrationEntry*>& entries = gSession.entries(device);
-                          *count = static_cast<int>(entries.size());
-                          *list = entries.data();
-                          return VUD3_SUCCESS;
-                      });
+    return deviceCall("vud3GetCalibrationList", handle, Arguments(), Needs::Open, [&](Device& device, SharedState&) {
+        if (!count || !list)
+            return VUD3_ERR_NULL_POINTER;
+        std::vector<vud3CalibrationEntry*>& entries = gSession.entries(device);
+        *count = static_cast<int>(entries.size());
+        *list = entries.data();
+        return VUD3_SUCCESS;
+    });
 }
 
 int vud3SetCalibration(vud3Handle handle, const vud3CalibrationEntry* entry)
@@ -423,37 +399,33 @@ int vud3SetCalibration(vud3Handle handle, const vud3CalibrationEntry* entry)
     // The log names the entry by its key, read once the entry is known to
     // be one of this session's (anything else may not even be readable).
     Arguments arguments;
-    return deviceCall("vud3SetCalibration", handle, arguments, Needs::Open,
-                      [&](Device& device, SharedState&) {
-                          if (!entry)
-                              return VUD3_ERR_NULL_POINTER;
-                          if (!gSession.ownsEntry(device.path, entry))
-                              return VUD3_ERR_INVALID_ARGUMENT;
-                          const std::string key(entry->internalKey,
-                                                strnlen(entry->internalKey,
-                                                        sizeof entry->internalKey));
-                          arguments("internalKey", key);
-                          if (device.selectionSticks)
-                              device.selectedCalibration = key;
-                          return VUD3_SUCCESS;
-                      });
+    return deviceCall("vud3SetCalibration", handle, arguments, Needs::Open, [&](Device& device, SharedState&) {
+        if (!entry)
+            return VUD3_ERR_NULL_POINTER;
+        if (!gSession.ownsEntry(device.path, entry))
+            return VUD3_ERR_INVALID_ARGUMENT;
+        const std::string key(entry->internalKey, strnlen(entry->internalKey, sizeof entry->internalKey));
+        arguments("internalKey", key);
+        if (device.selectionSticks)
+            device.selectedCalibration = key;
+        return VUD3_SUCCESS;
+    });
 }
 
 int vud3GetCalibration(vud3Handle handle, const vud3CalibrationEntry** entry)
 {
-    return deviceCall("vud3GetCalibration", handle, Arguments(), Needs::Open,
-                      [&](Device& device, SharedState&) {
-                          if (!entry)
-                              return VUD3_ERR_NULL_POINTER;
-                          *entry = nullptr;
-                          for (const vud3CalibrationEntry* candidate : gSession.entries(device)) {
-                              if (device.selectedCalibration == candidate->internalKey) {
-                                  *entry = candidate;
-                                  break;
-                              }
-                          }
-                          return VUD3_SUCCESS;
-                      });
+    return deviceCall("vud3GetCalibration", handle, Arguments(), Needs::Open, [&](Device& device, SharedState&) {
+        if (!entry)
+            return VUD3_ERR_NULL_POINTER;
+        *entry = nullptr;
+        for (const vud3CalibrationEntry* candidate : gSession.entries(device)) {
+            if (device.selectedCalibration == candidate->internalKey) {
+                *entry = candidate;
+                break;
+            }
+        }
+        return VUD3_SUCCESS;
+    });
 }
 
 } // extern "C"

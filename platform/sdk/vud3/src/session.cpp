@@ -53,7 +53,10 @@ std::string Session::pathOf(vud3Handle handle) const
     return mPaths[handle - firstHandle];
 }
 
-bool Session::isOpen(const std::string& path) const { return mOpen.count(path) != 0; }
+bool Session::isOpen(const std::string& path) const
+{
+    return mOpen.count(path) != 0;
+}
 
 bool Session::isFullyOpen(const std::string& path) const
 {
@@ -61,9 +64,15 @@ bool Session::isFullyOpen(const std::string& path) const
     return it != mOpen.end() && it->second;
 }
 
-void Session::open(const std::string& path, bool fully) { mOpen[path] |= fully; }
+void Session::open(const std::string& path, bool fully)
+{
+    mOpen[path] |= fully;
+}
 
-void Session::close(const std::string& path) { mOpen.erase(path); }
+void Session::close(const std::string& path)
+{
+    mOpen.erase(path);
+}
 
 std::vector<vud3CalibrationEntry*>& Session::entries(const Device& device)
 {
@@ -71,11 +80,11 @@ std::vector<vud3CalibrationEntry*>& Session::entries(const Device& device)
     std::vector<vud3CalibrationEntry> fresh;
     for (const Calibration& c : device.calibrations)
         fresh.push_back(toEntry(c));
-    const bool same = fresh.size() == cached.storage.size() &&
-                      std::equal(fresh.begin(), fresh.end(), cached.storage.begin(),
-                                 [](const vud3CalibrationEntry& a, const auto& b) {
-                                     return std::memcmp(&a, b.get(), sizeof a) == 0;
-                                 });
+    const bool same = fresh.size() == cached.storage.size()
+                      && std::equal(fresh.begin(), fresh.end(), cached.storage.begin(),
+                                    [](const vud3CalibrationEntry& a, const auto& b) {
+                                        return std::memcmp(&a, b.get(), sizeof a) == 0;
+                                    });
     if (!same) {
         for (auto& entry : cached.storage)
             mReplaced.push_back(std::move(entry));
@@ -91,9 +100,8 @@ std::vector<vud3CalibrationEntry*>& Session::entries(const Device& device)
 bool Session::ownsEntry(const std::string& path, const vud3CalibrationEntry* entry) const
 {
     auto it = mEntries.find(path);
-    return it != mEntries.end() &&
-           std::find(it->second.pointers.begin(), it->second.pointers.end(), entry) !=
-               it->second.pointers.end();
+    return it != mEntries.end()
+           && std::find(it->second.pointers.begin(), it->second.pointers.end(), entry) != it->second.pointers.end();
 }
 
 } // namespace vud3sim

@@ -22,31 +22,28 @@ using nlohmann::json;
 
 namespace vud3sim {
 
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Calibration, source, time, fileName, displayName, displayMfg,
-                                   displayModel, internalKey, displayType)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Calibration, source, time, fileName, displayName, displayMfg, displayModel,
+                                   internalKey, displayType)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(LedSettings, config, offTime, onTime, repetition)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Device, path, serial, display, diffuserOn, productType,
-                                   productName, firmwareVersion, firmwareDate, calibrations,
-                                   selectedCalibration, selectionSticks, led, measurementMode,
-                                   integrationTime, targetLCDTime, supportPath)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Device, path, serial, display, diffuserOn, productType, productName, firmwareVersion,
+                                   firmwareDate, calibrations, selectedCalibration, selectionSticks, led,
+                                   measurementMode, integrationTime, targetLCDTime, supportPath)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Rgb, r, g, b)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Fault, function, path, status, remaining)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Gate, function, path, waiting)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(SharedState, simulation, devices, displayedRgb, scriptedXYZ,
-                                   scriptedAmbient, faults, gates)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(SharedState, simulation, devices, displayedRgb, scriptedXYZ, scriptedAmbient, faults,
+                                   gates)
 
 Device* SharedState::find(const std::string& path)
 {
-    auto it = std::find_if(devices.begin(), devices.end(),
-                           [&](const Device& d) { return d.path == path; });
+    auto it = std::find_if(devices.begin(), devices.end(), [&](const Device& d) { return d.path == path; });
     return it == devices.end() ? nullptr : &*it;
 }
 
 Gate* SharedState::findGate(const std::string& function, const std::string& path)
 {
-    auto it = std::find_if(gates.begin(), gates.end(), [&](const Gate& g) {
-        return g.function == function && (g.path.empty() || g.path == path);
-    });
+    auto it = std::find_if(gates.begin(), gates.end(),
+                           [&](const Gate& g) { return g.function == function && (g.path.empty() || g.path == path); });
     return it == gates.end() ? nullptr : &*it;
 }
 
@@ -65,10 +62,19 @@ int SharedState::takeFault(const std::string& function, const std::string& path)
 
 namespace {
 
-std::string sharedDir() { return huemaro::sim::runtimeDirectory() + "/huemaro-sdk"; }
+std::string sharedDir()
+{
+    return huemaro::sim::runtimeDirectory() + "/huemaro-sdk";
+}
 
-std::string statePath(const std::string& dir) { return dir + "/vud3-state.json"; }
-std::string callsPath(const std::string& dir) { return dir + "/vud3-calls.log"; }
+std::string statePath(const std::string& dir)
+{
+    return dir + "/vud3-state.json";
+}
+std::string callsPath(const std::string& dir)
+{
+    return dir + "/vud3-calls.log";
+}
 
 void fail(const std::string& what)
 {
@@ -93,8 +99,8 @@ void writeAtomically(const std::string& path, const std::string& text)
 // Tabs and line ends would break the one-record-per-line log.
 std::string logField(std::string text)
 {
-    std::replace_if(text.begin(), text.end(),
-                    [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
     return text;
 }
 
@@ -152,8 +158,8 @@ void StateLock::replace(SharedState state)
 void StateLock::appendCall(const CallRecord& record)
 {
     std::ofstream out(callsPath(mDir), std::ios::app);
-    out << logField(record.function) << '\t' << logField(record.path) << '\t'
-        << record.status << '\t' << logField(record.arguments) << '\n';
+    out << logField(record.function) << '\t' << logField(record.path) << '\t' << record.status << '\t'
+        << logField(record.arguments) << '\n';
 }
 
 std::vector<CallRecord> StateLock::calls()

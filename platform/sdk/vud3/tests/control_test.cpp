@@ -104,10 +104,10 @@ TEST_F(Vud3Control, SteersAnSdkInAnotherProcess)
         const vud3Handle handle = handleOf(closedPath);
         uint8_t position = 0;
         vud3XYZ xyz{};
-        const bool seen = vud3DeviceQuickOpen(handle) == VUD3_SUCCESS &&
-                          vud3ReadDiffuserPosition(handle, &position) == VUD3_SUCCESS &&
-                          position == 1 && vud3MeasureXYZ(handle, &xyz) == -600 &&
-                          vud3SetLEDControl(handle, 1, 0.5, 0.5, 3) == VUD3_SUCCESS;
+        const bool seen = vud3DeviceQuickOpen(handle) == VUD3_SUCCESS
+                          && vud3ReadDiffuserPosition(handle, &position) == VUD3_SUCCESS && position == 1
+                          && vud3MeasureXYZ(handle, &xyz) == -600
+                          && vud3SetLEDControl(handle, 1, 0.5, 0.5, 3) == VUD3_SUCCESS;
         _exit(seen ? 0 : 1);
     }
     int status = 0;

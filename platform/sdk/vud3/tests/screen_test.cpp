@@ -17,8 +17,7 @@ struct DisplayCloser {
 // A borderless window filled with one colour, shown until destroyed.
 class ColourWindow {
 public:
-    ColourWindow(Display* display, int x, int y, unsigned width, unsigned height, int r, int g,
-                 int b)
+    ColourWindow(Display* display, int x, int y, unsigned width, unsigned height, int r, int g, int b)
         : mDisplay(display)
     {
         const int screen = DefaultScreen(display);
@@ -30,9 +29,8 @@ public:
         XSetWindowAttributes attributes{};
         attributes.background_pixel = colour.pixel;
         attributes.override_redirect = True;
-        mWindow = XCreateWindow(display, RootWindow(display, screen), x, y, width, height, 0,
-                                CopyFromParent, InputOutput, CopyFromParent,
-                                CWBackPixel | CWOverrideRedirect, &attributes);
+        mWindow = XCreateWindow(display, RootWindow(display, screen), x, y, width, height, 0, CopyFromParent,
+                                InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
         XSelectInput(display, mWindow, ExposureMask);
         XMapRaised(display, mWindow);
         XEvent event;
@@ -97,8 +95,8 @@ TEST_F(Vud3Screen, AveragesTheLightOfAPatchThatStraddlesTwoColours)
     ColourWindow right(mX.get(), 960, 340, 200, 400, 0, 0, 255);
     const huemaro::sim::Xyz red = predicted(255, 0, 0);
     const huemaro::sim::Xyz blue = predicted(0, 0, 255);
-    expectReading(opened(closedPath), {(4 * red.X + 5 * blue.X) / 9, (4 * red.Y + 5 * blue.Y) / 9,
-                                       (4 * red.Z + 5 * blue.Z) / 9});
+    expectReading(opened(closedPath),
+                  {(4 * red.X + 5 * blue.X) / 9, (4 * red.Y + 5 * blue.Y) / 9, (4 * red.Z + 5 * blue.Z) / 9});
 }
 
 TEST_F(Vud3Screen, TheDefaultSimulationReadsWithinItsNoise)

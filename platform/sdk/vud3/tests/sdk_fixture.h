@@ -39,9 +39,8 @@ protected:
         for (unsigned index = 0; index < count; ++index) {
             vud3Handle handle = 0;
             char buffer[VUD3_DEVICE_PATH_SIZE] = {};
-            if (vud3GetDeviceHandle(index, &handle) == VUD3_SUCCESS &&
-                vud3FuncGetDevicePath(handle, buffer, sizeof buffer) == VUD3_SUCCESS &&
-                path == buffer)
+            if (vud3GetDeviceHandle(index, &handle) == VUD3_SUCCESS
+                && vud3FuncGetDevicePath(handle, buffer, sizeof buffer) == VUD3_SUCCESS && path == buffer)
                 return handle;
         }
         ADD_FAILURE() << "no device at " << path;

@@ -56,7 +56,7 @@ struct DisplayModel {
     // XYZ for drive levels 0..1 that leave the video card, without noise.
     Xyz xyzForDrive(double r, double g, double b) const;
     // Adds the model's measurement noise.
-    Xyz withNoise(const Xyz &xyz, std::mt19937_64 &random) const;
+    Xyz withNoise(const Xyz& xyz, std::mt19937_64& random) const;
 
     // The matrix from channel light to XYZ (columns red, green, blue), cd/m².
     std::array<std::array<double, 3>, 3> primaryMatrix() const;

@@ -44,13 +44,13 @@ struct Fault {
 };
 
 struct Instrument {
-    std::string kind;          // the SDK it stands behind: "vud3", "VuPro", "VuIO", "VuKadra", "Huemaro"
+    std::string kind; // the SDK it stands behind: "vud3", "VuPro", "VuIO", "VuKadra", "Huemaro"
     std::string serial;
-    std::string hardwarePath;  // unique; what the hardware manager reports
-    int display = -1;          // index of the display it sits on, -1 for none
+    std::string hardwarePath; // unique; what the hardware manager reports
+    int display = -1;         // index of the display it sits on, -1 for none
     bool attached = true;
-    std::string diffuser = "closed"; // "closed" (on the screen) or "open" (ambient light)
-    int dial = 0;                    // dial position of the dial instrument
+    std::string diffuser = "closed";  // "closed" (on the screen) or "open" (ambient light)
+    int dial = 0;                     // dial position of the dial instrument
     std::vector<int> buttonPressesMs; // scripted button presses, milliseconds after connecting
     std::vector<Fault> faults;
     // Readings given first, one per measurement, before the instrument reads the
@@ -71,16 +71,16 @@ public:
     // The simulation named by HUEMARO_SIMULATION, loaded once per path and process;
     // null when the variable is unset or empty. Throws SimulationError.
     static std::shared_ptr<const Simulation> fromEnvironment();
-    static std::shared_ptr<const Simulation> load(const std::string &path);
+    static std::shared_ptr<const Simulation> load(const std::string& path);
     // `origin` names the text in error messages; the virtual card of a parsed
     // simulation is keyed by it.
-    static std::shared_ptr<const Simulation> parse(const std::string &jsonText, const std::string &origin);
+    static std::shared_ptr<const Simulation> parse(const std::string& jsonText, const std::string& origin);
 
-    const std::string &origin() const { return origin_; }
-    const std::vector<Display> &displays() const { return displays_; }
-    const std::vector<Instrument> &instruments() const { return instruments_; }
-    const Ambient &ambient() const { return ambient_; }
-    const VirtualCard &card() const { return *card_; }
+    const std::string& origin() const { return origin_; }
+    const std::vector<Display>& displays() const { return displays_; }
+    const std::vector<Instrument>& instruments() const { return instruments_; }
+    const Ambient& ambient() const { return ambient_; }
+    const VirtualCard& card() const { return *card_; }
 
     // What a perfect instrument reads (XYZ, cd/m²) on `display` while it shows the
     // 8-bit pixel: through the display's current ramp on the virtual card and its
@@ -89,7 +89,7 @@ public:
     Xyz xyzForPixel(int display, int r8, int g8, int b8) const;
     Xyz xyzForPixelNoiseFree(int display, int r8, int g8, int b8) const;
     // The same through a given ramp (e.g. the real CRTC ramp read back).
-    Xyz xyzForPixel(int display, int r8, int g8, int b8, const Ramp &ramp, bool withNoise) const;
+    Xyz xyzForPixel(int display, int r8, int g8, int b8, const Ramp& ramp, bool withNoise) const;
 
     ~Simulation();
 

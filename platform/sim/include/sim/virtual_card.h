@@ -17,7 +17,7 @@ public:
 class VirtualCard {
 public:
     // `key` names the simulation (its file path); `displays` is how many ramps it holds.
-    VirtualCard(const std::string &key, int displays);
+    VirtualCard(const std::string& key, int displays);
 
     int displayCount() const { return displays_; }
     // The display's current ramp; the identity ramp until one was set.
@@ -25,9 +25,9 @@ public:
     Ramp ramp(int display) const;
     // Replaces the display's ramp; safe against concurrent writers in other processes
     // (an exclusive lock, then a new file renamed over the old one). Throws as ramp().
-    void setRamp(int display, const Ramp &ramp) const;
+    void setRamp(int display, const Ramp& ramp) const;
 
-    const std::string &stateFile() const { return stateFile_; }
+    const std::string& stateFile() const { return stateFile_; }
 
 private:
     int displays_;

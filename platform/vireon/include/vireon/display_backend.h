@@ -20,8 +20,8 @@ struct DisplayDescription {
     int width = 0;
     int height = 0;
     bool primary = false;
-    bool cloned = false;    // shares its picture with an earlier display of the list
-    int rampSize = 256;     // entries per channel of the hardware ramp; 0: the output has none
+    bool cloned = false; // shares its picture with an earlier display of the list
+    int rampSize = 256;  // entries per channel of the hardware ramp; 0: the output has none
 };
 
 // Red, green and blue, 256 entries each; resampled from and to the hardware's size.
@@ -40,23 +40,23 @@ public:
     virtual bool simulated() const = 0;
     // The displays in engine order: the primary display first, then the others in
     // the order of the server's outputs (the order Qt gives its screens).
-    virtual const std::vector<DisplayDescription> &displays() const = 0;
-    virtual BackendStatus readRamp(int display, GammaRamp &ramp, std::string &message) const = 0;
-    virtual BackendStatus writeRamp(int display, const GammaRamp &ramp, std::string &message) = 0;
+    virtual const std::vector<DisplayDescription>& displays() const = 0;
+    virtual BackendStatus readRamp(int display, GammaRamp& ramp, std::string& message) const = 0;
+    virtual BackendStatus writeRamp(int display, const GammaRamp& ramp, std::string& message) = 0;
 };
 
 // The simulation's displays when HUEMARO_SIMULATION is set, else the X server of
 // $DISPLAY. Null with a message when neither can be opened (a broken simulation
 // file, no X server).
-std::unique_ptr<DisplayBackend> openDisplayBackend(std::string &message);
+std::unique_ptr<DisplayBackend> openDisplayBackend(std::string& message);
 
 // Sets _ICC_PROFILE (display 0) or _ICC_PROFILE_<n> on the root window of the X
 // server of $DISPLAY, as the ICC Profiles in X convention describes. Without
 // $DISPLAY there is nothing to do and the answer is true.
-bool publishIccProfileAtom(int display, const std::vector<uint8_t> &profile, std::string &message);
+bool publishIccProfileAtom(int display, const std::vector<uint8_t>& profile, std::string& message);
 
 // Resampling between a 256-entry channel and a hardware channel of another size
 // (linear interpolation over the normalised input).
-std::vector<uint16_t> resampleChannel(const uint16_t *values, size_t count, size_t targetCount);
+std::vector<uint16_t> resampleChannel(const uint16_t* values, size_t count, size_t targetCount);
 
 } // namespace vireon

@@ -12,18 +12,18 @@ extern "C" {
  * curves into the display (linear curves for a profile without them), makes it the
  * display's profile and, under X, publishes it as _ICC_PROFILE / _ICC_PROFILE_<n>.
  * On any failure nothing is left changed: no copy, no association, the old curves. */
-void CVInstallActivateDisplayProfile(CVUniStringRef path, int displayIndex, int *error);
+void CVInstallActivateDisplayProfile(CVUniStringRef path, int displayIndex, int* error);
 
 /* The path of the display's profile in the colour directory: an empty string (no
  * error) for a display without one. */
-CVUniStringRef CVGetActiveDisplayProfile(int displayIndex, int *error);
+CVUniStringRef CVGetActiveDisplayProfile(int displayIndex, int* error);
 /* The same, but CV_ERR_NO_ACTIVE_PROFILE and null for a display without one. */
-CVUniStringRef CVDisplayProfileGetPathByIndex(int displayIndex, int *error);
+CVUniStringRef CVDisplayProfileGetPathByIndex(int displayIndex, int* error);
 /* The display's profile opened (release with CVProfileRelease). */
-CVProfileRef CVDisplayProfileGetFromIndex(int displayIndex, int *error);
+CVProfileRef CVDisplayProfileGetFromIndex(int displayIndex, int* error);
 
 /* The colour directory with a trailing "/": $XDG_DATA_HOME/icc/, by default ~/.local/share/icc/. */
-CVUniStringRef CVCopyColorDirectory(int *error);
+CVUniStringRef CVCopyColorDirectory(int* error);
 
 #ifdef __cplusplus
 }

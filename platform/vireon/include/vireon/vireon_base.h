@@ -33,24 +33,24 @@ extern "C" {
  * installation; 200-299 to profile building, CxF3 streams, colours and transforms. */
 enum {
     CV_NO_ERROR = 0,
-    CV_ERR_BAD_ARGUMENT = 100,      /* null handle or pointer, negative count */
+    CV_ERR_BAD_ARGUMENT = 100, /* null handle or pointer, negative count */
     CV_ERR_OUT_OF_MEMORY = 101,
-    CV_ERR_DISPLAY_INDEX = 102,     /* display index outside the display list */
-    CV_ERR_NO_DISPLAYS = 103,       /* no display backend answered (no X server, no simulation) */
-    CV_ERR_DISPLAY_BACKEND = 104,   /* the X server or the simulation refused a request */
-    VN_CLONE_MODE_ERROR = 105,      /* two displays mirror each other; the list is still given */
+    CV_ERR_DISPLAY_INDEX = 102,   /* display index outside the display list */
+    CV_ERR_NO_DISPLAYS = 103,     /* no display backend answered (no X server, no simulation) */
+    CV_ERR_DISPLAY_BACKEND = 104, /* the X server or the simulation refused a request */
+    VN_CLONE_MODE_ERROR = 105,    /* two displays mirror each other; the list is still given */
     CV_ERR_FILE_NOT_FOUND = 110,
     CV_ERR_FILE_READ = 111,
     CV_ERR_FILE_WRITE = 112,
-    CV_ERR_NOT_ICC_PROFILE = 113,   /* truncated, corrupt or not an ICC profile */
-    CV_ERR_NO_VCGT = 114,           /* the profile carries no video-card curves */
-    CV_ERR_BUFFER_TOO_SMALL = 115,  /* nothing was written into the caller's buffer */
-    CV_ERR_TAG_MISSING = 116,       /* the profile lacks the tag asked for */
-    CV_ERR_NOT_FOUND = 117,         /* no such name in a name-value map */
-    CV_ERR_LUT_SIZE = 118,          /* curve data of the wrong length */
-    CV_ERR_COLOR_DIRECTORY = 119,   /* the colour directory or the association file cannot be written */
-    CV_ERR_SIMULATION = 120,        /* the simulation file cannot be read or does not parse */
-    CV_ERR_NO_ACTIVE_PROFILE = 121, /* no profile is associated with the display */
+    CV_ERR_NOT_ICC_PROFILE = 113,     /* truncated, corrupt or not an ICC profile */
+    CV_ERR_NO_VCGT = 114,             /* the profile carries no video-card curves */
+    CV_ERR_BUFFER_TOO_SMALL = 115,    /* nothing was written into the caller's buffer */
+    CV_ERR_TAG_MISSING = 116,         /* the profile lacks the tag asked for */
+    CV_ERR_NOT_FOUND = 117,           /* no such name in a name-value map */
+    CV_ERR_LUT_SIZE = 118,            /* curve data of the wrong length */
+    CV_ERR_COLOR_DIRECTORY = 119,     /* the colour directory or the association file cannot be written */
+    CV_ERR_SIMULATION = 120,          /* the simulation file cannot be read or does not parse */
+    CV_ERR_NO_ACTIVE_PROFILE = 121,   /* no profile is associated with the display */
     CV_ERR_WRONG_PROFILE_CLASS = 122, /* a display profile was expected */
     CV_ERR_INTERNAL = 199
 };
@@ -73,41 +73,41 @@ enum {
 };
 
 /* Opaque handles. */
-typedef struct CVUniString *CVUniStringRef;
-typedef struct CVNameValueMap *CVNameValueMapRef;
-typedef struct CVDisplayInfo *CVDisplayInfoRef;
-typedef struct CVProfile *CVProfileRef;
-typedef struct CVProfileDisplayParams *CVProfileDisplayParamsRef;
-typedef struct CVDisplayProfileObject *CVDisplayProfileObjectRef;
-typedef struct CVCxf3Stream *CVCxf3StreamRef;
-typedef struct CVColor *CVColorRef;
-typedef struct CVTransform *CVTransformRef;
+typedef struct CVUniString* CVUniStringRef;
+typedef struct CVNameValueMap* CVNameValueMapRef;
+typedef struct CVDisplayInfo* CVDisplayInfoRef;
+typedef struct CVProfile* CVProfileRef;
+typedef struct CVProfileDisplayParams* CVProfileDisplayParamsRef;
+typedef struct CVDisplayProfileObject* CVDisplayProfileObjectRef;
+typedef struct CVCxf3Stream* CVCxf3StreamRef;
+typedef struct CVColor* CVColorRef;
+typedef struct CVTransform* CVTransformRef;
 
 /* Engine strings. Create calls copy the zero-terminated text; null text gives null. */
-CVUniStringRef CVUniStringCreate(const char16_t *text);
-CVUniStringRef CVUniStringCreateWithLength(const char16_t *text, int length);
-CVUniStringRef CVUniStringCreateFromWide(const wchar_t *text);
+CVUniStringRef CVUniStringCreate(const char16_t* text);
+CVUniStringRef CVUniStringCreateWithLength(const char16_t* text, int length);
+CVUniStringRef CVUniStringCreateFromWide(const wchar_t* text);
 CVUniStringRef CVUniStringCopy(CVUniStringRef string);
 int CVUniStringGetLength(CVUniStringRef string); /* UTF-16 units; 0 for null */
 /* A new zero-terminated UTF-16 copy, given back with CVUniCStringRelease (it is
  * allocated with new[], so C++ callers may also delete[] it). */
-char16_t *CVUniStringCopyCStringData(CVUniStringRef string);
-void CVUniCStringRelease(char16_t *data);
+char16_t* CVUniStringCopyCStringData(CVUniStringRef string);
+void CVUniCStringRelease(char16_t* data);
 /* A new zero-terminated wide copy, given back with CVWideCStringRelease. */
-wchar_t *CVUniStringToWide(CVUniStringRef string);
-void CVWideCStringRelease(wchar_t *data);
+wchar_t* CVUniStringToWide(CVUniStringRef string);
+void CVWideCStringRelease(wchar_t* data);
 void CVUniStringRelease(CVUniStringRef string);
 
 /* Name-value maps: ordered by first insertion; adding an existing name replaces its value. */
-CVNameValueMapRef CVNameValueMapCreate(int *error);
-CVNameValueMapRef CVNameValueMapCopy(CVNameValueMapRef map, int *error);
-void CVNameValueMapAddValue(CVNameValueMapRef map, CVUniStringRef name, CVUniStringRef value, int *error);
+CVNameValueMapRef CVNameValueMapCreate(int* error);
+CVNameValueMapRef CVNameValueMapCopy(CVNameValueMapRef map, int* error);
+void CVNameValueMapAddValue(CVNameValueMapRef map, CVUniStringRef name, CVUniStringRef value, int* error);
 int CVNameValueMapGetCount(CVNameValueMapRef map);
 /* A new array of new name strings (null for an empty map); give it back with CVNameValueMapReleaseNames. */
-CVUniStringRef *CVNameValueMapGetNames(CVNameValueMapRef map, int *count, int *error);
-void CVNameValueMapReleaseNames(CVUniStringRef *names, int count);
+CVUniStringRef* CVNameValueMapGetNames(CVNameValueMapRef map, int* count, int* error);
+void CVNameValueMapReleaseNames(CVUniStringRef* names, int count);
 /* A new string with the value of name; CV_ERR_NOT_FOUND and null when there is none. */
-CVUniStringRef CVNameValueMapGetValue(CVNameValueMapRef map, CVUniStringRef name, int *error);
+CVUniStringRef CVNameValueMapGetValue(CVNameValueMapRef map, CVUniStringRef name, int* error);
 void CVNameValueMapRelease(CVNameValueMapRef map);
 
 #ifdef __cplusplus

@@ -32,40 +32,40 @@ enum {
 
 /* Colours: kind is a colour-space code of vireon_base.h (0 XYZ, 1 Lab, 5 RGB 0..255, 9 CMYK 0..100).
  * CVColorCreate copies `count` values; XYZ, Lab and RGB take 3, CMYK 4. */
-CVColorRef CVColorCreate(const double *values, int count, int colorSpace, int *error);
-CVColorRef CVColorCopy(CVColorRef color, int *error);
-int CVColorGetNumberOfCoordinates(CVColorRef color, int *error);
+CVColorRef CVColorCreate(const double* values, int count, int colorSpace, int* error);
+CVColorRef CVColorCopy(CVColorRef color, int* error);
+int CVColorGetNumberOfCoordinates(CVColorRef color, int* error);
 /* Copies at most `capacity` coordinates into values; CV_ERR_BUFFER_TOO_SMALL (nothing written) when fewer than the colour has. */
-void CVColorGetCoordinates(CVColorRef color, double *values, int capacity, int *error);
-int CVColorGetColorSpace(CVColorRef color, int *error);
+void CVColorGetCoordinates(CVColorRef color, double* values, int capacity, int* error);
+int CVColorGetColorSpace(CVColorRef color, int* error);
 void CVColorRelease(CVColorRef color);
 /* Releases every colour of an array the engine handed out, then the array. */
-void CVReleaseChart(CVColorRef *colors, int count);
+void CVReleaseChart(CVColorRef* colors, int count);
 
 /* XYZ (Y = 100 for the D50 white) <-> Lab (D50). A new colour. */
-CVColorRef CVConvertColor(CVColorRef color, int targetColorSpace, int *error);
+CVColorRef CVConvertColor(CVColorRef color, int targetColorSpace, int* error);
 /* Spectra: `count` (36) bands 380..730 nm by 10 nm. illuminant 0 D50, 1 D65; observer 0 CIE 1931 2 degrees.
  * Reflectance to XYZ scaled to Y = 100 for the perfect reflector; to Lab relative to `white`
  * (an XYZ colour on the 0..1 scale, null for the illuminant's white). */
-CVColorRef CVConvertSpectralToXyz(const double *spectrum, int illuminant, int observer, int count, int *error);
-CVColorRef CVConvertSpectralToLab(const double *spectrum, int illuminant, int observer, int count, CVColorRef white,
-                                  int *error);
+CVColorRef CVConvertSpectralToXyz(const double* spectrum, int illuminant, int observer, int count, int* error);
+CVColorRef CVConvertSpectralToLab(const double* spectrum, int illuminant, int observer, int count, CVColorRef white,
+                                  int* error);
 /* Illuminance (lux) of a spectral irradiance in W/(m^2 nm). */
-double CVGetLUXFromSpectral(const double *spectrum, int count, int *error);
+double CVGetLUXFromSpectral(const double* spectrum, int count, int* error);
 /* CIEDE2000 between two Lab colours with the weights kL, kC, kH. */
-double CVCalculateDeltaE2000(CVColorRef lab1, CVColorRef lab2, double kL, double kC, double kH, int *error);
+double CVCalculateDeltaE2000(CVColorRef lab1, CVColorRef lab2, double kL, double kC, double kH, int* error);
 
 /* Transforms between two profiles (the source first); intent 0 perceptual, 1 relative colorimetric,
  * 2 saturation, 3 absolute colorimetric. A colour's kind must match its profile's colour space
  * (XYZ and Lab profiles take XYZ and Lab colours). */
-CVTransformRef CVTransformCreate(CVProfileRef source, CVProfileRef destination, int intent, int *error);
-CVColorRef CVTransformColor(CVTransformRef transform, CVColorRef color, int *error);
+CVTransformRef CVTransformCreate(CVProfileRef source, CVProfileRef destination, int intent, int* error);
+CVColorRef CVTransformColor(CVTransformRef transform, CVColorRef color, int* error);
 void CVTransformRelease(CVTransformRef transform);
 
 /* Converts an 8-bit RGB TIFF with an embedded ICC profile to the display profile at profilePath
  * and writes the result as an 8-bit RGB TIFF (replacing outputPath atomically).
  * CV_ERR_IMAGE_16BIT for 16-bit images, CV_ERR_IMAGE_NO_PROFILE when none is embedded. */
-void CVImageTransform(CVUniStringRef imagePath, CVUniStringRef profilePath, CVUniStringRef outputPath, int *error);
+void CVImageTransform(CVUniStringRef imagePath, CVUniStringRef profilePath, CVUniStringRef outputPath, int* error);
 
 #ifdef __cplusplus
 }

@@ -22,7 +22,7 @@ double baseResponse(const CalibrationTargets& targets, double v)
     return std::pow(v, targets.gamma);
 }
 
-}  // namespace
+} // namespace
 
 double toneResponse(const CalibrationTargets& targets, double v)
 {
@@ -46,7 +46,7 @@ bool reachable(const DisplayModel& model, const Vec3& xyz, double whiteY, Vec3& 
     return std::fabs(error[0]) + std::fabs(error[1]) + std::fabs(error[2]) < 1e-4 * whiteY;
 }
 
-}  // namespace
+} // namespace
 
 CalibrationError calibrate(const DisplayModel& model, const CalibrationTargets& targets, Calibration& out)
 {
@@ -58,7 +58,7 @@ CalibrationError calibrate(const DisplayModel& model, const CalibrationTargets& 
     Vec3 drive{};
     double lo = 0.3 * native[1], hi = 1.5 * native[1];
     if (!reachable(model, lo * direction, native[1], drive))
-        return CalibrationError::Unsolvable;  // the target white lies outside the primaries
+        return CalibrationError::Unsolvable; // the target white lies outside the primaries
     for (int i = 0; i < 60; ++i) {
         const double mid = 0.5 * (lo + hi);
         if (reachable(model, mid * direction, native[1], drive))
@@ -93,4 +93,4 @@ CalibrationError calibrate(const DisplayModel& model, const CalibrationTargets& 
     return CalibrationError::None;
 }
 
-}  // namespace vireon::build
+} // namespace vireon::build

@@ -39,15 +39,15 @@ constexpr double kCmf[kBands][3] = {
 };
 
 constexpr double kD50Spd[kBands] = {
-    24.49, 29.87, 49.31, 56.51, 60.03, 57.82, 74.82, 87.25, 90.61, 91.37, 95.11, 91.96,
+    24.49, 29.87, 49.31, 56.51,  60.03,  57.82,  74.82,  87.25, 90.61, 91.37, 95.11, 91.96,
     95.72, 96.61, 97.13, 102.10, 100.75, 102.32, 100.00, 97.74, 98.92, 93.50, 97.69, 99.27,
-    99.04, 95.72, 98.86, 95.67, 98.19, 103.00, 99.13, 87.38, 91.60, 92.89, 76.85, 86.51,
+    99.04, 95.72, 98.86, 95.67,  98.19,  103.00, 99.13,  87.38, 91.60, 92.89, 76.85, 86.51,
 };
 
 constexpr double kD65Spd[kBands] = {
-    49.98, 54.65, 82.75, 91.49, 93.43, 86.68, 104.86, 117.01, 117.81, 114.86, 115.92, 108.81,
-    109.35, 107.80, 104.79, 107.69, 104.41, 104.05, 100.00, 96.33, 95.79, 88.69, 90.01, 89.60,
-    87.70, 83.29, 83.70, 80.03, 80.21, 82.28, 78.28, 69.72, 71.61, 74.35, 61.60, 69.89,
+    49.98,  54.65,  82.75,  91.49,  93.43,  86.68,  104.86, 117.01, 117.81, 114.86, 115.92, 108.81,
+    109.35, 107.80, 104.79, 107.69, 104.41, 104.05, 100.00, 96.33,  95.79,  88.69,  90.01,  89.60,
+    87.70,  83.29,  83.70,  80.03,  80.21,  82.28,  78.28,  69.72,  71.61,  74.35,  61.60,  69.89,
 };
 
 const double* spd(Illuminant illuminant)
@@ -55,11 +55,20 @@ const double* spd(Illuminant illuminant)
     return illuminant == Illuminant::D50 ? kD50Spd : kD65Spd;
 }
 
-}  // namespace
+} // namespace
 
-Vec3 operator+(const Vec3& a, const Vec3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-Vec3 operator-(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec3 operator*(double s, const Vec3& a) { return {s * a[0], s * a[1], s * a[2]}; }
+Vec3 operator+(const Vec3& a, const Vec3& b)
+{
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+Vec3 operator-(const Vec3& a, const Vec3& b)
+{
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+Vec3 operator*(double s, const Vec3& a)
+{
+    return {s * a[0], s * a[1], s * a[2]};
+}
 
 Vec3 operator*(const Mat3& m, const Vec3& v)
 {
@@ -80,9 +89,9 @@ Mat3 operator*(const Mat3& a, const Mat3& b)
 
 std::optional<Mat3> inverse(const Mat3& m)
 {
-    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1])
+                       - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
+                       + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
     double scale = 0.0;
     for (const auto& row : m)
         for (double v : row)
@@ -160,8 +169,8 @@ double deltaE2000(const Vec3& lab1, const Vec3& lab2, double kL, double kC, doub
             hMean = hMean < 360.0 ? (hMean + 360.0) / 2.0 : (hMean - 360.0) / 2.0;
     }
     const double rad = kPi / 180.0;
-    const double t = 1.0 - 0.17 * std::cos((hMean - 30.0) * rad) + 0.24 * std::cos(2.0 * hMean * rad) +
-                     0.32 * std::cos((3.0 * hMean + 6.0) * rad) - 0.20 * std::cos((4.0 * hMean - 63.0) * rad);
+    const double t = 1.0 - 0.17 * std::cos((hMean - 30.0) * rad) + 0.24 * std::cos(2.0 * hMean * rad)
+                     + 0.32 * std::cos((3.0 * hMean + 6.0) * rad) - 0.20 * std::cos((4.0 * hMean - 63.0) * rad);
     const double dTheta = 30.0 * std::exp(-std::pow((hMean - 275.0) / 25.0, 2.0));
     const double cp7 = std::pow(cpMean, 7.0);
     const double rc = 2.0 * std::sqrt(cp7 / (cp7 + std::pow(25.0, 7.0)));
@@ -204,9 +213,8 @@ Mat3 bradford(const Vec3& fromWhite, const Vec3& toWhite)
 std::array<double, 2> daylightChromaticity(double kelvin)
 {
     const double t = kelvin;
-    const double x = t <= 7000.0
-                         ? -4.6070e9 / (t * t * t) + 2.9678e6 / (t * t) + 0.09911e3 / t + 0.244063
-                         : -2.0064e9 / (t * t * t) + 1.9018e6 / (t * t) + 0.24748e3 / t + 0.237040;
+    const double x = t <= 7000.0 ? -4.6070e9 / (t * t * t) + 2.9678e6 / (t * t) + 0.09911e3 / t + 0.244063
+                                 : -2.0064e9 / (t * t * t) + 1.9018e6 / (t * t) + 0.24748e3 / t + 0.237040;
     const double y = -3.0 * x * x + 2.87 * x - 0.275;
     return {x, y};
 }
@@ -238,4 +246,4 @@ double luxOfIrradiance(const std::vector<double>& spectrum)
     return 683.0 * 10.0 * sum;
 }
 
-}  // namespace vireon::colour
+} // namespace vireon::colour

@@ -38,7 +38,10 @@ std::array<double, 2> daylightChromaticity(double kelvin);
 
 // Spectra: 36 bands from 380 nm to 730 nm in 10 nm steps.
 inline constexpr int kBands = 36;
-enum class Illuminant { D50, D65 };
+enum class Illuminant {
+    D50,
+    D65
+};
 // Tristimulus values of a reflectance spectrum (0..1) under the illuminant,
 // CIE 1931 2 degree observer, scaled so that the perfect reflector has Y = 100.
 Vec3 reflectanceToXyz(const std::vector<double>& spectrum, Illuminant illuminant);
@@ -47,4 +50,4 @@ Vec3 illuminantWhite(Illuminant illuminant);
 // Illuminance in lux of a spectral irradiance in W/(m^2 nm).
 double luxOfIrradiance(const std::vector<double>& spectrum);
 
-}  // namespace vireon::colour
+} // namespace vireon::colour

@@ -302,7 +302,7 @@ int multiChannelPatches(const std::vector<Patch>& patches)
     }));
 }
 
-}  // namespace
+} // namespace
 
 Vec3 DisplayModel::linear(const Vec3& drive) const
 {
@@ -408,4 +408,4 @@ bool fitDisplayModel(const std::vector<Patch>& patches, const Vec3& white, FitRe
     return true;
 }
 
-}  // namespace vireon::build
+} // namespace vireon::build

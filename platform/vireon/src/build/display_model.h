@@ -18,13 +18,13 @@ using colour::operator-;
 using colour::operator*;
 
 struct Patch {
-    Vec3 rgb;  // device values 0..255 as shown
-    Vec3 xyz;  // measured, cd/m^2
+    Vec3 rgb; // device values 0..255 as shown
+    Vec3 xyz; // measured, cd/m^2
 };
 
 struct DisplayModel {
     Vec3 black{};
-    Mat3 primaries{};  // column c: XYZ added by channel c at full drive
+    Mat3 primaries{}; // column c: XYZ added by channel c at full drive
     std::array<ToneCurve, 3> curves;
     // Crosstalk: each channel's effective drive is its own plus these shares of
     // the other two (row: channel, 0 on the diagonal), cut to 0..1.
@@ -32,7 +32,7 @@ struct DisplayModel {
     Mat3 crosstalk{};
 
     Vec3 effectiveDrive(const Vec3& drive) const;
-    Vec3 linear(const Vec3& drive) const;  // light of each channel, 0..1
+    Vec3 linear(const Vec3& drive) const; // light of each channel, 0..1
     Vec3 xyzOfLinear(const Vec3& linear) const { return black + primaries * linear; }
     Vec3 xyz(const Vec3& drive) const { return xyzOfLinear(linear(drive)); }
     // The drive 0..1 that shows `xyz` as closely as the display can; false when
@@ -42,12 +42,12 @@ struct DisplayModel {
 
 struct FitResult {
     DisplayModel model;
-    std::vector<double> errors;  // CIEDE2000 of each patch against the model
-    double rms = 0.0;            // of the CIELAB residuals
+    std::vector<double> errors; // CIEDE2000 of each patch against the model
+    double rms = 0.0;           // of the CIELAB residuals
 };
 
 // Fits the model; `white` is the reference of the CIELAB residuals (the
 // measured white). Answers false when the data cannot determine a model.
 bool fitDisplayModel(const std::vector<Patch>& patches, const Vec3& white, FitResult& result);
 
-}  // namespace vireon::build
+} // namespace vireon::build

@@ -60,8 +60,8 @@ bool writeTrcs(cmsHPROFILE profile, const ProfileContent& content, std::array<Cu
     const cmsTagSignature columns[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
     for (int c = 0; c < 3; ++c) {
         curves[c] = tableCurve(content.trc[c]);
-        if (!curves[c] || !cmsWriteTag(profile, tags[c], curves[c].get()) ||
-            !writeXyz(profile, columns[c], {content.columns[0][c], content.columns[1][c], content.columns[2][c]}))
+        if (!curves[c] || !cmsWriteTag(profile, tags[c], curves[c].get())
+            || !writeXyz(profile, columns[c], {content.columns[0][c], content.columns[1][c], content.columns[2][c]}))
             return false;
     }
     return true;
@@ -83,7 +83,7 @@ bool writeVideoCurves(cmsHPROFILE profile, const VideoCurves& video)
 bool writeMetadata(cmsHPROFILE profile, const ProfileText& text)
 {
     if (text.metadata.empty())
-        return true;  // LittleCMS writes no empty dictionary
+        return true; // LittleCMS writes no empty dictionary
     cmsHANDLE dict = cmsDictAlloc(nullptr);
     if (!dict)
         return false;
@@ -101,8 +101,8 @@ bool writeTable(cmsHPROFILE profile, const ProfileContent& content)
     if (!pipeline)
         return false;
     cmsStage* curves = cmsStageAllocToneCurves(nullptr, 3, nullptr);
-    cmsStage* table = cmsStageAllocCLut16bit(nullptr, static_cast<cmsUInt32Number>(content.gridPoints), 3, 3,
-                                             content.table.data());
+    cmsStage* table =
+        cmsStageAllocCLut16bit(nullptr, static_cast<cmsUInt32Number>(content.gridPoints), 3, 3, content.table.data());
     bool ok = curves && table && cmsPipelineInsertStage(pipeline, cmsAT_END, curves);
     if (ok)
         curves = nullptr;
@@ -120,7 +120,7 @@ bool writeTable(cmsHPROFILE profile, const ProfileContent& content)
     return ok;
 }
 
-}  // namespace
+} // namespace
 
 bool writeIccProfile(const ProfileContent& content, const ProfileText& text, std::vector<unsigned char>& bytes)
 {
@@ -139,12 +139,12 @@ bool writeIccProfile(const ProfileContent& content, const ProfileText& text, std
         for (int c = 0; c < 3; ++c)
             adaptation[3 * r + c] = content.adaptation[r][c];
     std::array<CurveHandle, 3> trcs;
-    bool ok = writeText(profile, cmsSigProfileDescriptionTag, text.description) &&
-              writeText(profile, cmsSigCopyrightTag, text.copyright) &&
-              writeXyz(profile, cmsSigMediaWhitePointTag, colour::kD50) &&
-              writeXyz(profile, cmsSigLuminanceTag, {0.0, content.white[1], 0.0}) &&
-              cmsWriteTag(profile, cmsSigChromaticAdaptationTag, adaptation) && writeTrcs(profile, content, trcs) &&
-              writeVideoCurves(profile, content.videoCurves) && writeMetadata(profile, text);
+    bool ok = writeText(profile, cmsSigProfileDescriptionTag, text.description)
+              && writeText(profile, cmsSigCopyrightTag, text.copyright)
+              && writeXyz(profile, cmsSigMediaWhitePointTag, colour::kD50)
+              && writeXyz(profile, cmsSigLuminanceTag, {0.0, content.white[1], 0.0})
+              && cmsWriteTag(profile, cmsSigChromaticAdaptationTag, adaptation) && writeTrcs(profile, content, trcs)
+              && writeVideoCurves(profile, content.videoCurves) && writeMetadata(profile, text);
     if (ok && !content.table.empty())
         ok = writeTable(profile, content);
     if (ok && !text.cxfDocument.empty())
@@ -161,4 +161,4 @@ bool writeIccProfile(const ProfileContent& content, const ProfileText& text, std
     return true;
 }
 
-}  // namespace vireon::build
+} // namespace vireon::build

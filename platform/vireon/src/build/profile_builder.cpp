@@ -9,7 +9,10 @@
 namespace vireon::build {
 namespace {
 
-bool isWhite(const Patch& p) { return p.rgb == Vec3{255, 255, 255}; }
+bool isWhite(const Patch& p)
+{
+    return p.rgb == Vec3{255, 255, 255};
+}
 
 Vec3 meanWhite(const std::vector<Patch>& patches)
 {
@@ -37,10 +40,10 @@ int rampKey(const Vec3& rgb)
     return r + 2 * g + 4 * b;
 }
 
-constexpr double kOutlierFloor = 8.0;    // CIEDE2000 a sound reading never strays by
-constexpr double kOutlierFactor = 15.0;  // ... nor this many times the typical residual
+constexpr double kOutlierFloor = 8.0;   // CIEDE2000 a sound reading never strays by
+constexpr double kOutlierFactor = 15.0; // ... nor this many times the typical residual
 
-}  // namespace
+} // namespace
 
 int checkPatches(const std::vector<Patch>& patches)
 {
@@ -58,7 +61,7 @@ int checkPatches(const std::vector<Patch>& patches)
     if (!(whiteY > 0.0))
         return CV_ERR_BAD_READING;
 
-    std::map<int, std::map<double, std::pair<double, int>>> ramps;  // key -> level -> (sum Y, n)
+    std::map<int, std::map<double, std::pair<double, int>>> ramps; // key -> level -> (sum Y, n)
     for (const Patch& p : patches) {
         const int key = rampKey(p.rgb);
         if (key < 0)
@@ -112,4 +115,4 @@ int buildFromPatches(const std::vector<Patch>& patches, const CalibrationTargets
     return CV_NO_ERROR;
 }
 
-}  // namespace vireon::build
+} // namespace vireon::build

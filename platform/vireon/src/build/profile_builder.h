@@ -27,4 +27,4 @@ struct BuildResult {
 int buildFromPatches(const std::vector<Patch>& patches, const CalibrationTargets& targets, bool hitLuminance,
                      const Vec3& flare, BuildResult& result);
 
-}  // namespace vireon::build
+} // namespace vireon::build

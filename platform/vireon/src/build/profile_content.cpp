@@ -17,7 +17,7 @@ double driveAt(const std::array<std::uint16_t, 256>& curve, double e)
     return ((1.0 - f) * curve[i] + f * curve[i + 1]) / 65535.0;
 }
 
-}  // namespace
+} // namespace
 
 Vec3 calibratedXyz(const DisplayModel& model, const VideoCurves& curves, const Vec3& rgb, const Vec3& flare)
 {
@@ -25,8 +25,7 @@ Vec3 calibratedXyz(const DisplayModel& model, const VideoCurves& curves, const V
     return model.xyz(drive) + flare;
 }
 
-ProfileContent describeCalibratedDisplay(const DisplayModel& model, const Calibration& calibration,
-                                         const Vec3& flare)
+ProfileContent describeCalibratedDisplay(const DisplayModel& model, const Calibration& calibration, const Vec3& flare)
 {
     ProfileContent content;
     content.videoCurves = calibration.curves;
@@ -92,4 +91,4 @@ ProfileContent describeCalibratedDisplay(const DisplayModel& model, const Calibr
     return content;
 }
 
-}  // namespace vireon::build
+} // namespace vireon::build

@@ -33,7 +33,7 @@ private:
     std::vector<Vec3> list_;
 };
 
-}  // namespace
+} // namespace
 
 std::vector<Vec3> firstRoundTargets(const TargetPlan& plan)
 {
@@ -59,8 +59,8 @@ std::vector<Vec3> firstRoundTargets(const TargetPlan& plan)
     return targets.take();
 }
 
-std::vector<Vec3> secondRoundTargets(const TargetPlan& plan, const DisplayModel& model,
-                                     const VideoCurves& provisional, const std::vector<Patch>& measured)
+std::vector<Vec3> secondRoundTargets(const TargetPlan& plan, const DisplayModel& model, const VideoCurves& provisional,
+                                     const std::vector<Patch>& measured)
 {
     std::vector<Vec3> targets;
     auto throughCurves = [&provisional](int level) {
@@ -94,7 +94,7 @@ std::vector<Vec3> secondRoundTargets(const TargetPlan& plan, const DisplayModel&
         taken.push_back(colour::xyzToLab(model.xyz((1.0 / 255.0) * p.rgb), white));
     for (const Vec3& rgb : targets)
         taken.push_back(colour::xyzToLab(model.xyz((1.0 / 255.0) * rgb), white));
-    std::vector<std::pair<Vec3, Vec3>> candidates;  // device value, Lab
+    std::vector<std::pair<Vec3, Vec3>> candidates; // device value, Lab
     for (int r = 0; r < 9; ++r)
         for (int g = 0; g < 9; ++g)
             for (int b = 0; b < 9; ++b) {
@@ -106,8 +106,8 @@ std::vector<Vec3> secondRoundTargets(const TargetPlan& plan, const DisplayModel&
         for (const Vec3& lab : taken)
             distance[i] = std::min(distance[i], colour::deltaE2000(candidates[i].second, lab));
     for (int n = 0; n < remaining; ++n) {
-        const std::size_t best = static_cast<std::size_t>(
-            std::max_element(distance.begin(), distance.end()) - distance.begin());
+        const std::size_t best =
+            static_cast<std::size_t>(std::max_element(distance.begin(), distance.end()) - distance.begin());
         if (distance[best] <= 0.0)
             break;
         targets.push_back(candidates[best].first);
@@ -118,4 +118,4 @@ std::vector<Vec3> secondRoundTargets(const TargetPlan& plan, const DisplayModel&
     return targets;
 }
 
-}  // namespace vireon::build
+} // namespace vireon::build

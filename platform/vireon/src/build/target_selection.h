@@ -9,12 +9,12 @@
 namespace vireon::build {
 
 struct TargetPlan {
-    bool secondaryRamps = true;  // cyan, magenta and yellow ramps in round one
-    int initialSteps = 11;       // levels of each ramp in round one, black included
-    int gridPoints = 3;          // levels per channel of the round-one grid
-    int neutralRamps = 3;        // grey ramps through the provisional calibration (0: none, nor white repeats)
-    int neutralSteps = 25;       // levels of each of them (all ramps together: at most ramps x steps greys)
-    int patchBudget = 173;       // both rounds together
+    bool secondaryRamps = true; // cyan, magenta and yellow ramps in round one
+    int initialSteps = 11;      // levels of each ramp in round one, black included
+    int gridPoints = 3;         // levels per channel of the round-one grid
+    int neutralRamps = 3;       // grey ramps through the provisional calibration (0: none, nor white repeats)
+    int neutralSteps = 25;      // levels of each of them (all ramps together: at most ramps x steps greys)
+    int patchBudget = 173;      // both rounds together
 };
 
 // Round one: black and white (twice each), ramps of the primaries, the
@@ -25,7 +25,7 @@ std::vector<Vec3> firstRoundTargets(const TargetPlan& plan);
 // (its mean decides the white point) and greys through the provisional calibration
 // (as many as the neutral ramps ask, within the budget), then the colours farthest
 // (in CIELAB) from everything measured, up to the patch budget.
-std::vector<Vec3> secondRoundTargets(const TargetPlan& plan, const DisplayModel& model,
-                                     const VideoCurves& provisional, const std::vector<Patch>& measured);
+std::vector<Vec3> secondRoundTargets(const TargetPlan& plan, const DisplayModel& model, const VideoCurves& provisional,
+                                     const std::vector<Patch>& measured);
 
-}  // namespace vireon::build
+} // namespace vireon::build

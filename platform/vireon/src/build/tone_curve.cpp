@@ -41,20 +41,24 @@ std::vector<double> pchipSlopes(const std::vector<double>& x, const std::vector<
     return m;
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<double>& ToneCurve::defaultKnots()
 {
     static const std::vector<double> knots = [] {
         std::vector<double> k;
-        for (double level : {3.0, 7.0, 12.0, 19.0, 29.0, 42.0, 52.0, 64.0, 80.0, 96.0, 115.0, 135.0, 160.0, 185.0, 210.0, 232.0, 255.0})
+        for (double level : {3.0, 7.0, 12.0, 19.0, 29.0, 42.0, 52.0, 64.0, 80.0, 96.0, 115.0, 135.0, 160.0, 185.0,
+                             210.0, 232.0, 255.0})
             k.push_back(level / 255.0);
         return k;
     }();
     return knots;
 }
 
-ToneCurve::ToneCurve() : ToneCurve(2.2) {}
+ToneCurve::ToneCurve()
+    : ToneCurve(2.2)
+{
+}
 
 ToneCurve::ToneCurve(double gamma)
 {
@@ -81,8 +85,8 @@ double ToneCurve::logAt(double logX) const
     const double h = xs[i + 1] - xs[i];
     const double t = (logX - xs[i]) / h;
     const double t2 = t * t, t3 = t2 * t;
-    return (2 * t3 - 3 * t2 + 1) * ys[i] + (t3 - 2 * t2 + t) * h * m[i] + (-2 * t3 + 3 * t2) * ys[i + 1] +
-           (t3 - t2) * h * m[i + 1];
+    return (2 * t3 - 3 * t2 + 1) * ys[i] + (t3 - 2 * t2 + t) * h * m[i] + (-2 * t3 + 3 * t2) * ys[i + 1]
+           + (t3 - t2) * h * m[i + 1];
 }
 
 double ToneCurve::operator()(double x) const
@@ -111,4 +115,4 @@ double ToneCurve::inverse(double y) const
     return 0.5 * (lo + hi);
 }
 
-}  // namespace vireon::build
+} // namespace vireon::build

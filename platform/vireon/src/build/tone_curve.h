@@ -16,7 +16,7 @@ public:
     explicit ToneCurve(double gamma);
 
     double operator()(double x) const;
-    double inverse(double y) const;  // the x with f(x) = y, y clamped to [0,1]
+    double inverse(double y) const; // the x with f(x) = y, y clamped to [0,1]
 
     // log f at each knot but the last (which is fixed at 0): the fit's parameters.
     std::vector<double>& logValues() { return logValues_; }
@@ -27,4 +27,4 @@ private:
     std::vector<double> logValues_;
 };
 
-}  // namespace vireon::build
+} // namespace vireon::build

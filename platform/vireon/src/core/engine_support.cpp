@@ -12,7 +12,7 @@ namespace vireon {
 
 namespace {
 
-void appendUtf16(std::u16string &out, char32_t cp)
+void appendUtf16(std::u16string& out, char32_t cp)
 {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         cp = 0xFFFD;
@@ -26,7 +26,7 @@ void appendUtf16(std::u16string &out, char32_t cp)
 }
 
 // The code point at text[i], advancing i past a surrogate pair; a lone surrogate gives U+FFFD.
-char32_t nextCodePoint(std::u16string_view text, size_t &i)
+char32_t nextCodePoint(std::u16string_view text, size_t& i)
 {
     char32_t cp = text[i];
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
@@ -142,7 +142,7 @@ std::string utf8Of(CVUniStringRef string)
     return string ? utf16ToUtf8(string->text) : std::string();
 }
 
-bool readWholeFile(const std::string &path, std::string &bytes, std::string &message)
+bool readWholeFile(const std::string& path, std::string& bytes, std::string& message)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -168,7 +168,7 @@ bool readWholeFile(const std::string &path, std::string &bytes, std::string &mes
     return true;
 }
 
-bool writeFileAtomically(const std::string &path, const std::string &bytes, std::string &message)
+bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string& message)
 {
     // One name per process and call, so that threads writing the same file do not collide.
     static std::atomic<unsigned> serial{0};
@@ -178,7 +178,7 @@ bool writeFileAtomically(const std::string &path, const std::string &bytes, std:
         message = "cannot write " + temporary + ": " + std::strerror(errno);
         return false;
     }
-    const char *data = bytes.data();
+    const char* data = bytes.data();
     size_t left = bytes.size();
     bool ok = true;
     while (ok && left > 0) {
@@ -202,7 +202,7 @@ bool writeFileAtomically(const std::string &path, const std::string &bytes, std:
     return true;
 }
 
-CVUniStringRef stringResult(std::u16string text, int *error)
+CVUniStringRef stringResult(std::u16string text, int* error)
 {
     CVUniStringRef result = newUniString(std::move(text));
     if (!result)
@@ -210,17 +210,17 @@ CVUniStringRef stringResult(std::u16string text, int *error)
     return result;
 }
 
-CVUniStringRef stringResultFromUtf8(std::string_view utf8, int *error)
+CVUniStringRef stringResultFromUtf8(std::string_view utf8, int* error)
 {
     return stringResult(utf8ToUtf16(utf8), error);
 }
 
-void logLine(const char *call, const std::string &what)
+void logLine(const char* call, const std::string& what)
 {
     std::fprintf(stderr, "vireon: %s: %s\n", call, what.c_str());
 }
 
-int logFailure(const char *call, const std::string &what, int code)
+int logFailure(const char* call, const std::string& what, int code)
 {
     logLine(call, what + " (error " + std::to_string(code) + ")");
     return code;

@@ -28,10 +28,10 @@ std::string utf8Of(CVUniStringRef string);
 
 // A new engine string as a call's result; null with CV_ERR_OUT_OF_MEMORY set when
 // memory runs out.
-CVUniStringRef stringResult(std::u16string text, int *error);
-CVUniStringRef stringResultFromUtf8(std::string_view utf8, int *error);
+CVUniStringRef stringResult(std::u16string text, int* error);
+CVUniStringRef stringResultFromUtf8(std::string_view utf8, int* error);
 
-inline void setError(int *error, int code)
+inline void setError(int* error, int code)
 {
     if (error)
         *error = code;
@@ -39,12 +39,12 @@ inline void setError(int *error, int code)
 
 // Replaces the file at `path` by writing a new file beside it and renaming it over,
 // so that readers see the old or the new content, never a part.
-bool writeFileAtomically(const std::string &path, const std::string &bytes, std::string &message);
-bool readWholeFile(const std::string &path, std::string &bytes, std::string &message);
+bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string& message);
+bool readWholeFile(const std::string& path, std::string& bytes, std::string& message);
 
 // The engine's log (stderr): one line "vireon: <call>: <what>".
-void logLine(const char *call, const std::string &what);
+void logLine(const char* call, const std::string& what);
 // Logs "<what> (error N)" and answers code, so that a caller can `return logFailure(...)`.
-int logFailure(const char *call, const std::string &what, int code);
+int logFailure(const char* call, const std::string& what, int code);
 
 } // namespace vireon

@@ -7,9 +7,9 @@
 
 using vireon::setError;
 
-void CVNameValueMap::set(const std::u16string &name, const std::u16string &value)
+void CVNameValueMap::set(const std::u16string& name, const std::u16string& value)
 {
-    for (auto &entry : entries) {
+    for (auto& entry : entries) {
         if (entry.first == name) {
             entry.second = value;
             return;
@@ -18,9 +18,9 @@ void CVNameValueMap::set(const std::u16string &name, const std::u16string &value
     entries.emplace_back(name, value);
 }
 
-const std::u16string *CVNameValueMap::find(const std::u16string &name) const
+const std::u16string* CVNameValueMap::find(const std::u16string& name) const
 {
-    for (const auto &entry : entries) {
+    for (const auto& entry : entries) {
         if (entry.first == name)
             return &entry.second;
     }
@@ -29,14 +29,14 @@ const std::u16string *CVNameValueMap::find(const std::u16string &name) const
 
 extern "C" {
 
-CVNameValueMapRef CVNameValueMapCreate(int *error)
+CVNameValueMapRef CVNameValueMapCreate(int* error)
 {
     CVNameValueMapRef map = new (std::nothrow) CVNameValueMap;
     setError(error, map ? CV_NO_ERROR : CV_ERR_OUT_OF_MEMORY);
     return map;
 }
 
-CVNameValueMapRef CVNameValueMapCopy(CVNameValueMapRef map, int *error)
+CVNameValueMapRef CVNameValueMapCopy(CVNameValueMapRef map, int* error)
 {
     if (!map) {
         setError(error, CV_ERR_BAD_ARGUMENT);
@@ -47,7 +47,7 @@ CVNameValueMapRef CVNameValueMapCopy(CVNameValueMapRef map, int *error)
     return copy;
 }
 
-void CVNameValueMapAddValue(CVNameValueMapRef map, CVUniStringRef name, CVUniStringRef value, int *error)
+void CVNameValueMapAddValue(CVNameValueMapRef map, CVUniStringRef name, CVUniStringRef value, int* error)
 {
     if (!map || !name || !value) {
         setError(error, CV_ERR_BAD_ARGUMENT);
@@ -62,7 +62,7 @@ int CVNameValueMapGetCount(CVNameValueMapRef map)
     return map ? static_cast<int>(map->entries.size()) : 0;
 }
 
-CVUniStringRef *CVNameValueMapGetNames(CVNameValueMapRef map, int *count, int *error)
+CVUniStringRef* CVNameValueMapGetNames(CVNameValueMapRef map, int* count, int* error)
 {
     if (count)
         *count = 0;
@@ -74,7 +74,7 @@ CVUniStringRef *CVNameValueMapGetNames(CVNameValueMapRef map, int *count, int *e
     if (map->entries.empty())
         return nullptr;
     const size_t n = map->entries.size();
-    CVUniStringRef *names = new (std::nothrow) CVUniStringRef[n]();
+    CVUniStringRef* names = new (std::nothrow) CVUniStringRef[n]();
     if (!names) {
         setError(error, CV_ERR_OUT_OF_MEMORY);
         return nullptr;
@@ -91,7 +91,7 @@ CVUniStringRef *CVNameValueMapGetNames(CVNameValueMapRef map, int *count, int *e
     return names;
 }
 
-void CVNameValueMapReleaseNames(CVUniStringRef *names, int count)
+void CVNameValueMapReleaseNames(CVUniStringRef* names, int count)
 {
     if (!names)
         return;
@@ -100,13 +100,13 @@ void CVNameValueMapReleaseNames(CVUniStringRef *names, int count)
     delete[] names;
 }
 
-CVUniStringRef CVNameValueMapGetValue(CVNameValueMapRef map, CVUniStringRef name, int *error)
+CVUniStringRef CVNameValueMapGetValue(CVNameValueMapRef map, CVUniStringRef name, int* error)
 {
     if (!map || !name) {
         setError(error, CV_ERR_BAD_ARGUMENT);
         return nullptr;
     }
-    const std::u16string *value = map->find(name->text);
+    const std::u16string* value = map->find(name->text);
     if (!value) {
         setError(error, CV_ERR_NOT_FOUND);
         return nullptr;

@@ -9,6 +9,6 @@ struct CVNameValueMap {
     // In order of first insertion; names are unique.
     std::vector<std::pair<std::u16string, std::u16string>> entries;
 
-    void set(const std::u16string &name, const std::u16string &value);
-    const std::u16string *find(const std::u16string &name) const;
+    void set(const std::u16string& name, const std::u16string& value);
+    const std::u16string* find(const std::u16string& name) const;
 };

@@ -8,19 +8,19 @@ using vireon::newUniString;
 
 extern "C" {
 
-CVUniStringRef CVUniStringCreate(const char16_t *text)
+CVUniStringRef CVUniStringCreate(const char16_t* text)
 {
     return text ? newUniString(std::u16string(text)) : nullptr;
 }
 
-CVUniStringRef CVUniStringCreateWithLength(const char16_t *text, int length)
+CVUniStringRef CVUniStringCreateWithLength(const char16_t* text, int length)
 {
     if (!text || length < 0)
         return nullptr;
     return newUniString(std::u16string(text, static_cast<size_t>(length)));
 }
 
-CVUniStringRef CVUniStringCreateFromWide(const wchar_t *text)
+CVUniStringRef CVUniStringCreateFromWide(const wchar_t* text)
 {
     return text ? newUniString(vireon::wideToUtf16(text)) : nullptr;
 }
@@ -35,11 +35,11 @@ int CVUniStringGetLength(CVUniStringRef string)
     return string ? static_cast<int>(string->text.size()) : 0;
 }
 
-char16_t *CVUniStringCopyCStringData(CVUniStringRef string)
+char16_t* CVUniStringCopyCStringData(CVUniStringRef string)
 {
     if (!string)
         return nullptr;
-    char16_t *copy = new (std::nothrow) char16_t[string->text.size() + 1];
+    char16_t* copy = new (std::nothrow) char16_t[string->text.size() + 1];
     if (!copy)
         return nullptr;
     std::copy(string->text.begin(), string->text.end(), copy);
@@ -47,17 +47,17 @@ char16_t *CVUniStringCopyCStringData(CVUniStringRef string)
     return copy;
 }
 
-void CVUniCStringRelease(char16_t *data)
+void CVUniCStringRelease(char16_t* data)
 {
     delete[] data;
 }
 
-wchar_t *CVUniStringToWide(CVUniStringRef string)
+wchar_t* CVUniStringToWide(CVUniStringRef string)
 {
     if (!string)
         return nullptr;
     const std::wstring wide = vireon::utf16ToWide(string->text);
-    wchar_t *copy = new (std::nothrow) wchar_t[wide.size() + 1];
+    wchar_t* copy = new (std::nothrow) wchar_t[wide.size() + 1];
     if (!copy)
         return nullptr;
     std::copy(wide.begin(), wide.end(), copy);
@@ -65,7 +65,7 @@ wchar_t *CVUniStringToWide(CVUniStringRef string)
     return copy;
 }
 
-void CVWideCStringRelease(wchar_t *data)
+void CVWideCStringRelease(wchar_t* data)
 {
     delete[] data;
 }

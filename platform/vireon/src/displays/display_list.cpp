@@ -15,7 +15,7 @@ using vireon::setError;
 namespace {
 
 // A display info handle, or null with CV_ERR_BAD_ARGUMENT.
-const CVDisplayInfo *checked(CVDisplayInfoRef info, int *error)
+const CVDisplayInfo* checked(CVDisplayInfoRef info, int* error)
 {
     setError(error, info ? CV_NO_ERROR : CV_ERR_BAD_ARGUMENT);
     return info;
@@ -25,7 +25,7 @@ const CVDisplayInfo *checked(CVDisplayInfoRef info, int *error)
 
 extern "C" {
 
-CVDisplayInfoRef *CVGetDisplayList(int *count, int *error)
+CVDisplayInfoRef* CVGetDisplayList(int* count, int* error)
 {
     if (count)
         *count = 0;
@@ -36,10 +36,10 @@ CVDisplayInfoRef *CVGetDisplayList(int *count, int *error)
     auto backend = vireon::openBackendFor("CVGetDisplayList", error);
     if (!backend)
         return nullptr;
-    const auto &displays = backend->displays();
+    const auto& displays = backend->displays();
     if (displays.empty())
         return nullptr;
-    CVDisplayInfoRef *list = new (std::nothrow) CVDisplayInfoRef[displays.size()]();
+    CVDisplayInfoRef* list = new (std::nothrow) CVDisplayInfoRef[displays.size()]();
     if (!list) {
         setError(error, CV_ERR_OUT_OF_MEMORY);
         return nullptr;
@@ -56,11 +56,12 @@ CVDisplayInfoRef *CVGetDisplayList(int *count, int *error)
     }
     *count = static_cast<int>(displays.size());
     if (cloned)
-        setError(error, vireon::logFailure("CVGetDisplayList", "two outputs show the same picture", VN_CLONE_MODE_ERROR));
+        setError(error,
+                 vireon::logFailure("CVGetDisplayList", "two outputs show the same picture", VN_CLONE_MODE_ERROR));
     return list;
 }
 
-void CVDisplayInfoListRelease(CVDisplayInfoRef *list, int count)
+void CVDisplayInfoListRelease(CVDisplayInfoRef* list, int count)
 {
     if (!list)
         return;
@@ -69,37 +70,37 @@ void CVDisplayInfoListRelease(CVDisplayInfoRef *list, int count)
     delete[] list;
 }
 
-CVUniStringRef CVDisplayInfoGetDisplayName(CVDisplayInfoRef info, int *error)
+CVUniStringRef CVDisplayInfoGetDisplayName(CVDisplayInfoRef info, int* error)
 {
     return checked(info, error) ? vireon::stringResultFromUtf8(info->description.name, error) : nullptr;
 }
 
-CVUniStringRef CVDisplayInfoGetDisplayHardwareId(CVDisplayInfoRef info, int *error)
+CVUniStringRef CVDisplayInfoGetDisplayHardwareId(CVDisplayInfoRef info, int* error)
 {
     return checked(info, error) ? vireon::stringResultFromUtf8(info->description.hardwareId, error) : nullptr;
 }
 
-CVUniStringRef CVDisplayInfoGetOutputName(CVDisplayInfoRef info, int *error)
+CVUniStringRef CVDisplayInfoGetOutputName(CVDisplayInfoRef info, int* error)
 {
     return checked(info, error) ? vireon::stringResultFromUtf8(info->description.outputName, error) : nullptr;
 }
 
-int CVDisplayInfoGetDisplayId(CVDisplayInfoRef info, int *error)
+int CVDisplayInfoGetDisplayId(CVDisplayInfoRef info, int* error)
 {
     return checked(info, error) ? info->id : -1;
 }
 
-int CVDisplayInfoGetIsPrimary(CVDisplayInfoRef info, int *error)
+int CVDisplayInfoGetIsPrimary(CVDisplayInfoRef info, int* error)
 {
     return checked(info, error) && info->description.primary ? 1 : 0;
 }
 
-int CVDisplayInfoGetIsAppleDisplay(CVDisplayInfoRef info, int *error)
+int CVDisplayInfoGetIsAppleDisplay(CVDisplayInfoRef info, int* error)
 {
     return checked(info, error) && info->description.hardwareId.rfind("APP", 0) == 0 ? 1 : 0;
 }
 
-void CVDisplayInfoGetBounds(CVDisplayInfoRef info, int *x, int *y, int *width, int *height, int *error)
+void CVDisplayInfoGetBounds(CVDisplayInfoRef info, int* x, int* y, int* width, int* height, int* error)
 {
     if (!checked(info, error) || !x || !y || !width || !height) {
         setError(error, CV_ERR_BAD_ARGUMENT);

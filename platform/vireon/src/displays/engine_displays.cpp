@@ -7,7 +7,7 @@
 
 namespace vireon {
 
-std::unique_ptr<DisplayBackend> openBackendFor(const char *call, int *error)
+std::unique_ptr<DisplayBackend> openBackendFor(const char* call, int* error)
 {
     std::string message;
     std::unique_ptr<DisplayBackend> backend = openDisplayBackend(message);
@@ -15,14 +15,14 @@ std::unique_ptr<DisplayBackend> openBackendFor(const char *call, int *error)
         setError(error, CV_NO_ERROR);
         return backend;
     }
-    const char *simulation = std::getenv("HUEMARO_SIMULATION");
+    const char* simulation = std::getenv("HUEMARO_SIMULATION");
     const int code = simulation && *simulation ? CV_ERR_SIMULATION : CV_ERR_NO_DISPLAYS;
     setError(error, logFailure(call, message, code));
     return nullptr;
 }
 
 namespace {
-int statusCode(const char *call, BackendStatus status, int displayIndex, const std::string &message)
+int statusCode(const char* call, BackendStatus status, int displayIndex, const std::string& message)
 {
     switch (status) {
     case BackendStatus::Ok:
@@ -36,13 +36,13 @@ int statusCode(const char *call, BackendStatus status, int displayIndex, const s
 }
 } // namespace
 
-int writeDisplayRamp(const char *call, DisplayBackend &backend, int displayIndex, const GammaRamp &ramp)
+int writeDisplayRamp(const char* call, DisplayBackend& backend, int displayIndex, const GammaRamp& ramp)
 {
     std::string message;
     return statusCode(call, backend.writeRamp(displayIndex, ramp, message), displayIndex, message);
 }
 
-int readDisplayRamp(const char *call, const DisplayBackend &backend, int displayIndex, GammaRamp &ramp)
+int readDisplayRamp(const char* call, const DisplayBackend& backend, int displayIndex, GammaRamp& ramp)
 {
     std::string message;
     return statusCode(call, backend.readRamp(displayIndex, ramp, message), displayIndex, message);

@@ -8,10 +8,10 @@
 namespace vireon {
 
 // The current display backend, or null with the error code set and a log line written.
-std::unique_ptr<DisplayBackend> openBackendFor(const char *call, int *error);
+std::unique_ptr<DisplayBackend> openBackendFor(const char* call, int* error);
 
 // Loads 256-per-channel curves into a display; answers an engine code and logs failures.
-int writeDisplayRamp(const char *call, DisplayBackend &backend, int displayIndex, const GammaRamp &ramp);
-int readDisplayRamp(const char *call, const DisplayBackend &backend, int displayIndex, GammaRamp &ramp);
+int writeDisplayRamp(const char* call, DisplayBackend& backend, int displayIndex, const GammaRamp& ramp);
+int readDisplayRamp(const char* call, const DisplayBackend& backend, int displayIndex, GammaRamp& ramp);
 
 } // namespace vireon

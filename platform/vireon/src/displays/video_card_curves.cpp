@@ -11,15 +11,16 @@ using vireon::setError;
 
 extern "C" {
 
-void CVSetLUTs(int displayIndex, const uint16_t *entries, int count, int *error)
+void CVSetLUTs(int displayIndex, const uint16_t* entries, int count, int* error)
 {
-    static const char *call = "CVSetLUTs";
+    static const char* call = "CVSetLUTs";
     if (!entries) {
         setError(error, vireon::logFailure(call, "no curve entries", CV_ERR_BAD_ARGUMENT));
         return;
     }
     if (count < 6 || count % 3 != 0) {
-        setError(error, vireon::logFailure(call, std::to_string(count) + " curve entries are not three curves", CV_ERR_LUT_SIZE));
+        setError(error, vireon::logFailure(call, std::to_string(count) + " curve entries are not three curves",
+                                           CV_ERR_LUT_SIZE));
         return;
     }
     const size_t perChannel = static_cast<size_t>(count / 3);
@@ -33,16 +34,17 @@ void CVSetLUTs(int displayIndex, const uint16_t *entries, int count, int *error)
         setError(error, vireon::writeDisplayRamp(call, *backend, displayIndex, ramp));
 }
 
-void CVSetLinearLUTs(int displayIndex, int *error)
+void CVSetLinearLUTs(int displayIndex, int* error)
 {
     auto backend = vireon::openBackendFor("CVSetLinearLUTs", error);
     if (backend)
-        setError(error, vireon::writeDisplayRamp("CVSetLinearLUTs", *backend, displayIndex, vireon::identityGammaRamp()));
+        setError(error,
+                 vireon::writeDisplayRamp("CVSetLinearLUTs", *backend, displayIndex, vireon::identityGammaRamp()));
 }
 
-void CVGetLUTs(int displayIndex, uint16_t *buffer, int capacity, int *count, int *error)
+void CVGetLUTs(int displayIndex, uint16_t* buffer, int capacity, int* count, int* error)
 {
-    static const char *call = "CVGetLUTs";
+    static const char* call = "CVGetLUTs";
     if (count)
         *count = 0;
     if (!buffer || !count) {

@@ -18,7 +18,7 @@ using vireon::setError;
 
 namespace {
 
-std::string canonical(const std::string &path)
+std::string canonical(const std::string& path)
 {
     char resolved[PATH_MAX];
     return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
@@ -28,7 +28,7 @@ std::string canonical(const std::string &path)
 // later failure can put the old state back.
 class ProfileCopy {
 public:
-    int install(const std::string &target, const std::string &bytes, std::string &message)
+    int install(const std::string& target, const std::string& bytes, std::string& message)
     {
         target_ = target;
         std::string old;
@@ -61,9 +61,9 @@ private:
     bool changed_ = false;
 };
 
-int install(const std::string &path, int displayIndex, std::string &message)
+int install(const std::string& path, int displayIndex, std::string& message)
 {
-    static const char *call = "CVInstallActivateDisplayProfile";
+    static const char* call = "CVInstallActivateDisplayProfile";
     int code = CV_NO_ERROR;
     auto backend = vireon::openBackendFor(call, &code);
     if (!backend)
@@ -72,7 +72,7 @@ int install(const std::string &path, int displayIndex, std::string &message)
         message = "no display with index " + std::to_string(displayIndex);
         return CV_ERR_DISPLAY_INDEX;
     }
-    const vireon::DisplayDescription &display = backend->displays()[static_cast<size_t>(displayIndex)];
+    const vireon::DisplayDescription& display = backend->displays()[static_cast<size_t>(displayIndex)];
 
     // Everything is checked before anything changes.
     CVProfile profile;
@@ -80,7 +80,8 @@ int install(const std::string &path, int displayIndex, std::string &message)
     if (code != CV_NO_ERROR)
         return code;
     if (cmsGetDeviceClass(profile.handle) != cmsSigDisplayClass) {
-        message = path + " is a '" + vireon::signatureText(cmsGetDeviceClass(profile.handle)) + "' profile, not a display profile";
+        message = path + " is a '" + vireon::signatureText(cmsGetDeviceClass(profile.handle))
+                  + "' profile, not a display profile";
         return CV_ERR_WRONG_PROFILE_CLASS;
     }
     vireon::GammaRamp curves;
@@ -130,7 +131,7 @@ int install(const std::string &path, int displayIndex, std::string &message)
 }
 
 // The display's profile path (empty without one), or an engine code.
-int activeProfile(const char *call, int displayIndex, std::string &path)
+int activeProfile(const char* call, int displayIndex, std::string& path)
 {
     int code = CV_NO_ERROR;
     auto backend = vireon::openBackendFor(call, &code);
@@ -146,7 +147,7 @@ int activeProfile(const char *call, int displayIndex, std::string &path)
 }
 
 // As activeProfile, with CV_ERR_NO_ACTIVE_PROFILE for a display without a profile.
-int requiredProfile(const char *call, int displayIndex, std::string &path)
+int requiredProfile(const char* call, int displayIndex, std::string& path)
 {
     const int code = activeProfile(call, displayIndex, path);
     return code == CV_NO_ERROR && path.empty() ? CV_ERR_NO_ACTIVE_PROFILE : code;
@@ -156,7 +157,7 @@ int requiredProfile(const char *call, int displayIndex, std::string &path)
 
 extern "C" {
 
-void CVInstallActivateDisplayProfile(CVUniStringRef path, int displayIndex, int *error)
+void CVInstallActivateDisplayProfile(CVUniStringRef path, int displayIndex, int* error)
 {
     const std::string file = vireon::utf8Of(path);
     if (file.empty()) {
@@ -170,7 +171,7 @@ void CVInstallActivateDisplayProfile(CVUniStringRef path, int displayIndex, int 
     setError(error, code);
 }
 
-CVUniStringRef CVGetActiveDisplayProfile(int displayIndex, int *error)
+CVUniStringRef CVGetActiveDisplayProfile(int displayIndex, int* error)
 {
     std::string path;
     const int code = activeProfile("CVGetActiveDisplayProfile", displayIndex, path);
@@ -178,7 +179,7 @@ CVUniStringRef CVGetActiveDisplayProfile(int displayIndex, int *error)
     return code == CV_NO_ERROR ? vireon::stringResultFromUtf8(path, error) : nullptr;
 }
 
-CVUniStringRef CVDisplayProfileGetPathByIndex(int displayIndex, int *error)
+CVUniStringRef CVDisplayProfileGetPathByIndex(int displayIndex, int* error)
 {
     std::string path;
     const int code = requiredProfile("CVDisplayProfileGetPathByIndex", displayIndex, path);
@@ -186,7 +187,7 @@ CVUniStringRef CVDisplayProfileGetPathByIndex(int displayIndex, int *error)
     return code == CV_NO_ERROR ? vireon::stringResultFromUtf8(path, error) : nullptr;
 }
 
-CVProfileRef CVDisplayProfileGetFromIndex(int displayIndex, int *error)
+CVProfileRef CVDisplayProfileGetFromIndex(int displayIndex, int* error)
 {
     std::string path;
     const int code = requiredProfile("CVDisplayProfileGetFromIndex", displayIndex, path);
@@ -199,7 +200,7 @@ CVProfileRef CVDisplayProfileGetFromIndex(int displayIndex, int *error)
     return profile;
 }
 
-CVUniStringRef CVCopyColorDirectory(int *error)
+CVUniStringRef CVCopyColorDirectory(int* error)
 {
     setError(error, CV_NO_ERROR);
     return vireon::stringResultFromUtf8(vireon::colourDirectory(), error);

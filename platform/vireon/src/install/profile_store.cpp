@@ -18,23 +18,23 @@ namespace {
 
 using nlohmann::json;
 
-std::string xdgFolder(const char *variable, const char *fallbackUnderHome)
+std::string xdgFolder(const char* variable, const char* fallbackUnderHome)
 {
-    const char *value = std::getenv(variable);
+    const char* value = std::getenv(variable);
     if (value && *value == '/')
         return value;
-    const char *home = std::getenv("HOME");
+    const char* home = std::getenv("HOME");
     return std::string(home ? home : "") + "/" + fallbackUnderHome;
 }
 
-bool matches(const json &entry, const DisplayDescription &display)
+bool matches(const json& entry, const DisplayDescription& display)
 {
     return entry.value("output", "") == display.outputName && entry.value("hardwareId", "") == display.hardwareId
-        && entry.value("name", "") == display.name;
+           && entry.value("name", "") == display.name;
 }
 
 // The association entries; an absent file is empty, a damaged one an error.
-int readAssociations(const std::string &file, json &entries, std::string &message)
+int readAssociations(const std::string& file, json& entries, std::string& message)
 {
     entries = json::array();
     std::string text;
@@ -46,7 +46,7 @@ int readAssociations(const std::string &file, json &entries, std::string &messag
             entries = root["displays"];
             return CV_NO_ERROR;
         }
-    } catch (const json::exception &) {
+    } catch (const json::exception&) {
     }
     message = "the association file " + file + " is damaged";
     return CV_ERR_FILE_READ;
@@ -59,7 +59,7 @@ std::string colourDirectory()
     return xdgFolder("XDG_DATA_HOME", ".local/share") + "/icc/";
 }
 
-bool makeFolders(const std::string &path, std::string &message)
+bool makeFolders(const std::string& path, std::string& message)
 {
     for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
@@ -78,16 +78,19 @@ bool makeFolders(const std::string &path, std::string &message)
     return true;
 }
 
-AssociationStore::AssociationStore() : file_(xdgFolder("XDG_CONFIG_HOME", ".config") + "/vireon/display-profiles.json") {}
+AssociationStore::AssociationStore()
+    : file_(xdgFolder("XDG_CONFIG_HOME", ".config") + "/vireon/display-profiles.json")
+{
+}
 
-int AssociationStore::profileOf(const DisplayDescription &display, std::string &path, std::string &message) const
+int AssociationStore::profileOf(const DisplayDescription& display, std::string& path, std::string& message) const
 {
     path.clear();
     json entries;
     const int code = readAssociations(file_, entries, message);
     if (code != CV_NO_ERROR)
         return code;
-    for (const json &entry : entries) {
+    for (const json& entry : entries) {
         if (entry.is_object() && matches(entry, display)) {
             path = entry.value("profile", "");
             break;
@@ -96,7 +99,7 @@ int AssociationStore::profileOf(const DisplayDescription &display, std::string &
     return CV_NO_ERROR;
 }
 
-int AssociationStore::setProfile(const DisplayDescription &display, const std::string &path, std::string &message) const
+int AssociationStore::setProfile(const DisplayDescription& display, const std::string& path, std::string& message) const
 {
     const std::string folder = file_.substr(0, file_.rfind('/'));
     if (!makeFolders(folder, message))
@@ -119,13 +122,15 @@ int AssociationStore::setProfile(const DisplayDescription &display, const std::s
     int code = readAssociations(file_, entries, message);
     if (code == CV_NO_ERROR) {
         json kept = json::array();
-        for (const json &entry : entries) {
+        for (const json& entry : entries) {
             if (!entry.is_object() || !matches(entry, display))
                 kept.push_back(entry);
         }
         if (!path.empty()) {
-            kept.push_back(
-                {{"output", display.outputName}, {"hardwareId", display.hardwareId}, {"name", display.name}, {"profile", path}});
+            kept.push_back({{"output", display.outputName},
+                            {"hardwareId", display.hardwareId},
+                            {"name", display.name},
+                            {"profile", path}});
         }
         const json root = {{"displays", kept}};
         if (!writeFileAtomically(file_, root.dump(2) + "\n", message))

@@ -10,7 +10,7 @@ namespace vireon {
 // $XDG_DATA_HOME/icc/ (default ~/.local/share/icc/), with a trailing "/".
 std::string colourDirectory();
 // Creates a folder and its parents; false with a message when that fails.
-bool makeFolders(const std::string &path, std::string &message);
+bool makeFolders(const std::string& path, std::string& message);
 
 // The association file $XDG_CONFIG_HOME/vireon/display-profiles.json, keyed by a
 // display's output, hardware id and name, so that a display keeps its profile when
@@ -19,12 +19,12 @@ class AssociationStore {
 public:
     AssociationStore();
     // The profile path of the display, empty when it has none. Answers an engine code.
-    int profileOf(const DisplayDescription &display, std::string &path, std::string &message) const;
+    int profileOf(const DisplayDescription& display, std::string& path, std::string& message) const;
     // Records (or, with an empty path, forgets) the display's profile; safe against
     // other processes doing the same. Answers an engine code.
-    int setProfile(const DisplayDescription &display, const std::string &path, std::string &message) const;
+    int setProfile(const DisplayDescription& display, const std::string& path, std::string& message) const;
 
-    const std::string &file() const { return file_; }
+    const std::string& file() const { return file_; }
 
 private:
     std::string file_;

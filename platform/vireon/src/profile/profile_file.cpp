@@ -18,9 +18,9 @@ namespace {
 constexpr size_t kHeaderSize = 128;
 constexpr size_t kLargestProfile = 256u << 20; // far above any real display or printer profile
 
-uint32_t bigEndian32(const std::string &bytes, size_t offset)
+uint32_t bigEndian32(const std::string& bytes, size_t offset)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data() + offset);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 } // namespace
@@ -35,7 +35,7 @@ std::string signatureText(uint32_t signature)
     return text;
 }
 
-int readProfile(const std::string &path, CVProfile &profile, std::string &message)
+int readProfile(const std::string& path, CVProfile& profile, std::string& message)
 {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) {
@@ -52,7 +52,7 @@ int readProfile(const std::string &path, CVProfile &profile, std::string &messag
     }
     if (!readWholeFile(path, profile.bytes, message))
         return CV_ERR_FILE_READ;
-    const std::string &bytes = profile.bytes;
+    const std::string& bytes = profile.bytes;
     if (bytes.size() < kHeaderSize + 4 || bytes.compare(36, 4, "acsp") != 0) {
         message = path + " is not an ICC profile";
         return CV_ERR_NOT_ICC_PROFILE;
@@ -60,7 +60,7 @@ int readProfile(const std::string &path, CVProfile &profile, std::string &messag
     const uint32_t declared = bigEndian32(bytes, 0);
     if (declared < kHeaderSize + 4 || declared > bytes.size()) {
         message = path + " is truncated: its header declares " + std::to_string(declared) + " bytes, the file has "
-            + std::to_string(bytes.size());
+                  + std::to_string(bytes.size());
         return CV_ERR_NOT_ICC_PROFILE;
     }
     profile.handle = cmsOpenProfileFromMem(bytes.data(), declared);
@@ -72,11 +72,11 @@ int readProfile(const std::string &path, CVProfile &profile, std::string &messag
     return CV_NO_ERROR;
 }
 
-int profileCurves(const CVProfile &profile, GammaRamp &ramp)
+int profileCurves(const CVProfile& profile, GammaRamp& ramp)
 {
     if (!cmsIsTag(profile.handle, cmsSigVcgtTag))
         return CV_ERR_NO_VCGT;
-    const auto *curves = static_cast<const cmsToneCurve *const *>(cmsReadTag(profile.handle, cmsSigVcgtTag));
+    const auto* curves = static_cast<const cmsToneCurve* const*>(cmsReadTag(profile.handle, cmsSigVcgtTag));
     if (!curves || !curves[0] || !curves[1] || !curves[2])
         return CV_ERR_NOT_ICC_PROFILE;
     for (size_t c = 0; c < 3; ++c) {

@@ -19,11 +19,11 @@ namespace vireon {
 
 // Reads and checks a profile file (exists, readable, ICC signature, size as the
 // header declares, accepted by LittleCMS). Answers an engine code; `message` says why.
-int readProfile(const std::string &path, CVProfile &profile, std::string &message);
+int readProfile(const std::string& path, CVProfile& profile, std::string& message);
 
 // The profile's 'vcgt' curves at 256 entries per channel: CV_ERR_NO_VCGT without
 // the tag, CV_ERR_NOT_ICC_PROFILE for a tag LittleCMS cannot read.
-int profileCurves(const CVProfile &profile, GammaRamp &ramp);
+int profileCurves(const CVProfile& profile, GammaRamp& ramp);
 
 // Four header characters, trailing zero bytes dropped.
 std::string signatureText(uint32_t signature);

@@ -15,14 +15,14 @@ using vireon::setError;
 
 namespace {
 
-const CVProfile *checked(CVProfileRef profile, int *error)
+const CVProfile* checked(CVProfileRef profile, int* error)
 {
     setError(error, profile ? CV_NO_ERROR : CV_ERR_BAD_ARGUMENT);
     return profile;
 }
 
 // Opens the profile at an engine path for one call; null with the code set and logged.
-std::unique_ptr<CVProfile> openForCall(const char *call, CVUniStringRef path, int *error)
+std::unique_ptr<CVProfile> openForCall(const char* call, CVUniStringRef path, int* error)
 {
     if (!path) {
         setError(error, logFailure(call, "no path", CV_ERR_BAD_ARGUMENT));
@@ -43,7 +43,7 @@ std::unique_ptr<CVProfile> openForCall(const char *call, CVUniStringRef path, in
 
 extern "C" {
 
-CVProfileRef CVProfileFromPathCreate(CVUniStringRef path, int *error)
+CVProfileRef CVProfileFromPathCreate(CVUniStringRef path, int* error)
 {
     return openForCall("CVProfileFromPathCreate", path, error).release();
 }
@@ -53,12 +53,12 @@ void CVProfileRelease(CVProfileRef profile)
     delete profile;
 }
 
-CVUniStringRef CVProfileGetPath(CVProfileRef profile, int *error)
+CVUniStringRef CVProfileGetPath(CVProfileRef profile, int* error)
 {
     return checked(profile, error) ? vireon::stringResultFromUtf8(profile->path, error) : nullptr;
 }
 
-CVUniStringRef CVProfileGetDescription(CVProfileRef profile, int *error)
+CVUniStringRef CVProfileGetDescription(CVProfileRef profile, int* error)
 {
     if (!checked(profile, error))
         return nullptr;
@@ -73,21 +73,21 @@ CVUniStringRef CVProfileGetDescription(CVProfileRef profile, int *error)
     return vireon::stringResult(vireon::wideToUtf16(text.data()), error);
 }
 
-CVUniStringRef CVProfileGetDeviceClass(CVProfileRef profile, int *error)
+CVUniStringRef CVProfileGetDeviceClass(CVProfileRef profile, int* error)
 {
     if (!checked(profile, error))
         return nullptr;
     return vireon::stringResultFromUtf8(vireon::signatureText(cmsGetDeviceClass(profile->handle)), error);
 }
 
-CVUniStringRef CVProfileGetCreator(CVProfileRef profile, int *error)
+CVUniStringRef CVProfileGetCreator(CVProfileRef profile, int* error)
 {
     if (!checked(profile, error))
         return nullptr;
     return vireon::stringResultFromUtf8(vireon::signatureText(cmsGetHeaderCreator(profile->handle)), error);
 }
 
-int CVProfileGetColorSpace(CVProfileRef profile, int *error)
+int CVProfileGetColorSpace(CVProfileRef profile, int* error)
 {
     if (!checked(profile, error))
         return CV_COLORSPACE_OTHER;
@@ -109,7 +109,7 @@ int CVProfileGetColorSpace(CVProfileRef profile, int *error)
     }
 }
 
-CVNameValueMapRef CVProfileGetMetaDataMap(CVProfileRef profile, int *error)
+CVNameValueMapRef CVProfileGetMetaDataMap(CVProfileRef profile, int* error)
 {
     if (!checked(profile, error))
         return nullptr;
@@ -125,7 +125,7 @@ CVNameValueMapRef CVProfileGetMetaDataMap(CVProfileRef profile, int *error)
                                        CV_ERR_NOT_ICC_PROFILE));
             return nullptr;
         }
-        for (const cmsDICTentry *entry = cmsDictGetEntryList(dict); entry; entry = cmsDictNextEntry(entry)) {
+        for (const cmsDICTentry* entry = cmsDictGetEntryList(dict); entry; entry = cmsDictNextEntry(entry)) {
             map->set(vireon::wideToUtf16(entry->Name ? entry->Name : L""),
                      vireon::wideToUtf16(entry->Value ? entry->Value : L""));
         }
@@ -133,9 +133,9 @@ CVNameValueMapRef CVProfileGetMetaDataMap(CVProfileRef profile, int *error)
     return map.release();
 }
 
-CVUniStringRef CVProfileGetCxfDataBuffer(CVUniStringRef path, int *error)
+CVUniStringRef CVProfileGetCxfDataBuffer(CVUniStringRef path, int* error)
 {
-    static const char *call = "CVProfileGetCxfDataBuffer";
+    static const char* call = "CVProfileGetCxfDataBuffer";
     auto profile = openForCall(call, path, error);
     if (!profile)
         return nullptr;
@@ -147,9 +147,9 @@ CVUniStringRef CVProfileGetCxfDataBuffer(CVUniStringRef path, int *error)
     return vireon::stringResultFromUtf8(*document, error);
 }
 
-void CVProfileExtractLutData(CVUniStringRef path, uint16_t *buffer, int capacity, int *count, int *error)
+void CVProfileExtractLutData(CVUniStringRef path, uint16_t* buffer, int capacity, int* count, int* error)
 {
-    static const char *call = "CVProfileExtractLutData";
+    static const char* call = "CVProfileExtractLutData";
     if (count)
         *count = 0;
     if (!buffer || !count) {
@@ -168,7 +168,8 @@ void CVProfileExtractLutData(CVUniStringRef path, uint16_t *buffer, int capacity
     const int code = vireon::profileCurves(*profile, ramp);
     setError(error, code);
     if (code != CV_NO_ERROR) {
-        logFailure(call, profile->path + (code == CV_ERR_NO_VCGT ? " has no 'vcgt' curves" : ": unreadable 'vcgt' tag"), code);
+        logFailure(call, profile->path + (code == CV_ERR_NO_VCGT ? " has no 'vcgt' curves" : ": unreadable 'vcgt' tag"),
+                   code);
         return;
     }
     for (size_t c = 0; c < 3; ++c)

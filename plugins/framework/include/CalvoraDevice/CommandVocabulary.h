@@ -9,13 +9,13 @@ using Error = int;
 
 enum : Error {
     kErrorSuccess = 0,
-    kErrorNotImplemented = -1,            // the base class's operation
+    kErrorNotImplemented = -1, // the base class's operation
     kErrorLockedByAnotherClient = -1022,
     kErrorMeasurementCancelled = -1023,
     kErrorModeChangeWhileCalibrating = 8,
-    kErrorNotCalibrated = 11,             // calibration on button press on
+    kErrorNotCalibrated = 11, // calibration on button press on
     kErrorSoftwareMeasurementUnavailable = 13,
-    kErrorSdk = 14,                       // an SDK error without a mapping of its own
+    kErrorSdk = 14, // an SDK error without a mapping of its own
     kErrorCommandNotHandled = 15,
     kErrorNotCalibratedNoButtonCalibration = 47
 };

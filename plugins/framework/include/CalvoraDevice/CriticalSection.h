@@ -11,7 +11,11 @@ using CriticalSection = std::recursive_mutex;
 // Holds a critical section for the lifetime of the object.
 class ScopedLock {
 public:
-    explicit ScopedLock(CriticalSection& section) : mSection(section) { mSection.lock(); }
+    explicit ScopedLock(CriticalSection& section)
+        : mSection(section)
+    {
+        mSection.lock();
+    }
     ~ScopedLock() { mSection.unlock(); }
     ScopedLock(const ScopedLock&) = delete;
     ScopedLock& operator=(const ScopedLock&) = delete;

@@ -22,8 +22,7 @@ public:
 
     CVResult registerSourceNameAsServer(const std::string& sourceName);
     CVResult unregisterSourceNameAsServer(const std::string& sourceName);
-    CVResult registerCommandObserver(void* context, const std::string& deviceName,
-                                     CVCommandObserverCallback callback);
+    CVResult registerCommandObserver(void* context, const std::string& deviceName, CVCommandObserverCallback callback);
     CVResult unregisterCommandObserver(void* context, const std::string& deviceName);
 
     // Runs the run loop until stopRunLoop.
@@ -38,8 +37,7 @@ public:
     CVResult scheduleSource(CFRunLoopSourceCallback callback, void* context);
     // A new timer on the run loop; the caller releases it (after invalidating it
     // when it should not fire any more). Null when the timer cannot be made.
-    CFRunLoopTimerRef addTimer(double intervalSeconds, bool repeats, CFRunLoopTimerCallback callback,
-                               void* context);
+    CFRunLoopTimerRef addTimer(double intervalSeconds, bool repeats, CFRunLoopTimerCallback callback, void* context);
 
 private:
     explicit DeviceCenter(CVDeviceCenterRef lent);

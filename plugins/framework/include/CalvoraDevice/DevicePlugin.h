@@ -121,8 +121,8 @@ public:
     std::string devicePathText() const;
 
 protected:
-    CriticalSection sdkLock;             // for the device classes; the base never takes it
-    CriticalSection dyingLock;           // guards dying
+    CriticalSection sdkLock;   // for the device classes; the base never takes it
+    CriticalSection dyingLock; // guards dying
     bool dying = false;
     CVHardwareManagerRef hardwareManager = nullptr;
     bool hardwareHandlesDisconnection = false;
@@ -131,9 +131,9 @@ protected:
     CVMutableDictionaryRef commandDictionary = nullptr; // command name -> argument names
     int pollingCount = 0;
     CFRunLoopTimerRef pollingTimer = nullptr;
-    CriticalSection pollingLock;         // guards the two polling members
+    CriticalSection pollingLock; // guards the two polling members
     CFRunLoopTimerRef lockTimer = nullptr;
-    std::string lockHolder;              // the lock holder's process identifier; "" when free
+    std::string lockHolder; // the lock holder's process identifier; "" when free
     std::unique_ptr<MutableDevice> deviceRecord;
     bool attached = false;
     CVStringRef devicePath = nullptr;
@@ -142,7 +142,7 @@ protected:
     CVHardwareDeviceRef hardwareDevice = nullptr;
     std::string logFileName;
     int exitCode = 0;
-    CriticalSection connectionLock;      // held around connect and disconnect
+    CriticalSection connectionLock; // held around connect and disconnect
     CVMutableDictionaryRef deviceInfo = nullptr;
     bool runsOwnRunLoop = false;
 

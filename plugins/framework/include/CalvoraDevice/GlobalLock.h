@@ -12,7 +12,10 @@ class GlobalLock {
 public:
     // The hardware-path lock logs its progress at debug level, the family lock at
     // runtime level with its failures as errors.
-    enum class Logging { Path, Family };
+    enum class Logging {
+        Path,
+        Family
+    };
 
     GlobalLock(const std::string& name, Logging logging);
     ~GlobalLock();

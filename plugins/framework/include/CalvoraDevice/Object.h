@@ -25,9 +25,9 @@ public:
 protected:
     // How a wrapper comes to hold an object.
     enum class Hold {
-        Adopt,          // takes over the caller's creation reference (one reference)
-        Retain,         // retains a lent object (one reference)
-        AdoptAndRetain  // takes over the creation reference and retains (two: owned)
+        Adopt,         // takes over the caller's creation reference (one reference)
+        Retain,        // retains a lent object (one reference)
+        AdoptAndRetain // takes over the creation reference and retains (two: owned)
     };
 
     Object() = default;

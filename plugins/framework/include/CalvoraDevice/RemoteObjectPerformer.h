@@ -44,7 +44,10 @@ private:
 // Posts one response on the run loop.
 class ResponseSendRemoteObjectPerformer : public RemoteObjectPerformer {
 public:
-    explicit ResponseSendRemoteObjectPerformer(MutableResponse& response) : mResponse(response) {}
+    explicit ResponseSendRemoteObjectPerformer(MutableResponse& response)
+        : mResponse(response)
+    {
+    }
     void perform() override;
 
 private:

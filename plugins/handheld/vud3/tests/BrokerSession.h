@@ -24,7 +24,10 @@ public:
 // and the folder of the module under test; stops the broker at the end.
 class BrokerEnvironment : public ::testing::Environment {
 public:
-    explicit BrokerEnvironment(std::string pluginFolder) : mPluginFolder(std::move(pluginFolder)) {}
+    explicit BrokerEnvironment(std::string pluginFolder)
+        : mPluginFolder(std::move(pluginFolder))
+    {
+    }
     void SetUp() override;
     void TearDown() override;
 

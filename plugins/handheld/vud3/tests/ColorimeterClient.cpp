@@ -28,7 +28,10 @@ void setNumber(CVMutableDictionaryRef dictionary, CVStringRef key, int64_t value
 
 ColorimeterClient::ColorimeterClient(CVDeviceCenterRef centre, bool ownsCentre, std::string deviceName,
                                      std::string path)
-    : mCentre(centre), mOwnsCentre(ownsCentre), mDeviceName(std::move(deviceName)), mPath(std::move(path))
+    : mCentre(centre)
+    , mOwnsCentre(ownsCentre)
+    , mDeviceName(std::move(deviceName))
+    , mPath(std::move(path))
 {
     const Text name(mDeviceName);
     CVDeviceCenterRegisterCommandResponseObserver(mCentre, this, name, &ColorimeterClient::onResponse, false);
@@ -134,8 +137,8 @@ std::vector<MeasuredColour> ColorimeterClient::measuredColours(std::string* mode
         const Text units("LuminanceUnits");
         for (size_t i = 0; i < CVMeasurementGetColorCount(measurement); ++i) {
             const CVMeasurementColorRef colour = CVMeasurementGetColorAtIndex(measurement, i);
-            MeasuredColour seen{text(CVMeasurementColorGetColorSpace(colour)), {},
-                                text(CVMeasurementColorGetAttribute(colour, units))};
+            MeasuredColour seen{
+                text(CVMeasurementColorGetColorSpace(colour)), {}, text(CVMeasurementColorGetAttribute(colour, units))};
             const size_t count = CVMeasurementColorGetNumberOfValues(colour);
             double* values = CVMeasurementColorCopyDoubleValues(colour);
             if (values)

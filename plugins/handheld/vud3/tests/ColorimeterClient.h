@@ -97,7 +97,10 @@ std::unique_ptr<ColorimeterClient> openColorimeter(const std::string& deviceName
 // A framework string for the length of one call.
 class Text {
 public:
-    explicit Text(const std::string& value) : mRef(CVStringCreateWithCString(value.c_str())) {}
+    explicit Text(const std::string& value)
+        : mRef(CVStringCreateWithCString(value.c_str()))
+    {
+    }
     ~Text() { CVRelease(mRef); }
     Text(const Text&) = delete;
     Text& operator=(const Text&) = delete;

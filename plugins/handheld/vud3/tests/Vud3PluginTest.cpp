@@ -62,9 +62,6 @@ protected:
 
     vud3sim::Device instrumentNow() const { return *vud3sim::device(session->path()); }
 
-
-
-
     std::unique_ptr<PluginSession> session;
 };
 
@@ -139,10 +136,18 @@ TEST_F(Vud3Plugin, ReadsThatFailDuringARefreshPublishSubstitutes)
     vud3sim::clearFaults();
 
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"DisplayName", "Unknown Device"}, {"MeasurementMode", "CRT"},     {"ProductName", ""},
-        {"ProductType", ""},               {"ProductFirmwareVersion", ""}, {"ProductFirmwareDate", ""},
-        {"Firmware", "<absent>"},          {"LEDConfig", "<absent>"},      {"LEDRepetition", "<absent>"},
-        {"Calibration_InternalKey", "<absent>"}, {"IntegrationTime", "2"}, {"TargetLDCTime", "-1"},
+        {"DisplayName", "Unknown Device"},
+        {"MeasurementMode", "CRT"},
+        {"ProductName", ""},
+        {"ProductType", ""},
+        {"ProductFirmwareVersion", ""},
+        {"ProductFirmwareDate", ""},
+        {"Firmware", "<absent>"},
+        {"LEDConfig", "<absent>"},
+        {"LEDRepetition", "<absent>"},
+        {"Calibration_InternalKey", "<absent>"},
+        {"IntegrationTime", "2"},
+        {"TargetLDCTime", "-1"},
         {"DiffuserPosition", "off"},
     };
     for (const auto& [key, value] : expected)
@@ -168,9 +173,9 @@ TEST_F(Vud3Plugin, ProductTypesNameTheDevice)
         std::string displayName;
         std::string productAttribute;
     };
-    for (const Case& c : {Case{2, "Huemaro Display", "Huemaro Display", "Huemaro Display "},
-                          Case{5, "Lab Colorimeter", "Lab Colorimeter", "Lab Colorimeter"},
-                          Case{5, "", "Unknown Device", ""}}) {
+    for (const Case& c :
+         {Case{2, "Huemaro Display", "Huemaro Display", "Huemaro Display "},
+          Case{5, "Lab Colorimeter", "Lab Colorimeter", "Lab Colorimeter"}, Case{5, "", "Unknown Device", ""}}) {
         vud3sim::Device instrument = colorimeter();
         instrument.productType = c.type;
         instrument.productName = c.productName;
@@ -282,8 +287,8 @@ TEST_F(Vud3Plugin, UnknownAttributeKeysAreRefused)
         int code;
         bool refreshed;
     };
-    for (const Case& c : {Case{"Brightness", 9, true}, Case{"ActiveCalibration", 9, true},
-                          Case{"LuminanceUnits", 15, false}}) {
+    for (const Case& c :
+         {Case{"Brightness", 9, true}, Case{"ActiveCalibration", 9, true}, Case{"LuminanceUnits", 15, false}}) {
         vud3sim::clearCallLog();
         const std::size_t statuses = session->statusCount();
         session->send("SetAttribute", {{"key", c.key}, {"value", "1"}});
@@ -450,17 +455,20 @@ TEST_F(Vud3Plugin, GetCalibrationsAnswersTheStoredCalibrations)
     const auto list = decodeCalibrations(CVDeviceCommandResponseGetData(session->lastResponse("GetCalibrations")));
     ASSERT_EQ(list.size(), 3u);
     const vud3sim::Calibration cmf = vud3sim::defaultCalibrations().front();
-    const std::vector<std::pair<std::string, std::string>> first = {
-        {"CalibrationSource", "CS_GENERIC_CMF"}, {"Cal_time_t", std::to_string(cmf.time)},
-        {"FileName", cmf.fileName},              {"DisplayName", cmf.displayName},
-        {"DisplayMfg", cmf.displayMfg},          {"DisplayModel", cmf.displayModel},
-        {"InternalKey", "CMF Standard"},         {"Type", "0"},
-        {"TypeString", "CMF"}};
+    const std::vector<std::pair<std::string, std::string>> first = {{"CalibrationSource", "CS_GENERIC_CMF"},
+                                                                    {"Cal_time_t", std::to_string(cmf.time)},
+                                                                    {"FileName", cmf.fileName},
+                                                                    {"DisplayName", cmf.displayName},
+                                                                    {"DisplayMfg", cmf.displayMfg},
+                                                                    {"DisplayModel", cmf.displayModel},
+                                                                    {"InternalKey", "CMF Standard"},
+                                                                    {"Type", "0"},
+                                                                    {"TypeString", "CMF"}};
     EXPECT_EQ(list[0], first);
     const std::vector<std::pair<std::string, std::string>> second = {
-        {"CalibrationSource", "Invalid"}, {"Cal_time_t", "-2"}, {"FileName", "odd.edr"},
+        {"CalibrationSource", "Invalid"}, {"Cal_time_t", "-2"},    {"FileName", "odd.edr"},
         {"DisplayName", "Odd"},           {"DisplayMfg", "Maker"}, {"DisplayModel", "M1"},
-        {"InternalKey", "Odd Key"},       {"Type", "-1"},       {"TypeString", "Unknown"}};
+        {"InternalKey", "Odd Key"},       {"Type", "-1"},          {"TypeString", "Unknown"}};
     EXPECT_EQ(list[1], second);
     EXPECT_EQ(list[2][0].second, "CS_USER_SUPPLIED");
     EXPECT_EQ(list[2][1].second, "1300000000");

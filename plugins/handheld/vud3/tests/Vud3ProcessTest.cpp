@@ -34,8 +34,7 @@ class Vud3Process : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("HUEMARO_SIMULATION", HUEMARO_SOURCE_DIR "/plugins/handheld/vud3/tests/data/noise-free-display.json",
-               1);
+        setenv("HUEMARO_SIMULATION", HUEMARO_SOURCE_DIR "/plugins/handheld/vud3/tests/data/noise-free-display.json", 1);
         const char* data = std::getenv("XDG_DATA_HOME");
         ASSERT_NE(data, nullptr);
         mLogs = fs::path(data) / ::testing::UnitTest::GetInstance()->current_test_info()->name();

@@ -49,9 +49,6 @@ protected:
 
     bool displayLite() const { return GetParam() == "HuemaroDisplayLite"; }
 
-
-
-
     std::unique_ptr<ColorimeterClient> colorimeter;
 };
 
@@ -61,9 +58,17 @@ TEST_P(Vud3Road, GetCommandsListsTheCalibrationListCommand)
     EXPECT_EQ(colorimeter->lastCode("GetCommands"), 0);
     using Table = std::vector<std::pair<std::string, Strings>>;
     const Table expected = {
-        {"GetCommands", {}},     {"Poll", {}},     {"poll", {}},   {"Status", {}},
-        {"Disable", {}},         {"Enable", {}},   {"Quit", {}},   {"Measure", {"source"}},
-        {"SetMode", {"Mode"}},   {"Calibrate", {"source"}},        {"SetAttribute", {"key", "value"}},
+        {"GetCommands", {}},
+        {"Poll", {}},
+        {"poll", {}},
+        {"Status", {}},
+        {"Disable", {}},
+        {"Enable", {}},
+        {"Quit", {}},
+        {"Measure", {"source"}},
+        {"SetMode", {"Mode"}},
+        {"Calibrate", {"source"}},
+        {"SetAttribute", {"key", "value"}},
         {"GetCalibrations", {}},
     };
     EXPECT_EQ(decodeCommandTable(CVDeviceCommandResponseGetData(colorimeter->lastResponse("GetCommands"))), expected);
@@ -156,8 +161,8 @@ TEST_P(Vud3Road, GetCalibrationsAnswersTheStoredList)
     ASSERT_TRUE(decoded && CVGetTypeID(decoded) == kCVTypeIDArray);
     const std::vector<vud3sim::Calibration> stored = vud3sim::defaultCalibrations();
     ASSERT_EQ(CVArrayGetCount(decoded), stored.size());
-    const Strings keys = {"CalibrationSource", "Cal_time_t", "FileName",    "DisplayName", "DisplayMfg",
-                          "DisplayModel",      "InternalKey", "Type",       "TypeString"};
+    const Strings keys = {"CalibrationSource", "Cal_time_t",  "FileName", "DisplayName", "DisplayMfg",
+                          "DisplayModel",      "InternalKey", "Type",     "TypeString"};
     for (size_t i = 0; i < stored.size(); ++i) {
         const CVDictionaryRef entry = CVArrayGetValueAtIndex(decoded, i);
         Strings entryKeys;

@@ -84,9 +84,8 @@ TEST(Vud3ActiveCalibration, MatricesStandForGenericBacklightCalibrations)
     vud3CalibrationEntry entry{};
     entry.source = 3;
     const std::vector<std::pair<int16_t, vud3active::Matrix>> types = {
-        {2, vud3active::kUnknown},  {3, vud3active::kCcfl},     {5, vud3active::kCcfl},
-        {6, vud3active::kUnknown},  {9, vud3active::kWhiteLed}, {11, vud3active::kWhiteLed},
-        {12, vud3active::kUnknown},
+        {2, vud3active::kUnknown},  {3, vud3active::kCcfl},      {5, vud3active::kCcfl},     {6, vud3active::kUnknown},
+        {9, vud3active::kWhiteLed}, {11, vud3active::kWhiteLed}, {12, vud3active::kUnknown},
     };
     for (const auto& [type, matrix] : types) {
         entry.displayType = type;

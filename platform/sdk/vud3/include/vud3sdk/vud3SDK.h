@@ -20,13 +20,13 @@ typedef uint32_t vud3Handle;
 // call return any other number through the control interface.
 enum vud3Status {
     VUD3_SUCCESS = 0,
-    VUD3_ERR_NOT_INITIALIZED = -101,   // library used before vud3Initialize
-    VUD3_ERR_NO_DEVICE = -102,         // no device at this index, or it is gone
-    VUD3_ERR_NOT_SUPPORTED = -504,     // call not available for this device
-    VUD3_ERR_INVALID_ARGUMENT = -505,  // value out of range, foreign entry pointer
-    VUD3_WARN_ALREADY_OPEN = -508,     // the device was open already (harmless)
-    VUD3_ERR_NULL_POINTER = -509,      // an out-argument or buffer is null
-    VUD3_ERR_DEVICE_NOT_OPEN = -510,   // call needs vud3DeviceQuickOpen first
+    VUD3_ERR_NOT_INITIALIZED = -101,  // library used before vud3Initialize
+    VUD3_ERR_NO_DEVICE = -102,        // no device at this index, or it is gone
+    VUD3_ERR_NOT_SUPPORTED = -504,    // call not available for this device
+    VUD3_ERR_INVALID_ARGUMENT = -505, // value out of range, foreign entry pointer
+    VUD3_WARN_ALREADY_OPEN = -508,    // the device was open already (harmless)
+    VUD3_ERR_NULL_POINTER = -509,     // an out-argument or buffer is null
+    VUD3_ERR_DEVICE_NOT_OPEN = -510,  // call needs vud3DeviceQuickOpen first
     VUD3_ERR_CALIBRATION_NOT_FOUND = -517,
     VUD3_ERR_INVALID_HANDLE = -519,    // handle not delivered by this session
     VUD3_ERR_INTERNAL = -520,          // the simulation's files cannot be used
@@ -50,10 +50,14 @@ enum vud3MeasurementMode {
 };
 
 // LED configurations (vud3SetLEDControl); other numbers behave as off.
-enum vud3LEDConfig { VUD3_LED_OFF = 0, VUD3_LED_FLASH = 1, VUD3_LED_PULSE = 3 };
+enum vud3LEDConfig {
+    VUD3_LED_OFF = 0,
+    VUD3_LED_FLASH = 1,
+    VUD3_LED_PULSE = 3
+};
 
 typedef struct vud3XYZ {
-    double X, Y, Z;  // cd/m2
+    double X, Y, Z; // cd/m2
 } vud3XYZ;
 
 typedef struct vud3AmbientReading {
@@ -70,15 +74,15 @@ typedef struct vud3DeviceInfo {
 
 // One stored calibration. The layout is fixed (offsets in the comments).
 typedef struct vud3CalibrationEntry {
-    int32_t source;           // 0: 0 factory, 1 generic CMF, 2 custom CMF,
-                              //    3 generic display, 4 user supplied
-    int64_t time;             // 8: seconds since 1970; fits in its low 32 bits
-    char fileName[512];       // 16
-    char displayName[64];     // 528
-    char displayMfg[64];      // 592
-    char displayModel[64];    // 656
-    char internalKey[32];     // 720
-    int16_t displayType;      // 752: 0 CMF ... 17 PLASMA
+    int32_t source;        // 0: 0 factory, 1 generic CMF, 2 custom CMF,
+                           //    3 generic display, 4 user supplied
+    int64_t time;          // 8: seconds since 1970; fits in its low 32 bits
+    char fileName[512];    // 16
+    char displayName[64];  // 528
+    char displayMfg[64];   // 592
+    char displayModel[64]; // 656
+    char internalKey[32];  // 720
+    int16_t displayType;   // 752: 0 CMF ... 17 PLASMA
 } vud3CalibrationEntry;
 
 // Library lifetime. Destroy closes every device and invalidates all handles.
@@ -103,10 +107,8 @@ int vud3GetSerialNumber(vud3Handle handle, char* buffer);
 int vud3GetDeviceInfo(vud3Handle handle, vud3DeviceInfo* info);
 
 // LED behaviour.
-int vud3SetLEDControl(vud3Handle handle, int config, double offTime, double onTime,
-                      uint8_t repetition);
-int vud3GetLEDControlSettings(vud3Handle handle, int* config, double* offTime,
-                              double* onTime, uint8_t* repetition);
+int vud3SetLEDControl(vud3Handle handle, int config, double offTime, double onTime, uint8_t repetition);
+int vud3GetLEDControlSettings(vud3Handle handle, int* config, double* offTime, double* onTime, uint8_t* repetition);
 
 // Diffuser arm: 0 away from the sensor, 1 over it.
 int vud3ReadDiffuserPosition(vud3Handle handle, uint8_t* position);

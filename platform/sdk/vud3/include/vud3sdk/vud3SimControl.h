@@ -38,9 +38,9 @@ struct LedSettings {
 
 // One attached colorimeter: what it is and the settings it holds.
 struct Device {
-    std::string path;               // hardware path
+    std::string path; // hardware path
     std::string serial;
-    int display = -1;               // index of the simulated display it sits on; -1 none
+    int display = -1; // index of the simulated display it sits on; -1 none
     bool diffuserOn = false;
     uint16_t productType = 1;
     std::string productName = "VuDisplay3";
@@ -48,20 +48,23 @@ struct Device {
     std::string firmwareDate = "2012-03-19";
     std::vector<Calibration> calibrations = defaultCalibrations();
     std::string selectedCalibration = "Generic Type 9";
-    bool selectionSticks = true;    // false: vud3SetCalibration succeeds but changes nothing
+    bool selectionSticks = true; // false: vud3SetCalibration succeeds but changes nothing
     LedSettings led;
-    int measurementMode = 1;        // LCD
+    int measurementMode = 1; // LCD
     double integrationTime = 1.0;
     double targetLCDTime = 0.5;
-    std::string supportPath;        // last vud3SetSupportFilePath
+    std::string supportPath; // last vud3SetSupportFilePath
 };
 
-enum class Repeat { Once, Always };
+enum class Repeat {
+    Once,
+    Always
+};
 
 struct CallRecord {
-    std::string function;   // e.g. "vud3MeasureXYZ"
-    std::string path;       // device path; "" for library-wide calls
-    std::string arguments;  // the values passed in, as text
+    std::string function;  // e.g. "vud3MeasureXYZ"
+    std::string path;      // device path; "" for library-wide calls
+    std::string arguments; // the values passed in, as text
     int status = 0;
 };
 
@@ -77,7 +80,7 @@ void reset();
 // removeDevice detaches it, a simulation-file instrument included.
 void addDevice(const Device& device);
 void removeDevice(const std::string& path);
-std::vector<Device> devices();                     // attached now, in SDK index order
+std::vector<Device> devices(); // attached now, in SDK index order
 std::optional<Device> device(const std::string& path);
 
 // Instrument state.
@@ -96,8 +99,7 @@ void scriptAmbient(const std::string& path, double lux, double x, double y);
 
 // Makes the SDK function (its exact name) fail with status: once, or on
 // every call until clearFaults. An empty path applies to every device.
-void injectFault(const std::string& function, int status, Repeat repeat,
-                 const std::string& path = std::string());
+void injectFault(const std::string& function, int status, Repeat repeat, const std::string& path = std::string());
 void clearFaults();
 
 // Gates: calls of the SDK function (for the device at path, or for every

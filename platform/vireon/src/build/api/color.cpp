@@ -110,7 +110,10 @@ int CVColorGetColorSpace(CVColorRef color, int* error)
     return color ? color->space : CV_COLORSPACE_OTHER;
 }
 
-void CVColorRelease(CVColorRef color) { delete color; }
+void CVColorRelease(CVColorRef color)
+{
+    delete color;
+}
 
 void CVReleaseChart(CVColorRef* colors, int count)
 {

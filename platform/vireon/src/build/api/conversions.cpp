@@ -14,7 +14,10 @@ namespace {
 // XYZ on the scale where the D50 white has Y = 100.
 const colour::Vec3 kD50White{96.42, 100.0, 82.49};
 
-colour::Vec3 vec(const CVColor& c) { return {c.values[0], c.values[1], c.values[2]}; }
+colour::Vec3 vec(const CVColor& c)
+{
+    return {c.values[0], c.values[1], c.values[2]};
+}
 
 CVColorRef answer(int space, const colour::Vec3& v, int* error)
 {
@@ -38,7 +41,10 @@ bool spectrumArgs(const double* spectrum, int illuminant, int observer, int coun
     return true;
 }
 
-colour::Illuminant illuminantOf(int code) { return code == 1 ? colour::Illuminant::D65 : colour::Illuminant::D50; }
+colour::Illuminant illuminantOf(int code)
+{
+    return code == 1 ? colour::Illuminant::D65 : colour::Illuminant::D50;
+}
 
 } // namespace
 
@@ -96,8 +102,8 @@ double CVGetLUXFromSpectral(const double* spectrum, int count, int* error)
 
 double CVCalculateDeltaE2000(CVColorRef lab1, CVColorRef lab2, double kL, double kC, double kH, int* error)
 {
-    if (!lab1 || !lab2 || lab1->space != CV_COLORSPACE_LAB || lab2->space != CV_COLORSPACE_LAB || !(kL > 0.0) ||
-        !(kC > 0.0) || !(kH > 0.0)) {
+    if (!lab1 || !lab2 || lab1->space != CV_COLORSPACE_LAB || lab2->space != CV_COLORSPACE_LAB || !(kL > 0.0)
+        || !(kC > 0.0) || !(kH > 0.0)) {
         setError(error, CV_ERR_BAD_ARGUMENT);
         return -1.0;
     }

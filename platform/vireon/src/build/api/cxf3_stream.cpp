@@ -9,7 +9,7 @@ using vireon::setError;
 
 struct CVCxf3Stream {
     huemaro::cxf::Document document;
-    std::string written;  // the text of the last write, owned here
+    std::string written; // the text of the last write, owned here
 };
 
 namespace {
@@ -40,7 +40,10 @@ CVCxf3StreamRef CVCxf3OpenStream(int* error)
     return stream;
 }
 
-void CVCxf3CloseStream(CVCxf3StreamRef stream) { delete stream; }
+void CVCxf3CloseStream(CVCxf3StreamRef stream)
+{
+    delete stream;
+}
 
 CVUniStringRef CVCxf3AddColors(CVCxf3StreamRef stream, CVUniStringRef objectType, CVColorRef* colors, int count,
                                CVProfileDisplayParamsRef, int* error)

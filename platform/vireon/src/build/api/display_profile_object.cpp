@@ -113,7 +113,10 @@ CVDisplayProfileObjectRef CVDisplayProfileObjectRefCreate(CVProfileDisplayParams
     return object;
 }
 
-void CVDisplayProfileObjectRefRelease(CVDisplayProfileObjectRef object) { delete object; }
+void CVDisplayProfileObjectRefRelease(CVDisplayProfileObjectRef object)
+{
+    delete object;
+}
 
 int CVDisplayProfileObjectModifyParameters(CVDisplayProfileObjectRef object, CVProfileDisplayParamsRef params)
 {
@@ -166,8 +169,8 @@ int CVDiplayProfileObjectSetPatches(CVDisplayProfileObjectRef object, CVColorRef
     if (count == 0)
         return CV_ERR_PATCH_COUNT;
     std::vector<CVColor> newTargets, newMeasurements;
-    if (!copyColors(targets, count, CV_COLORSPACE_RGB, newTargets) ||
-        !copyColors(measurements, count, CV_COLORSPACE_XYZ, newMeasurements))
+    if (!copyColors(targets, count, CV_COLORSPACE_RGB, newTargets)
+        || !copyColors(measurements, count, CV_COLORSPACE_XYZ, newMeasurements))
         return CV_ERR_PATCH_KIND;
     for (int i = 0; i < count; ++i) {
         for (int c = 0; c < 3; ++c) {
@@ -218,8 +221,7 @@ int CVDiplayProfileObjectBuildProfile(CVDisplayProfileObjectRef object)
     return CV_NO_ERROR;
 }
 
-int CVDisplayProfileObjectSaveProfile(CVDisplayProfileObjectRef object, CVUniStringRef cxfDocument,
-                                      CVUniStringRef path)
+int CVDisplayProfileObjectSaveProfile(CVDisplayProfileObjectRef object, CVUniStringRef cxfDocument, CVUniStringRef path)
 {
     if (!object || !path || vireon::textOf(path).empty())
         return CV_ERR_BAD_ARGUMENT;

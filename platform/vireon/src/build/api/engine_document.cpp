@@ -39,10 +39,17 @@ bool toCxfColor(const CVColor& color, huemaro::cxf::ColorValue& value)
         value.kind = ColorKind::XYZ;
         value.specification = kEmissive;
         return true;
-    case CV_COLORSPACE_LAB: value.kind = ColorKind::Lab; return true;
-    case CV_COLORSPACE_RGB: value.kind = ColorKind::RGB; return true;
-    case CV_COLORSPACE_CMYK: value.kind = ColorKind::CMYK; return true;
-    default: return false;
+    case CV_COLORSPACE_LAB:
+        value.kind = ColorKind::Lab;
+        return true;
+    case CV_COLORSPACE_RGB:
+        value.kind = ColorKind::RGB;
+        return true;
+    case CV_COLORSPACE_CMYK:
+        value.kind = ColorKind::CMYK;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -52,15 +59,22 @@ std::optional<CVColor> fromCxfColor(const huemaro::cxf::ColorValue& value)
     CVColor color;
     color.values = value.values;
     switch (value.kind) {
-    case ColorKind::XYZ: color.space = CV_COLORSPACE_XYZ; break;
-    case ColorKind::Lab: color.space = CV_COLORSPACE_LAB; break;
+    case ColorKind::XYZ:
+        color.space = CV_COLORSPACE_XYZ;
+        break;
+    case ColorKind::Lab:
+        color.space = CV_COLORSPACE_LAB;
+        break;
     case ColorKind::RGB:
         color.space = CV_COLORSPACE_RGB;
         for (double& v : color.values)
             v *= 255.0 / value.maxRange;
         break;
-    case ColorKind::CMYK: color.space = CV_COLORSPACE_CMYK; break;
-    default: return std::nullopt;
+    case ColorKind::CMYK:
+        color.space = CV_COLORSPACE_CMYK;
+        break;
+    default:
+        return std::nullopt;
     }
     return color;
 }

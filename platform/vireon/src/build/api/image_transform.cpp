@@ -35,7 +35,7 @@ using TransformHandle = std::unique_ptr<void, TransformClose>;
 struct Image {
     std::uint32_t width = 0, height = 0;
     std::uint16_t samples = 0;
-    std::vector<unsigned char> pixels;  // rows of width * samples bytes
+    std::vector<unsigned char> pixels; // rows of width * samples bytes
     std::vector<unsigned char> profile;
 };
 
@@ -58,8 +58,8 @@ int readImage(const std::string& path, Image& image)
         return CV_ERR_IMAGE_16BIT;
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &image.samples);
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar);
-    if (bits != 8 || !TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric) || photometric != PHOTOMETRIC_RGB ||
-        (image.samples != 3 && image.samples != 4) || planar != PLANARCONFIG_CONTIG)
+    if (bits != 8 || !TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric) || photometric != PHOTOMETRIC_RGB
+        || (image.samples != 3 && image.samples != 4) || planar != PLANARCONFIG_CONTIG)
         return CV_ERR_IMAGE_FORMAT;
     std::uint32_t profileSize = 0;
     void* profileData = nullptr;
@@ -82,7 +82,8 @@ int readImage(const std::string& path, Image& image)
 
 int transformPixels(Image& image, const std::string& displayProfile)
 {
-    ProfileHandle source(cmsOpenProfileFromMem(image.profile.data(), static_cast<cmsUInt32Number>(image.profile.size())));
+    ProfileHandle source(
+        cmsOpenProfileFromMem(image.profile.data(), static_cast<cmsUInt32Number>(image.profile.size())));
     if (!source || cmsGetColorSpace(source.get()) != cmsSigRgbData)
         return CV_ERR_NOT_ICC_PROFILE;
     if (!exists(displayProfile))

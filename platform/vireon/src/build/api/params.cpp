@@ -40,12 +40,18 @@ struct Field {
     std::function<void(CVProfileDisplayParams&, double)> set;
 };
 
-#define VIREON_INT_FIELD(name, low, high, member)                                                        \
-    Field{name, low, high, true, [](const CVProfileDisplayParams& p) { return double(p.member); },      \
-          [](CVProfileDisplayParams& p, double v) { p.member = static_cast<decltype(p.member)>(v); }}
-#define VIREON_REAL_FIELD(name, low, high, member)                                                       \
-    Field{name, low, high, false, [](const CVProfileDisplayParams& p) { return p.member; },             \
-          [](CVProfileDisplayParams& p, double v) { p.member = v; }}
+#define VIREON_INT_FIELD(name, low, high, member)                                                                      \
+    Field                                                                                                              \
+    {                                                                                                                  \
+        name, low, high, true, [](const CVProfileDisplayParams& p) { return double(p.member); },                       \
+            [](CVProfileDisplayParams& p, double v) { p.member = static_cast<decltype(p.member)>(v); }                 \
+    }
+#define VIREON_REAL_FIELD(name, low, high, member)                                                                     \
+    Field                                                                                                              \
+    {                                                                                                                  \
+        name, low, high, false, [](const CVProfileDisplayParams& p) { return p.member; },                              \
+            [](CVProfileDisplayParams& p, double v) { p.member = v; }                                                  \
+    }
 
 const std::vector<Field>& fields()
 {
@@ -127,12 +133,23 @@ build::CalibrationTargets calibrationTargets(const CVProfileDisplayParams& param
 {
     build::CalibrationTargets targets;
     switch (params.whiteIlluminant) {
-    case CV_WHITE_D50: targets.whiteXy = std::array<double, 2>{0.3457, 0.3585}; break;
-    case CV_WHITE_D65: targets.whiteXy = std::array<double, 2>{0.3127, 0.3290}; break;
-    case CV_WHITE_D55: targets.whiteXy = std::array<double, 2>{0.3324, 0.3474}; break;
-    case CV_WHITE_D75: targets.whiteXy = std::array<double, 2>{0.2990, 0.3149}; break;
-    case CV_WHITE_D93: targets.whiteXy = colour::daylightChromaticity(9300.0); break;
-    default: break;
+    case CV_WHITE_D50:
+        targets.whiteXy = std::array<double, 2>{0.3457, 0.3585};
+        break;
+    case CV_WHITE_D65:
+        targets.whiteXy = std::array<double, 2>{0.3127, 0.3290};
+        break;
+    case CV_WHITE_D55:
+        targets.whiteXy = std::array<double, 2>{0.3324, 0.3474};
+        break;
+    case CV_WHITE_D75:
+        targets.whiteXy = std::array<double, 2>{0.2990, 0.3149};
+        break;
+    case CV_WHITE_D93:
+        targets.whiteXy = colour::daylightChromaticity(9300.0);
+        break;
+    default:
+        break;
     }
     if (params.luminanceType == CV_LUMINANCE_TARGET)
         targets.luminance = params.targetLuminance;
@@ -173,7 +190,10 @@ CVProfileDisplayParamsRef CVProfileDisplayParamsCopy(CVProfileDisplayParamsRef p
     return copy;
 }
 
-void CVProfileDisplayParamsRelease(CVProfileDisplayParamsRef params) { delete params; }
+void CVProfileDisplayParamsRelease(CVProfileDisplayParamsRef params)
+{
+    delete params;
+}
 
 } // extern "C"
 
@@ -184,7 +204,8 @@ void setField(CVProfileDisplayParamsRef params, const char* name, double value, 
     if (!params)
         return setError(error, CV_ERR_BAD_ARGUMENT);
     const auto& f = field(name);
-    if (!std::isfinite(value) || value < f.low || value > f.high || (name == std::string("ProfileVersion") && value == 3))
+    if (!std::isfinite(value) || value < f.low || value > f.high
+        || (name == std::string("ProfileVersion") && value == 3))
         return setError(error, CV_ERR_PARAMETER);
     f.set(*params, f.whole ? std::trunc(value) : value);
     setError(error, CV_NO_ERROR);
@@ -209,8 +230,8 @@ void setMap(CVProfileDisplayParamsRef params, std::optional<CVNameValueMap> CVPr
     setError(error, CV_NO_ERROR);
 }
 
-CVNameValueMapRef getMap(CVProfileDisplayParamsRef params, std::optional<CVNameValueMap> CVProfileDisplayParams::*member,
-                         int* error)
+CVNameValueMapRef getMap(CVProfileDisplayParamsRef params,
+                         std::optional<CVNameValueMap> CVProfileDisplayParams::*member, int* error)
 {
     if (!params) {
         setError(error, CV_ERR_BAD_ARGUMENT);
@@ -227,14 +248,14 @@ CVNameValueMapRef getMap(CVProfileDisplayParamsRef params, std::optional<CVNameV
 
 } // namespace
 
-#define VIREON_ACCESSORS(Name, Type)                                                                      \
-    void CVProfileDisplayParamsSet##Name(CVProfileDisplayParamsRef params, Type value, int* error)        \
-    {                                                                                                     \
-        setField(params, #Name, static_cast<double>(value), error);                                      \
-    }                                                                                                     \
-    Type CVProfileDisplayParamsGet##Name(CVProfileDisplayParamsRef params, int* error)                   \
-    {                                                                                                     \
-        return static_cast<Type>(getField(params, #Name, error));                                         \
+#define VIREON_ACCESSORS(Name, Type)                                                                                   \
+    void CVProfileDisplayParamsSet##Name(CVProfileDisplayParamsRef params, Type value, int* error)                     \
+    {                                                                                                                  \
+        setField(params, #Name, static_cast<double>(value), error);                                                    \
+    }                                                                                                                  \
+    Type CVProfileDisplayParamsGet##Name(CVProfileDisplayParamsRef params, int* error)                                 \
+    {                                                                                                                  \
+        return static_cast<Type>(getField(params, #Name, error));                                                      \
     }
 
 extern "C" {

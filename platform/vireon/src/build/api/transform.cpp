@@ -20,11 +20,20 @@ struct Side {
 bool sideOf(cmsHPROFILE profile, Side& side)
 {
     switch (cmsGetColorSpace(profile)) {
-    case cmsSigRgbData: side = {TYPE_RGB_DBL, CV_COLORSPACE_RGB, 1.0 / 255.0}; return true;
-    case cmsSigCmykData: side = {TYPE_CMYK_DBL, CV_COLORSPACE_CMYK, 1.0}; return true;
-    case cmsSigLabData: side = {TYPE_Lab_DBL, CV_COLORSPACE_LAB, 1.0}; return true;
-    case cmsSigXYZData: side = {TYPE_XYZ_DBL, CV_COLORSPACE_XYZ, 1.0 / 100.0}; return true;
-    default: return false;
+    case cmsSigRgbData:
+        side = {TYPE_RGB_DBL, CV_COLORSPACE_RGB, 1.0 / 255.0};
+        return true;
+    case cmsSigCmykData:
+        side = {TYPE_CMYK_DBL, CV_COLORSPACE_CMYK, 1.0};
+        return true;
+    case cmsSigLabData:
+        side = {TYPE_Lab_DBL, CV_COLORSPACE_LAB, 1.0};
+        return true;
+    case cmsSigXYZData:
+        side = {TYPE_XYZ_DBL, CV_COLORSPACE_XYZ, 1.0 / 100.0};
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -54,9 +63,9 @@ CVTransformRef CVTransformCreate(CVProfileRef source, CVProfileRef destination, 
         setError(error, CV_ERR_TRANSFORM);
         return nullptr;
     }
-    transform->handle = cmsCreateTransform(source->handle, transform->in.format, destination->handle,
-                                           transform->out.format, static_cast<cmsUInt32Number>(intent),
-                                           cmsFLAGS_NOCACHE);
+    transform->handle =
+        cmsCreateTransform(source->handle, transform->in.format, destination->handle, transform->out.format,
+                           static_cast<cmsUInt32Number>(intent), cmsFLAGS_NOCACHE);
     if (!transform->handle) {
         delete transform;
         setError(error, CV_ERR_TRANSFORM);
@@ -84,6 +93,9 @@ CVColorRef CVTransformColor(CVTransformRef transform, CVColorRef color, int* err
     return result;
 }
 
-void CVTransformRelease(CVTransformRef transform) { delete transform; }
+void CVTransformRelease(CVTransformRef transform)
+{
+    delete transform;
+}
 
 } // extern "C"
