@@ -1,6 +1,13 @@
-# huemaro_add_test(<name> SOURCES ... [LIBS ...] [X11] [DBUS] [SLOW] [NO_MAIN] [LABELS ...])
+# huemaro_add_test(<name> SOURCES ... [LIBS ...] [X11] [DBUS] [SLOW] [NO_MAIN] [LABELS ...] [INCLUDES ...]
+#                  [DEPENDS targets the test runs] [TIMEOUT s])
+# huemaro_add_tests(PREFIX <prefix> FILES <x>_test.cpp ... [any option above])
 #
-# One test executable, one ctest entry. Every test runs through cmake/run-test,
+# One test executable, one ctest entry; huemaro_add_tests makes one of each
+# <x>_test.cpp, named <prefix><x>_test, with the other options (SOURCES: shared
+# helpers) for all of them.
+# Every test file is listed by name: a file not listed is not built.
+#
+# X11 and DBUS are the only ways to ask for an X server or a bus. Every test runs through cmake/run-test,
 # which gives it fresh XDG folders (runtime folder mode 0700); X11 runs it under
 # its own Xvfb, DBUS gives it a private bus that it also sees as the system bus.
 # SLOW tests carry the label "slow" (end-to-end runs); the rest carry "unit".
@@ -8,9 +15,13 @@ find_package(GTest REQUIRED)
 enable_testing()
 
 function(huemaro_add_test name)
-  cmake_parse_arguments(T "X11;DBUS;SLOW;NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "X11;DBUS;SLOW;NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;INCLUDES;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock ${T_LIBS})
+  target_include_directories(${name} PRIVATE ${T_INCLUDES})
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
   if(NOT T_NO_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
@@ -38,4 +49,26 @@ function(huemaro_add_test name)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+function(huemaro_add_tests)
+  cmake_parse_arguments(G "X11;DBUS;SLOW;NO_MAIN" "PREFIX;TIMEOUT" "FILES;SOURCES;LIBS;LABELS;INCLUDES;DEPENDS" ${ARGN})
+  set(forward)
+  foreach(option X11 DBUS SLOW NO_MAIN)
+    if(G_${option})
+      list(APPEND forward ${option})
+    endif()
+  endforeach()
+  foreach(keyword TIMEOUT LIBS LABELS INCLUDES DEPENDS)
+    if(G_${keyword})
+      list(APPEND forward ${keyword} ${G_${keyword}})
+    endif()
+  endforeach()
+  foreach(file IN LISTS G_FILES)
+    get_filename_component(stem ${file} NAME_WE)
+    if(NOT stem MATCHES "_test$")
+      message(FATAL_ERROR "huemaro_add_tests: ${file} is not named <x>_test.cpp")
+    endif()
+    huemaro_add_test(${G_PREFIX}${stem} SOURCES ${file} ${G_SOURCES} ${forward})
+  endforeach()
 endfunction()

@@ -9,8 +9,6 @@
 
 /* The profile-building half (parameters, display-profile objects, targets, CxF3
  * streams, colours, transforms) gathers its headers in building.h. */
-#if __has_include("vireon/building.h")
 #include "vireon/building.h"
-#endif
 
 #endif
