@@ -100,12 +100,34 @@ bool parseFraction(Range digits, double* value, bool allowEmpty)
     return true;
 }
 
+// True when the signed digits of text (blanks around) fit an int32 unwrapped:
+// an integer part that wraps would be read as another number.
+bool fitsInt32(Range text)
+{
+    Range r = text.trimmed();
+    bool negative = false;
+    if (!r.empty() && (*r.begin == '+' || *r.begin == '-')) {
+        negative = *r.begin == '-';
+        ++r.begin;
+    }
+    const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
+    std::uint64_t magnitude = 0;
+    for (const char* p = r.begin; p < r.end && isDigit(*p); ++p) {
+        magnitude = magnitude * 10u + static_cast<std::uint64_t>(*p - '0');
+        if (magnitude > limit)
+            return false;
+    }
+    return true;
+}
+
 bool parseDecimal(Range text, double* value)
 {
     const Range r = text.trimmed();
     if (r.empty() || (r.end - r.begin == 1 && *r.begin == '.'))
         return false;
     const char* point = r.find('.');
+    if (!fitsInt32({r.begin, point ? point : r.end}))
+        return false;
     std::int32_t whole = 0;
     if (point == nullptr) {
         if (!parseInt(r, &whole, false))

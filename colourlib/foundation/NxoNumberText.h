@@ -17,7 +17,8 @@ int nxoParseUnsigned(const char* text, std::uint32_t* value, bool allowEmpty);
 int nxoParseInt(const char* text, std::int32_t* value, bool allowEmpty);
 // Digits after a decimal point (first digit weighs 0.1), blanks around.
 int nxoParseFraction(const char* digits, double* value, bool allowEmpty);
-// [sign][digits][.digits] with blanks around; "." alone fails.
+// [sign][digits][.digits] with blanks around; "." alone and an integer part
+// outside the int32 range fail.
 int nxoParseDecimal(const char* text, double* value);
 // A decimal, optionally followed by e/E and a non-empty integer exponent.
 int nxoParseReal(const char* text, double* value);

@@ -2,6 +2,7 @@
 
 #include "foundation/numerics/NxoNumericConstants.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -45,7 +46,9 @@ double nxoTableLookup(int n, const double* xs, const double* ys, double x)
         return ys[0];
     if (x >= xs[n - 1])
         return ys[n - 1];
-    const int i = nxoFindInterval(n, xs, x);
+    // The whole table is searched (nxoFindInterval stops at 32767 entries):
+    // here xs[0] < x < xs[n-1], so i lies in [0, n-2].
+    const int i = static_cast<int>(std::upper_bound(xs, xs + n, x) - xs) - 1;
     return nxoLerp(xs[i], ys[i], xs[i + 1], ys[i + 1], x);
 }
 

@@ -44,8 +44,21 @@ struct RealCase {
 TEST(NumberText, ParseDecimalAndRealTable)
 {
     const RealCase decimals[] = {
-        {"-.5", true, -0.5},  {"12.", true, 12.0}, {".", false, 0},   {"1.2.3", false, 0}, {" 3.25 ", true, 3.25},
-        {"-2.5", true, -2.5}, {"", false, 0},      {"1,5", false, 0}, {"+.", true, 0.0},
+        {"-.5", true, -0.5},
+        {"12.", true, 12.0},
+        {".", false, 0},
+        {"1.2.3", false, 0},
+        {" 3.25 ", true, 3.25},
+        {"-2.5", true, -2.5},
+        {"", false, 0},
+        {"1,5", false, 0},
+        {"+.", true, 0.0},
+        // An integer part outside int32 fails instead of wrapping.
+        {"54376733464", false, 0},
+        {"2147483647.5", true, 2147483647.5},
+        {"-2147483648", true, -2147483648.0},
+        {"2147483648", false, 0},
+        {"-2147483649.0", false, 0},
     };
     for (const RealCase& c : decimals) {
         double v = 99;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -39,6 +41,21 @@ TEST(NxoInterpolate, LerpAndTableLookup)
     EXPECT_EQ(nxoTableLookup(3, xs, ys, 9), 40);
     EXPECT_EQ(nxoTableLookup(3, nullptr, ys, 0.25), 0.25);
     EXPECT_EQ(nxoTableLookup(3, xs, nullptr, 0.25), 0.25);
+}
+
+TEST(NxoInterpolate, TableLookupSearchesLongTables)
+{
+    // A 65536-entry curve: every point beyond entry 32767 must come from its
+    // own segment, not from an extrapolated one.
+    const int n = 65536;
+    std::vector<double> xs(n), ys(n);
+    for (int i = 0; i < n; ++i) {
+        xs[i] = i / double(n - 1);
+        ys[i] = std::pow(xs[i], 2.2);
+    }
+    for (double x : {0.3, 0.5001, 0.75, 0.9, 0.99999}) {
+        EXPECT_NEAR(nxoTableLookup(n, xs.data(), ys.data(), x), std::pow(x, 2.2), 1e-8) << x;
+    }
 }
 
 TEST(NxoInterpolate, ShapingCurvesAreInverse)
@@ -109,6 +126,37 @@ TEST(NxoSort, BothSortsOrderRandomDataWithDuplicates)
             EXPECT_EQ(bubble.values, expected) << "bubble, size " << size;
         }
     }
+}
+
+TEST(NxoSort, QuickSortKeepsItsDepthOnOrganPipeInput)
+{
+    // Rising then falling: the middle pivot is the largest element each time,
+    // which used to recurse once per element. On a 64 KiB stack that overflows
+    // long before 10000 elements; a logarithmic depth does not.
+    struct Job {
+        SortData data;
+        static void* run(void* self)
+        {
+            auto* job = static_cast<Job*>(self);
+            const int last = int(job->data.values.size()) - 1;
+            nxoQuickSort(0, last, compareValues, swapValues, &job->data, nullptr);
+            return nullptr;
+        }
+    } job;
+    const int size = 10000;
+    for (int i = 0; i < size; ++i)
+        job.data.values.push_back(i < size / 2 ? i : size - i);
+    std::vector<int> expected = job.data.values;
+    std::sort(expected.begin(), expected.end());
+
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, &Job::run, &job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    EXPECT_EQ(job.data.values, expected);
 }
 
 TEST(NxoSort, SortsOnlyTheGivenRange)
