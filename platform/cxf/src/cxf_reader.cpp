@@ -1,4 +1,5 @@
 #include "cxf/cxf_document.h"
+#include "cxf_control_characters.h"
 #include "cxf_names.h"
 
 #include <pugixml.hpp>
@@ -255,7 +256,9 @@ void readDocument(pugi::xml_node root, Document& document)
 bool parse(std::string_view text, Document& out, std::string* error)
 {
     pugi::xml_document xml;
-    pugi::xml_parse_result result = xml.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    const std::string restored = detail::restoreControlReferences(text);
+    pugi::xml_parse_result result =
+        xml.load_buffer(restored.data(), restored.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!result) {
         if (error)
             *error = std::string("XML error at offset ") + std::to_string(result.offset) + ": " + result.description();

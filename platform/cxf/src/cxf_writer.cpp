@@ -1,4 +1,5 @@
 #include "cxf/cxf_document.h"
+#include "cxf_control_characters.h"
 #include "cxf_names.h"
 
 #include <pugixml.hpp>
@@ -132,7 +133,7 @@ std::string write(const Document& document)
 
     std::ostringstream out;
     xml.save(out, "  ", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + out.str();
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + detail::escapeControlReferences(out.str());
 }
 
 } // namespace huemaro::cxf

@@ -146,3 +146,26 @@ TEST(CxfDocument, RefusesMalformedTextAndLeavesTheOutputAlone)
         EXPECT_EQ(doc.objects.size(), sampleDocument().objects.size()) << what;
     }
 }
+
+TEST(CxfDocument, ControlCharactersStayReadableByXml10ReadersAndComeBack)
+{
+    Document doc = sampleDocument();
+    const std::string name = "bell\x07 tab\t unit\x1f end";
+    doc.description = "line\x01";
+    doc.setCustomSet({"CustomAttributes", {{"Name", name}}});
+    const std::string text = write(doc);
+
+    // XML 1.0 allows no control character but TAB, LF and CR, not even as a
+    // character reference.
+    for (unsigned char c : text)
+        EXPECT_TRUE(c >= 0x20 || c == '\t' || c == '\n' || c == '\r') << int(c);
+    for (const char* reference : {"&#00;", "&#01;", "&#07;", "&#31;"})
+        EXPECT_EQ(text.find(reference), std::string::npos) << reference;
+
+    Document back;
+    std::string error;
+    ASSERT_TRUE(parse(text, back, &error)) << error;
+    EXPECT_EQ(back.description, doc.description);
+    ASSERT_NE(back.customSet("CustomAttributes"), nullptr);
+    EXPECT_EQ(back.customSet("CustomAttributes")->values[0].value, name);
+}

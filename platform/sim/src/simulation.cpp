@@ -262,12 +262,23 @@ Simulation::~Simulation() = default;
 
 std::shared_ptr<const Simulation> Simulation::parse(const std::string& jsonText, const std::string& origin)
 {
+    // Every error of the JSON library becomes the loader's own: a number out
+    // of range ("1e400") or a value of another type as well as bad syntax.
     json root;
     try {
         root = json::parse(jsonText);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
         throw SimulationError("simulation " + origin + ": not valid JSON: " + e.what());
     }
+    try {
+        return fromJson(root, origin);
+    } catch (const json::exception& e) {
+        throw SimulationError("simulation " + origin + ": " + e.what());
+    }
+}
+
+std::shared_ptr<const Simulation> Simulation::fromJson(const nlohmann::json& root, const std::string& origin)
+{
     const Fields top(root, "", origin);
     std::shared_ptr<Simulation> sim(new Simulation);
     sim->origin_ = origin;

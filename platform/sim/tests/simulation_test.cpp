@@ -46,6 +46,8 @@ TEST(SimulationFile, BrokenFilesGiveClearErrors)
         const char* expected;
     } cases[] = {
         {"{ \"displays\": [ ", "not valid JSON"},
+        // A number out of range is the JSON library's other kind of error.
+        {R"({"seed": 1e400})", "not valid JSON"},
         {"[]", "expected an object"},
         {R"({"displays": [{"name": "A"}]})", "displays[0].rect: missing"},
         {R"({"displays": [{"rect": {"width": 0, "height": 10}}]})", "displays[0].rect: needs a width"},

@@ -4,6 +4,8 @@
 
 #include "sim/display_model.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -95,6 +97,7 @@ public:
 
 private:
     Simulation() = default;
+    static std::shared_ptr<const Simulation> fromJson(const nlohmann::json& root, const std::string& origin);
     std::string origin_;
     std::vector<Display> displays_;
     std::vector<Instrument> instruments_;
