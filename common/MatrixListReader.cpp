@@ -48,7 +48,11 @@ ReadResult readList(const QString& path)
     const QLatin1String typeName(kTypeAttribute);
     const QLatin1String internalKeyName(kInternalKeyAttribute);
     while (!reader.atEnd() && !reader.hasError()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != QLatin1String(kDisplayElement))
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (result.rootElement.isEmpty())
+            result.rootElement = reader.name().toString();
+        if (reader.name() != QLatin1String(kDisplayElement))
             continue;
         const QXmlStreamAttributes attributes = reader.attributes();
         const QString key = attributes.value(keyName).toString();
@@ -91,6 +95,11 @@ InstallResult installDownloadedList(const QString& downloadPath, const QString& 
 {
     InstallResult result;
     result.read = readList(downloadPath);
+    if (result.read.ok && result.read.rootElement != QLatin1String(kRootElement)) {
+        fail(result.read, QT_TRANSLATE_NOOP("MatrixXMLParser", "Error parsing xml: %1"),
+             QStringLiteral("the document is <%1>, not a <%2> list")
+                 .arg(result.read.rootElement, QLatin1String(kRootElement)));
+    }
     if (!result.read.ok) {
         QFile::remove(downloadPath);
         result.outcome = InstallResult::Outcome::Unreadable;

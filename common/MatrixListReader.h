@@ -19,6 +19,8 @@ struct ReadResult {
     // The entries accepted, in the order of the file; on a syntax error the
     // ones before the error.
     QVector<Entry> entries;
+    // The name of the document's first element ("DisplayList" in a list).
+    QString rootElement;
     // Why reading failed: the untranslated text for the log, and the same
     // text translated in the context "MatrixXMLParser" for the user.
     QString logText;
@@ -46,7 +48,9 @@ struct InstallResult {
     QString moveError; // for NotMoved: why
 };
 
-// Takes the downloaded file at downloadPath in: it must read as a list first;
+// Takes the downloaded file at downloadPath in: it must read as a list first
+// (well-formed, with the root element "DisplayList", so that an error page
+// served in its place is refused);
 // then the current list is copied to the backup beside it and the download
 // renamed over it in one step, so a list stays in place whatever fails. The
 // download file is gone afterwards in every case.

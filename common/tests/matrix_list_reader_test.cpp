@@ -114,13 +114,17 @@ TEST_F(MatrixListReader, ADownloadThatIsNoListOrCannotBeMovedLeavesTheListAlone)
     write(path(kFileName), oldList);
     write(path(kBackupFileName), "the backup");
 
-    write(path(kDownloadFileName), "<DisplayList><Display Key=\"NEW0001\" Type=\"9\"/>");
-    const InstallResult unreadable = installDownloadedList(path(kDownloadFileName), path(kFileName));
-    EXPECT_EQ(unreadable.outcome, InstallResult::Outcome::Unreadable);
-    EXPECT_TRUE(unreadable.read.logText.startsWith(QStringLiteral("Error parsing xml: ")));
-    EXPECT_EQ(contents(path(kFileName)), oldList);
-    EXPECT_EQ(contents(path(kBackupFileName)), QByteArray("the backup"));
-    EXPECT_FALSE(QFile::exists(path(kDownloadFileName)));
+    for (const QByteArray& download : {QByteArray("<DisplayList><Display Key=\"NEW0001\" Type=\"9\"/>"),
+                                       QByteArray("<html><body><h1>Not Found</h1></body></html>"), QByteArray()}) {
+        SCOPED_TRACE(download.toStdString());
+        write(path(kDownloadFileName), download);
+        const InstallResult unreadable = installDownloadedList(path(kDownloadFileName), path(kFileName));
+        EXPECT_EQ(unreadable.outcome, InstallResult::Outcome::Unreadable);
+        EXPECT_TRUE(unreadable.read.logText.startsWith(QStringLiteral("Error parsing xml: ")));
+        EXPECT_EQ(contents(path(kFileName)), oldList);
+        EXPECT_EQ(contents(path(kBackupFileName)), QByteArray("the backup"));
+        EXPECT_FALSE(QFile::exists(path(kDownloadFileName)));
+    }
 
     // A folder in the list's place cannot be replaced by a file.
     const QString blocked = path("blocked");
