@@ -1,112 +1,110 @@
 #include "DeviceProfileRecordWriter.h"
 
-#include "ProfileRecordLayout.h"
+#include "Logger.h"
 #include "SharedNames.h"
 
 DeviceProfileRecordWriter::DeviceProfileRecordWriter()
-    : settings(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(SharedNames::kOrganizationName),
-               QLatin1String(SharedNames::kApplicationName))
+    : store(QLatin1String(SharedNames::kOrganizationName), QLatin1String(SharedNames::kApplicationName),
+            [](const QString& message) { appLog()->error(HUEMARO_SOURCE_POSITION, message); })
 {
 }
 
 bool DeviceProfileRecordWriter::beginGroup(const QString& name)
 {
-    const bool exists = settings.childGroups().contains(name, Qt::CaseSensitive);
-    settings.beginGroup(name);
-    return exists;
+    return store.beginGroup(name);
 }
 
 void DeviceProfileRecordWriter::endGroup()
 {
-    settings.endGroup();
+    store.endGroup();
 }
 
 QStringList DeviceProfileRecordWriter::childGroups() const
 {
-    return settings.childGroups();
+    return store.childGroups();
 }
 
 void DeviceProfileRecordWriter::setValue(const QString& key, const QVariant& value)
 {
-    settings.setValue(key, value);
+    store.setValue(key, value);
 }
 
 void DeviceProfileRecordWriter::setDouble(const QString& key, double value)
 {
-    settings.setValue(key, value);
+    store.setValue(key, value);
 }
 
 void DeviceProfileRecordWriter::setInt(const QString& key, int value)
 {
-    settings.setValue(key, value);
+    store.setValue(key, value);
 }
 
 void DeviceProfileRecordWriter::setFlag(const QString& key, bool value)
 {
-    settings.setValue(key, ProfileRecord::flagText(value));
+    store.setFlag(key, value);
 }
 
 void DeviceProfileRecordWriter::setDateTime(const QString& key, const QDateTime& value)
 {
-    settings.setValue(key, ProfileRecord::dateText(value));
+    store.setDateTime(key, value);
 }
 
 void DeviceProfileRecordWriter::setText(const QString& key, const QString& value)
 {
-    settings.setValue(key, value);
+    store.setValue(key, value);
 }
 
 void DeviceProfileRecordWriter::setBool(const QString& key, bool value)
 {
-    settings.setValue(key, value);
+    store.setValue(key, value);
 }
 
 void DeviceProfileRecordWriter::remove(const QString& key)
 {
-    settings.remove(key);
+    store.remove(key);
 }
 
 QString DeviceProfileRecordWriter::text(const QString& key) const
 {
-    return settings.value(key).toString();
+    return store.text(key);
 }
 
 QDateTime DeviceProfileRecordWriter::dateTime(const QString& key) const
 {
-    return ProfileRecord::dateValue(settings.value(key));
+    return store.dateTime(key);
 }
 
 bool DeviceProfileRecordWriter::boolValue(const QString& key) const
 {
-    return settings.value(key, false).toBool();
+    return store.boolean(key, false);
 }
 
 int DeviceProfileRecordWriter::intValue(const QString& key, const QVariant& defaultValue) const
 {
-    return settings.value(key, defaultValue).toInt();
+    return store.integer(key, defaultValue.toInt());
 }
 
 int DeviceProfileRecordWriter::intValue(const QString& key) const
 {
-    return settings.value(key, 0).toInt();
+    return store.integer(key, 0);
 }
 
 double DeviceProfileRecordWriter::doubleValue(const QString& key) const
 {
-    return settings.value(key, 0.0).toDouble();
+    return store.number(key, 0.0);
 }
 
 bool DeviceProfileRecordWriter::isEmpty() const
 {
-    return settings.childGroups().isEmpty();
+    return store.childGroups().isEmpty();
 }
 
 bool DeviceProfileRecordWriter::contains(const QString& key) const
 {
-    return settings.contains(key);
+    return store.contains(key);
 }
 
 void DeviceProfileRecordWriter::sync()
 {
-    settings.sync();
+    store.sync();
 }

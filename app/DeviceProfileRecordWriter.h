@@ -1,11 +1,14 @@
 // Typed access to the per-user settings store that holds the per-device
-// profile records (organisation "Calvora", application "HuemaroBellun").
-// Keys are relative to the current group, which the caller moves with
-// beginGroup() and endGroup(); group names are used as they are given.
+// profile records (organisation "Calvora", application "HuemaroBellun"):
+// this program's names over the store that both programs share. Keys are
+// relative to the current group, which the caller moves with beginGroup()
+// and endGroup(); group names are used as they are given. Values of the
+// wrong type read as the defaults and are logged.
 #pragma once
 
+#include "ProfileRecordStore.h"
+
 #include <QDateTime>
-#include <QSettings>
 #include <QStringList>
 #include <QVariant>
 
@@ -46,5 +49,5 @@ public:
     void sync();
 
 private:
-    QSettings settings;
+    ProfileRecordStore store;
 };

@@ -1,6 +1,6 @@
 #include "matrixselector/DeviceMatrixSelector.h"
 
-#include "CalibrationMatrixList.h"
+#include "MatrixListFile.h"
 #include "matrixselector/MatrixXMLParser.h"
 
 DeviceMatrixSelector* DeviceMatrixSelector::instance()
@@ -18,5 +18,5 @@ DeviceMatrixSelector::~DeviceMatrixSelector() = default;
 
 int DeviceMatrixSelector::recommendedCalibrationType(const QString& hardwareId) const
 {
-    return CalibrationMatrixList::calibrationTypeForMatrix(parser->calibrationTypeName(hardwareId));
+    return MatrixListFile::calibrationTypeForMatrix(parser->calibrationTypeName(hardwareId));
 }

@@ -1,17 +1,13 @@
 #include "matrixselector/MatrixXMLParser.h"
 
 #include "ApplicationPaths.h"
-#include "CalibrationMatrixList.h"
+#include "MatrixListFile.h"
+#include "MatrixListReader.h"
 #include "Logger.h"
 #include "SharedNames.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QXmlStreamReader>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -30,8 +26,8 @@ MatrixXMLParser* MatrixXMLParser::instance()
 }
 
 MatrixXMLParser::MatrixXMLParser()
-    : list(productFile(CalibrationMatrixList::kFileName))
-    , temp(productFile(CalibrationMatrixList::kDownloadFileName))
+    : list(productFile(MatrixListFile::kFileName))
+    , temp(productFile(MatrixListFile::kDownloadFileName))
 {
     QString ignored;
     parseFile(list, ignored);
@@ -46,46 +42,28 @@ bool MatrixXMLParser::parseFile(const QString& path, QString& errorText)
 
 bool MatrixXMLParser::readList(const QString& path, QMap<QString, QString>& entries, QString& errorText)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        appLog()->error(HUEMARO_SOURCE_POSITION, QStringLiteral("Failed to parse xml file %1").arg(path));
-        errorText = tr("Failed to parse xml file %1").arg(path);
-        return false;
+    const MatrixListFile::ReadResult result = MatrixListFile::readList(path);
+    takeResult(result, entries, errorText);
+    return result.ok;
+}
+
+void MatrixXMLParser::takeResult(const MatrixListFile::ReadResult& result, QMap<QString, QString>& entries,
+                                 QString& errorText)
+{
+    for (const MatrixListFile::Entry& entry : result.entries) {
+        appLog()->info(entry.key + QLatin1Char(' ') + entry.matrixName);
+        entries[entry.key] = entry.matrixName;
     }
-    QXmlStreamReader reader(&file);
-    while (!reader.atEnd() && !reader.hasError()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement
-            || reader.name() != QLatin1String(CalibrationMatrixList::kDisplayElement))
-            continue;
-        const QXmlStreamAttributes attributes = reader.attributes();
-        const QLatin1String keyName(CalibrationMatrixList::kKeyAttribute);
-        const QLatin1String typeName(CalibrationMatrixList::kTypeAttribute);
-        const QLatin1String internalKeyName(CalibrationMatrixList::kInternalKeyAttribute);
-        if (!attributes.hasAttribute(keyName) || !attributes.hasAttribute(typeName))
-            continue;
-        const QString key = attributes.value(keyName).toString();
-        // The type stays text here, so that "Type" values are named as written.
-        const QString name = attributes.hasAttribute(internalKeyName)
-                                 ? attributes.value(internalKeyName).toString()
-                                 : QStringLiteral("Generic Type %1").arg(attributes.value(typeName).toString());
-        appLog()->info(key + QLatin1Char(' ') + name);
-        entries[key] = name;
+    if (!result.ok) {
+        appLog()->error(HUEMARO_SOURCE_POSITION, result.logText);
+        errorText = result.errorText;
     }
-    if (reader.hasError()) {
-        appLog()->error(HUEMARO_SOURCE_POSITION, QStringLiteral("Error parsing xml: %1").arg(reader.errorString()));
-        errorText = tr("Error parsing xml: %1").arg(reader.errorString());
-        return false;
-    }
-    return true;
 }
 
 QString MatrixXMLParser::calibrationTypeName(const QString& hardwareId) const
 {
-    for (auto entry = types.cbegin(); entry != types.cend(); ++entry) {
-        if (entry.key().compare(hardwareId, Qt::CaseInsensitive) == 0)
-            return entry.value();
-    }
-    return CalibrationMatrixList::defaultMatrixName(hardwareId);
+    const QString listed = MatrixListFile::listedMatrixName(types, hardwareId);
+    return listed.isEmpty() ? MatrixListFile::defaultMatrixName(hardwareId) : listed;
 }
 
 QFile* MatrixXMLParser::startDownload(int id)
@@ -110,13 +88,14 @@ void MatrixXMLParser::onHttpRequestFinished(int id, bool error)
         downloadFile->remove();
     } else {
         // The new list must read cleanly before it may replace a working one.
+        using MatrixListFile::InstallResult;
+        const InstallResult installed = MatrixListFile::installDownloadedList(temp, list);
         QMap<QString, QString> downloaded;
         QString errorText;
-        if (!readList(temp, downloaded, errorText)) {
-            downloadFile->remove();
-        } else if (!replaceList(errorText)) {
-            showConfigurationFailure(errorText);
-        } else {
+        takeResult(installed.read, downloaded, errorText);
+        if (installed.outcome == InstallResult::Outcome::NotMoved) {
+            showConfigurationFailure(installed.moveError);
+        } else if (installed.outcome == InstallResult::Outcome::Installed) {
             types = downloaded;
             listRead = true;
         }
@@ -125,30 +104,8 @@ void MatrixXMLParser::onHttpRequestFinished(int id, bool error)
     emit sgDownloadCalibrationsComplete(!error, listRead);
 }
 
-bool MatrixXMLParser::replaceList(QString& errorText)
-{
-    if (QFileInfo::exists(list)) {
-        // The backup is a copy, so that a list stays in place whatever fails next.
-        const QString backup =
-            QFileInfo(list).absolutePath() + QLatin1Char('/') + QLatin1String(CalibrationMatrixList::kBackupFileName);
-        QFile::remove(backup);
-        QFile current(list);
-        if (!current.copy(backup)) {
-            errorText = current.errorString();
-            return false;
-        }
-    }
-    // rename(2) replaces the list in one step.
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(list).constData()) != 0) {
-        errorText = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    return true;
-}
-
 void MatrixXMLParser::showConfigurationFailure(const QString& reason)
 {
-    downloadFile->remove();
     appLog()->error(HUEMARO_SOURCE_POSITION,
                     QStringLiteral("The downloaded calibration matrix list could not be put in place: %1").arg(reason));
     // Not modal, so that the event loop (and whatever waits on it) goes on.

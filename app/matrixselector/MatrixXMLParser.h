@@ -4,6 +4,8 @@
 // the current one, which is kept as the backup.
 #pragma once
 
+#include "MatrixListReader.h"
+
 #include <QFile>
 #include <QMap>
 #include <QObject>
@@ -49,9 +51,9 @@ signals:
 private:
     // Reads a list file into entries; see parseFile.
     static bool readList(const QString& path, QMap<QString, QString>& entries, QString& errorText);
-    // Puts the downloaded list in place of the current one; false with
-    // errorText when the files cannot be moved.
-    bool replaceList(QString& errorText);
+    // Logs what was read and adds its entries.
+    static void takeResult(const MatrixListFile::ReadResult& result, QMap<QString, QString>& entries,
+                           QString& errorText);
     void showConfigurationFailure(const QString& reason);
     void dropDownload();
 

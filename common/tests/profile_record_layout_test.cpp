@@ -1,5 +1,6 @@
-#include "CalibrationMatrixList.h"
+#include "MatrixListFile.h"
 #include "ProfileRecordLayout.h"
+#include "ReminderCases.h"
 #include "SharedNames.h"
 
 #include <QSettings>
@@ -65,30 +66,15 @@ TEST(ProfileRecordLayout, FlagAndDateEncodings)
 TEST(ProfileRecordLayout, ReminderRule)
 {
     const QDateTime now(QDate(2026, 12, 10), QTime(12, 0));
-    const struct {
-        QDateTime created;
-        int days;
-        bool due;
-    } cases[] = {
-        {now.addDays(-8), 7, true},
-        {now.addDays(-6), 7, false},
-        {now.addDays(-7), 7, false}, // exactly that old is still current
-        {now.addDays(-7).addSecs(-1), 7, true},
-        {now.addDays(-400), 0, false}, // 0: never, while the date is valid
-        {now.addDays(-400), -1, false},
-        {QDateTime(), 0, true}, // no valid date: always due
-        {QDateTime(), -1, true},
-        {QDateTime(), 28, true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ProfileRecord::isProfileDue(c.created, c.days, now), c.due)
-            << c.created.toString(Qt::ISODate).toStdString() << " " << c.days;
+    for (const ReminderCases::Case& c : ReminderCases::kCases)
+        EXPECT_EQ(ProfileRecord::isProfileDue(ReminderCases::created(c, now), c.days, now), c.due)
+            << c.ageSeconds << " s old, " << c.days << " days";
     EXPECT_EQ(ProfileRecord::reminderDaysForWeeks(4), 28);
 }
 
-TEST(CalibrationMatrixList, NamesAndDefaults)
+TEST(MatrixListFile, NamesAndDefaults)
 {
-    using namespace CalibrationMatrixList;
+    using namespace MatrixListFile;
     EXPECT_EQ(matrixName(QString(), 9), QStringLiteral("Generic Type 9"));
     EXPECT_EQ(matrixName(QStringLiteral("OLED_A"), 9), QStringLiteral("OLED_A"));
     EXPECT_EQ(defaultMatrixName(QStringLiteral("APP9C2B")), QStringLiteral("Generic Type 9"));

@@ -1,8 +1,8 @@
-#include "CalibrationMatrixList.h"
+#include "MatrixListFile.h"
 
 #include "ProfileRecordLayout.h"
 
-namespace CalibrationMatrixList {
+namespace MatrixListFile {
 
 QString genericTypeName(int type)
 {
@@ -12,6 +12,12 @@ QString genericTypeName(int type)
 QString matrixName(const QString& internalKey, int type)
 {
     return internalKey.isEmpty() ? genericTypeName(type) : internalKey;
+}
+
+QString matrixName(const QString& internalKey, const QString& typeText)
+{
+    // The type stays text, so that a "Type" value is named as it is written.
+    return internalKey.isEmpty() ? QStringLiteral("Generic Type %1").arg(typeText) : internalKey;
 }
 
 QString defaultMatrixName(const QString& hardwareId)
@@ -29,4 +35,4 @@ int calibrationTypeForMatrix(const QString& name)
     return isWhiteLedMatrix(name) ? ProfileRecord::kCalibrationTypeWhiteLed : ProfileRecord::kCalibrationTypeCcfl;
 }
 
-} // namespace CalibrationMatrixList
+} // namespace MatrixListFile

@@ -1,0 +1,74 @@
+// Typed access to a per-user settings store that holds profile records, with
+// the encodings of ProfileRecordLayout.h. Both programs' record writers are
+// thin names over this one implementation.
+//
+// Reads never fail: a missing key gives the caller's default, and a value of
+// the wrong type gives the default too and is reported (with its group and
+// key) through the reporter, so a hand-edited or foreign store cannot turn
+// into silently wrong records. Not thread-safe: the owner serialises calls.
+#pragma once
+
+#include <QDateTime>
+#include <QSettings>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+class ProfileRecordStore {
+public:
+    // Receives one line of text per problem found in the store.
+    using Reporter = std::function<void(const QString& message)>;
+
+    // The native per-user store of that organisation and application.
+    ProfileRecordStore(const QString& organization, const QString& application, Reporter reporter);
+
+    ProfileRecordStore(const ProfileRecordStore&) = delete;
+    ProfileRecordStore& operator=(const ProfileRecordStore&) = delete;
+
+    // Whether the open group has a child group of exactly that name; enters
+    // it either way.
+    bool beginGroup(const QString& name);
+    // Leaves the innermost group; at the top level it does nothing.
+    void endGroup();
+    // Leaves every open group.
+    void endAllGroups();
+    QStringList childGroups() const;
+    bool contains(const QString& key) const;
+
+    void setValue(const QString& key, const QVariant& value);
+    void setFlag(const QString& key, bool value);
+    void setDateTime(const QString& key, const QDateTime& value);
+    // Removes the key, or the child group of that name.
+    void remove(const QString& key);
+
+    QString text(const QString& key) const;
+    // Invalid when missing or unparsable (reported).
+    QDateTime dateTime(const QString& key) const;
+    // A stored boolean ("true"/"false", or "1"/"0").
+    bool boolean(const QString& key, bool defaultValue) const;
+    // A flag: "1" or "0"; the empty text reads false.
+    bool flag(const QString& key, bool defaultValue) const;
+    int integer(const QString& key, int defaultValue) const;
+    double number(const QString& key, double defaultValue) const;
+    // The value as a double cut toward zero (120.7 gives 120); 0 when missing.
+    int wholeNumber(const QString& key) const;
+
+    // Writes this process's changes and takes in what other processes wrote
+    // (the store merges both under its file lock). Reports a store that
+    // cannot be read or written.
+    void sync();
+
+    // Writes one text at the top level of another application's store of the
+    // same organisation, and writes it out at once.
+    void setOtherStoreValue(const QString& application, const QString& key, const QString& value);
+
+private:
+    QString where(const QString& key) const;
+    void reportWrongType(const QString& key, const QVariant& stored, const char* expected) const;
+    void reportStatus(const QSettings& store) const;
+
+    QSettings settings;
+    Reporter report;
+    int depth = 0;
+};

@@ -1,0 +1,150 @@
+#include "MatrixXMLParser.h"
+
+#include "MatrixListFile.h"
+#include "MatrixListReader.h"
+#include "MeasurementLogger.h"
+#include "SharedNames.h"
+
+#include <QFileInfo>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSettings>
+
+namespace {
+
+constexpr int kHttpOk = 200;
+
+MeasurementLogger* misc()
+{
+    return MeasurementLogger::getLogger(QLatin1String(kMiscLoggerName));
+}
+
+// Logs and adds what a read found.
+void take(const MatrixListFile::ReadResult& result, QMap<QString, QString>& entries)
+{
+    for (const MatrixListFile::Entry& entry : result.entries) {
+        misc()->writeLine(entry.key + QLatin1Char(' ') + entry.matrixName);
+        entries.insert(entry.key, entry.matrixName);
+    }
+    if (!result.ok)
+        misc()->error(QStringLiteral("MatrixXMLParser"), result.logText);
+}
+
+} // namespace
+
+MatrixXMLParser::MatrixXMLParser(const QString& listPath, QSettings& flagStore, QObject* parent)
+    : QObject(parent)
+    , list(listPath)
+    , flags(flagStore)
+{
+}
+
+MatrixXMLParser::~MatrixXMLParser()
+{
+    if (reply) {
+        reply->disconnect(this);
+        reply->abort();
+    }
+    if (downloadFile)
+        downloadFile->remove();
+}
+
+QString MatrixXMLParser::downloadPath() const
+{
+    return QFileInfo(list).absolutePath() + QLatin1Char('/') + QLatin1String(MatrixListFile::kDownloadFileName);
+}
+
+bool MatrixXMLParser::parse(const QString& path, QString& error)
+{
+    const MatrixListFile::ReadResult result = MatrixListFile::readList(path);
+    take(result, displayKeys);
+    if (!result.ok)
+        error = result.errorText;
+    return result.ok;
+}
+
+QString MatrixXMLParser::internalKeyFor(const QString& hardwareId) const
+{
+    return MatrixListFile::listedMatrixName(displayKeys, hardwareId);
+}
+
+bool MatrixXMLParser::download(const QUrl& url)
+{
+    if (pendingRequest != kNoRequest)
+        return false;
+    auto file = std::make_unique<QFile>(downloadPath());
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        misc()->error(QStringLiteral("MatrixXMLParser"),
+                      QStringLiteral("Cannot write the download %1: %2").arg(file->fileName(), file->errorString()));
+        return false;
+    }
+    downloadFile = std::move(file);
+    pendingRequest = ++lastRequest;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(transferTimeout);
+    reply = network.get(request);
+    reply->setProperty("requestId", pendingRequest);
+    connect(reply, &QNetworkReply::readyRead, this, &MatrixXMLParser::onReadyRead);
+    connect(reply, &QNetworkReply::finished, this, &MatrixXMLParser::onReplyFinished);
+    return true;
+}
+
+void MatrixXMLParser::onReadyRead()
+{
+    if (reply && downloadFile)
+        downloadFile->write(reply->readAll());
+}
+
+void MatrixXMLParser::onReplyFinished()
+{
+    QNetworkReply* finished = qobject_cast<QNetworkReply*>(sender());
+    if (!finished)
+        return;
+    finished->deleteLater();
+    const int status = finished->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool failed = finished->error() != QNetworkReply::NoError || status != kHttpOk;
+    if (failed) {
+        misc()->error(QStringLiteral("MatrixXMLParser"),
+                      QStringLiteral("Download of the calibration matrix list from %1 failed (HTTP status %2): %3")
+                          .arg(finished->url().toString())
+                          .arg(status)
+                          .arg(finished->errorString()));
+    } else if (downloadFile) {
+        downloadFile->write(finished->readAll());
+    }
+    onHttpRequestFinished(finished->property("requestId").toInt(), failed);
+}
+
+void MatrixXMLParser::onHttpRequestFinished(int id, bool error)
+{
+    if (id != pendingRequest || !downloadFile)
+        return;
+    downloadFile->close();
+    bool parsed = false;
+    if (error) {
+        downloadFile->remove();
+    } else {
+        using MatrixListFile::InstallResult;
+        const InstallResult installed = MatrixListFile::installDownloadedList(downloadFile->fileName(), list);
+        if (installed.outcome == InstallResult::Outcome::Installed) {
+            QMap<QString, QString> fresh;
+            take(installed.read, fresh);
+            displayKeys = fresh;
+            flags.setValue(QLatin1String(SharedNames::kCalibrationMatrixDownloadedKey), true);
+            flags.sync();
+            parsed = true;
+        } else if (installed.outcome == InstallResult::Outcome::Unreadable) {
+            misc()->error(
+                QStringLiteral("MatrixXMLParser"),
+                QStringLiteral("The downloaded calibration matrix list was not taken: %1").arg(installed.read.logText));
+        } else {
+            misc()->error(QStringLiteral("MatrixXMLParser"),
+                          QStringLiteral("Download calibration matrix was successful, but was unable to configure "
+                                         "it correctly.: %1.")
+                              .arg(installed.moveError));
+        }
+    }
+    downloadFile.reset();
+    pendingRequest = kNoRequest;
+    emit sgDownloadCalibrationsComplete(!error, parsed);
+}
