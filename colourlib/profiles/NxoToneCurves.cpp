@@ -1,0 +1,342 @@
+#include "profiles/NxoToneCurves.h"
+
+#include "foundation/NxoMemory.h"
+#include "foundation/numerics/NxoFixed.h"
+#include "foundation/numerics/NxoInterpolate.h"
+#include "profiles/NxoTagByteOrder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t curv = nxoSig('c', 'u', 'r', 'v');
+constexpr std::uint32_t para = nxoSig('p', 'a', 'r', 'a');
+
+struct Element {
+    std::uint32_t start; // byte offset of the element
+    std::uint32_t count; // entries or parameters
+    int functionType;    // 'para' only
+};
+
+// Walks the elements once, checking each against the data, before anything
+// is allocated.
+NxoErr scanElements(const std::uint8_t* data, std::uint32_t size, int channels, Element* elements,
+                    std::uint32_t* firstType)
+{
+    std::uint64_t at = 0;
+    for (int c = 0; c < channels; ++c) {
+        if (at + 12 > size)
+            return nxoErrUnexpectedTagType;
+        const auto start = static_cast<std::uint32_t>(at);
+        const std::uint32_t type = nxoPeek32(data, start);
+        if (type != curv && type != para)
+            return nxoErrBadArgument;
+        if (c == 0)
+            *firstType = type;
+        else if (type != *firstType)
+            return nxoErrUnexpectedTagType;
+        Element& e = elements[c];
+        e.start = start;
+        if (type == curv) {
+            const std::uint32_t n = nxoPeek32(data, start + 8);
+            if (n > 0xFFFF || at + 12 + 2ull * n > size)
+                return nxoErrUnexpectedTagType;
+            e.count = n;
+            e.functionType = -1;
+            at += (12 + 2ull * n + 3) & ~3ull;
+        } else {
+            e.functionType = nxoPeek16(data, start + 8);
+            const int k = nxoParaParamCount(e.functionType);
+            if (k == 0 || at + 12 + 4ull * k > size)
+                return nxoErrUnexpectedTagType;
+            // One function type serves the whole set.
+            if (c > 0 && e.functionType != elements[0].functionType)
+                return nxoErrUnexpectedTagType;
+            e.count = static_cast<std::uint32_t>(k);
+            at += 12 + 4ull * k;
+        }
+    }
+    return nxoNoErr;
+}
+
+double* allocValues(const NxoCurveSet* set, int channels)
+{
+    std::size_t total = 0;
+    for (int c = 0; c < channels; ++c)
+        total += set->counts[c];
+    return static_cast<double*>(nxoAllocPtr(total * sizeof(double)));
+}
+
+double clip01(double v)
+{
+    return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+}
+
+double powOrZero(double base, double g)
+{
+    return base > 0.0 ? std::pow(base, g) : 0.0;
+}
+
+// Sampled curve by its count: identity, gamma, line or table.
+double evalSampled(const double* t, int n, double x)
+{
+    switch (n) {
+    case 0:
+        return x;
+    case 1:
+        return std::pow(std::max(x, 0.0), t[0]);
+    case 2:
+        return t[0] + (t[1] - t[0]) * x;
+    default: {
+        double y = 0.0;
+        nxoInterpolateTable(t, n, x, &y);
+        return y;
+    }
+    }
+}
+
+double evalChannel(const NxoCurveSet* set, const double* first, int count, double x)
+{
+    if (set->parametricType > 0) {
+        double y = 0.0;
+        nxoEvalParametricCurve(set->parametricType - 1, first, x, &y);
+        return y;
+    }
+    return evalSampled(first, count, x);
+}
+
+} // namespace
+
+NxoErr nxoLoadCurveSet(const std::uint8_t* data, std::uint32_t size, int channels, NxoCurveSet* set)
+{
+    if (set == nullptr || data == nullptr)
+        return nxoErrBadArgument;
+    if (set->present == 0)
+        return nxoNoErr;
+    if (channels < 0 || channels > nxoMaxCurveChannels)
+        return nxoErrUnexpectedTagType;
+    Element elements[nxoMaxCurveChannels] = {};
+    std::uint32_t type = 0;
+    const NxoErr err = scanElements(data, size, channels, elements, &type);
+    if (err != nxoNoErr)
+        return err;
+    for (int c = 0; c < channels; ++c)
+        set->counts[c] = static_cast<std::uint16_t>(elements[c].count);
+    set->values = allocValues(set, channels);
+    if (set->values == nullptr)
+        return nxoErrNoMemory;
+    double* v = set->values;
+    bool differs = false;
+    for (int c = 0; c < channels; ++c) {
+        const Element& e = elements[c];
+        if (type == para) {
+            set->parametricType = e.functionType + 1;
+            for (std::uint32_t k = 0; k < e.count; ++k)
+                *v++ = nxoS15Fixed16ToDouble(static_cast<std::int32_t>(nxoPeek32(data, e.start + 12 + 4 * k)));
+            continue;
+        }
+        set->parametricType = 0;
+        if (e.count == 1) {
+            const std::uint16_t word = nxoPeek16(data, e.start + 12);
+            *v++ = nxoU8Fixed8ToDouble(word);
+            differs = differs || word != 0;
+            continue;
+        }
+        for (std::uint32_t l = 0; l < e.count; ++l) {
+            const std::uint16_t word = nxoPeek16(data, e.start + 12 + 2 * l);
+            *v++ = word / 65535.0;
+            differs = differs || word != static_cast<std::uint32_t>(l * 65535ull / (e.count - 1));
+        }
+    }
+    if (type == curv)
+        set->present = differs ? 1 : 0;
+    return nxoNoErr;
+}
+
+namespace {
+
+template <typename Profile>
+NxoErr loadCurveTag(Profile* profile, std::uint32_t signature, NxoCurveSet* set,
+                    std::uint8_t* (*tagData)(Profile*, std::uint32_t), std::uint32_t (*tagSize)(const Profile*, std::uint32_t))
+{
+    if (set == nullptr)
+        return nxoErrBadArgument;
+    const std::uint8_t* data = tagData(profile, signature);
+    if (data == nullptr)
+        return nxoErrBadArgument;
+    set->present = 1;
+    return nxoLoadCurveSet(data, tagSize(profile, signature), 1, set);
+}
+
+} // namespace
+
+NxoErr nxoLoadCurveTag(NxoProfile* profile, std::uint32_t signature, NxoCurveSet* set)
+{
+    return loadCurveTag(profile, signature, set, nxoProfileTagData, nxoProfileTagSize);
+}
+
+NxoErr nxoLoadCurveTagW(NxoProfileW* profile, std::uint32_t signature, NxoCurveSet* set)
+{
+    return loadCurveTag(profile, signature, set, nxoProfileTagDataW, nxoProfileTagSizeW);
+}
+
+NxoErr nxoLoadLut8Curves(const std::uint8_t* tables, int channels, NxoCurveSet* set)
+{
+    set->values = allocValues(set, channels);
+    if (set->values == nullptr)
+        return nxoErrNoMemory;
+    std::size_t at = 0;
+    bool differs = false;
+    for (int c = 0; c < channels; ++c) {
+        for (int k = 0; k < set->counts[c]; ++k, ++at) {
+            set->values[at] = tables[at] / 255.0;
+            differs = differs || tables[at] != k;
+        }
+    }
+    set->present = differs ? 1 : 0;
+    return nxoNoErr;
+}
+
+NxoErr nxoLoadLut16Curves(const std::uint8_t* tables, int channels, NxoCurveSet* set)
+{
+    set->values = allocValues(set, channels);
+    if (set->values == nullptr)
+        return nxoErrNoMemory;
+    std::size_t at = 0;
+    bool differs = false;
+    for (int c = 0; c < channels; ++c) {
+        const std::uint32_t n = set->counts[c];
+        for (std::uint32_t k = 0; k < n; ++k, ++at) {
+            const std::uint16_t word = nxoPeek16(tables, static_cast<std::uint32_t>(2 * at));
+            set->values[at] = word / 65535.0;
+            const std::uint64_t ramp = n == 1 ? k * 65535ull : k * 65535ull / (n - 1);
+            differs = differs || word != ramp;
+        }
+    }
+    set->present = differs ? 1 : 0;
+    return nxoNoErr;
+}
+
+void nxoFreeCurveSet(NxoCurveSet* set)
+{
+    if (set == nullptr)
+        return;
+    nxoFreePtr(set->values);
+    std::memset(set, 0, sizeof *set);
+}
+
+NxoErr nxoEvalParametricCurve(int functionType, const double* p, double x, double* y)
+{
+    x = clip01(x);
+    double v = 0.0;
+    switch (functionType) {
+    case 0:
+        v = powOrZero(x, p[0]);
+        break;
+    case 1:
+        v = p[1] != 0.0 && x >= -p[2] / p[1] ? powOrZero(p[1] * x + p[2], p[0]) : 0.0;
+        break;
+    case 2:
+        v = p[1] != 0.0 && x >= -p[2] / p[1] ? powOrZero(p[1] * x + p[2], p[0]) + p[3] : p[3];
+        break;
+    case 3:
+        v = x >= p[4] ? powOrZero(p[1] * x + p[2], p[0]) : p[3] * x;
+        break;
+    case 4:
+        v = x >= p[4] ? powOrZero(p[1] * x + p[2], p[0]) + p[5] : p[3] * x + p[6];
+        break;
+    default:
+        v = x;
+        break;
+    }
+    *y = clip01(v);
+    return nxoNoErr;
+}
+
+NxoErr nxoInterpolateTable(const double* t, int n, double x, double* y)
+{
+    x = clip01(x);
+    const double p = (n - 1) * x;
+    int i = static_cast<int>(p);
+    if (i > n - 2)
+        i = n - 2;
+    *y = nxoLerp(i, t[i], i + 1, t[i + 1], p);
+    return nxoNoErr;
+}
+
+NxoErr nxoInvertSampledCurve(const double* t, int n, double y, double* x)
+{
+    if (t[0] >= y) {
+        *x = 0.0;
+        return nxoNoErr;
+    }
+    if (y >= t[n - 1]) {
+        *x = 1.0;
+        return nxoNoErr;
+    }
+    int lo = 0;
+    int hi = n - 1;
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        if (t[mid] <= y)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    *x = nxoLerp(t[lo], lo, t[lo + 1], lo + 1, y) / (n - 1);
+    return nxoNoErr;
+}
+
+NxoErr nxoEvalCurve(const NxoCurveSet* set, double x, double* y)
+{
+    *y = evalChannel(set, set->values, set->counts[0], x);
+    return nxoNoErr;
+}
+
+NxoErr nxoEvalCurveSetChannel(const NxoCurveSet* set, const double* first, int count, double x, double* y)
+{
+    *y = evalChannel(set, first, count, x);
+    return nxoNoErr;
+}
+
+NxoErr nxoEvalCurveInverse(const NxoCurveSet* set, double y, double* x)
+{
+    if (set->parametricType > 0) {
+        double s[100];
+        for (int i = 0; i < 100; ++i)
+            nxoEvalCurve(set, i / 99.0, &s[i]);
+        *x = 0.0;
+        if (y < s[0])
+            return nxoNoErr;
+        if (y > s[99]) {
+            *x = 1.0;
+            return nxoNoErr;
+        }
+        for (int i = 0; i < 99; ++i) {
+            if (s[i] <= y && y <= s[i + 1]) {
+                *x = nxoLerp(s[i], i, s[i + 1], i + 1, y) / 99.0;
+                return nxoNoErr;
+            }
+        }
+        return nxoNoErr;
+    }
+    const int n = set->counts[0];
+    const double* t = set->values;
+    switch (n) {
+    case 0:
+        *x = y;
+        break;
+    case 1:
+        *x = t[0] == 0.0 ? 1.0 : std::pow(std::max(y, 0.0), 1.0 / t[0]);
+        break;
+    case 2:
+        *x = nxoLerp(t[0], 0.0, t[1], 1.0, y);
+        break;
+    default:
+        nxoInvertSampledCurve(t, n, y, x);
+        break;
+    }
+    return nxoNoErr;
+}

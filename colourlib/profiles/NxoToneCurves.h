@@ -1,0 +1,54 @@
+// Tone curves of the colour-management engine: one curve set holds the
+// one-dimensional curves of a stage (the TRCs of a matrix/TRC or grey stage,
+// the input, output and M curves of a lookup-table stage), loaded from ICC
+// 'curv' and 'para' elements or from the tables of 'mft1' and 'mft2' tags.
+//
+// Every count is checked against the data it comes from before anything is
+// allocated or read: a curve element that does not fit its tag, a parametric
+// function type outside 0..4, more than 10 channels, more than 65535 entries
+// or a set that mixes element types gives 20005.
+#pragma once
+
+#include "profiles/NxoProfile.h"
+
+#include <cstdint>
+
+constexpr int nxoMaxCurveChannels = 10;
+
+struct NxoCurveSet {
+    // 0: a lookup-table stage skips the set (no curves, or only identities).
+    std::int32_t present;
+    // 0 for sampled curves, else the ICC parametric function type plus 1.
+    std::int32_t parametricType;
+    // Entries of a sampled curve or parameters of a parametric one, per channel.
+    std::uint16_t counts[nxoMaxCurveChannels];
+    // All channels' values one after another, from nxoAllocPtr; owned by the set.
+    double* values;
+};
+
+// Loads channels consecutive curve elements from data (size bytes). Does
+// nothing when the set's present flag is 0 on entry. 20003 for an unknown
+// element type, 20005 for one that does not fit, 21002 without memory.
+NxoErr nxoLoadCurveSet(const std::uint8_t* data, std::uint32_t size, int channels, NxoCurveSet* set);
+// Loads one curve from a tag of the profile; 20003 for a null set or a
+// missing tag.
+NxoErr nxoLoadCurveTag(NxoProfile* profile, std::uint32_t signature, NxoCurveSet* set);
+NxoErr nxoLoadCurveTagW(NxoProfileW* profile, std::uint32_t signature, NxoCurveSet* set);
+// Tables of 'mft1' (bytes) and 'mft2' (host-order words); the set's counts
+// are filled by the caller and the tables hold their sum.
+NxoErr nxoLoadLut8Curves(const std::uint8_t* tables, int channels, NxoCurveSet* set);
+NxoErr nxoLoadLut16Curves(const std::uint8_t* tables, int channels, NxoCurveSet* set);
+// Frees the values and clears the set.
+void nxoFreeCurveSet(NxoCurveSet* set);
+
+// Channel 0 of a TRC set, forward and inverse.
+NxoErr nxoEvalCurve(const NxoCurveSet* set, double x, double* y);
+NxoErr nxoEvalCurveInverse(const NxoCurveSet* set, double y, double* x);
+// One channel of a lookup-table set: its first value and its count.
+NxoErr nxoEvalCurveSetChannel(const NxoCurveSet* set, const double* first, int count, double x, double* y);
+// One ICC parametric function (type 0..4) on x, both clipped to [0, 1].
+NxoErr nxoEvalParametricCurve(int functionType, const double* params, double x, double* y);
+// Linear interpolation in a table of n >= 2 entries over [0, 1].
+NxoErr nxoInterpolateTable(const double* entries, int n, double x, double* y);
+// Inverse of a rising sampled curve of n >= 2 entries.
+NxoErr nxoInvertSampledCurve(const double* entries, int n, double y, double* x);

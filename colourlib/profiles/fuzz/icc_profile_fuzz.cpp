@@ -1,0 +1,106 @@
+// Feeds arbitrary bytes to the profile reader as a memory file: opening,
+// loading every tag, the curve and lookup-table setup and evaluation, then a
+// write into memory and a reopen, which must give the same tag bytes.
+#include "foundation/NxoFileSpec.h"
+#include "foundation/NxoMemory.h"
+#include "profiles/NxoLutStage.h"
+#include "profiles/NxoProfile.h"
+#include "profiles/NxoToneCurves.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+void exerciseCurves(NxoProfile* profile)
+{
+    for (std::uint32_t tag : {nxoSig('r', 'T', 'R', 'C'), nxoSig('g', 'T', 'R', 'C'), nxoSig('b', 'T', 'R', 'C'),
+                              nxoSig('k', 'T', 'R', 'C')}) {
+        NxoCurveSet set{};
+        if (nxoLoadCurveTag(profile, tag, &set) == nxoNoErr) {
+            double y = 0.0;
+            nxoEvalCurve(&set, 0.37, &y);
+            nxoEvalCurveInverse(&set, 0.37, &y);
+        }
+        nxoFreeCurveSet(&set);
+    }
+}
+
+void exerciseLuts(NxoProfile* profile)
+{
+    NxoStage* stage = nullptr;
+    if (nxoNewStage(&stage) != nxoNoErr)
+        return;
+    stage->profile = profile;
+    stage->kind = nxoStageKindLut;
+    for (int direction = 0; direction < 2; ++direction) {
+        for (int intent : {0, 1, 2}) {
+            if (nxoSetupLutStage(&stage->block.lut, profile, direction, intent) == nxoNoErr) {
+                std::uint16_t in[nxoMaxStageChannels] = {0, 0x4000, 0xFFFF, 0x8000, 1, 2, 3, 4, 5, 6};
+                std::uint16_t out[nxoMaxStageChannels] = {};
+                for (int sides : {7, 1, 2, 4, 3, 6})
+                    nxoEvalLutStage(stage, in, out, sides, 0);
+            }
+            nxoFreeStageData(stage);
+        }
+    }
+    stage->profile = nullptr;
+    nxoFreeStage(stage);
+}
+
+// Tag bytes of every entry, in directory order.
+std::vector<std::vector<std::uint8_t>> tagBytes(NxoProfile* profile)
+{
+    std::vector<std::vector<std::uint8_t>> tags;
+    for (int i = 0; i < profile->state.tagCount; ++i) {
+        const std::uint32_t size = profile->state.tags[i].size;
+        const std::uint8_t* data = profile->state.data[i];
+        tags.emplace_back(data, data + size);
+    }
+    return tags;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<std::uint8_t> copy(data, data + size);
+    NxoFileSpec spec;
+    if (nxoMemFileFromData(copy.data(), copy.size(), &spec) != nxoNoErr)
+        return 0;
+    NxoProfile* profile = nullptr;
+    if (nxoOpenProfile(&profile, &spec) != nxoNoErr)
+        return 0;
+    NxoProfileHeader header;
+    nxoGetProfileHeader(profile, &header);
+    exerciseCurves(profile);
+    exerciseLuts(profile);
+    if (nxoLoadAllProfileTags(profile) != nxoNoErr) {
+        nxoFreeProfile(profile);
+        return 0;
+    }
+    const auto before = tagBytes(profile);
+
+    // Room for any layout: every tag once, padded, plus the directory.
+    std::size_t room = 132 + 12 * nxoMaxProfileTags;
+    for (const auto& tag : before)
+        room += tag.size() + 3;
+    std::vector<std::uint8_t> written(room);
+    NxoFileSpec target;
+    if (nxoMemFileFromData(written.data(), written.size(), &target) != nxoNoErr ||
+        nxoWriteProfile(profile, &target) != nxoNoErr)
+        __builtin_trap();
+    written.resize(profile->state.declaredSize);
+    nxoFreeProfile(profile);
+
+    NxoFileSpec again;
+    NxoProfile* reopened = nullptr;
+    if (nxoMemFileFromData(written.data(), written.size(), &again) != nxoNoErr ||
+        nxoOpenProfile(&reopened, &again) != nxoNoErr || nxoLoadAllProfileTags(reopened) != nxoNoErr ||
+        tagBytes(reopened) != before)
+        __builtin_trap();
+    nxoFreeProfile(reopened);
+    return 0;
+}
