@@ -17,11 +17,12 @@ int hexDigit(char c)
 
 bool isColorimetric(std::uint32_t s)
 {
-    for (std::uint32_t c :
-         {nxoSig('X', 'Y', 'Z', ' '), nxoSig('L', 'a', 'b', ' '), nxoSig('L', 'C', 'h', ' '), nxoSig('L', 'u', 'v', ' '),
-          nxoSig('L', 'C', 'h', 'u'), nxoSig('Y', 'x', 'y', ' '), nxoSig('J', 'a', 'b', '2'), nxoSig('J', 'M', 'h', '2'),
-          nxoSig('L', 'M', 'S', 'h'), nxoSig('L', 'M', 'S', 'j'), nxoSig('L', 'a', 'b', 'm'), nxoSig('L', 'C', 'h', 'm'),
-          nxoSig('N', 'x', 'o', ' '), nxoSig('N', 'x', 'o', 'x'), nxoSig('R', 'G', 'B', '2'), nxoSig('c', 'i', 'e', '1')})
+    for (std::uint32_t c : {nxoSig('X', 'Y', 'Z', ' '), nxoSig('L', 'a', 'b', ' '), nxoSig('L', 'C', 'h', ' '),
+                            nxoSig('L', 'u', 'v', ' '), nxoSig('L', 'C', 'h', 'u'), nxoSig('Y', 'x', 'y', ' '),
+                            nxoSig('J', 'a', 'b', '2'), nxoSig('J', 'M', 'h', '2'), nxoSig('L', 'M', 'S', 'h'),
+                            nxoSig('L', 'M', 'S', 'j'), nxoSig('L', 'a', 'b', 'm'), nxoSig('L', 'C', 'h', 'm'),
+                            nxoSig('N', 'x', 'o', ' '), nxoSig('N', 'x', 'o', 'x'), nxoSig('R', 'G', 'B', '2'),
+                            nxoSig('c', 'i', 'e', '1')})
         if (s == c)
             return true;
     return false;
@@ -37,8 +38,8 @@ int nxoEngineChannelCount(std::uint32_t s)
         return 4;
     if (s == nxoSig('s', 'p', 'k', 't'))
         return 36;
-    if (s == nxoSig('C', 'M', 'Y', ' ') || s == nxoSig('R', 'G', 'B', ' ') || s == nxoSig('R', 'G', 'B', 'L') ||
-        s == nxoSig('n', 'r', 'm', '3') || s == nxoSig('L', 'a', 'b', 'S') || isColorimetric(s))
+    if (s == nxoSig('C', 'M', 'Y', ' ') || s == nxoSig('R', 'G', 'B', ' ') || s == nxoSig('R', 'G', 'B', 'L')
+        || s == nxoSig('n', 'r', 'm', '3') || s == nxoSig('L', 'a', 'b', 'S') || isColorimetric(s))
         return 3;
     const int first = hexDigit(static_cast<char>(s >> 24));
     if ((s & 0x00FFFFFFu) == (nxoSig(0, 'C', 'L', 'R') & 0x00FFFFFFu) && first >= 2)
@@ -66,8 +67,8 @@ double nxoEngineChannelMaximum(std::uint32_t s, int channel)
         return 255.0;
     if (s == nxoSig('n', 'r', 'm', '3'))
         return 1.0;
-    if ((s == nxoSig('L', 'C', 'h', ' ') || s == nxoSig('L', 'C', 'h', 'u') || s == nxoSig('L', 'C', 'h', 'm')) &&
-        channel == 2)
+    if ((s == nxoSig('L', 'C', 'h', ' ') || s == nxoSig('L', 'C', 'h', 'u') || s == nxoSig('L', 'C', 'h', 'm'))
+        && channel == 2)
         return 360.0;
     return 100.0;
 }

@@ -16,7 +16,7 @@ constexpr std::uint32_t mft2 = nxoSig('m', 'f', 't', '2');
 constexpr std::uint32_t mAB = nxoSig('m', 'A', 'B', ' ');
 constexpr std::uint32_t mBA = nxoSig('m', 'B', 'A', ' ');
 constexpr std::uint32_t lab = nxoSig('L', 'a', 'b', ' ');
-constexpr double v2LabScale = 65790.99609375; // 65535 * 257 / 256
+constexpr double v2LabScale = 65790.99609375;    // 65535 * 257 / 256
 constexpr double v2LabMax = 0.99610894941634243; // 256 / 257
 
 bool validChannels(int n)
@@ -99,6 +99,40 @@ NxoErr loadCurves(const std::uint8_t* d, std::uint32_t size, std::uint32_t offse
     return nxoLoadCurveSet(d + offset, size - offset, channels, set);
 }
 
+struct Span {
+    std::uint64_t start;
+    std::uint64_t end;
+};
+
+// Bytes taken by channels consecutive curve elements at offset (0 for none).
+std::uint64_t curvesLength(const std::uint8_t* d, std::uint32_t size, std::uint32_t offset, int channels)
+{
+    std::uint64_t at = offset;
+    for (int c = 0; offset != 0 && c < channels && at + 12 <= size; ++c) {
+        const auto p = static_cast<std::uint32_t>(at);
+        const std::uint32_t type = nxoPeek32(d, p);
+        if (type == nxoSig('c', 'u', 'r', 'v'))
+            at += (12 + 2ull * nxoPeek32(d, p + 8) + 3) & ~3ull;
+        else
+            at += 12 + 4ull * static_cast<std::uint64_t>(nxoParaParamCount(nxoPeek16(d, p + 8)));
+    }
+    return at - offset;
+}
+
+// The elements of a pipeline tag must not share bytes with each other or
+// with the tag's header.
+bool elementsOverlap(Span* spans, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            if (spans[i].start < spans[i].end && spans[j].start < spans[j].end && spans[i].start < spans[j].end
+                && spans[j].start < spans[i].end)
+                return true;
+        }
+    }
+    return false;
+}
+
 NxoErr parsePipeline(NxoLutRecord* r, const std::uint8_t* d, std::uint32_t size, bool aToB)
 {
     if (size < 32)
@@ -148,7 +182,13 @@ NxoErr parsePipeline(NxoLutRecord* r, const std::uint8_t* d, std::uint32_t size,
         r->clutCount = static_cast<std::uint32_t>(entries);
         r->clutData = d + offClut + 20;
     }
-    return nxoNoErr;
+    Span spans[6] = {{0, 32},
+                     {offB, offB + curvesLength(d, size, offB, pcsSide)},
+                     {offM, offM + curvesLength(d, size, offM, pcsSide)},
+                     {offA, offA + curvesLength(d, size, offA, deviceSide)},
+                     {offMatrix, offMatrix == 0 ? 0 : offMatrix + 48ull},
+                     {offClut, offClut == 0 ? 0 : offClut + 20ull + r->clutCount * (r->clut16 ? 2ull : 1ull)}};
+    return elementsOverlap(spans, 6) ? nxoErrUnexpectedTagType : nxoNoErr;
 }
 
 // The matrix only runs on three channels and only when it does something.
@@ -157,8 +197,8 @@ void checkMatrix(NxoLutRecord* r, int matrixChannels)
     if (!r->matrixFlag)
         return;
     const double* m = r->matrix;
-    const double offDiagonal = std::abs(m[1]) + std::abs(m[2]) + std::abs(m[3]) + std::abs(m[5]) +
-                               std::abs(m[6]) + std::abs(m[7]);
+    const double offDiagonal =
+        std::abs(m[1]) + std::abs(m[2]) + std::abs(m[3]) + std::abs(m[5]) + std::abs(m[6]) + std::abs(m[7]);
     const bool identity = m[0] == 1.0 && m[4] == 1.0 && m[8] == 1.0 && offDiagonal == 0.0;
     const bool noOffsets = m[9] == 0.0 && m[10] == 0.0 && m[11] == 0.0;
     if (matrixChannels != 3 || (identity && noOffsets))
@@ -183,8 +223,7 @@ NxoErr lutTagForIntent(const Profile* profile, std::uint32_t wanted, std::uint32
 
 template <typename Profile>
 NxoErr setupLutStage(NxoLutRecord* r, Profile* profile, int direction, int intent,
-                     int (*find)(const Profile*, std::uint32_t),
-                     std::uint8_t* (*tagData)(Profile*, std::uint32_t),
+                     int (*find)(const Profile*, std::uint32_t), std::uint8_t* (*tagData)(Profile*, std::uint32_t),
                      std::uint32_t (*tagSize)(const Profile*, std::uint32_t))
 {
     if (r == nullptr || profile == nullptr)
@@ -476,8 +515,7 @@ NxoErr nxoLutTagForIntentW(const NxoProfileW* profile, std::uint32_t wanted, std
 
 NxoErr nxoSetupLutStage(NxoLutRecord* record, NxoProfile* profile, int direction, int intent)
 {
-    return setupLutStage(record, profile, direction, intent, nxoFindProfileTag, nxoProfileTagData,
-                         nxoProfileTagSize);
+    return setupLutStage(record, profile, direction, intent, nxoFindProfileTag, nxoProfileTagData, nxoProfileTagSize);
 }
 
 NxoErr nxoSetupLutStageW(NxoLutRecord* record, NxoProfileW* profile, int direction, int intent)
@@ -486,8 +524,7 @@ NxoErr nxoSetupLutStageW(NxoLutRecord* record, NxoProfileW* profile, int directi
                          nxoProfileTagSizeW);
 }
 
-NxoErr nxoEvalLutStage(const NxoStage* stage, const std::uint16_t* in, std::uint16_t* out, int sides,
-                       int singleProfile)
+NxoErr nxoEvalLutStage(const NxoStage* stage, const std::uint16_t* in, std::uint16_t* out, int sides, int singleProfile)
 {
     return evalLutStage(stage, in, out, sides, singleProfile);
 }

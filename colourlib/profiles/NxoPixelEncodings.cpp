@@ -48,8 +48,8 @@ bool isInk(std::uint32_t s)
 bool isManyInks(std::uint32_t s)
 {
     const char first = static_cast<char>(s >> 24);
-    return (s & 0x00FFFFFFu) == (nxoSig(0, 'C', 'L', 'R') & 0x00FFFFFFu) &&
-           ((first >= '5' && first <= '9') || first == 'A');
+    return (s & 0x00FFFFFFu) == (nxoSig(0, 'C', 'L', 'R') & 0x00FFFFFFu)
+           && ((first >= '5' && first <= '9') || first == 'A');
 }
 
 double truncated(double v, double full)
@@ -274,13 +274,12 @@ NxoErr convertGrayLabExtra(std::uint32_t s, std::size_t count, const std::uint8_
 
 } // namespace
 
-NxoErr nxoConvertPixels8Extra(std::uint32_t s, std::size_t count, const std::uint8_t* source,
-                              std::uint8_t* destination, int extra)
+NxoErr nxoConvertPixels8Extra(std::uint32_t s, std::size_t count, const std::uint8_t* source, std::uint8_t* destination,
+                              int extra)
 {
     if (isManyInks(s)) {
-        convertWithExtras(count, channels(s), extra, source, destination, [](std::size_t i, std::uint8_t b) {
-            return i < 4 ? b : static_cast<std::uint8_t>(255 - b);
-        });
+        convertWithExtras(count, channels(s), extra, source, destination,
+                          [](std::size_t i, std::uint8_t b) { return i < 4 ? b : static_cast<std::uint8_t>(255 - b); });
         return nxoNoErr;
     }
     return convertGrayLabExtra(s, count, source, destination, extra);
@@ -295,8 +294,8 @@ NxoErr nxoConvertPixels8ExtraGrayLab(std::uint32_t s, std::size_t count, const s
 namespace {
 
 template <typename Convert>
-void convertWords(std::size_t count, std::size_t n, int extra, const std::uint16_t* source,
-                  std::uint16_t* destination, Convert convert)
+void convertWords(std::size_t count, std::size_t n, int extra, const std::uint16_t* source, std::uint16_t* destination,
+                  Convert convert)
 {
     const std::size_t pixel = n + static_cast<std::size_t>(extra);
     for (std::size_t p = 0; p < count; ++p) {
@@ -332,8 +331,8 @@ NxoErr nxoConvertPixels16Down(std::uint32_t s, std::size_t count, const std::uin
     });
 }
 
-NxoErr nxoConvertPixels16Up(std::uint32_t s, std::size_t count, const std::uint16_t* source,
-                            std::uint16_t* destination, int extra)
+NxoErr nxoConvertPixels16Up(std::uint32_t s, std::size_t count, const std::uint16_t* source, std::uint16_t* destination,
+                            int extra)
 {
     return convertPixels16(s, count, source, destination, extra, [](std::size_t i, std::uint16_t w) {
         if (i == 0)
@@ -342,8 +341,7 @@ NxoErr nxoConvertPixels16Up(std::uint32_t s, std::size_t count, const std::uint1
     });
 }
 
-NxoErr nxoInvertInkPixels8(std::uint32_t s, std::size_t count, const std::uint8_t* source,
-                           std::uint8_t* destination)
+NxoErr nxoInvertInkPixels8(std::uint32_t s, std::size_t count, const std::uint8_t* source, std::uint8_t* destination)
 {
     const std::size_t n = count * channels(s);
     if (isInk(s)) {
@@ -355,8 +353,8 @@ NxoErr nxoInvertInkPixels8(std::uint32_t s, std::size_t count, const std::uint8_
     return nxoNoErr;
 }
 
-NxoErr nxoPixels8ToRecords(std::size_t count, std::size_t stride, const std::uint8_t* source,
-                           std::uint16_t* records, std::uint32_t s)
+NxoErr nxoPixels8ToRecords(std::size_t count, std::size_t stride, const std::uint8_t* source, std::uint16_t* records,
+                           std::uint32_t s)
 {
     for (std::size_t p = 0; p < count; ++p, source += stride, records += 4) {
         if (s == cmyk || s == gray) {

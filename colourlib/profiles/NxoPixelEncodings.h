@@ -36,8 +36,8 @@ NxoErr nxoConvertPixels16Up(std::uint32_t signature, std::size_t count, const st
 NxoErr nxoInvertInkPixels8(std::uint32_t signature, std::size_t count, const std::uint8_t* source,
                            std::uint8_t* destination);
 // Records of four words per pixel; the pixel buffer advances by its stride.
-NxoErr nxoPixels8ToRecords(std::size_t count, std::size_t stride, const std::uint8_t* source,
-                           std::uint16_t* records, std::uint32_t signature);
+NxoErr nxoPixels8ToRecords(std::size_t count, std::size_t stride, const std::uint8_t* source, std::uint16_t* records,
+                           std::uint32_t signature);
 NxoErr nxoRecordsToPixels8(std::size_t count, std::size_t stride, const std::uint16_t* records,
                            std::uint8_t* destination, std::uint32_t signature);
 // Moves every pixel's channel bytes in place from oldExtra to newExtra extra

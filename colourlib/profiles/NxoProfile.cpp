@@ -38,8 +38,7 @@ NxoErr newProfile(Profile** profile, const Spec* spec, void (*copy)(const Spec*,
 }
 
 template <typename Profile, typename Spec>
-NxoErr openProfile(Profile** profile, Spec* spec, NxoErr (*create)(Profile**, const Spec*),
-                   void (*release)(Profile*))
+NxoErr openProfile(Profile** profile, Spec* spec, NxoErr (*create)(Profile**, const Spec*), void (*release)(Profile*))
 {
     if (profile == nullptr || spec == nullptr)
         return nxoErrBadArgument;
@@ -90,10 +89,10 @@ void nxoInitProfileHeader(NxoProfileHeader* header)
 
 void nxoConvertProfileHeader(NxoProfileHeader* header)
 {
-    for (std::uint32_t* word : {&header->size, &header->cmm, &header->version, &header->deviceClass,
-                                &header->colorSpace, &header->pcs, &header->magic, &header->platform,
-                                &header->flags, &header->manufacturer, &header->model, &header->attributes[0],
-                                &header->attributes[1], &header->intent, &header->creator})
+    for (std::uint32_t* word :
+         {&header->size, &header->cmm, &header->version, &header->deviceClass, &header->colorSpace, &header->pcs,
+          &header->magic, &header->platform, &header->flags, &header->manufacturer, &header->model,
+          &header->attributes[0], &header->attributes[1], &header->intent, &header->creator})
         swap32(word);
     for (std::int32_t& v : header->illuminant) {
         auto u = static_cast<std::uint32_t>(v);
@@ -301,8 +300,8 @@ NxoErr nxoSetProfileTag(NxoProfile* profile, std::uint32_t signature, std::uint3
     return nxoWriteProfileTagBytes(profile, signature, 0, size, bytes);
 }
 
-NxoErr nxoReadProfileTagBytes(NxoProfile* profile, std::uint32_t signature, std::uint32_t offset,
-                              std::uint32_t* count, void* buffer)
+NxoErr nxoReadProfileTagBytes(NxoProfile* profile, std::uint32_t signature, std::uint32_t offset, std::uint32_t* count,
+                              void* buffer)
 {
     if (profile == nullptr)
         return nxoErrNullHandle;
@@ -317,8 +316,8 @@ NxoErr nxoReadProfileTagBytesW(NxoProfileW* profile, std::uint32_t signature, st
     return nxoProfileStateReadBytes(&profile->state, sourceOf(profile), signature, offset, count, buffer);
 }
 
-NxoErr nxoWriteProfileTagBytes(NxoProfile* profile, std::uint32_t signature, std::uint32_t offset,
-                               std::uint32_t count, const void* bytes)
+NxoErr nxoWriteProfileTagBytes(NxoProfile* profile, std::uint32_t signature, std::uint32_t offset, std::uint32_t count,
+                               const void* bytes)
 {
     if (profile == nullptr)
         return nxoErrNullHandle;
@@ -560,8 +559,7 @@ NxoErr nxoSetProfileFileSpec(NxoProfile* profile, const NxoFileSpec* spec)
     return nxoNoErr;
 }
 
-NxoErr nxoConvertProfileTagBySignature(NxoProfile* profile, std::uint32_t signature, std::uint8_t* data,
-                                       int toHost)
+NxoErr nxoConvertProfileTagBySignature(NxoProfile* profile, std::uint32_t signature, std::uint8_t* data, int toHost)
 {
     if (profile == nullptr)
         return nxoErrNullHandle;

@@ -29,32 +29,32 @@ constexpr std::uint32_t nxoProfileFlagModified = 2u;
 
 constexpr std::uint32_t nxoSig(char a, char b, char c, char d)
 {
-    return (static_cast<std::uint32_t>(static_cast<unsigned char>(a)) << 24) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 16) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 8) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(d));
+    return (static_cast<std::uint32_t>(static_cast<unsigned char>(a)) << 24)
+           | (static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 16)
+           | (static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 8)
+           | static_cast<std::uint32_t>(static_cast<unsigned char>(d));
 }
 
 // The header fields at their file positions, in host order.
 struct NxoProfileHeader {
-    std::uint32_t size;            // 0
-    std::uint32_t cmm;             // 4
-    std::uint32_t version;         // 8
-    std::uint32_t deviceClass;     // 12
-    std::uint32_t colorSpace;      // 16
-    std::uint32_t pcs;             // 20
-    std::uint16_t dateTime[6];     // 24: year, month, day, hours, minutes, seconds
-    std::uint32_t magic;           // 36: 'acsp'
-    std::uint32_t platform;        // 40
-    std::uint32_t flags;           // 44
-    std::uint32_t manufacturer;    // 48
-    std::uint32_t model;           // 52
-    std::uint32_t attributes[2];   // 56, 60
-    std::uint32_t intent;          // 64
-    std::int32_t illuminant[3];    // 68: s15Fixed16 X, Y, Z
-    std::uint32_t creator;         // 80
-    std::uint8_t profileId[16];    // 84
-    std::uint8_t reserved[28];     // 100
+    std::uint32_t size;          // 0
+    std::uint32_t cmm;           // 4
+    std::uint32_t version;       // 8
+    std::uint32_t deviceClass;   // 12
+    std::uint32_t colorSpace;    // 16
+    std::uint32_t pcs;           // 20
+    std::uint16_t dateTime[6];   // 24: year, month, day, hours, minutes, seconds
+    std::uint32_t magic;         // 36: 'acsp'
+    std::uint32_t platform;      // 40
+    std::uint32_t flags;         // 44
+    std::uint32_t manufacturer;  // 48
+    std::uint32_t model;         // 52
+    std::uint32_t attributes[2]; // 56, 60
+    std::uint32_t intent;        // 64
+    std::int32_t illuminant[3];  // 68: s15Fixed16 X, Y, Z
+    std::uint32_t creator;       // 80
+    std::uint8_t profileId[16];  // 84
+    std::uint8_t reserved[28];   // 100
 };
 static_assert(sizeof(NxoProfileHeader) == 128, "the header is laid out as in the file");
 
@@ -128,12 +128,12 @@ NxoErr nxoSetProfileTagSize(NxoProfile* profile, std::uint32_t signature, std::u
 NxoErr nxoSetProfileTagSizeW(NxoProfileW* profile, std::uint32_t signature, std::uint32_t size);
 // Gives the tag exactly size bytes (created or resized) holding bytes.
 NxoErr nxoSetProfileTag(NxoProfile* profile, std::uint32_t signature, std::uint32_t size, const void* bytes);
-NxoErr nxoReadProfileTagBytes(NxoProfile* profile, std::uint32_t signature, std::uint32_t offset,
-                              std::uint32_t* count, void* buffer);
+NxoErr nxoReadProfileTagBytes(NxoProfile* profile, std::uint32_t signature, std::uint32_t offset, std::uint32_t* count,
+                              void* buffer);
 NxoErr nxoReadProfileTagBytesW(NxoProfileW* profile, std::uint32_t signature, std::uint32_t offset,
                                std::uint32_t* count, void* buffer);
-NxoErr nxoWriteProfileTagBytes(NxoProfile* profile, std::uint32_t signature, std::uint32_t offset,
-                               std::uint32_t count, const void* bytes);
+NxoErr nxoWriteProfileTagBytes(NxoProfile* profile, std::uint32_t signature, std::uint32_t offset, std::uint32_t count,
+                               const void* bytes);
 NxoErr nxoWriteProfileTagBytesW(NxoProfileW* profile, std::uint32_t signature, std::uint32_t offset,
                                 std::uint32_t count, const void* bytes);
 NxoErr nxoReadProfileTag(NxoProfile* profile, std::uint32_t signature, std::uint32_t* count, void* buffer);
@@ -174,8 +174,7 @@ NxoErr nxoCopyFileSpec(const NxoFileSpec* source, NxoFileSpec* destination);
 NxoErr nxoSetProfileFileSpec(NxoProfile* profile, const NxoFileSpec* spec);
 
 // Converts tag data of that signature with its directory entry's size.
-NxoErr nxoConvertProfileTagBySignature(NxoProfile* profile, std::uint32_t signature, std::uint8_t* data,
-                                       int toHost);
+NxoErr nxoConvertProfileTagBySignature(NxoProfile* profile, std::uint32_t signature, std::uint8_t* data, int toHost);
 // Number of parameters of an ICC parametric curve of that function type (0
 // for a type outside 0..4).
 int nxoParaParamCount(int functionType);

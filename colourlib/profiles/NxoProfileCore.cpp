@@ -24,8 +24,8 @@ NxoErr readExactly(NxoStream* stream, std::size_t count, void* buffer)
 
 std::uint32_t bigEndian32(const std::uint8_t* p)
 {
-    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-           (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
+    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16)
+           | (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
 }
 
 // Checks the header and directory of an open stream and takes them over.
@@ -171,8 +171,9 @@ NxoErr nxoProfileStateLoad(NxoProfileState* state, const NxoProfileSource& sourc
     nxoConvertTagData(block, entry.size, 1);
     // Entries naming the same bytes of the file share the block.
     for (int j = 0; j < state->tagCount; ++j) {
-        if (j == index || (state->data[j] == nullptr && state->tags[j].offset == entry.offset &&
-                           state->tags[j].size == entry.size))
+        if (j == index
+            || (state->data[j] == nullptr && state->tags[j].offset == entry.offset
+                && state->tags[j].size == entry.size))
             state->data[j] = block;
     }
     return nxoNoErr;
@@ -313,8 +314,7 @@ NxoErr nxoProfileStateDelete(NxoProfileState* state, std::uint32_t signature)
 std::uint32_t nxoProfileSpaceSignature(std::uint32_t signature)
 {
     const auto c = static_cast<char>(signature & 0xFF);
-    if ((signature & 0xFFFFFF00u) == (nxoSig('M', 'C', 'H', 0)) &&
-        ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+    if ((signature & 0xFFFFFF00u) == (nxoSig('M', 'C', 'H', 0)) && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
         return nxoSig(c, 'C', 'L', 'R');
     return signature;
 }

@@ -20,8 +20,7 @@ int nxoProfileStateFind(const NxoProfileState* state, std::uint32_t signature);
 NxoErr nxoProfileStateLoad(NxoProfileState* state, const NxoProfileSource& source, int index);
 NxoErr nxoProfileStateLoadAll(NxoProfileState* state, const NxoProfileSource& source);
 // Loads the tag if needed; sets *index to its entry. 5005 absent or not loadable.
-NxoErr nxoProfileStateTag(NxoProfileState* state, const NxoProfileSource& source, std::uint32_t signature,
-                          int* index);
+NxoErr nxoProfileStateTag(NxoProfileState* state, const NxoProfileSource& source, std::uint32_t signature, int* index);
 NxoErr nxoProfileStateSetSize(NxoProfileState* state, const NxoProfileSource& source, std::uint32_t signature,
                               std::uint32_t size);
 NxoErr nxoProfileStateReadBytes(NxoProfileState* state, const NxoProfileSource& source, std::uint32_t signature,

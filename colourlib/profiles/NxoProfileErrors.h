@@ -4,19 +4,19 @@
 
 #include "foundation/NxoResult.h"
 
-constexpr NxoErr nxoErrNullHandle = 2001;          // null handle or required pointer
-constexpr NxoErr nxoErrProfileOpen = 5001;         // the profile cannot be opened or its directory is broken
-constexpr NxoErr nxoErrTagAbsent = 5005;           // the tag is absent or its data cannot be loaded
-constexpr NxoErr nxoErrGrayPcs = 5007;             // grey stage with a PCS other than 'Lab ' or 'XYZ '
-constexpr NxoErr nxoErrProfileTooSmall = 5010;     // opening: 128 bytes or fewer
-constexpr NxoErr nxoErrHeaderTooSmall = 5011;      // header-only reading: 128 bytes or fewer
-constexpr NxoErr nxoErrProfileTruncated = 5012;    // the header's size exceeds the file
-constexpr NxoErr nxoErrNotProfile = 5013;          // no 'acsp' at byte 36
-constexpr NxoErr nxoErrTagRange = 5015;            // a byte range outside the tag
-constexpr NxoErr nxoErrProfileWrite = 5067;        // writing failed before the first byte
-constexpr NxoErr nxoErrStageKind = 6001;           // unrecognised stage kind
-constexpr NxoErr nxoErrLutMatrixChannels = 6021;   // a lookup-table matrix needs three channels
-constexpr NxoErr nxoErrLutOutputChannels = 6022;   // channel count does not fit the output curves
-constexpr NxoErr nxoErrLutIntent = 8001;           // intent not supported by a lookup-table stage
-constexpr NxoErr nxoErrUnexpectedTagType = 20005;  // a tag's type or contents do not fit what is read
-constexpr NxoErr nxoErrNoProfile = 20703;          // null handle given to a tag writer
+constexpr NxoErr nxoErrNullHandle = 2001;         // null handle or required pointer
+constexpr NxoErr nxoErrProfileOpen = 5001;        // the profile cannot be opened or its directory is broken
+constexpr NxoErr nxoErrTagAbsent = 5005;          // the tag is absent or its data cannot be loaded
+constexpr NxoErr nxoErrGrayPcs = 5007;            // grey stage with a PCS other than 'Lab ' or 'XYZ '
+constexpr NxoErr nxoErrProfileTooSmall = 5010;    // opening: 128 bytes or fewer
+constexpr NxoErr nxoErrHeaderTooSmall = 5011;     // header-only reading: 128 bytes or fewer
+constexpr NxoErr nxoErrProfileTruncated = 5012;   // the header's size exceeds the file
+constexpr NxoErr nxoErrNotProfile = 5013;         // no 'acsp' at byte 36
+constexpr NxoErr nxoErrTagRange = 5015;           // a byte range outside the tag
+constexpr NxoErr nxoErrProfileWrite = 5067;       // writing failed before the first byte
+constexpr NxoErr nxoErrStageKind = 6001;          // unrecognised stage kind
+constexpr NxoErr nxoErrLutMatrixChannels = 6021;  // a lookup-table matrix needs three channels
+constexpr NxoErr nxoErrLutOutputChannels = 6022;  // channel count does not fit the output curves
+constexpr NxoErr nxoErrLutIntent = 8001;          // intent not supported by a lookup-table stage
+constexpr NxoErr nxoErrUnexpectedTagType = 20005; // a tag's type or contents do not fit what is read
+constexpr NxoErr nxoErrNoProfile = 20703;         // null handle given to a tag writer

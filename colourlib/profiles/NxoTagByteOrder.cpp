@@ -4,6 +4,7 @@
 #include "profiles/NxoProfile.h"
 
 #include <cstring>
+#include <vector>
 
 std::uint16_t nxoPeek16(const std::uint8_t* data, std::uint32_t offset)
 {
@@ -36,7 +37,12 @@ namespace {
 // the data cannot wrap.
 class Converter {
 public:
-    Converter(std::uint8_t* data, std::uint32_t size, bool toHost) : data_(data), size_(size), toHost_(toHost) {}
+    Converter(std::uint8_t* data, std::uint32_t size, bool toHost)
+        : data_(data)
+        , size_(size)
+        , toHost_(toHost)
+    {
+    }
 
     bool fits(std::uint64_t offset, std::uint64_t length) const { return offset <= size_ && length <= size_ - offset; }
 
@@ -114,23 +120,10 @@ private:
     bool toHost_;
 };
 
-std::uint32_t convertElement(Converter& c, std::uint32_t type);
-
 std::uint32_t roundUp4(std::uint64_t n)
 {
     const std::uint64_t r = (n + 3) & ~std::uint64_t{3};
     return r > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(r);
-}
-
-// Converts an element that starts inside the block (type signature first) as
-// a tag of its own over the rest of the block; returns its occupied size.
-std::uint32_t convertEmbedded(Converter& c, std::uint64_t offset)
-{
-    if (!c.fits(offset, 4))
-        return 0;
-    Converter inner(c.data() + offset, static_cast<std::uint32_t>(c.size() - offset), c.toHost());
-    const std::uint32_t type = inner.count32(0);
-    return convertElement(inner, type);
 }
 
 void convertDesc(Converter& c)
@@ -153,6 +146,38 @@ std::uint64_t descLength(Converter& c, std::uint64_t offset)
     return 12 + ascii + 8 + 2 * unicode + 3 + 67;
 }
 
+// The elements of 'mAB ' and 'mBA ' may overlap in a broken tag: each byte is
+// converted by the first element that covers it and later elements that
+// overlap converted bytes stay as they are, so that converting to host order
+// and back always gives the original bytes.
+class Coverage {
+public:
+    explicit Coverage(std::uint32_t size)
+        : covered_(size, 0)
+    {
+    }
+
+    bool isFree(std::uint64_t offset, std::uint64_t length) const
+    {
+        if (offset > covered_.size() || length > covered_.size() - offset)
+            return false;
+        for (std::uint64_t i = 0; i < length; ++i) {
+            if (covered_[offset + i])
+                return false;
+        }
+        return true;
+    }
+
+    void cover(std::uint64_t offset, std::uint64_t length)
+    {
+        for (std::uint64_t i = 0; i < length && offset + i < covered_.size(); ++i)
+            covered_[offset + i] = 1;
+    }
+
+private:
+    std::vector<std::uint8_t> covered_;
+};
+
 void convertLutAB(Converter& c, bool aToB)
 {
     const std::uint32_t inputs = c.byteAt(8);
@@ -164,25 +189,51 @@ void convertLutAB(Converter& c, bool aToB)
     const std::uint32_t offA = c.count32(28);
     const std::uint32_t pcsSide = aToB ? outputs : inputs;
     const std::uint32_t deviceSide = aToB ? inputs : outputs;
-    auto curves = [&c](std::uint32_t offset, std::uint32_t count) {
+    Coverage coverage(c.size());
+    coverage.cover(0, 32);
+    // Every decision below is taken on a field that is converted in the same
+    // step (read in host order either way), so that both directions take it
+    // alike; an element header is converted even when its body is not.
+    auto curves = [&c, &coverage](std::uint32_t offset, std::uint32_t count) {
         std::uint64_t at = offset;
-        for (std::uint32_t i = 0; offset != 0 && i < count && c.fits(at, 12); ++i) {
-            const std::uint32_t used = convertEmbedded(c, at);
-            if (used == 0)
+        for (std::uint32_t i = 0; offset != 0 && i < count && coverage.isFree(at, 12); ++i) {
+            const std::uint32_t type = c.count32(at);
+            coverage.cover(at, 12);
+            std::uint64_t entries = 0;
+            std::uint64_t unit = 0;
+            if (type == nxoSig('c', 'u', 'r', 'v')) {
+                entries = c.count32(at + 8);
+                unit = 2;
+            } else if (type == nxoSig('p', 'a', 'r', 'a')) {
+                entries = static_cast<std::uint64_t>(nxoParaParamCount(static_cast<int>(c.count16(at + 8))));
+                unit = 4;
+            } else {
                 break;
-            at += used;
+            }
+            const std::uint64_t length = (12 + unit * entries + 3) & ~3ull;
+            if (!coverage.isFree(at + 12, length - 12))
+                break;
+            if (unit == 2)
+                c.run16(at + 12, entries);
+            else
+                c.run32(at + 12, entries);
+            coverage.cover(at + 12, length - 12);
+            at += length;
         }
     };
     curves(offB, pcsSide);
     curves(offM, pcsSide);
     curves(offA, deviceSide);
-    if (offMatrix != 0)
+    if (offMatrix != 0 && coverage.isFree(offMatrix, 48)) {
         c.run32(offMatrix, 12);
-    if (offClut != 0 && inputs <= 16 && c.fits(offClut, 20) && c.byteAt(offClut + 16) == 2) {
+        coverage.cover(offMatrix, 48);
+    }
+    if (offClut != 0 && inputs <= 16 && coverage.isFree(offClut, 20) && c.byteAt(offClut + 16) == 2) {
         std::uint64_t entries = outputs;
         for (std::uint32_t i = 0; i < inputs && entries <= c.size(); ++i)
             entries *= c.byteAt(offClut + i);
-        c.run16(offClut + 20, entries);
+        if (coverage.isFree(offClut, 20 + 2 * entries))
+            c.run16(offClut + 20, entries);
     }
 }
 
@@ -212,7 +263,8 @@ void convertMluc(Converter& c)
         c.field32(at + 4);
         c.field32(at + 8);
     }
-    const std::uint64_t strings = 16 + count * recordSize;
+    // Records narrower than 12 bytes would put the strings over the records.
+    const std::uint64_t strings = 16 + count * (recordSize < 12 ? 12 : recordSize);
     if (strings < c.size())
         c.run16(strings, (c.size() - strings) / 2);
 }
@@ -239,17 +291,17 @@ void convertSequence(Converter& c)
             // anything else ends the conversion of the sequence.
             if (!c.fits(at, 4))
                 return;
-            const std::uint32_t raw = nxoPeek32(c.data(), static_cast<std::uint32_t>(at));
-            if (nxoSwap32If(raw, c.toHost() ? 1 : 0) != nxoSig('d', 'e', 's', 'c'))
+            if (c.count32(at) != nxoSig('d', 'e', 's', 'c'))
                 return;
             // The length is read while the counts are in host order.
+            Converter inner(c.data() + at, static_cast<std::uint32_t>(c.size() - at), c.toHost());
             std::uint64_t length = 0;
             if (c.toHost()) {
-                convertEmbedded(c, at);
+                convertDesc(inner);
                 length = descLength(c, at);
             } else {
                 length = descLength(c, at);
-                convertEmbedded(c, at);
+                convertDesc(inner);
             }
             if (length == 0)
                 return;

@@ -159,7 +159,8 @@ namespace {
 
 template <typename Profile>
 NxoErr loadCurveTag(Profile* profile, std::uint32_t signature, NxoCurveSet* set,
-                    std::uint8_t* (*tagData)(Profile*, std::uint32_t), std::uint32_t (*tagSize)(const Profile*, std::uint32_t))
+                    std::uint8_t* (*tagData)(Profile*, std::uint32_t),
+                    std::uint32_t (*tagSize)(const Profile*, std::uint32_t))
 {
     if (set == nullptr)
         return nxoErrBadArgument;

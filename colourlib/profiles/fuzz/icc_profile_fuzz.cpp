@@ -89,17 +89,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         room += tag.size() + 3;
     std::vector<std::uint8_t> written(room);
     NxoFileSpec target;
-    if (nxoMemFileFromData(written.data(), written.size(), &target) != nxoNoErr ||
-        nxoWriteProfile(profile, &target) != nxoNoErr)
+    if (nxoMemFileFromData(written.data(), written.size(), &target) != nxoNoErr
+        || nxoWriteProfile(profile, &target) != nxoNoErr)
         __builtin_trap();
     written.resize(profile->state.declaredSize);
     nxoFreeProfile(profile);
 
     NxoFileSpec again;
     NxoProfile* reopened = nullptr;
-    if (nxoMemFileFromData(written.data(), written.size(), &again) != nxoNoErr ||
-        nxoOpenProfile(&reopened, &again) != nxoNoErr || nxoLoadAllProfileTags(reopened) != nxoNoErr ||
-        tagBytes(reopened) != before)
+    if (nxoMemFileFromData(written.data(), written.size(), &again) != nxoNoErr
+        || nxoOpenProfile(&reopened, &again) != nxoNoErr || nxoLoadAllProfileTags(reopened) != nxoNoErr
+        || tagBytes(reopened) != before)
         __builtin_trap();
     nxoFreeProfile(reopened);
     return 0;

@@ -65,8 +65,7 @@ TEST_P(RealProfiles, OpensSavesAndReopensWithIdenticalTags)
     EXPECT_EQ(cmsGetTagCount(lcms), cmsGetTagCount(original));
     for (cmsInt32Number i = 0; i < cmsGetTagCount(original); ++i) {
         const cmsTagSignature sig = cmsGetTagSignature(original, static_cast<cmsUInt32Number>(i));
-        EXPECT_EQ(cmsReadTag(original, sig) != nullptr, cmsReadTag(lcms, sig) != nullptr)
-            << "tag " << std::hex << sig;
+        EXPECT_EQ(cmsReadTag(original, sig) != nullptr, cmsReadTag(lcms, sig) != nullptr) << "tag " << std::hex << sig;
     }
     cmsCloseProfile(original);
     cmsCloseProfile(lcms);
