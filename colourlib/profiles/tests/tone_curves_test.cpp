@@ -1,0 +1,153 @@
+// Curve sets: loading 'curv', 'para' and table curves with their presence
+// rules, forward and inverse evaluation, and refusal of elements that do
+// not fit their data.
+#include "profiles/NxoTagByteOrder.h"
+#include "profiles/NxoToneCurves.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A 'curv' element in host order.
+Bytes curv(const std::vector<std::uint16_t>& entries)
+{
+    Bytes b(12 + 2 * entries.size(), 0);
+    nxoPoke32(b.data(), 0, nxoSig('c', 'u', 'r', 'v'));
+    nxoPoke32(b.data(), 8, static_cast<std::uint32_t>(entries.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        nxoPoke16(b.data(), static_cast<std::uint32_t>(12 + 2 * i), entries[i]);
+    b.resize((b.size() + 3) & ~std::size_t{3}, 0);
+    return b;
+}
+
+Bytes para(std::uint16_t type, const std::vector<double>& params)
+{
+    Bytes b(12 + 4 * params.size(), 0);
+    nxoPoke32(b.data(), 0, nxoSig('p', 'a', 'r', 'a'));
+    nxoPoke16(b.data(), 8, type);
+    for (std::size_t i = 0; i < params.size(); ++i)
+        nxoPoke32(b.data(), static_cast<std::uint32_t>(12 + 4 * i),
+                  static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(params[i] * 65536))));
+    return b;
+}
+
+struct Loaded {
+    NxoCurveSet set{};
+    NxoErr err;
+    Loaded(const Bytes& data, int channels)
+    {
+        set.present = 1;
+        err = nxoLoadCurveSet(data.data(), static_cast<std::uint32_t>(data.size()), channels, &set);
+    }
+    ~Loaded() { nxoFreeCurveSet(&set); }
+};
+
+TEST(ToneCurves, PresenceOfSampledCurves)
+{
+    std::vector<std::uint16_t> ramp(256);
+    for (int l = 0; l < 256; ++l)
+        ramp[l] = static_cast<std::uint16_t>(l * 65535 / 255);
+    struct Case {
+        const char* what;
+        Bytes data;
+        int present;
+    } cases[] = {{"no entries", curv({}), 0},
+                 {"gamma 1.0", curv({0x0100}), 1},
+                 {"gamma word 0", curv({0}), 0},
+                 {"identity ramp", curv(ramp), 0},
+                 {"bent ramp", curv({0, 30000, 65535}), 1}};
+    for (const Case& c : cases) {
+        Loaded l(c.data, 1);
+        ASSERT_EQ(l.err, nxoNoErr) << c.what;
+        EXPECT_EQ(l.set.present, c.present) << c.what;
+    }
+}
+
+TEST(ToneCurves, ParametricFunctions)
+{
+    const double srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    double y = 0;
+    nxoEvalParametricCurve(3, srgb, 0.02, &y);
+    EXPECT_DOUBLE_EQ(y, 0.02 / 12.92);
+    nxoEvalParametricCurve(3, srgb, 0.5, &y);
+    EXPECT_NEAR(y, std::pow((0.5 + 0.055) / 1.055, 2.4), 1e-12);
+    nxoEvalParametricCurve(3, srgb, 7.0, &y);
+    EXPECT_DOUBLE_EQ(y, 1.0);
+    const double flat[4] = {2.0, 0.0, 0.5, 0.25};
+    nxoEvalParametricCurve(1, flat, 0.7, &y);
+    EXPECT_EQ(y, 0.0);
+    nxoEvalParametricCurve(2, flat, 0.7, &y);
+    EXPECT_EQ(y, 0.25);
+}
+
+TEST(ToneCurves, InverseEvaluation)
+{
+    Loaded gamma(curv({0x0233}), 1); // 2.19921875
+    double x = 0;
+    nxoEvalCurveInverse(&gamma.set, 0.5, &x);
+    EXPECT_NEAR(x, std::pow(0.5, 1 / (0x0233 / 256.0)), 1e-12);
+    Loaded zero(curv({0}), 1);
+    nxoEvalCurveInverse(&zero.set, 0.5, &x);
+    EXPECT_EQ(x, 1.0);
+
+    Loaded offset(para(2, {1.0, 1.0, 0.0, 0.2}), 1); // y = x + 0.2
+    nxoEvalCurveInverse(&offset.set, 0.1, &x);
+    EXPECT_EQ(x, 0.0);
+    nxoEvalCurveInverse(&offset.set, 0.6, &x);
+    EXPECT_NEAR(x, 0.4, 1e-4); // 0.2 is not exact in s15Fixed16
+
+    Loaded table(curv({0, 16384, 65535}), 1);
+    double y = 0;
+    nxoEvalCurve(&table.set, 0.25, &y);
+    nxoEvalCurveInverse(&table.set, y, &x);
+    EXPECT_NEAR(x, 0.25, 1e-12);
+}
+
+TEST(ToneCurves, TablesOfLookupTableTags)
+{
+    std::vector<std::uint8_t> words(2 * 4096);
+    for (int k = 0; k < 4096; ++k)
+        nxoPoke16(words.data(), static_cast<std::uint32_t>(2 * k), static_cast<std::uint16_t>(k * 65535ull / 4095));
+    NxoCurveSet set{};
+    set.counts[0] = 4096;
+    ASSERT_EQ(nxoLoadLut16Curves(words.data(), 1, &set), nxoNoErr);
+    EXPECT_EQ(set.present, 0);
+    nxoFreeCurveSet(&set);
+}
+
+TEST(ToneCurves, RefusesElementsThatDoNotFit)
+{
+    Bytes longCount = curv({1, 2});
+    nxoPoke32(longCount.data(), 8, 1000000); // more entries than the data holds
+    Bytes huge = curv({1, 2});
+    nxoPoke32(huge.data(), 8, 70000); // beyond 16-bit counts
+    Bytes badType = para(9, {1.0});
+    Bytes mixed = curv({0x0100});
+    const Bytes second = para(0, {2.2});
+    mixed.insert(mixed.end(), second.begin(), second.end());
+    Bytes unknown = curv({0x0100});
+    nxoPoke32(unknown.data(), 0, nxoSig('s', 'f', '3', '2'));
+    struct Case {
+        const char* what;
+        const Bytes& data;
+        int channels;
+        NxoErr expected;
+    } cases[] = {{"a count that does not fit the tag", longCount, 1, nxoErrUnexpectedTagType},
+                 {"a count beyond 65535", huge, 1, nxoErrUnexpectedTagType},
+                 {"a parametric type of 9", badType, 1, nxoErrUnexpectedTagType},
+                 {"mixed element types", mixed, 2, nxoErrUnexpectedTagType},
+                 {"more channels than elements", second, 2, nxoErrUnexpectedTagType},
+                 {"eleven channels", second, 11, nxoErrUnexpectedTagType},
+                 {"an unknown type", unknown, 1, nxoErrBadArgument}};
+    for (const Case& c : cases) {
+        Loaded l(c.data, c.channels);
+        EXPECT_EQ(l.err, c.expected) << c.what;
+    }
+}
+
+} // namespace
