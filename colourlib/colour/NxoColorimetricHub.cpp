@@ -91,7 +91,9 @@ inline void xyzToLab(double X, double Y, double Z, double* out, double Xw, doubl
 
 inline void labToXYZ(double L, double a, double b, double* out, double Xw, double Yw, double Zw)
 {
-    const double fy = (L + 16.0) / 116.0;
+    // A product with the reciprocal instead of a division: at most one unit
+    // in the last place apart, and the division's latency bounds the loop.
+    const double fy = (L + 16.0) * (1.0 / 116.0);
     out[0] = Xw * labFInverse(fy + 0.002 * a);
     out[1] = Yw * labFInverse(fy);
     out[2] = Zw * labFInverse(fy - 0.005 * b);
