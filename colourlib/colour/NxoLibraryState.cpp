@@ -6,15 +6,28 @@
 // joins here, in its place, with the code that uses it. The constant tables
 // (pi, reference whites) need no start-up code (NxoWhitePoints.h).
 
+#include "colour/NxoCiecam02.h"
 #include "colour/NxoCxfDocumentCache.h"
 #include "colour/NxoMonitorStorage.h"
 
 namespace {
 
+const NxoCiecam02 defaultCiecam02;
 NxoMonitorStorage monitorStorage;
+const NxoCiecam02 greyCiecam02;
 NxoCxfDocumentCache documentCache;
 
 } // namespace
+
+const NxoCiecam02& nxoDefaultCiecam02()
+{
+    return defaultCiecam02;
+}
+
+const NxoCiecam02& nxoGreyCiecam02()
+{
+    return greyCiecam02;
+}
 
 NxoMonitorStorage& nxoMonitorStorage()
 {
