@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <limits>
 #include <utility>
 
@@ -63,7 +64,12 @@ NxoErr nxoBracketMinimum(double* a, double* b, double* c, double* fa, double* fb
     }
     *c = *b + gold * (*b - *a);
     *fc = f(*c, userData);
-    for (int step = 0; *fc < *fb; ++step) {
+    for (int step = 0;; ++step) {
+        // A search that ran off to infinity found no bracket either.
+        if (!std::isfinite(*c) || !std::isfinite(*fc))
+            return nxoErrIterationLimit;
+        if (!(*fc < *fb))
+            break;
         if (step == nxoBracketMaxSteps)
             return nxoErrIterationLimit;
         // Minimum of the parabola through the three points.
@@ -196,14 +202,17 @@ NxoErr nxoLineMinimize(int n, double* point, double* direction, double* fmin, Nx
     double fb = 0.0;
     double fc = 0.0;
     const NxoErr err = nxoBracketMinimum(&a, &b, &c, &fa, &fb, &fc, alongLine, &line);
-    double xmin = b;
-    double value = fb;
-    if (err == nxoNoErr)
+    double xmin = 0.0;
+    double value = objective(point, n, userData);
+    if (err == nxoNoErr) {
         value = nxoBrent(a, b, c, alongLine, &line, lineTolerance, &xmin);
-    else if (fc < fb) {
-        // The function kept falling: stop at the lowest place found.
-        xmin = c;
-        value = fc;
+    } else {
+        // No bracket: stop at the lowest finite place found, if any is lower.
+        for (const auto& [x, fx] : {std::pair{a, fa}, std::pair{b, fb}, std::pair{c, fc}})
+            if (std::isfinite(x) && std::isfinite(fx) && fx < value) {
+                xmin = x;
+                value = fx;
+            }
     }
     nxoVecScale(n, direction, xmin, direction);
     nxoVecAdd(n, point, direction, point);
