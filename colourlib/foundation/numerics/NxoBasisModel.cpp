@@ -73,8 +73,7 @@ NxoErr totalResidual(const FitSetup& s, const double* coefficients, double* resi
         if (err == nxoNoErr)
             err = s.target(sample, targets, s.targetContext);
         if (err == nxoNoErr)
-            err = nxoEvalBasisModel(s.basisCount, s.functions, coefficients, s.inputCount, input, s.outputCount,
-                                    model);
+            err = nxoEvalBasisModel(s.basisCount, s.functions, coefficients, s.inputCount, input, s.outputCount, model);
         if (err != nxoNoErr)
             return err;
         sum += nxoVecDistSq(s.outputCount, model, targets);
@@ -85,21 +84,22 @@ NxoErr totalResidual(const FitSetup& s, const double* coefficients, double* resi
 
 } // namespace
 
-NxoErr nxoFitBasisModel(int sampleCount, int inputCount, NxoSampleCallback input, void* inputContext,
-                        int outputCount, NxoSampleCallback target, void* targetContext, NxoWeightCallback weight,
-                        void* weightContext, int basisCount, const NxoBasisFunction* functions, double* coefficients,
-                        double* residual, const double* constraintSums, const double* weightReference)
+NxoErr nxoFitBasisModel(int sampleCount, int inputCount, NxoSampleCallback input, void* inputContext, int outputCount,
+                        NxoSampleCallback target, void* targetContext, NxoWeightCallback weight, void* weightContext,
+                        int basisCount, const NxoBasisFunction* functions, double* coefficients, double* residual,
+                        const double* constraintSums, const double* weightReference)
 {
     const double* sums = basisCount == 3 ? constraintSums : nullptr;
     // The constrained form reads the third input value.
-    if (sampleCount < 1 || basisCount < 1 || !countFits(inputCount) || !countFits(outputCount) || !input ||
-        !target || !functions || !coefficients || (sums && inputCount < 3))
+    if (sampleCount < 1 || basisCount < 1 || !countFits(inputCount) || !countFits(outputCount) || !input || !target
+        || !functions || !coefficients || (sums && inputCount < 3))
         return nxoErrBadArgument;
     for (int l = 0; l < basisCount; ++l)
         if (!functions[l])
             return nxoErrBadArgument;
-    const FitSetup setup{sampleCount, inputCount, input,      inputContext, outputCount, target,         targetContext,
-                         weight,      weightContext, basisCount, functions,   sums,        weightReference};
+    const FitSetup setup{sampleCount, inputCount,    input,          inputContext,  outputCount,
+                         target,      targetContext, weight,         weightContext, basisCount,
+                         functions,   sums,          weightReference};
 
     NxoScratch design(static_cast<std::size_t>(sampleCount) * static_cast<std::size_t>(basisCount));
     NxoScratch y(static_cast<std::size_t>(sampleCount));
@@ -116,8 +116,8 @@ NxoErr nxoFitBasisModel(int sampleCount, int inputCount, NxoSampleCallback input
     return nxoNoErr;
 }
 
-NxoErr nxoEvalBasisModel(int basisCount, const NxoBasisFunction* functions, const double* coefficients,
-                         int inputCount, const double* input, int outputCount, double* out)
+NxoErr nxoEvalBasisModel(int basisCount, const NxoBasisFunction* functions, const double* coefficients, int inputCount,
+                         const double* input, int outputCount, double* out)
 {
     (void)inputCount; // the basis functions know their inputs
     if (!countFits(outputCount) || basisCount < 0 || (basisCount > 0 && (!functions || !coefficients)) || !out)
@@ -155,7 +155,8 @@ NxoErr nxoCreateBasisModel(NxoBasisModel** model, int maxBasis, int inputCount, 
     made->inputCount = inputCount;
     made->outputCount = outputCount;
     const std::size_t coefficientCount = static_cast<std::size_t>(maxBasis) * static_cast<std::size_t>(outputCount);
-    made->coefficients = static_cast<double*>(nxoAllocPtr((coefficientCount > 0 ? coefficientCount : 1) * sizeof(double)));
+    made->coefficients =
+        static_cast<double*>(nxoAllocPtr((coefficientCount > 0 ? coefficientCount : 1) * sizeof(double)));
     made->basisFunctions = static_cast<NxoBasisFunction*>(
         nxoAllocPtr((maxBasis > 0 ? static_cast<std::size_t>(maxBasis) : 1) * sizeof(NxoBasisFunction)));
     if (!made->coefficients || !made->basisFunctions) {

@@ -27,15 +27,15 @@ using NxoWeightCallback = double (*)(int sample, int channel, const double* refe
 // (optional) = sum over the samples of the squared model error.
 // 0, the first non-zero callback or solver code, 20003 for bad arguments,
 // 21002 without scratch memory.
-NxoErr nxoFitBasisModel(int sampleCount, int inputCount, NxoSampleCallback input, void* inputContext,
-                        int outputCount, NxoSampleCallback target, void* targetContext, NxoWeightCallback weight,
-                        void* weightContext, int basisCount, const NxoBasisFunction* functions, double* coefficients,
-                        double* residual, const double* constraintSums, const double* weightReference);
+NxoErr nxoFitBasisModel(int sampleCount, int inputCount, NxoSampleCallback input, void* inputContext, int outputCount,
+                        NxoSampleCallback target, void* targetContext, NxoWeightCallback weight, void* weightContext,
+                        int basisCount, const NxoBasisFunction* functions, double* coefficients, double* residual,
+                        const double* constraintSums, const double* weightReference);
 
 // out[c] = sum over j of coefficients[j + basisCount * c] x function_j(input);
 // out may be the input array. 20003 for more than 32 outputs or null arrays.
-NxoErr nxoEvalBasisModel(int basisCount, const NxoBasisFunction* functions, const double* coefficients,
-                         int inputCount, const double* input, int outputCount, double* out);
+NxoErr nxoEvalBasisModel(int basisCount, const NxoBasisFunction* functions, const double* coefficients, int inputCount,
+                         const double* input, int outputCount, double* out);
 
 // Divides the values by their largest one; when that is below 1.2e-6 (all
 // zero or negative) every value becomes 1.
@@ -47,7 +47,7 @@ struct NxoBasisModel {
     std::int32_t maxBasis;
     std::int32_t inputCount;
     std::int32_t outputCount;
-    double* coefficients;              // maxBasis x outputCount
+    double* coefficients;             // maxBasis x outputCount
     NxoBasisFunction* basisFunctions; // maxBasis entries
 };
 

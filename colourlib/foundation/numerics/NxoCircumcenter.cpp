@@ -204,8 +204,8 @@ void nxoTriangleCircumcenter3D(const double* p0, const double* p1, const double*
     }
 }
 
-void nxoTetrahedronCircumcenter(const double* p0, const double* p1, const double* p2, const double* p3,
-                                double* offset, double* xi, double* eta, double* zeta)
+void nxoTetrahedronCircumcenter(const double* p0, const double* p1, const double* p2, const double* p3, double* offset,
+                                double* xi, double* eta, double* zeta)
 {
     double u[3];
     double v[3];

@@ -23,5 +23,5 @@ void nxoTriangleCircumcenter2D(const double* p0, const double* p1, const double*
                                double* eta);
 void nxoTriangleCircumcenter3D(const double* p0, const double* p1, const double* p2, double* offset, double* xi,
                                double* eta);
-void nxoTetrahedronCircumcenter(const double* p0, const double* p1, const double* p2, const double* p3,
-                                double* offset, double* xi, double* eta, double* zeta);
+void nxoTetrahedronCircumcenter(const double* p0, const double* p1, const double* p2, const double* p3, double* offset,
+                                double* xi, double* eta, double* zeta);

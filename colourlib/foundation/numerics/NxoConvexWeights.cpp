@@ -247,8 +247,7 @@ NxoErr nxoRefineConvexWeights(int d, int n, const double* points, const double* 
     return nxoNoErr;
 }
 
-NxoErr nxoConvexWeights(int d, int n, const double* points, double* w, double tol, double* lengthSq,
-                        bool nonNegative)
+NxoErr nxoConvexWeights(int d, int n, const double* points, double* w, double tol, double* lengthSq, bool nonNegative)
 {
     if (d < 1 || n < 1 || !points || !w)
         return nxoErrBadArgument;

@@ -46,8 +46,7 @@ NxoErr nxoRefineConvexWeights(int d, int n, const double* points, const double* 
 
 // Affine weights when they exist (and, with nonNegative, lie within 0..1),
 // otherwise biased weights refined by nxoRefineConvexWeights.
-NxoErr nxoConvexWeights(int d, int n, const double* points, double* w, double tol, double* lengthSq,
-                        bool nonNegative);
+NxoErr nxoConvexWeights(int d, int n, const double* points, double* w, double tol, double* lengthSq, bool nonNegative);
 
 // The barycentric coordinates of target in the simplex of d + 1 vertices
 // (clamped to non-negative and rescaled); a degenerate simplex gives the

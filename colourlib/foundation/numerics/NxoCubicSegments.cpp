@@ -51,8 +51,7 @@ void nxoFitShapeCoefficients(int n, const double* x, const double* y, double* A,
     setOptional(B, b);
 }
 
-NxoErr nxoFitCubicSegment(int n, const double* xs, const double* ys, double* c0, double* c1, double* c2,
-                          double* c3)
+NxoErr nxoFitCubicSegment(int n, const double* xs, const double* ys, double* c0, double* c1, double* c2, double* c3)
 {
     if (n < 2 || !xs || !ys)
         return nxoErrBadArgument;

@@ -13,8 +13,7 @@ void nxoFitShapeCoefficients(int n, const double* x, const double* y, double* A,
 // Fits one segment to the n points (the first and last are its ends); A and
 // B are limited to [-1, 1]. Any coefficient output may be null. 0; 20003 for
 // fewer than 2 points or ends that do not differ in x.
-NxoErr nxoFitCubicSegment(int n, const double* xs, const double* ys, double* c0, double* c1, double* c2,
-                          double* c3);
+NxoErr nxoFitCubicSegment(int n, const double* xs, const double* ys, double* c0, double* c1, double* c2, double* c3);
 
 // One segment per interval of the n points, each fitted to its end points
 // and the samples k = 1..m-1 that fall inside it. 0, 20003 or 21002.

@@ -75,8 +75,9 @@ NxoErr nxoMinimizePowell(int n, double* point, double* directions, double ftol, 
         }
         const double extendedValue = objective(extended.get(), n, userData);
         if (extendedValue < passStart) {
-            const double t = 2.0 * (passStart - 2.0 * value + extendedValue) * std::pow(passStart - value - biggestDrop, 2) -
-                             biggestDrop * std::pow(passStart - extendedValue, 2);
+            const double t =
+                2.0 * (passStart - 2.0 * value + extendedValue) * std::pow(passStart - value - biggestDrop, 2)
+                - biggestDrop * std::pow(passStart - extendedValue, 2);
             if (t < 0.0) {
                 const NxoErr err = nxoLineMinimize(n, point, direction.get(), &value, objective, userData);
                 if (fmin)

@@ -100,8 +100,7 @@ NxoErr nxoLeastSquares(int k, int n, const double* basis, const double* data, co
     return err;
 }
 
-NxoErr nxoLeastSquaresSubset(int k, int n, const double* basis, const double* data, const double* weights,
-                             double* coef)
+NxoErr nxoLeastSquaresSubset(int k, int n, const double* basis, const double* data, const double* weights, double* coef)
 {
     NxoErr err = nxoLeastSquares(k, n, basis, data, weights, coef, true, false);
     if (err == nxoNoErr || err == nxoErrBadArgument || err == nxoErrNoMemory)

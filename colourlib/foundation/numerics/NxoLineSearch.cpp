@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr double gold = 1.618034;     // golden ratio step
+constexpr double gold = 1.618034; // golden ratio step
 constexpr double parabolicLimit = 100.0;
-constexpr double tiny = 1e-20;        // smallest parabola denominator
+constexpr double tiny = 1e-20; // smallest parabola denominator
 constexpr int brentIterations = 100;
-constexpr double cgold = 0.381966;    // 1 - 1 / golden ratio
+constexpr double cgold = 0.381966; // 1 - 1 / golden ratio
 const double zeps = 0.001 * std::numeric_limits<double>::epsilon();
 constexpr double lineTolerance = 1e-8;
 
@@ -186,8 +186,7 @@ double nxoBrent(double a, double b, double c, NxoScalarFunction f, void* userDat
     return fx;
 }
 
-NxoErr nxoLineMinimize(int n, double* point, double* direction, double* fmin, NxoObjective objective,
-                       void* userData)
+NxoErr nxoLineMinimize(int n, double* point, double* direction, double* fmin, NxoObjective objective, void* userData)
 {
     if (n < 1 || !point || !direction || !objective)
         return nxoErrBadArgument;

@@ -31,5 +31,4 @@ double nxoBrent(double a, double b, double c, NxoScalarFunction f, void* userDat
 // becomes the step taken, point the minimum, fmin its value. 0, 20105 when
 // the function keeps falling along the direction (the point still moves to
 // the lowest place found), 20003 for bad arguments, 21002 without memory.
-NxoErr nxoLineMinimize(int n, double* point, double* direction, double* fmin, NxoObjective objective,
-                       void* userData);
+NxoErr nxoLineMinimize(int n, double* point, double* direction, double* fmin, NxoObjective objective, void* userData);

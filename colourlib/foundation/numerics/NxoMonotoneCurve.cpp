@@ -43,8 +43,8 @@ bool turnsInside(const Segment& s, double x0, double x1)
     if (!(disc > 0.0))
         return false;
     const double root = std::sqrt(disc);
-    return strictlyInside((-s.c2 - root) / (3.0 * s.c3), x0, x1) ||
-           strictlyInside((-s.c2 + root) / (3.0 * s.c3), x0, x1);
+    return strictlyInside((-s.c2 - root) / (3.0 * s.c3), x0, x1)
+           || strictlyInside((-s.c2 + root) / (3.0 * s.c3), x0, x1);
 }
 
 // The quadratic through (x0, y0) and (x1, y1) with slope s at q.

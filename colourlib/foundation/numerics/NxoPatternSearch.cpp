@@ -52,8 +52,8 @@ NxoErr nxoPatternSearch(NxoPatternObjective f, NxoPatternConstraint g, void* use
     return nxoNoErr;
 }
 
-NxoErr nxoPatternSearchRestart(NxoPatternObjective f, NxoPatternConstraint g, void* userData, int n,
-                               double* values, double step, double minStep, const unsigned char* mask)
+NxoErr nxoPatternSearchRestart(NxoPatternObjective f, NxoPatternConstraint g, void* userData, int n, double* values,
+                               double step, double minStep, const unsigned char* mask)
 {
     if (!f || !values || n < 1 || n > nxoPatternMaxValues)
         return nxoErrBadArgument;

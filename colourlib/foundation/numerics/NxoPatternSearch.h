@@ -19,5 +19,5 @@ NxoErr nxoPatternSearch(NxoPatternObjective f, NxoPatternConstraint g, void* use
 
 // Runs nxoPatternSearch again from the initial step while a run still moves
 // the values; 20105 after 52 runs that all moved them.
-NxoErr nxoPatternSearchRestart(NxoPatternObjective f, NxoPatternConstraint g, void* userData, int n,
-                               double* values, double step, double minStep, const unsigned char* mask);
+NxoErr nxoPatternSearchRestart(NxoPatternObjective f, NxoPatternConstraint g, void* userData, int n, double* values,
+                               double step, double minStep, const unsigned char* mask);

@@ -78,8 +78,8 @@ int nxoOrientation2D(const double* p0, const double* p1, const double* p2)
 
 int nxoSegmentsIntersect(const double* p, const double* q, const double* r, const double* s)
 {
-    return nxoOrientation2D(p, q, r) * nxoOrientation2D(p, q, s) <= 0 &&
-                   nxoOrientation2D(r, s, p) * nxoOrientation2D(r, s, q) <= 0
+    return nxoOrientation2D(p, q, r) * nxoOrientation2D(p, q, s) <= 0
+                   && nxoOrientation2D(r, s, p) * nxoOrientation2D(r, s, q) <= 0
                ? 1
                : 0;
 }

@@ -17,8 +17,8 @@ double* row(double* simplex, int n, int i)
     return simplex + static_cast<std::size_t>(i) * n;
 }
 
-double tryPoint(int n, double* simplex, double* values, double* sums, NxoObjective objective, void* userData,
-                int worst, double factor, double* trial)
+double tryPoint(int n, double* simplex, double* values, double* sums, NxoObjective objective, void* userData, int worst,
+                double factor, double* trial)
 {
     const double f1 = (1.0 - factor) / n;
     const double f2 = f1 - factor;
@@ -57,8 +57,8 @@ double nxoSimplexTry(int n, double* simplex, double* values, double* sums, NxoOb
     return tryPoint(n, simplex, values, sums, objective, userData, worst, factor, trial.get());
 }
 
-NxoErr nxoMinimizeSimplex(int n, double* simplex, double* values, double ftol, NxoObjective objective,
-                          void* userData, int* evaluations)
+NxoErr nxoMinimizeSimplex(int n, double* simplex, double* values, double ftol, NxoObjective objective, void* userData,
+                          int* evaluations)
 {
     if (n < 1 || !simplex || !values || !objective)
         return nxoErrBadArgument;
@@ -85,8 +85,8 @@ NxoErr nxoMinimizeSimplex(int n, double* simplex, double* values, double ftol, N
                 second = i;
             }
         }
-        const double spread = 2.0 * std::fabs(values[worst] - values[best]) /
-                              (std::fabs(values[worst]) + std::fabs(values[best]) + tiny);
+        const double spread =
+            2.0 * std::fabs(values[worst] - values[best]) / (std::fabs(values[worst]) + std::fabs(values[best]) + tiny);
         if (spread < ftol) {
             std::swap(values[0], values[best]);
             nxoVecSwap(n, row(simplex, n, 0), row(simplex, n, best));

@@ -15,8 +15,8 @@ constexpr int nxoSimplexMaxEvaluations = 5000;
 // evaluations it returns with the simplex in its last state (unsorted).
 // evaluations (optional) receives the count. 0, 20003 for bad arguments,
 // 21002 without scratch memory.
-NxoErr nxoMinimizeSimplex(int n, double* simplex, double* values, double ftol, NxoObjective objective,
-                          void* userData, int* evaluations);
+NxoErr nxoMinimizeSimplex(int n, double* simplex, double* values, double ftol, NxoObjective objective, void* userData,
+                          int* evaluations);
 
 // Tries the point sums * (1 - factor) / n - worst point * ((1 - factor) / n
 // - factor) and replaces the worst point with it when it is better. Returns

@@ -51,9 +51,10 @@ NxoErr nxoSmoothingSpline(int n, const double* x, const double* y, const double*
     double* band = bandScratch.get();
     auto at = [band, m](int i, int k) -> double& { return band[static_cast<std::size_t>(m) * i + 2 + k]; };
     for (int j = 0; j < m; ++j) {
-        at(j, 0) = 2.0 * (h[j] + h[j + 1]) + q[j] * g[j] * g[j] + q[j + 2] * g[j + 1] * g[j + 1] +
-                   q[j + 1] * u[j + 1] * u[j + 1];
-        const double first = j + 1 < m ? h[j + 1] - q[j + 1] * g[j + 1] * u[j + 1] - g[j + 1] * q[j + 2] * u[j + 2] : 0.0;
+        at(j, 0) = 2.0 * (h[j] + h[j + 1]) + q[j] * g[j] * g[j] + q[j + 2] * g[j + 1] * g[j + 1]
+                   + q[j + 1] * u[j + 1] * u[j + 1];
+        const double first =
+            j + 1 < m ? h[j + 1] - q[j + 1] * g[j + 1] * u[j + 1] - g[j + 1] * q[j + 2] * u[j + 2] : 0.0;
         const double second = j + 2 < m ? q[j + 2] * g[j + 1] * g[j + 2] : 0.0;
         at(j, 1) = first;
         at(j, 2) = second;

@@ -90,8 +90,8 @@ void setEndValues(int n, const double* x, const double* y, double s, double e, i
 
 } // namespace
 
-NxoErr nxoSplineCoefficients(int n, const double* x, const double* y, double start, double end, int endType,
-                             double* a, double* b, double* c, double* d)
+NxoErr nxoSplineCoefficients(int n, const double* x, const double* y, double start, double end, int endType, double* a,
+                             double* b, double* c, double* d)
 {
     if (n < 1 || !x || !y || !a || !b || !c || !d || endType < nxoSplineNotAKnot || endType > nxoSplineThirdDeriv)
         return nxoErrMatrixOrder;

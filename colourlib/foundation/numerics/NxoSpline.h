@@ -19,8 +19,8 @@ enum NxoSplineEnd {
 // 0; 20103 for n < 1, a non-increasing or non-finite x, an unknown end type;
 // 20102 for a vanishing pivot. One interval only stores a[0] and a[1] (it
 // evaluates as a straight line).
-NxoErr nxoSplineCoefficients(int n, const double* x, const double* y, double start, double end, int endType,
-                             double* a, double* b, double* c, double* d);
+NxoErr nxoSplineCoefficients(int n, const double* x, const double* y, double start, double end, int endType, double* a,
+                             double* b, double* c, double* d);
 
 // Solves the m-row tridiagonal system in place, without pivoting: row i holds
 // sub[i] (column i - 1, sub[0] unused), diag[i] and super[i]. The factors

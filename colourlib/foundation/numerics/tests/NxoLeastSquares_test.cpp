@@ -43,9 +43,10 @@ TEST(NxoLeastSquares, AgreesWithEigenOnRandomWeightedProblems)
                 for (int s = 0; s < n; ++s)
                     a(s, i) = basis[static_cast<std::size_t>(i) * n + s];
             const Eigen::VectorXd sqrtW = Eigen::Map<Eigen::VectorXd>(w.data(), n).cwiseSqrt();
-            const Eigen::VectorXd expected = (sqrtW.asDiagonal() * a)
-                                                 .colPivHouseholderQr()
-                                                 .solve(sqrtW.asDiagonal() * Eigen::Map<Eigen::VectorXd>(data.data(), n));
+            const Eigen::VectorXd expected =
+                (sqrtW.asDiagonal() * a)
+                    .colPivHouseholderQr()
+                    .solve(sqrtW.asDiagonal() * Eigen::Map<Eigen::VectorXd>(data.data(), n));
             std::vector<double> coef(k);
             ASSERT_EQ(nxoLeastSquares(k, n, basis.data(), data.data(), w.data(), coef.data(), false, false), nxoNoErr);
             for (int i = 0; i < k; ++i)
@@ -203,8 +204,8 @@ TEST(NxoBasisModel, FitsAndEvaluatesAffineModels)
     const NxoBasisFunction functions[3] = {one, first, second};
     double coef[6] = {};
     double residual = -1.0;
-    ASSERT_EQ(nxoFitBasisModel(12, 2, sampleInput, &samples, 2, sampleTarget, &samples, nullptr, nullptr, 3,
-                               functions, coef, &residual, nullptr, nullptr),
+    ASSERT_EQ(nxoFitBasisModel(12, 2, sampleInput, &samples, 2, sampleTarget, &samples, nullptr, nullptr, 3, functions,
+                               coef, &residual, nullptr, nullptr),
               nxoNoErr);
     const double expected[6] = {1, 2, -3, -4, 0, 0.5};
     for (int i = 0; i < 6; ++i)
@@ -224,9 +225,9 @@ TEST(NxoBasisModel, FitsAndEvaluatesAffineModels)
     ASSERT_EQ(nxoCreateBasisModel(&model, 3, 2, 2), nxoNoErr);
     EXPECT_EQ(nxoSetBasisFunctions(model, 4, functions), nxoErrCountTooLarge);
     ASSERT_EQ(nxoSetBasisFunctions(model, 3, functions), nxoNoErr);
-    ASSERT_EQ(nxoFitBasisModelObject(model, 12, sampleInput, &samples, sampleTarget, &samples, nullptr, nullptr,
-                                      nullptr),
-              nxoNoErr);
+    ASSERT_EQ(
+        nxoFitBasisModelObject(model, 12, sampleInput, &samples, sampleTarget, &samples, nullptr, nullptr, nullptr),
+        nxoNoErr);
     double in[2] = {0.25, -0.5};
     ASSERT_EQ(nxoEvaluateBasisModel(model, in, in), nxoNoErr); // out may be the input
     EXPECT_NEAR(in[0], 1 + 0.5 + 1.5, 1e-10);
@@ -256,8 +257,8 @@ TEST(NxoBasisModel, ConstrainedFormSumsExactly)
     const double* seenReference = nullptr;
     const double reference[3] = {7, 8, 9};
     double coef[3] = {};
-    ASSERT_EQ(nxoFitBasisModel(10, 3, sampleInput, &samples, 1, sampleTarget, &samples, referenceWeight,
-                               &seenReference, 3, functions, coef, nullptr, sums, reference),
+    ASSERT_EQ(nxoFitBasisModel(10, 3, sampleInput, &samples, 1, sampleTarget, &samples, referenceWeight, &seenReference,
+                               3, functions, coef, nullptr, sums, reference),
               nxoNoErr);
     EXPECT_EQ(seenReference, reference);
     EXPECT_DOUBLE_EQ(coef[0] + coef[1] + coef[2], 1.0);
@@ -278,8 +279,8 @@ TEST(NxoBasisModel, CallbackCodesAndLimits)
     EXPECT_EQ(nxoFitBasisModel(4, 2, sampleInput, &samples, 1, sampleTarget, &samples, nullptr, nullptr, 2, functions,
                                coef, nullptr, nullptr, nullptr),
               4242);
-    EXPECT_EQ(nxoFitBasisModel(4, 33, sampleInput, &samples, 1, sampleTarget, &samples, nullptr, nullptr, 2,
-                               functions, coef, nullptr, nullptr, nullptr),
+    EXPECT_EQ(nxoFitBasisModel(4, 33, sampleInput, &samples, 1, sampleTarget, &samples, nullptr, nullptr, 2, functions,
+                               coef, nullptr, nullptr, nullptr),
               nxoErrBadArgument);
     // The constrained form needs the third input value.
     const double sums[1] = {1.0};

@@ -180,8 +180,7 @@ TEST(NxoSimplex, QuadraticRosenbrockAndTheEvaluationCap)
     // NaN values cannot converge either, and still end.
     std::vector<double> nanSimplex = {0, 1, 2};
     std::vector<double> nanValues(2, std::numeric_limits<double>::quiet_NaN());
-    ASSERT_EQ(nxoMinimizeSimplex(1, nanSimplex.data(), nanValues.data(), 1e-8, bowl, nullptr, &evaluations),
-              nxoNoErr);
+    ASSERT_EQ(nxoMinimizeSimplex(1, nanSimplex.data(), nanValues.data(), 1e-8, bowl, nullptr, &evaluations), nxoNoErr);
 }
 
 TEST(NxoSimplex, TryAndSums)
@@ -252,8 +251,7 @@ TEST(NxoConjugateGradient, FindsMinimaAndStopsAtItsLimits)
     EXPECT_LT(iteration, nxoDirectionMaxPasses);
 
     double v[2] = {-1.2, 1};
-    ASSERT_EQ(nxoMinimizeConjugateGradient(2, v, 1e-14, &iteration, &fmin, valley, valleyGradient, nullptr),
-              nxoNoErr);
+    ASSERT_EQ(nxoMinimizeConjugateGradient(2, v, 1e-14, &iteration, &fmin, valley, valleyGradient, nullptr), nxoNoErr);
     EXPECT_NEAR(v[0], 3.0, 1e-3);
     EXPECT_NEAR(v[1], 3.0, 1e-3);
 

@@ -161,8 +161,8 @@ TEST(NxoSmoothingSpline, HeavyWeightsInterpolate)
     std::vector<double> a(n + 1), b(n + 1), c(n + 1), d(n + 1);
     ASSERT_EQ(nxoSmoothingSpline(n, x.data(), y.data(), w.data(), a.data(), b.data(), c.data(), d.data()), nxoNoErr);
     std::vector<double> na(n + 1), nb(n + 1), nc(n + 1), nd(n + 1);
-    ASSERT_EQ(nxoSplineCoefficients(n, x.data(), y.data(), 0, 0, nxoSplineSecondDeriv, na.data(), nb.data(),
-                                    nc.data(), nd.data()),
+    ASSERT_EQ(nxoSplineCoefficients(n, x.data(), y.data(), 0, 0, nxoSplineSecondDeriv, na.data(), nb.data(), nc.data(),
+                                    nd.data()),
               nxoNoErr);
     for (int i = 0; i < n; ++i) {
         EXPECT_NEAR(a[i], y[i], 1e-9);

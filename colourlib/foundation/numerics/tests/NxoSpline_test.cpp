@@ -15,7 +15,13 @@ namespace {
 
 struct Spline {
     std::vector<double> a, b, c, d;
-    explicit Spline(int n) : a(n + 1), b(n + 1), c(n + 1), d(n + 1) {}
+    explicit Spline(int n)
+        : a(n + 1)
+        , b(n + 1)
+        , c(n + 1)
+        , d(n + 1)
+    {
+    }
 };
 
 double evalAt(int n, const std::vector<double>& x, const Spline& s, double at)
@@ -93,8 +99,7 @@ TEST(NxoSpline, ClosedForms)
     std::vector<double> x = {0, 1, 3};
     std::vector<double> y = {1, 2, 10}; // on y = 1 + x^2
     Spline sp(2);
-    ASSERT_EQ(nxoSplineCoefficients(2, x.data(), y.data(), 0, 0, 0, sp.a.data(), sp.b.data(), sp.c.data(),
-                                    sp.d.data()),
+    ASSERT_EQ(nxoSplineCoefficients(2, x.data(), y.data(), 0, 0, 0, sp.a.data(), sp.b.data(), sp.c.data(), sp.d.data()),
               nxoNoErr);
     EXPECT_NEAR(sp.d[0], 0.0, 1e-12);
     EXPECT_NEAR(sp.d[1], 0.0, 1e-12);
@@ -147,8 +152,7 @@ TEST(NxoSpline, BadInput)
     EXPECT_EQ(coefficients({0, 2, 1, 3}, 0), nxoErrMatrixOrder);
     EXPECT_EQ(coefficients({0, nan, 2, 3}, 0), nxoErrMatrixOrder);
     EXPECT_EQ(coefficients({0, 1, 2, std::numeric_limits<double>::infinity()}, 0), nxoErrMatrixOrder);
-    EXPECT_EQ(nxoSplineCoefficients(0, y.data(), y.data(), 0, 0, 0, sp.a.data(), sp.b.data(), sp.c.data(),
-                                    sp.d.data()),
+    EXPECT_EQ(nxoSplineCoefficients(0, y.data(), y.data(), 0, 0, 0, sp.a.data(), sp.b.data(), sp.c.data(), sp.d.data()),
               nxoErrMatrixOrder);
     double v = 0;
     EXPECT_EQ(nxoSplineEval(0, y.data(), sp.a.data(), sp.b.data(), sp.c.data(), sp.d.data(), 1.0, &v),
