@@ -4,13 +4,12 @@
 #include "CalibrationMatrixList.h"
 #include "Logger.h"
 #include "SharedNames.h"
+#include "base/atomic_file.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QXmlStreamReader>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -138,11 +137,20 @@ bool MatrixXMLParser::replaceList(QString& errorText)
             return false;
         }
     }
-    // rename(2) replaces the list in one step.
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(list).constData()) != 0) {
-        errorText = QString::fromLocal8Bit(std::strerror(errno));
+    QFile downloaded(temp);
+    if (!downloaded.open(QIODevice::ReadOnly)) {
+        errorText = downloaded.errorString();
         return false;
     }
+    const QByteArray bytes = downloaded.readAll();
+    downloaded.close();
+    // Replaced in one step: a reader sees the old list or the new one.
+    if (const int error = hbase::replaceFile(QFile::encodeName(list).toStdString(),
+                                             std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))) {
+        errorText = QString::fromLocal8Bit(std::strerror(error));
+        return false;
+    }
+    downloaded.remove();
     return true;
 }
 

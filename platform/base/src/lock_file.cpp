@@ -43,12 +43,8 @@ int LockFile::acquire(const std::string& path, Wait wait, mode_t mode)
     do {
         result = ::flock(fd_, operation);
     } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        const int error = errno;
-        if (error != EWOULDBLOCK)
-            release();
-        return error;
-    }
+    if (result != 0)
+        return errno;
     locked_ = true;
     return 0;
 }

@@ -27,8 +27,9 @@ public:
     LockFile& operator=(const LockFile&) = delete;
 
     // Opens (creating) the file and takes the lock; a lock held before is
-    // released first. 0 or an errno value; on EWOULDBLOCK the file stays open
-    // (unlocked) so that the caller may read what the holder wrote in it.
+    // released first. 0 or an errno value. When the file opened but the lock
+    // was not taken (EWOULDBLOCK, say) it stays open, unlocked: fd() tells the
+    // two failures apart and lets the caller read what the holder wrote in it.
     int acquire(const std::string& path, Wait wait = Wait::Block, mode_t mode = 0600);
     // Releases the lock and closes the file.
     void release();
