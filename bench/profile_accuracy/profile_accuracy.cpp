@@ -38,15 +38,12 @@ namespace fs = std::filesystem;
 const std::array<double, 2> kD65{0.3127, 0.3290};
 constexpr double kGamma = 2.2;
 
-double labF(double t)
-{
-    return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0;
-}
-
 Vec3 lab(const Vec3& xyz, const Vec3& white)
 {
-    const double fx = labF(xyz[0] / white[0]), fy = labF(xyz[1] / white[1]), fz = labF(xyz[2] / white[2]);
-    return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
+    const cmsCIEXYZ w{white[0], white[1], white[2]}, v{xyz[0], xyz[1], xyz[2]};
+    cmsCIELab out;
+    cmsXYZ2Lab(&w, &out, &v);
+    return {out.L, out.a, out.b};
 }
 
 double deltaE(const Vec3& a, const Vec3& b)
