@@ -64,15 +64,6 @@ Vec3 operator*(const Mat3& m, const Vec3& v)
     return r;
 }
 
-Mat3 operator*(const Mat3& a, const Mat3& b)
-{
-    Mat3 r{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            r[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
-    return r;
-}
-
 std::optional<Mat3> inverse(const Mat3& m)
 {
     const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1])
