@@ -10,6 +10,7 @@
 // With N runs each display is profiled N times with different measurement noise
 // (the simulation's seed plus 0..N-1); the table gives the mean of each column
 // over the runs, and for white dE and max the worst run.
+#include "colour_math.h"
 #include "sim/simulation.h"
 #include "vireon/vireon.h"
 
@@ -38,16 +39,7 @@ namespace fs = std::filesystem;
 const std::array<double, 2> kD65{0.3127, 0.3290};
 constexpr double kGamma = 2.2;
 
-double labF(double t)
-{
-    return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0;
-}
-
-Vec3 lab(const Vec3& xyz, const Vec3& white)
-{
-    const double fx = labF(xyz[0] / white[0]), fy = labF(xyz[1] / white[1]), fz = labF(xyz[2] / white[2]);
-    return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
-}
+using huemaro::verify::labRelativeTo;
 
 double deltaE(const Vec3& a, const Vec3& b)
 {
@@ -155,7 +147,7 @@ Stats evaluate(const huemaro::sim::Simulation& sim, int display, Run& run)
     const Vec3 white = truth(255, 255, 255);
     const Vec3 black = truth(0, 0, 0);
     const double wx = kD65[0] / kD65[1] * white[1], wz = (1 - kD65[0] - kD65[1]) / kD65[1] * white[1];
-    s.whiteError = deltaE(lab(white, {wx, white[1], wz}), {100, 0, 0});
+    s.whiteError = deltaE(labRelativeTo(white, {wx, white[1], wz}), {100, 0, 0});
 
     std::vector<std::array<int, 3>> colours;
     std::mt19937 random(20261210);
@@ -167,7 +159,7 @@ Stats evaluate(const huemaro::sim::Simulation& sim, int display, Run& run)
         const int v = std::min(255, static_cast<int>(std::lround(255.0 * k / 32.0)));
         colours.push_back({v, v, v});
         const Vec3 grey = truth(v, v, v);
-        const Vec3 greyLab = lab(grey, white);
+        const Vec3 greyLab = labRelativeTo(grey, white);
         if (greyLab[0] >= 20.0)
             s.greyBalance = std::max(s.greyBalance, std::hypot(greyLab[1], greyLab[2]));
         const double x = v / 255.0;
@@ -182,7 +174,8 @@ Stats evaluate(const huemaro::sim::Simulation& sim, int display, Run& run)
 
     std::vector<double> errors;
     for (const auto& c : colours)
-        errors.push_back(deltaE(lab(predicted(c[0], c[1], c[2]), white), lab(truth(c[0], c[1], c[2]), white)));
+        errors.push_back(
+            deltaE(labRelativeTo(predicted(c[0], c[1], c[2]), white), labRelativeTo(truth(c[0], c[1], c[2]), white)));
     std::sort(errors.begin(), errors.end());
     for (double e : errors)
         s.mean += e / errors.size();

@@ -9,6 +9,7 @@
 // and without an X display it lists none.
 #pragma once
 
+#include "colour/NxoLongRect.h"
 #include "foundation/NxoResult.h"
 
 #include <cstdint>
@@ -42,15 +43,6 @@ int nxoEnumColorProfilesA(const char* machine, const void* enumRecord, std::uint
 
 // --- Monitor half. Monitors are the displays of the one display enumeration
 // that the profile-building engine uses too (same order, same names).
-
-// A rectangle on the virtual screen in 32-bit coordinates, right and bottom
-// exclusive.
-struct NxoLongRect {
-    std::int32_t left;
-    std::int32_t top;
-    std::int32_t right;
-    std::int32_t bottom;
-};
 
 // A monitor as the enumeration hands it out; null is "no monitor".
 struct NxoMonitorTag;

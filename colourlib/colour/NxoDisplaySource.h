@@ -4,7 +4,7 @@
 // monitor functions and the gamma ramps of the library go through here.
 #pragma once
 
-#include "colour/NxoColorSystemBinding.h"
+#include "colour/NxoLongRect.h"
 #include "foundation/NxoResult.h"
 
 #include <cstdint>

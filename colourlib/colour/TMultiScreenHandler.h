@@ -6,6 +6,7 @@
 // removed or rearranged later are not seen until the process starts again.
 #pragma once
 
+#include "colour/NxoLongRect.h"
 #include "colour/NxoMonitorStorage.h"
 
 #include <cstdint>
@@ -49,6 +50,6 @@ public:
 
 private:
     static const NxoMonitorRecord* record(int index);
-    static int monitorEnumProc(struct NxoMonitorTag* monitor, void* deviceContext, struct NxoLongRect* rect,
+    static int monitorEnumProc(struct NxoMonitorTag* monitor, void* deviceContext, NxoLongRect* rect,
                                std::intptr_t data);
 };

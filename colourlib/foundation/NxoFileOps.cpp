@@ -2,6 +2,8 @@
 
 #include "foundation/NxoFile.h"
 
+#include "base/atomic_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,22 +15,8 @@
 
 namespace {
 
-bool writeAll(int fd, const char* bytes, std::size_t count)
-{
-    while (count > 0) {
-        const ssize_t n = write(fd, bytes, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Copies the bytes and permission bits of source into the open fd; 0 or errno.
-int copyInto(int in, int out)
+// Copies the rest of `in` into `out`; false (errno set) on failure.
+bool copyStream(int in, int out)
 {
     std::vector<char> buffer(65536);
     for (;;) {
@@ -36,47 +24,46 @@ int copyInto(int in, int out)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return errno;
+            return false;
         if (n == 0)
-            break;
-        if (!writeAll(out, buffer.data(), static_cast<std::size_t>(n)))
-            return errno != 0 ? errno : EIO;
+            return true;
+        if (!hbase::writeAll(out, buffer.data(), static_cast<std::size_t>(n)))
+            return false;
     }
-    struct stat info;
-    if (fstat(in, &info) == 0)
-        fchmod(out, info.st_mode & 07777);
-    return fsync(out) == 0 ? 0 : errno;
 }
 
-// Copies source to destination; with replace the destination is written
-// beside it under a temporary name and renamed over it, so an existing file
-// is never left half-written. Returns 0 or errno.
+// Copies source to destination with the source's permission bits; with
+// replace the destination is replaced in one step (never left half-written),
+// without it an existing destination is an error. Returns 0 or errno.
 int copyFile(const char* source, const char* destination, bool replace)
 {
     const int in = open(source, O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return errno;
-    std::string target = destination;
-    int out;
-    if (replace) {
-        target += ".XXXXXX";
-        out = mkostemp(target.data(), O_CLOEXEC);
-    } else {
-        out = open(destination, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    }
-    if (out < 0) {
+    struct stat info;
+    if (fstat(in, &info) != 0) {
         const int err = errno;
         close(in);
         return err;
     }
-    int err = copyInto(in, out);
+    const mode_t mode = info.st_mode & 07777;
+    int err = 0;
+    if (replace) {
+        err = hbase::replaceFileWith(destination, [in](int out) { return copyStream(in, out); }, {mode});
+    } else {
+        const int out = open(destination, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (out < 0) {
+            err = errno;
+        } else {
+            if (!copyStream(in, out) || fchmod(out, mode) != 0 || fsync(out) != 0)
+                err = errno != 0 ? errno : EIO;
+            if (close(out) != 0 && err == 0)
+                err = errno;
+            if (err != 0)
+                unlink(destination);
+        }
+    }
     close(in);
-    if (close(out) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && replace && std::rename(target.c_str(), destination) != 0)
-        err = errno;
-    if (err != 0)
-        unlink(target.c_str());
     return err;
 }
 

@@ -1,5 +1,7 @@
 #include "foundation/NxoFolders.h"
 
+#include "base/folders.h"
+
 #include "foundation/NxoFileOps.h"
 #include "foundation/NxoPath.h"
 #include "foundation/NxoText.h"
@@ -84,25 +86,7 @@ int nxoCreateFolders(const char* path)
 {
     if (path == nullptr || *path == '\0' || std::strlen(path) >= PATH_MAX)
         return -1;
-    // Walk up to the first folder that exists, then make the chain downwards.
-    std::vector<std::string> missing;
-    std::string current = withoutTrailingSlashes(path);
-    for (;;) {
-        if (mkdir(current.c_str(), 0777) == 0 || (errno == EEXIST && isFolder(current)))
-            break;
-        if (errno != ENOENT)
-            return -1;
-        missing.push_back(current);
-        current = parentOf(current);
-        if (current.empty() || current == missing.back())
-            return -1;
-    }
-    while (!missing.empty()) {
-        if (mkdir(missing.back().c_str(), 0777) != 0 && !(errno == EEXIST && isFolder(missing.back())))
-            return -1;
-        missing.pop_back();
-    }
-    return 0;
+    return hbase::makeFolders(withoutTrailingSlashes(path), 0777) == 0 ? 0 : -1;
 }
 
 NxoErr nxoRemoveEmptyFolders(const char* path, const char* root)

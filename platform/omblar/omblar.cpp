@@ -1,5 +1,7 @@
 #include "omblar.h"
 
+#include "base/xdg.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,8 +20,8 @@ std::string callLogPath()
 {
     if (const char* named = std::getenv("OMBLAR_CALL_LOG"); named && *named)
         return named;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-        return std::string(runtime) + "/omblar-calls.log";
+    if (const std::string runtime = hbase::runtimeDir(); !runtime.empty())
+        return runtime + "/omblar-calls.log";
     return {};
 }
 

@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "Broker.h"
+#include "base/lock_file.h"
 
 namespace {
 
@@ -38,22 +38,21 @@ std::vector<std::string> pluginFolders()
     return folders;
 }
 
-// Takes the broker's lock; -1 when another broker holds it.
-int takeLock(const std::string& path)
+// Takes the broker's lock; false when another broker holds it.
+bool takeLock(const std::string& path, hbase::LockFile& lock)
 {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        std::fprintf(stderr, "cvdeviced: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
-        return -1;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = lock.acquire(path, hbase::LockFile::Wait::DontWait);
+    if (error == EWOULDBLOCK) {
         char pid[32] = {};
-        ssize_t got = read(fd, pid, sizeof pid - 1);
+        ssize_t got = read(lock.fd(), pid, sizeof pid - 1);
         std::fprintf(stderr, "cvdeviced: a broker already runs (process %s)\n", got > 0 ? pid : "?");
-        close(fd);
-        return -1;
+        return false;
     }
-    return fd;
+    if (error != 0) {
+        std::fprintf(stderr, "cvdeviced: cannot open %s: %s\n", path.c_str(), std::strerror(error));
+        return false;
+    }
+    return true;
 }
 
 void writePid(int lockFd)
@@ -156,9 +155,10 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "cvdeviced: XDG_RUNTIME_DIR is not set (or too long for a socket)\n");
         return 1;
     }
-    const int lockFd = takeLock(lockPath);
-    if (lockFd < 0)
+    hbase::LockFile lock;
+    if (!takeLock(lockPath, lock))
         return 1;
+    const int lockFd = lock.fd();
     int readyFd = -1;
     if (detached && !detach(readyFd))
         return 1;

@@ -3,6 +3,8 @@
 // with 0x00 marking an absent optional field.
 #include "Coder.h"
 
+#include "base/bytes.h"
+
 #include <cstring>
 
 #include "Records.h"
@@ -50,16 +52,8 @@ public:
     }
 
     void byte(uint8_t value) { out_.push_back(value); }
-    void u32(uint32_t value)
-    {
-        for (int i = 0; i < 4; ++i)
-            out_.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    }
-    void u64(uint64_t value)
-    {
-        for (int i = 0; i < 8; ++i)
-            out_.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    }
+    void u32(uint32_t value) { hbase::appendLittleEndian(out_, value); }
+    void u64(uint64_t value) { hbase::appendLittleEndian(out_, value); }
     void bytes(const void* data, size_t length)
     {
         auto* p = static_cast<const uint8_t*>(data);
@@ -237,56 +231,18 @@ private:
     CVTypeRef ref_ = nullptr;
 };
 
-class Reader {
+// Integers are little-endian.
+class Reader : public hbase::ByteReader {
 public:
-    Reader(const uint8_t* bytes, size_t length)
-        : p_(bytes)
-        , end_(bytes + length)
-    {
-    }
+    using ByteReader::ByteReader;
 
-    bool atEnd() const { return p_ == end_; }
-    size_t remaining() const { return static_cast<size_t>(end_ - p_); }
-
-    bool byte(uint8_t& value)
-    {
-        if (remaining() < 1)
-            return false;
-        value = *p_++;
-        return true;
-    }
-    bool u32(uint32_t& value)
-    {
-        if (remaining() < 4)
-            return false;
-        value = 0;
-        for (int i = 0; i < 4; ++i)
-            value |= static_cast<uint32_t>(p_[i]) << (8 * i);
-        p_ += 4;
-        return true;
-    }
-    bool u64(uint64_t& value)
-    {
-        if (remaining() < 8)
-            return false;
-        value = 0;
-        for (int i = 0; i < 8; ++i)
-            value |= static_cast<uint64_t>(p_[i]) << (8 * i);
-        p_ += 8;
-        return true;
-    }
+    bool byte(uint8_t& value) { return u8(value); }
+    bool u32(uint32_t& value) { return u32le(value); }
+    bool u64(uint64_t& value) { return u64le(value); }
     // A length that must fit in what is left (count × minimum element size).
     bool count(uint32_t& value, size_t minimumElementSize)
     {
         return u32(value) && static_cast<uint64_t>(value) * minimumElementSize <= remaining();
-    }
-    bool span(size_t length, const uint8_t*& start)
-    {
-        if (remaining() < length)
-            return false;
-        start = p_;
-        p_ += length;
-        return true;
     }
 
     // Any value, or null for the 0x00 tag when allowNull.
@@ -302,9 +258,6 @@ public:
 private:
     bool string(Owned& out);
     bool record(uint8_t tag, Owned& out, int depth);
-
-    const uint8_t* p_;
-    const uint8_t* end_;
 };
 
 bool Reader::string(Owned& out)

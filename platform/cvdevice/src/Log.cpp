@@ -14,6 +14,8 @@
 #include <string>
 
 #include "Object.h"
+#include "base/folders.h"
+#include "base/xdg.h"
 #include "cvdevice/CVLog.h"
 
 namespace {
@@ -47,31 +49,12 @@ const char* levelName(int level)
     return level >= kCVLogLevelRuntime && level <= kCVLogLevelError ? names[level] : "LOG";
 }
 
-// Creates each missing folder of path (mode 0700).
-bool makeFolders(const std::string& path)
-{
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != '/')
-            continue;
-        std::string prefix = path.substr(0, i);
-        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    return true;
-}
-
 std::string logFolder()
 {
     if (const char* dir = std::getenv("CVDEVICE_LOG_DIR"); dir && *dir)
         return dir;
-    std::string base;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
-        base = data;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::string(home) + "/.local/share";
-    else
-        base = "/tmp";
-    return base + "/CalvoraDevice/Logs";
+    const std::string data = hbase::dataHome();
+    return (data.empty() ? std::string("/tmp") : data) + "/CalvoraDevice/Logs";
 }
 
 void writeLine(int level, const char* format, va_list arguments)
@@ -124,8 +107,8 @@ CVResult CVLogSetOutputFile(const char* fileName)
         path = fileName;
         if (path[0] != '/') {
             std::string folder = logFolder();
-            if (!makeFolders(folder)) {
-                CVLogError("CVLogSetOutputFile: cannot create %s: %s\n", folder.c_str(), std::strerror(errno));
+            if (const int error = hbase::makeFolders(folder, 0700)) {
+                CVLogError("CVLogSetOutputFile: cannot create %s: %s\n", folder.c_str(), std::strerror(error));
                 return cvd::setLastError(kCVErrorIO);
             }
             path = folder + "/" + path;

@@ -1,5 +1,8 @@
 #include "Wire.h"
 
+#include "base/bytes.h"
+#include "base/xdg.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -15,70 +18,21 @@ namespace cvd {
 namespace wire {
 namespace {
 
-void putU32(std::vector<uint8_t>& out, uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
 void putText(std::vector<uint8_t>& out, const void* bytes, size_t size)
 {
-    putU32(out, static_cast<uint32_t>(size));
+    hbase::appendLittleEndian(out, static_cast<uint32_t>(size));
     auto* begin = static_cast<const uint8_t*>(bytes);
     out.insert(out.end(), begin, begin + size);
 }
-
-// Bounds-checked reading of one frame body.
-class Reader {
-public:
-    Reader(const uint8_t* bytes, size_t size)
-        : at_(bytes)
-        , end_(bytes + size)
-    {
-    }
-
-    bool u8(uint8_t& value)
-    {
-        if (end_ - at_ < 1)
-            return false;
-        value = *at_++;
-        return true;
-    }
-    bool u32(uint32_t& value)
-    {
-        if (end_ - at_ < 4)
-            return false;
-        value = 0;
-        for (int i = 0; i < 4; ++i)
-            value |= static_cast<uint32_t>(at_[i]) << (8 * i);
-        at_ += 4;
-        return true;
-    }
-    template <class Bytes>
-    bool text(Bytes& value)
-    {
-        uint32_t size;
-        if (!u32(size) || static_cast<size_t>(end_ - at_) < size)
-            return false;
-        value.assign(at_, at_ + size);
-        at_ += size;
-        return true;
-    }
-    bool atEnd() const { return at_ == end_; }
-
-private:
-    const uint8_t* at_;
-    const uint8_t* end_;
-};
 
 constexpr int kGreetingTimeoutSeconds = 5;
 
 std::string runtimeFile(const char* name)
 {
-    const char* folder = std::getenv("XDG_RUNTIME_DIR");
-    if (!folder || !*folder)
+    const std::string folder = hbase::runtimeDir();
+    if (folder.empty())
         return std::string();
-    std::string path = std::string(folder) + "/" + name;
+    std::string path = folder + "/" + name;
     return path.size() < sizeof(sockaddr_un::sun_path) ? path : std::string();
 }
 
@@ -87,36 +41,36 @@ std::string runtimeFile(const char* name)
 void encodeFrame(const Frame& frame, std::vector<uint8_t>& out)
 {
     const size_t start = out.size();
-    putU32(out, 0); // the length, filled in below
+    hbase::appendLittleEndian<uint32_t>(out, 0); // the length, filled in below
     out.push_back(static_cast<uint8_t>(frame.type));
-    putU32(out, frame.serial);
-    putU32(out, static_cast<uint32_t>(frame.code));
+    hbase::appendLittleEndian(out, frame.serial);
+    hbase::appendLittleEndian(out, static_cast<uint32_t>(frame.code));
     putText(out, frame.text.data(), frame.text.size());
     out.push_back(static_cast<uint8_t>(frame.envelope.kind));
     putText(out, frame.envelope.path.data(), frame.envelope.path.size());
     putText(out, frame.envelope.deviceName.data(), frame.envelope.deviceName.size());
     putText(out, frame.envelope.payload.data(), frame.envelope.payload.size());
     const uint32_t body = static_cast<uint32_t>(out.size() - start - 4);
-    for (int i = 0; i < 4; ++i)
-        out[start + i] = static_cast<uint8_t>(body >> (8 * i));
+    hbase::storeLittleEndian(out.data() + start, body);
 }
 
 Parse decodeFrame(const uint8_t* bytes, size_t size, Frame& frame, size_t& consumed)
 {
-    Reader header(bytes, size);
+    hbase::ByteReader header(bytes, size);
     uint32_t body;
-    if (!header.u32(body))
+    if (!header.u32le(body))
         return Parse::Incomplete;
     if (body > kMaxFrameBody)
         return Parse::Malformed;
     if (size - 4 < body)
         return Parse::Incomplete;
-    Reader reader(bytes + 4, body);
+    hbase::ByteReader reader(bytes + 4, body);
     uint8_t type, kind;
     uint32_t code;
-    if (!reader.u8(type) || !reader.u32(frame.serial) || !reader.u32(code) || !reader.text(frame.text)
-        || !reader.u8(kind) || !reader.text(frame.envelope.path) || !reader.text(frame.envelope.deviceName)
-        || !reader.text(frame.envelope.payload) || !reader.atEnd())
+    if (!reader.u8(type) || !reader.u32le(frame.serial) || !reader.u32le(code) || !reader.lengthPrefixed(frame.text)
+        || !reader.u8(kind) || !reader.lengthPrefixed(frame.envelope.path)
+        || !reader.lengthPrefixed(frame.envelope.deviceName) || !reader.lengthPrefixed(frame.envelope.payload)
+        || !reader.atEnd())
         return Parse::Malformed;
     if (type < static_cast<uint8_t>(Type::Hello) || type > static_cast<uint8_t>(kLastType) || kind < Envelope::Command
         || kind > Envelope::Gone)

@@ -1,11 +1,15 @@
 #include "sim/virtual_card.h"
 
+#include "base/atomic_file.h"
+#include "base/folders.h"
+#include "base/lock_file.h"
+#include "base/xdg.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -27,8 +31,10 @@ std::string systemError(const std::string& what, const std::string& path)
 // A folder of this user with mode 0700, created when missing.
 void ensurePrivateFolder(const std::string& path)
 {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+    if (const int error = hbase::makeFolders(path, 0700)) {
+        errno = error;
         throw CardError(systemError("cannot create", path));
+    }
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         throw CardError(systemError("cannot inspect", path));
@@ -103,40 +109,15 @@ std::vector<Ramp> readState(const std::string& path, int displays)
     return ramps;
 }
 
-void writeAll(int fd, const char* data, size_t size, const std::string& path)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw CardError(systemError("cannot write the virtual card", path));
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-}
-
 void writeState(const std::string& path, const std::vector<Ramp>& ramps)
 {
-    const std::string temporary = path + ".new." + std::to_string(::getpid());
-    {
-        FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        if (fd.get() < 0)
-            throw CardError(systemError("cannot write the virtual card", temporary));
-        const uint32_t count = static_cast<uint32_t>(ramps.size());
-        try {
-            writeAll(fd.get(), kMagic, sizeof kMagic, temporary);
-            writeAll(fd.get(), reinterpret_cast<const char*>(&count), sizeof count, temporary);
-            writeAll(fd.get(), reinterpret_cast<const char*>(ramps.data()), ramps.size() * kRampBytes, temporary);
-        } catch (...) {
-            ::unlink(temporary.c_str());
-            throw;
-        }
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string message = systemError("cannot replace the virtual card", path);
-        ::unlink(temporary.c_str());
-        throw CardError(message);
+    const uint32_t count = static_cast<uint32_t>(ramps.size());
+    std::string bytes(kMagic, sizeof kMagic);
+    bytes.append(reinterpret_cast<const char*>(&count), sizeof count);
+    bytes.append(reinterpret_cast<const char*>(ramps.data()), ramps.size() * kRampBytes);
+    if (const int error = hbase::replaceFile(path, bytes, {0600})) {
+        errno = error;
+        throw CardError(systemError("cannot replace the virtual card", path));
     }
 }
 
@@ -144,8 +125,8 @@ void writeState(const std::string& path, const std::vector<Ramp>& ramps)
 
 std::string runtimeDirectory()
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime)
+    std::string runtime = hbase::runtimeDir();
+    if (!runtime.empty())
         return runtime;
     const std::string fallback = "/tmp/huemaro-runtime-" + std::to_string(::getuid());
     ensurePrivateFolder(fallback);
@@ -173,16 +154,14 @@ void VirtualCard::setRamp(int display, const Ramp& ramp) const
     if (display < 0 || display >= displays_)
         throw std::out_of_range("no simulated display " + std::to_string(display));
     const std::string lockPath = stateFile_ + ".lock";
-    FileDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (lock.get() < 0)
-        throw CardError(systemError("cannot open the lock", lockPath));
-    while (::flock(lock.get(), LOCK_EX) != 0) {
-        if (errno != EINTR)
-            throw CardError(systemError("cannot lock", lockPath));
+    hbase::LockFile lock;
+    if (const int error = lock.acquire(lockPath)) {
+        errno = error;
+        throw CardError(systemError("cannot lock", lockPath));
     }
     std::vector<Ramp> ramps = readState(stateFile_, displays_);
     ramps[static_cast<size_t>(display)] = ramp;
-    writeState(stateFile_, ramps); // the lock goes with the descriptor
+    writeState(stateFile_, ramps); // the lock goes with `lock`
 }
 
 } // namespace huemaro::sim

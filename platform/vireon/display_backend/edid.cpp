@@ -1,5 +1,7 @@
 #include "display_backend/edid.h"
 
+#include "base/bytes.h"
+
 #include <cstdio>
 
 namespace vireon {
@@ -14,7 +16,11 @@ EdidIdentity parseEdid(const std::vector<uint8_t>& edid)
         if (edid[i] != header[i])
             return identity;
     }
-    const unsigned maker = (static_cast<unsigned>(edid[8]) << 8) | edid[9];
+    // The maker is big-endian, the product code little-endian.
+    hbase::ByteReader ids(edid.data() + 8, 4);
+    uint16_t maker = 0, product = 0;
+    ids.u16be(maker);
+    ids.u16le(product);
     char letters[4];
     for (int i = 0; i < 3; ++i) {
         const unsigned code = (maker >> (10 - 5 * i)) & 0x1F;
@@ -23,7 +29,6 @@ EdidIdentity parseEdid(const std::vector<uint8_t>& edid)
         letters[i] = static_cast<char>('A' + code - 1);
     }
     letters[3] = '\0';
-    const unsigned product = edid[10] | (static_cast<unsigned>(edid[11]) << 8);
     char id[16];
     std::snprintf(id, sizeof id, "%s%04X", letters, product);
     identity.hardwareId = id;

@@ -126,3 +126,15 @@ TEST_F(ImageTransform, RefusesWhatItCannotConvertWithTheDocumentedCodes)
     EXPECT_EQ(transform(folder / "good.tif", displayPath, folder / "no" / "o.tif"), CV_ERR_FILE_WRITE);
     EXPECT_FALSE(fs::exists(folder / "o.tif"));
 }
+
+// The program reads 46 and 100 as the image's own faults: a plain bad argument
+// must not be mistaken for an image without a profile.
+TEST(EngineCodes, ABadArgumentIsNeitherImageFault)
+{
+    int error = 0;
+    EXPECT_EQ(CVColorCreate(nullptr, 3, CV_COLORSPACE_XYZ, &error), nullptr);
+    EXPECT_EQ(error, CV_ERR_BAD_ARGUMENT);
+    EXPECT_NE(error, CV_ERR_IMAGE_NO_PROFILE);
+    EXPECT_NE(error, CV_ERR_IMAGE_16BIT);
+    EXPECT_NE(error, VN_CLONE_MODE_ERROR);
+}

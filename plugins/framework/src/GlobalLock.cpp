@@ -1,16 +1,15 @@
 #include "CalvoraDevice/GlobalLock.h"
 
 #include <cerrno>
-#include <cstdlib>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cvdevice/CVLog.h>
 
 #include "CalvoraDevice/GlobalLockName.h"
+#include "base/lock_file.h"
+#include "base/xdg.h"
 
 namespace CalvoraDevice {
 
@@ -24,36 +23,14 @@ bool isPrivateFolder(const std::string& path)
            && (info.st_mode & 077) == 0;
 }
 
-int openLockFile(const std::string& lockName)
-{
-    const std::string folder = globalLockFolder();
-    if (folder.empty())
-        return -1;
-    const std::string path = folder + "/" + lockFileNameFor(lockName);
-    int file;
-    do {
-        file = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    } while (file < 0 && errno == EINTR);
-    return file;
-}
-
-bool waitForLock(int file)
-{
-    int result;
-    do {
-        result = flock(file, LOCK_EX);
-    } while (result != 0 && errno == EINTR);
-    return result == 0;
-}
-
 } // namespace
 
 std::string globalLockFolder()
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || runtime[0] != '/')
+    const std::string runtime = hbase::runtimeDir();
+    if (runtime.empty())
         return std::string();
-    const std::string folder = std::string(runtime) + "/calvora-locks";
+    const std::string folder = runtime + "/calvora-locks";
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return std::string();
     return isPrivateFolder(folder) ? folder : std::string();
@@ -63,8 +40,9 @@ GlobalLock::GlobalLock(const std::string& name, Logging logging)
     : mName(globalLockName(name))
 {
     const bool path = logging == Logging::Path;
-    mFile = openLockFile(mName);
-    if (mFile < 0) {
+    const std::string folder = globalLockFolder();
+    const int error = folder.empty() ? ENOENT : mLock.acquire(folder + "/" + lockFileNameFor(mName));
+    if (mLock.fd() < 0) {
         if (path)
             CVLogInfo("[GlobalLock] - Unable to create a mutex {%s}\n", mName.c_str());
         else
@@ -72,23 +50,12 @@ GlobalLock::GlobalLock(const std::string& name, Logging logging)
         return;
     }
     CVLogWithLevel(path ? kCVLogLevelDebug : kCVLogLevelRuntime, "Created the mutex named %s\n", mName.c_str());
-    mObtained = waitForLock(mFile);
-    if (mObtained) {
+    if (error == 0) {
         CVLogWithLevel(path ? kCVLogLevelDebug : kCVLogLevelRuntime, "Obtained the mutex named %s\n", mName.c_str());
     } else {
         CVLogWithLevel(path ? kCVLogLevelDebug : kCVLogLevelError,
                        "Could not obtain the mutex, but failed miserably!\n");
     }
-}
-
-GlobalLock::~GlobalLock()
-{
-    if (mFile >= 0) {
-        if (mObtained)
-            flock(mFile, LOCK_UN);
-        close(mFile);
-    }
-    mObtained = false;
 }
 
 } // namespace CalvoraDevice

@@ -26,7 +26,4 @@ private:
     CVUniStringRef ref_;
 };
 
-std::u16string utf16FromUtf8(const std::string& text);
-std::string utf8FromUtf16(const std::u16string& text);
-
 } // namespace huemaro::verify

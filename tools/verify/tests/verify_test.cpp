@@ -1,6 +1,7 @@
 // huemaro-verify against profiles the engine built on the default simulation:
 // installed with their curves loaded it must report the engine's accuracy goals,
 // with linear curves the native display; and the command line's answers.
+#include "base/utf.h"
 #include "engine_profile.h"
 #include "engine_text.h"
 #include "profile_prediction.h"
@@ -212,9 +213,9 @@ TEST(ForeignProfile, UnusableProfilesAreRefused)
 TEST(EngineText, RoundTripsNamesBeyondAscii)
 {
     const std::string name = "Écran Ω \xF0\x9F\x96\xA5";
-    EXPECT_EQ(utf16FromUtf8(name).size(), 10u); // the last character is a surrogate pair
+    EXPECT_EQ(hbase::utf8ToUtf16(name).size(), 10u); // the last character is a surrogate pair
     EXPECT_EQ(EngineString(name).utf8(), name);
-    EXPECT_EQ(utf8FromUtf16(u"\xD800x"), "\xEF\xBF\xBDx"); // a lone surrogate becomes U+FFFD
+    EXPECT_EQ(hbase::utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx"); // a lone surrogate becomes U+FFFD
 }
 
 } // namespace

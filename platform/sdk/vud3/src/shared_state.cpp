@@ -2,6 +2,9 @@
 
 #include "sim/virtual_card.h"
 
+#include "base/atomic_file.h"
+#include "base/folders.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -12,11 +15,6 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using nlohmann::json;
 
@@ -81,21 +79,6 @@ void fail(const std::string& what)
     throw std::runtime_error("vud3 simulation: " + what + ": " + std::strerror(errno));
 }
 
-// Writes the file beside its final name and renames it, so that a reader
-// never sees half a state.
-void writeAtomically(const std::string& path, const std::string& text)
-{
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << text;
-        if (!out.flush())
-            fail("cannot write " + temporary);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
-        fail("cannot replace " + path);
-}
-
 // Tabs and line ends would break the one-record-per-line log.
 std::string logField(std::string text)
 {
@@ -109,14 +92,13 @@ std::string logField(std::string text)
 StateLock::StateLock()
     : mDir(sharedDir())
 {
-    if (mkdir(mDir.c_str(), 0700) != 0 && errno != EEXIST)
+    if (const int error = hbase::makeFolders(mDir, 0700)) {
+        errno = error;
         fail("cannot create " + mDir);
-    mLock.fd = open((mDir + "/vud3.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (mLock.fd < 0)
-        fail("cannot open the lock file in " + mDir);
-    while (flock(mLock.fd, LOCK_EX) != 0) {
-        if (errno != EINTR)
-            fail("cannot lock the state");
+    }
+    if (const int error = mLock.acquire(mDir + "/vud3.lock")) {
+        errno = error;
+        fail("cannot lock the state in " + mDir);
     }
     bool loaded = false;
     if (std::ifstream in(statePath(mDir)); in) {
@@ -134,18 +116,16 @@ StateLock::StateLock()
         mState = seededState();
 }
 
-StateLock::LockFile::~LockFile()
-{
-    if (fd >= 0)
-        close(fd); // also releases the flock
-}
-
 void StateLock::save()
 {
     std::string text = json(mState).dump();
     if (text == mStored)
         return;
-    writeAtomically(statePath(mDir), text);
+    // Replaced in one step, so that a reader never sees half a state.
+    if (const int error = hbase::replaceFile(statePath(mDir), text, {0600})) {
+        errno = error;
+        fail("cannot replace " + statePath(mDir));
+    }
     mStored = std::move(text);
 }
 

@@ -7,6 +7,8 @@
 
 #include "vud3sdk/vud3SimControl.h"
 
+#include "base/lock_file.h"
+
 #include <array>
 #include <chrono>
 #include <map>
@@ -70,15 +72,8 @@ public:
     void clearCalls();
 
 private:
-    // Owns the locked descriptor, so that the lock is released even when
-    // reading the state throws in the middle of the constructor.
-    struct LockFile {
-        int fd = -1;
-        ~LockFile();
-    };
-
     std::string mDir;
-    LockFile mLock;
+    hbase::LockFile mLock; // released even when reading the state throws in the constructor
     SharedState mState;
     std::string mStored; // the state as read, so that save writes changes only
 };

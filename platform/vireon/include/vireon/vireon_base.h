@@ -30,10 +30,12 @@ extern "C" {
 #endif
 
 /* Error codes. 100-199 belong to strings, maps, displays, curves, profiles and
- * installation; 200-299 to profile building, CxF3 streams, colours and transforms. */
+ * installation; 200-299 to profile building, CxF3 streams, colours and transforms.
+ * The program gives 46, 100 (vireon_color.h) and 105 fixed meanings of their own:
+ * no other code may take those values. */
 enum {
     CV_NO_ERROR = 0,
-    CV_ERR_BAD_ARGUMENT = 100, /* null handle or pointer, negative count */
+    CV_ERR_BAD_ARGUMENT = 106, /* null handle or pointer, negative count */
     CV_ERR_OUT_OF_MEMORY = 101,
     CV_ERR_DISPLAY_INDEX = 102,   /* display index outside the display list */
     CV_ERR_NO_DISPLAYS = 103,     /* no display backend answered (no X server, no simulation) */

@@ -43,10 +43,4 @@ enum class CalibrationError {
 
 CalibrationError calibrate(const DisplayModel& model, const CalibrationTargets& targets, Calibration& out);
 
-// Drive 0..1 of each channel for device value i through the curves.
-inline Vec3 driveOf(const VideoCurves& curves, int r, int g, int b)
-{
-    return {curves[0][r] / 65535.0, curves[1][g] / 65535.0, curves[2][b] / 65535.0};
-}
-
 } // namespace vireon::build

@@ -1,26 +1,12 @@
 #include "build/colour_science.h"
 
+#include <lcms2.h>
+
+#include <algorithm>
 #include <cmath>
 
 namespace vireon::colour {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-double labF(double t)
-{
-    constexpr double e = 216.0 / 24389.0;
-    constexpr double k = 24389.0 / 27.0;
-    return t > e ? std::cbrt(t) : (k * t + 16.0) / 116.0;
-}
-
-double labFInverse(double f)
-{
-    constexpr double e = 216.0 / 24389.0;
-    constexpr double k = 24389.0 / 27.0;
-    const double f3 = f * f * f;
-    return f3 > e ? f3 : (116.0 * f - 16.0) / k;
-}
 
 // CIE 1931 2 degree colour-matching functions, 380..730 nm by 10 nm.
 constexpr double kCmf[kBands][3] = {
@@ -78,15 +64,6 @@ Vec3 operator*(const Mat3& m, const Vec3& v)
     return r;
 }
 
-Mat3 operator*(const Mat3& a, const Mat3& b)
-{
-    Mat3 r{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            r[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
-    return r;
-}
-
 std::optional<Mat3> inverse(const Mat3& m)
 {
     const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1])
@@ -111,78 +88,28 @@ std::optional<Mat3> inverse(const Mat3& m)
     return r;
 }
 
+// Lab, CIEDE2000 and Bradford come from LittleCMS, the engine's colour management.
 Vec3 xyzToLab(const Vec3& xyz, const Vec3& white)
 {
-    const double fx = labF(xyz[0] / white[0]);
-    const double fy = labF(xyz[1] / white[1]);
-    const double fz = labF(xyz[2] / white[2]);
-    return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
+    const cmsCIEXYZ w{white[0], white[1], white[2]}, v{xyz[0], xyz[1], xyz[2]};
+    cmsCIELab lab;
+    cmsXYZ2Lab(&w, &lab, &v);
+    return {lab.L, lab.a, lab.b};
 }
 
 Vec3 labToXyz(const Vec3& lab, const Vec3& white)
 {
-    const double fy = (lab[0] + 16.0) / 116.0;
-    const double fx = fy + lab[1] / 500.0;
-    const double fz = fy - lab[2] / 200.0;
-    return {white[0] * labFInverse(fx), white[1] * labFInverse(fy), white[2] * labFInverse(fz)};
+    const cmsCIEXYZ w{white[0], white[1], white[2]};
+    const cmsCIELab v{lab[0], lab[1], lab[2]};
+    cmsCIEXYZ xyz;
+    cmsLab2XYZ(&w, &xyz, &v);
+    return {xyz.X, xyz.Y, xyz.Z};
 }
 
 double deltaE2000(const Vec3& lab1, const Vec3& lab2, double kL, double kC, double kH)
 {
-    const double c1 = std::hypot(lab1[1], lab1[2]);
-    const double c2 = std::hypot(lab2[1], lab2[2]);
-    const double cMean = (c1 + c2) / 2.0;
-    const double c7 = std::pow(cMean, 7.0);
-    const double g = 0.5 * (1.0 - std::sqrt(c7 / (c7 + std::pow(25.0, 7.0))));
-    const double a1 = (1.0 + g) * lab1[1];
-    const double a2 = (1.0 + g) * lab2[1];
-    const double cp1 = std::hypot(a1, lab1[2]);
-    const double cp2 = std::hypot(a2, lab2[2]);
-    auto hue = [](double b, double a) {
-        if (a == 0.0 && b == 0.0)
-            return 0.0;
-        double h = std::atan2(b, a) * 180.0 / kPi;
-        return h < 0.0 ? h + 360.0 : h;
-    };
-    const double hp1 = hue(lab1[2], a1);
-    const double hp2 = hue(lab2[2], a2);
-
-    const double dL = lab2[0] - lab1[0];
-    const double dC = cp2 - cp1;
-    double dh = 0.0;
-    if (cp1 * cp2 != 0.0) {
-        dh = hp2 - hp1;
-        if (dh > 180.0)
-            dh -= 360.0;
-        else if (dh < -180.0)
-            dh += 360.0;
-    }
-    const double dH = 2.0 * std::sqrt(cp1 * cp2) * std::sin(dh * kPi / 360.0);
-
-    const double lMean = (lab1[0] + lab2[0]) / 2.0;
-    const double cpMean = (cp1 + cp2) / 2.0;
-    double hMean = hp1 + hp2;
-    if (cp1 * cp2 != 0.0) {
-        if (std::fabs(hp1 - hp2) <= 180.0)
-            hMean /= 2.0;
-        else
-            hMean = hMean < 360.0 ? (hMean + 360.0) / 2.0 : (hMean - 360.0) / 2.0;
-    }
-    const double rad = kPi / 180.0;
-    const double t = 1.0 - 0.17 * std::cos((hMean - 30.0) * rad) + 0.24 * std::cos(2.0 * hMean * rad)
-                     + 0.32 * std::cos((3.0 * hMean + 6.0) * rad) - 0.20 * std::cos((4.0 * hMean - 63.0) * rad);
-    const double dTheta = 30.0 * std::exp(-std::pow((hMean - 275.0) / 25.0, 2.0));
-    const double cp7 = std::pow(cpMean, 7.0);
-    const double rc = 2.0 * std::sqrt(cp7 / (cp7 + std::pow(25.0, 7.0)));
-    const double l50 = (lMean - 50.0) * (lMean - 50.0);
-    const double sl = 1.0 + 0.015 * l50 / std::sqrt(20.0 + l50);
-    const double sc = 1.0 + 0.045 * cpMean;
-    const double sh = 1.0 + 0.015 * cpMean * t;
-    const double rt = -std::sin(2.0 * dTheta * rad) * rc;
-    const double tl = dL / (kL * sl);
-    const double tc = dC / (kC * sc);
-    const double th = dH / (kH * sh);
-    return std::sqrt(tl * tl + tc * tc + th * th + rt * tc * th);
+    const cmsCIELab a{lab1[0], lab1[1], lab1[2]}, b{lab2[0], lab2[1], lab2[2]};
+    return cmsCIE2000DeltaE(&a, &b, kL, kC, kH);
 }
 
 Vec3 xyToXyz(double x, double y, double Y)
@@ -200,14 +127,18 @@ std::array<double, 2> chromaticity(const Vec3& xyz)
 
 Mat3 bradford(const Vec3& fromWhite, const Vec3& toWhite)
 {
-    const Mat3 b{{{0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}}};
-    const Mat3 bInv = *inverse(b);
-    const Vec3 from = b * fromWhite;
-    const Vec3 to = b * toWhite;
-    Mat3 scale{};
-    for (int i = 0; i < 3; ++i)
-        scale[i][i] = to[i] / from[i];
-    return bInv * (scale * b);
+    // The adaptation is linear: its matrix's columns are the adapted unit vectors.
+    const cmsCIEXYZ from{fromWhite[0], fromWhite[1], fromWhite[2]}, to{toWhite[0], toWhite[1], toWhite[2]};
+    Mat3 m{};
+    for (int column = 0; column < 3; ++column) {
+        const cmsCIEXYZ unit{column == 0 ? 1.0 : 0.0, column == 1 ? 1.0 : 0.0, column == 2 ? 1.0 : 0.0};
+        cmsCIEXYZ adapted;
+        cmsAdaptToIlluminant(&adapted, &from, &to, &unit);
+        m[0][column] = adapted.X;
+        m[1][column] = adapted.Y;
+        m[2][column] = adapted.Z;
+    }
+    return m;
 }
 
 std::array<double, 2> daylightChromaticity(double kelvin)

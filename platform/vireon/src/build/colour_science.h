@@ -17,7 +17,6 @@ Vec3 operator+(const Vec3& a, const Vec3& b);
 Vec3 operator-(const Vec3& a, const Vec3& b);
 Vec3 operator*(double s, const Vec3& a);
 Vec3 operator*(const Mat3& m, const Vec3& v);
-Mat3 operator*(const Mat3& a, const Mat3& b);
 std::optional<Mat3> inverse(const Mat3& m);
 
 // XYZ (any scale) to Lab relative to `white` (same scale), and back.

@@ -1,5 +1,6 @@
 #include "build/icc_writer.h"
 
+#include "core/engine_support.h"
 #include "core/private_tags.h"
 
 #include <lcms2.h>
@@ -25,17 +26,12 @@ struct CurveFree {
 };
 using CurveHandle = std::unique_ptr<cmsToneCurve, CurveFree>;
 
-std::wstring wide(const std::u16string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
 bool writeText(cmsHPROFILE profile, cmsTagSignature tag, const std::u16string& text)
 {
     cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
     if (!mlu)
         return false;
-    const bool ok = cmsMLUsetWide(mlu, "en", "US", wide(text).c_str()) && cmsWriteTag(profile, tag, mlu);
+    const bool ok = cmsMLUsetWide(mlu, "en", "US", vireon::utf16ToWide(text).c_str()) && cmsWriteTag(profile, tag, mlu);
     cmsMLUfree(mlu);
     return ok;
 }
@@ -89,7 +85,9 @@ bool writeMetadata(cmsHPROFILE profile, const ProfileText& text)
         return false;
     bool ok = true;
     for (const auto& [name, value] : text.metadata)
-        ok = ok && cmsDictAddEntry(dict, wide(name).c_str(), wide(value).c_str(), nullptr, nullptr);
+        ok = ok
+             && cmsDictAddEntry(dict, vireon::utf16ToWide(name).c_str(), vireon::utf16ToWide(value).c_str(), nullptr,
+                                nullptr);
     ok = ok && cmsWriteTag(profile, cmsSigMetaTag, dict);
     cmsDictFree(dict);
     return ok;

@@ -1,4 +1,4 @@
-// Internal helpers shared by every source of the engine: string conversion,
+// Internal helpers shared by every source of the engine: engine strings,
 // error reporting and the engine's log line.
 #pragma once
 
@@ -13,8 +13,6 @@ struct CVUniString {
 
 namespace vireon {
 
-std::u16string utf8ToUtf16(std::string_view utf8);
-std::string utf16ToUtf8(std::u16string_view utf16);
 // wchar_t holds UTF-32 on this platform.
 std::u16string wideToUtf16(std::wstring_view wide);
 std::wstring utf16ToWide(std::u16string_view utf16);
@@ -37,9 +35,6 @@ inline void setError(int* error, int code)
         *error = code;
 }
 
-// Replaces the file at `path` by writing a new file beside it and renaming it over,
-// so that readers see the old or the new content, never a part.
-bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string& message);
 bool readWholeFile(const std::string& path, std::string& bytes, std::string& message);
 
 // The engine's log (stderr): one line "vireon: <call>: <what>".

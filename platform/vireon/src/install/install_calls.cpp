@@ -1,4 +1,5 @@
 // Installing and activating display profiles; the displays' active profiles.
+#include "base/atomic_file.h"
 #include "core/engine_support.h"
 #include "displays/engine_displays.h"
 #include "install/profile_store.h"
@@ -8,6 +9,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -38,8 +40,10 @@ public:
                 return CV_NO_ERROR; // already there
             previous_ = std::move(old);
         }
-        if (!vireon::writeFileAtomically(target, bytes, message))
+        if (const int error = hbase::replaceFile(target, bytes)) {
+            message = "cannot write " + target + ": " + std::strerror(error);
             return CV_ERR_COLOR_DIRECTORY;
+        }
         changed_ = true;
         return CV_NO_ERROR;
     }
@@ -48,9 +52,8 @@ public:
     {
         if (!changed_)
             return;
-        std::string ignored;
         if (previous_)
-            vireon::writeFileAtomically(target_, *previous_, ignored);
+            hbase::replaceFile(target_, *previous_);
         else
             ::unlink(target_.c_str());
     }

@@ -4,28 +4,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/atomic_file.h"
+#include "base/folders.h"
+#include "base/lock_file.h"
+#include "base/xdg.h"
+
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vireon {
 
 namespace {
 
 using nlohmann::json;
-
-std::string xdgFolder(const char* variable, const char* fallbackUnderHome)
-{
-    const char* value = std::getenv(variable);
-    if (value && *value == '/')
-        return value;
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/" + fallbackUnderHome;
-}
 
 bool matches(const json& entry, const DisplayDescription& display)
 {
@@ -56,30 +47,20 @@ int readAssociations(const std::string& file, json& entries, std::string& messag
 
 std::string colourDirectory()
 {
-    return xdgFolder("XDG_DATA_HOME", ".local/share") + "/icc/";
+    return hbase::dataHome() + "/icc/";
 }
 
 bool makeFolders(const std::string& path, std::string& message)
 {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (!part.empty() && ::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
-            message = "cannot create " + part + ": " + std::strerror(errno);
-            return false;
-        }
-        if (slash == std::string::npos)
-            break;
-    }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        message = path + " is not a folder";
+    if (const int error = hbase::makeFolders(path, 0755)) {
+        message = "cannot create " + path + ": " + std::strerror(error);
         return false;
     }
     return true;
 }
 
 AssociationStore::AssociationStore()
-    : file_(xdgFolder("XDG_CONFIG_HOME", ".config") + "/vireon/display-profiles.json")
+    : file_(hbase::configHome() + "/vireon/display-profiles.json")
 {
 }
 
@@ -105,17 +86,9 @@ int AssociationStore::setProfile(const DisplayDescription& display, const std::s
     if (!makeFolders(folder, message))
         return CV_ERR_COLOR_DIRECTORY;
     const std::string lockPath = file_ + ".lock";
-    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock < 0) {
-        message = "cannot open " + lockPath + ": " + std::strerror(errno);
-        return CV_ERR_COLOR_DIRECTORY;
-    }
-    int locked = ::flock(lock, LOCK_EX);
-    while (locked != 0 && errno == EINTR)
-        locked = ::flock(lock, LOCK_EX);
-    if (locked != 0) {
-        message = "cannot lock " + lockPath + ": " + std::strerror(errno);
-        ::close(lock);
+    hbase::LockFile lock;
+    if (const int error = lock.acquire(lockPath)) {
+        message = "cannot lock " + lockPath + ": " + std::strerror(error);
         return CV_ERR_COLOR_DIRECTORY;
     }
     json entries;
@@ -133,10 +106,11 @@ int AssociationStore::setProfile(const DisplayDescription& display, const std::s
                             {"profile", path}});
         }
         const json root = {{"displays", kept}};
-        if (!writeFileAtomically(file_, root.dump(2) + "\n", message))
+        if (const int error = hbase::replaceFile(file_, root.dump(2) + "\n")) {
+            message = "cannot write " + file_ + ": " + std::strerror(error);
             code = CV_ERR_COLOR_DIRECTORY;
+        }
     }
-    ::close(lock); // releases the lock
     return code;
 }
 

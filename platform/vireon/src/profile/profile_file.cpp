@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "base/bytes.h"
 #include "core/engine_support.h"
 
 CVProfile::~CVProfile()
@@ -17,12 +18,6 @@ namespace vireon {
 namespace {
 constexpr size_t kHeaderSize = 128;
 constexpr size_t kLargestProfile = 256u << 20; // far above any real display or printer profile
-
-uint32_t bigEndian32(const std::string& bytes, size_t offset)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
 } // namespace
 
 std::string signatureText(uint32_t signature)
@@ -57,7 +52,8 @@ int readProfile(const std::string& path, CVProfile& profile, std::string& messag
         message = path + " is not an ICC profile";
         return CV_ERR_NOT_ICC_PROFILE;
     }
-    const uint32_t declared = bigEndian32(bytes, 0);
+    uint32_t declared = 0;
+    hbase::ByteReader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).u32be(declared);
     if (declared < kHeaderSize + 4 || declared > bytes.size()) {
         message = path + " is truncated: its header declares " + std::to_string(declared) + " bytes, the file has "
                   + std::to_string(bytes.size());

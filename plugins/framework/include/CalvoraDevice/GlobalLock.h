@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/lock_file.h"
+
 #include <string>
 
 namespace CalvoraDevice {
@@ -18,18 +20,16 @@ public:
     };
 
     GlobalLock(const std::string& name, Logging logging);
-    ~GlobalLock();
     GlobalLock(const GlobalLock&) = delete;
     GlobalLock& operator=(const GlobalLock&) = delete;
 
-    bool obtained() const { return mObtained; }
+    bool obtained() const { return mLock.locked(); }
     // "Global\" and the sanitised name (see globalLockName).
     const std::string& name() const { return mName; }
 
 private:
-    int mFile = -1;
-    bool mObtained = false;
     std::string mName;
+    hbase::LockFile mLock;
 };
 
 // The folder that holds the lock files: "calvora-locks" in $XDG_RUNTIME_DIR,

@@ -1,11 +1,12 @@
 // Display-profile objects: target rounds, patches, flare, building and saving.
-#include "build/api/atomic_file.h"
+#include "base/atomic_file.h"
 #include "build/api/engine_document.h"
 #include "build/icc_writer.h"
 #include "build/profile_builder.h"
 #include "core/engine_support.h"
 #include "vireon/vireon_display_profile.h"
 
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <new>
@@ -254,8 +255,10 @@ int CVDisplayProfileObjectSaveProfile(CVDisplayProfileObjectRef object, CVUniStr
         return vireon::logFailure("CVDisplayProfileObjectSaveProfile", "LittleCMS refused the profile",
                                   CV_ERR_PROFILE_WRITE);
     const std::string target = vireon::utf8Of(path);
-    if (!vireon::api::replaceFileAtomically(target, bytes))
-        return vireon::logFailure("CVDisplayProfileObjectSaveProfile", "cannot write " + target, CV_ERR_FILE_WRITE);
+    if (const int error =
+            hbase::replaceFile(target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+        return vireon::logFailure("CVDisplayProfileObjectSaveProfile",
+                                  "cannot write " + target + ": " + std::strerror(error), CV_ERR_FILE_WRITE);
     return CV_NO_ERROR;
 }
 

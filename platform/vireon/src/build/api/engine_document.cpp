@@ -1,5 +1,6 @@
 #include "build/api/engine_document.h"
 
+#include "base/utf.h"
 #include "core/engine_support.h"
 
 namespace vireon::api {
@@ -14,7 +15,7 @@ huemaro::cxf::CustomSet setOf(const char* name, const CVNameValueMap& map)
 {
     huemaro::cxf::CustomSet set{name, {}};
     for (const auto& [key, value] : map.entries)
-        set.values.push_back({utf16ToUtf8(key), utf16ToUtf8(value)});
+        set.values.push_back({hbase::utf16ToUtf8(key), hbase::utf16ToUtf8(value)});
     return set;
 }
 
@@ -23,7 +24,7 @@ CVNameValueMap mapOf(const huemaro::cxf::CustomSet* set)
     CVNameValueMap map;
     if (set)
         for (const auto& entry : set->values)
-            map.set(utf8ToUtf16(entry.name), utf8ToUtf16(entry.value));
+            map.set(hbase::utf8ToUtf16(entry.name), hbase::utf8ToUtf16(entry.value));
     return map;
 }
 

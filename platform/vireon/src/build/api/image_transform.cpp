@@ -1,5 +1,6 @@
 // The image transform: an 8-bit RGB TIFF with an embedded profile, shown
 // through a display profile, written as a new TIFF.
+#include "base/atomic_file.h"
 #include "core/engine_support.h"
 #include "vireon/vireon_color.h"
 
@@ -110,40 +111,43 @@ int transformPixels(Image& image, const std::string& displayProfile)
     return CV_NO_ERROR;
 }
 
-// Writes the image to a temporary file beside `path`, then renames it over `path`.
+// Writes the TIFF through libtiff's own handle on a duplicate of `fd`, which
+// libtiff closes.
+bool writeTiff(const Image& image, int fd, const std::string& name)
+{
+    const int own = ::dup(fd);
+    if (own < 0)
+        return false;
+    TiffHandle tiff{TIFFFdOpen(own, name.c_str(), "w")};
+    if (!tiff) {
+        ::close(own);
+        return false;
+    }
+    TIFF* t = tiff.get();
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, image.width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, image.height);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, image.samples);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+    if (image.samples == 4) {
+        const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(image.profile.size()), image.profile.data());
+    const std::size_t row = std::size_t(image.width) * image.samples;
+    bool ok = true;
+    for (std::uint32_t y = 0; ok && y < image.height; ++y)
+        ok = TIFFWriteScanline(t, const_cast<unsigned char*>(image.pixels.data() + row * y), y, 0) >= 0;
+    return ok && TIFFFlush(t);
+}
+
 int writeImage(const Image& image, const std::string& path)
 {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        return CV_ERR_FILE_WRITE;
-    close(fd);
-    bool ok = false;
-    if (TiffHandle tiff{TIFFOpen(temporary.c_str(), "w")}) {
-        TIFF* t = tiff.get();
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, image.width);
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, image.height);
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, image.samples);
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
-        if (image.samples == 4) {
-            const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-            TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
-        }
-        TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(image.profile.size()), image.profile.data());
-        const std::size_t row = std::size_t(image.width) * image.samples;
-        ok = true;
-        for (std::uint32_t y = 0; ok && y < image.height; ++y)
-            ok = TIFFWriteScanline(t, const_cast<unsigned char*>(image.pixels.data() + row * y), y, 0) >= 0;
-        ok = ok && TIFFFlush(t);
-    }
-    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok)
-        unlink(temporary.c_str());
-    return ok ? CV_NO_ERROR : CV_ERR_FILE_WRITE;
+    const int error = hbase::replaceFileWith(path, [&](int fd) { return writeTiff(image, fd, path); });
+    return error == 0 ? CV_NO_ERROR : CV_ERR_FILE_WRITE;
 }
 
 } // namespace

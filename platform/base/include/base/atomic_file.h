@@ -1,0 +1,43 @@
+// Replacing a file so that a reader sees the old bytes or the new ones, never a
+// mixture, and a crash leaves one of the two on disk.
+//
+// The promises, each kept by every call here:
+// - the new bytes go to a temporary file beside the target, with a name that
+//   mkstemp makes unique (writers of the same target never share one);
+// - every byte is written (short writes and EINTR are retried), the file is
+//   fsync'ed, then renamed over the target, and the folder is fsync'ed so that
+//   the rename itself survives a crash;
+// - the mode is the caller's when given, else the replaced file's, else that of
+//   a new file under the umask (0666 & ~umask);
+// - on any failure before the rename the target is untouched and no
+//   temporary is left behind; a failed folder sync is reported although the
+//   new content is then in place.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace hbase {
+
+struct ReplaceOptions {
+    std::optional<mode_t> mode; // permission bits of the new file; see above when unset
+};
+
+// Writes `bytes` as the new content of `path`. 0, or the errno value of the step that failed.
+int replaceFile(const std::string& path, std::string_view bytes, const ReplaceOptions& options = {});
+
+// The same with the content written by `write` into the open temporary file
+// (the descriptor stays the caller's to use, not to close); `write` answers
+// false on failure, with errno set where it can.
+int replaceFileWith(const std::string& path, const std::function<bool(int fd)>& write,
+                    const ReplaceOptions& options = {});
+
+// Writes all of `size` bytes to a file descriptor, retrying short writes and
+// EINTR. False (errno set) on failure.
+bool writeAll(int fd, const void* bytes, size_t size);
+
+} // namespace hbase

@@ -1,0 +1,104 @@
+#include "base/atomic_file.h"
+#include "scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string contentOf(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+TEST(AtomicFile, ReplacesTheContentAndLeavesOnlyTheTarget)
+{
+    const std::string folder = scratchFolder();
+    const std::string path = folder + "/state";
+    ASSERT_EQ(hbase::replaceFile(path, "first"), 0);
+    ASSERT_EQ(hbase::replaceFile(path, std::string("sec\0nd", 6)), 0);
+    EXPECT_EQ(contentOf(path), std::string("sec\0nd", 6));
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"state"});
+}
+
+TEST(AtomicFile, ConcurrentWritersNeverShareATemporary)
+{
+    const std::string folder = scratchFolder();
+    const std::string path = folder + "/shared";
+    const std::string a(100000, 'a'), b(100000, 'b');
+    std::vector<int> failures(2, 0);
+    auto writer = [&](int index, const std::string& text) {
+        for (int i = 0; i < 50; ++i)
+            failures[index] += hbase::replaceFile(path, text) != 0;
+    };
+    std::thread first(writer, 0, a), second(writer, 1, b);
+    first.join();
+    second.join();
+    EXPECT_EQ(failures, (std::vector<int>{0, 0}));
+    const std::string last = contentOf(path);
+    EXPECT_TRUE(last == a || last == b) << "a mixture of " << last.size() << " bytes";
+    EXPECT_EQ(namesIn(folder).size(), 1u);
+}
+
+TEST(AtomicFile, ModeIsTheCallersElseTheReplacedFiles)
+{
+    const std::string path = scratchFolder() + "/file";
+    ASSERT_EQ(hbase::replaceFile(path, "x", {0640}), 0);
+    EXPECT_EQ(modeOf(path), 0640u);
+    ASSERT_EQ(hbase::replaceFile(path, "y"), 0);
+    EXPECT_EQ(modeOf(path), 0640u);
+    ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+    ASSERT_EQ(hbase::replaceFile(path, "z"), 0);
+    EXPECT_EQ(modeOf(path), 0604u);
+}
+
+TEST(AtomicFile, AFailedWriteLeavesTheTargetAndNoTemporary)
+{
+    const std::string folder = scratchFolder();
+    const std::string path = folder + "/kept";
+    ASSERT_EQ(hbase::replaceFile(path, "old"), 0);
+    const int error = hbase::replaceFileWith(path, [](int fd) {
+        hbase::writeAll(fd, "half", 4);
+        errno = ENOSPC;
+        return false;
+    });
+    EXPECT_EQ(error, ENOSPC);
+    EXPECT_EQ(contentOf(path), "old");
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"kept"});
+    EXPECT_EQ(hbase::replaceFile(folder + "/missing/file", "x"), ENOENT);
+    EXPECT_EQ(hbase::replaceFile(folder + "/", "x"), EINVAL);
+}
+
+} // namespace
