@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QQmlComponent>
+#include <QTimer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlProperty>
