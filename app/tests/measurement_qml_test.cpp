@@ -10,11 +10,11 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QQmlComponent>
-#include <QTimer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QQuickItem>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
