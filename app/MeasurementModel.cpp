@@ -2,6 +2,7 @@
 
 #include "DisplayProfileUtil.h"
 #include "Logger.h"
+#include "ParameterSettings.h"
 #include "PowerAwareApplication.h"
 #include "Utilities.h"
 
@@ -243,18 +244,25 @@ bool MeasurementModel::fetchNextTargets()
         return false;
     }
 
-    int engineError = 0;
-    CVProfileDisplayParamsSetCreateSecondaryRamps(parameters, 1, &engineError);
-    if (engineError == 0)
-        CVProfileDisplayParamsSetNumIterativeNeutralRamps(parameters, kNeutralRamps, &engineError);
-    if (engineError == 0)
-        CVProfileDisplayParamsSetNumIterativeNeutralSteps(parameters, kNeutralSteps, &engineError);
-    if (engineError == 0)
-        CVProfileDisplayParamsSetNumIterativeGridPoints(parameters, kGridPoints, &engineError);
-    if (engineError == 0)
-        CVProfileDisplayParamsSetNumInitialPatchSet(parameters, kInitialPatchSet, &engineError);
-    if (engineError == 0)
-        engineError = CVDisplayProfileObjectModifyParameters(object, parameters);
+    // The settings of the two target rounds.
+    int engineError = applyParameterSettings(
+        parameters,
+        {[](CVProfileDisplayParamsRef p, int* error) { CVProfileDisplayParamsSetCreateSecondaryRamps(p, 1, error); },
+         [](CVProfileDisplayParamsRef p, int* error) {
+             CVProfileDisplayParamsSetNumIterativeNeutralRamps(p, kNeutralRamps, error);
+         },
+         [](CVProfileDisplayParamsRef p, int* error) {
+             CVProfileDisplayParamsSetNumIterativeNeutralSteps(p, kNeutralSteps, error);
+         },
+         [](CVProfileDisplayParamsRef p, int* error) {
+             CVProfileDisplayParamsSetNumIterativeGridPoints(p, kGridPoints, error);
+         },
+         [](CVProfileDisplayParamsRef p, int* error) {
+             CVProfileDisplayParamsSetNumInitialPatchSet(p, kInitialPatchSet, error);
+         },
+         [object](CVProfileDisplayParamsRef p, int* error) {
+             *error = CVDisplayProfileObjectModifyParameters(object, p);
+         }});
     if (engineError != 0) {
         failTargets(engineError);
         return false;
