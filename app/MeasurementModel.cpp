@@ -2,6 +2,7 @@
 
 #include "DisplayProfileUtil.h"
 #include "Logger.h"
+#include "ParameterSettings.h"
 #include "PowerAwareApplication.h"
 #include "Utilities.h"
 
@@ -38,15 +39,20 @@ int channel(double coordinate)
 
 MeasurementModel::MeasurementModel(QObject* parent)
     : QObject(parent)
-    , patchTimer(new QTimer(this))
 {
     registerPatchInfoMetaTypes();
-    patchTimer->setObjectName(QStringLiteral("nextPatchTimer"));
-    patchTimer->setSingleShot(true);
-    connect(patchTimer, &QTimer::timeout, this, &MeasurementModel::nextPatch);
+    setPatchPause(std::make_unique<TimerPatchPause>(this));
 }
 
 MeasurementModel::~MeasurementModel() = default;
+
+void MeasurementModel::setPatchPause(std::unique_ptr<PatchPause> pause)
+{
+    if (patchPause)
+        patchPause->stop();
+    patchPause = std::move(pause);
+    patchPause->ended = [this] { nextPatch(); };
+}
 
 QColor MeasurementModel::colorPatch() const
 {
@@ -79,7 +85,7 @@ void MeasurementModel::reset()
     if (refuseWhileFinishing(QStringLiteral("reset")))
         return;
     // A patch still pending belongs to the run that is being left.
-    patchTimer->stop();
+    patchPause->stop();
     errorNumber = 0;
     display = -1;
     index = -1;
@@ -106,7 +112,7 @@ void MeasurementModel::onStartMeasuring(Profile* profile, int displayCurrentInde
     qDebug().nospace() << "New profile set: " << profile;
 
     DisplayProfileUtil::setLinearLuts(display);
-    patchTimer->stop();
+    patchPause->stop();
     addWhiteAndBlackPatches();
 
     setMeasureStep(StepDeviceOnScreen);
@@ -120,7 +126,7 @@ void MeasurementModel::measurementRecieved(PatchMeasurementData pm)
     if (refuseWhileFinishing(QStringLiteral("A measurement")))
         return;
     // Only the patch on the screen takes a measurement, and only once.
-    if (stateValue != Measuring || index < 0 || index >= patchList.size() || patchTimer->isActive()) {
+    if (stateValue != Measuring || index < 0 || index >= patchList.size() || patchPause->isActive()) {
         appLog()->info(QStringLiteral("Measurement ignored: no patch waits for one (state %1, patch %2 of %3)")
                            .arg(state())
                            .arg(index)
@@ -132,7 +138,7 @@ void MeasurementModel::measurementRecieved(PatchMeasurementData pm)
     patchList[index].measurement = pm;
 
     const bool firstOfRun = step == StepDeviceOnScreen && index == 0;
-    patchTimer->start(firstOfRun ? kFirstPatchDelayMs : kPatchDelayMs);
+    patchPause->start(firstOfRun ? kFirstPatchDelayMs : kPatchDelayMs);
 }
 
 void MeasurementModel::hideCursor(QQuickItem* object)
@@ -238,18 +244,25 @@ bool MeasurementModel::fetchNextTargets()
         return false;
     }
 
-    int engineError = 0;
-    CVProfileDisplayParamsSetCreateSecondaryRamps(parameters, 1, &engineError);
-    if (engineError == 0)
-        CVProfileDisplayParamsSetNumIterativeNeutralRamps(parameters, kNeutralRamps, &engineError);
-    if (engineError == 0)
-        CVProfileDisplayParamsSetNumIterativeNeutralSteps(parameters, kNeutralSteps, &engineError);
-    if (engineError == 0)
-        CVProfileDisplayParamsSetNumIterativeGridPoints(parameters, kGridPoints, &engineError);
-    if (engineError == 0)
-        CVProfileDisplayParamsSetNumInitialPatchSet(parameters, kInitialPatchSet, &engineError);
-    if (engineError == 0)
-        engineError = CVDisplayProfileObjectModifyParameters(object, parameters);
+    // The settings of the two target rounds.
+    int engineError = applyParameterSettings(
+        parameters,
+        {[](CVProfileDisplayParamsRef p, int* error) { CVProfileDisplayParamsSetCreateSecondaryRamps(p, 1, error); },
+         [](CVProfileDisplayParamsRef p, int* error) {
+             CVProfileDisplayParamsSetNumIterativeNeutralRamps(p, kNeutralRamps, error);
+         },
+         [](CVProfileDisplayParamsRef p, int* error) {
+             CVProfileDisplayParamsSetNumIterativeNeutralSteps(p, kNeutralSteps, error);
+         },
+         [](CVProfileDisplayParamsRef p, int* error) {
+             CVProfileDisplayParamsSetNumIterativeGridPoints(p, kGridPoints, error);
+         },
+         [](CVProfileDisplayParamsRef p, int* error) {
+             CVProfileDisplayParamsSetNumInitialPatchSet(p, kInitialPatchSet, error);
+         },
+         [object](CVProfileDisplayParamsRef p, int* error) {
+             *error = CVDisplayProfileObjectModifyParameters(object, p);
+         }});
     if (engineError != 0) {
         failTargets(engineError);
         return false;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "PatchInfo.h"
+#include "PatchPause.h"
 #include "PatchMeasurementData.h"
 #include "Profile.h"
 #include "ProfileModelReference.h"
@@ -17,7 +18,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
+
+#include <memory>
 
 class QQuickItem;
 
@@ -53,6 +55,10 @@ public:
 
     explicit MeasurementModel(QObject* parent = nullptr);
     ~MeasurementModel() override;
+
+    // Replaces the pause before the next patch (a TimerPatchPause until then);
+    // a pause still running is stopped.
+    void setPatchPause(std::unique_ptr<PatchPause> pause);
 
     int error() const { return errorNumber; }
     QColor colorPatch() const;
@@ -111,6 +117,6 @@ private:
     ProfileReference<Profile> heldProfile;
     int display = -1;
     bool finishing = false;
-    // Single-shot, named "nextPatchTimer": the pause before the next patch.
-    QTimer* patchTimer;
+    // The pause before the next patch.
+    std::unique_ptr<PatchPause> patchPause;
 };

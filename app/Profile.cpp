@@ -4,6 +4,7 @@
 #include "EngineConversion.h"
 #include "HMLiteSettings.h"
 #include "Logger.h"
+#include "ParameterSettings.h"
 #include "ProfileRecordLayout.h"
 #include "SharedNames.h"
 #include "Utilities.h"
@@ -107,6 +108,35 @@ void Profile::setPath(const QString& path)
     emit sgPathChanged();
 }
 
+void Profile::setCreatorDictionary(CVProfileDisplayParamsRef params, int* error)
+{
+    CVNameValueMapRef dictionary = CVNameValueMapCreate(error);
+    if (!dictionary)
+        return;
+    QString conversionError;
+    const QMap<QString, QString> creator{{QStringLiteral("CreatorApp"), QLatin1String(SharedNames::kApplicationName)}};
+    if (toNameValueMap(creator, dictionary, conversionError))
+        CVProfileDisplayParamsSetDictTagMap(params, dictionary, error);
+    else {
+        // The profile goes without its creator: an error of its own, not the engine's.
+        appLog()->error(HUEMARO_SOURCE_POSITION, conversionError);
+        fail(ErrorDictTagMap);
+    }
+    CVNameValueMapRelease(dictionary);
+}
+
+void Profile::setFlareAttributes(CVProfileDisplayParamsRef params, int* error)
+{
+    CVNameValueMapRef attributes = CVNameValueMapCreate(error);
+    if (!attributes)
+        return;
+    if (addNameValue(attributes, QStringLiteral("FlareCompensation"), QStringLiteral("Off")))
+        CVProfileDisplayParamsSetCustomAttributes(params, attributes, error);
+    else
+        *error = CV_ERR_INTERNAL;
+    CVNameValueMapRelease(attributes);
+}
+
 CVProfileDisplayParamsRef Profile::setupParameters()
 {
     if (!parameters) {
@@ -120,62 +150,23 @@ CVProfileDisplayParamsRef Profile::setupParameters()
             return nullptr;
     }
 
-    // The first engine number of the settings below.
-    int settingsError = 0;
-    int error = 0;
-    const auto check = [&settingsError, &error] {
-        if (settingsError == 0)
-            settingsError = error;
-        error = 0;
-    };
-
-    CVNameValueMapRef dictionary = CVNameValueMapCreate(&error);
-    check();
-    QString conversionError;
-    const QMap<QString, QString> creator{{QStringLiteral("CreatorApp"), QLatin1String(SharedNames::kApplicationName)}};
-    if (!toNameValueMap(creator, dictionary, conversionError)) {
-        appLog()->error(HUEMARO_SOURCE_POSITION, conversionError);
-        fail(ErrorDictTagMap);
-    }
-    if (dictionary) {
-        CVProfileDisplayParamsSetDictTagMap(parameters, dictionary, &error);
-        check();
-        CVNameValueMapRelease(dictionary);
-    }
-
     const int version = HMLiteSettings::instance()->iccProfilerVersion() != 0 ? 4 : 2;
-    CVProfileDisplayParamsSetProfileVersion(parameters, version, &error);
-    check();
-    CVProfileDisplayParamsSetHitTargetLuminosity(parameters, 0, &error);
-    check();
-    CVProfileDisplayParamsSetLuminanceType(parameters, 2, &error);
-    check();
-    CVProfileDisplayParamsSetUseCIECAM02(parameters, 0, &error);
-    check();
-    CVProfileDisplayParamsSetGamma(parameters, 2.2, &error);
-    check();
-    CVProfileDisplayParamsSetWhitePointCIEIlluminant(parameters, 2, &error);
-    check();
-    CVProfileDisplayParamsSetWriteWCSTag(parameters, 0, &error);
-    check();
-
-    CVNameValueMapRef attributes = CVNameValueMapCreate(&error);
-    check();
-    const bool attributesMade =
-        attributes && addNameValue(attributes, QStringLiteral("FlareCompensation"), QStringLiteral("Off"));
-    if (settingsError != 0 || !attributesMade) {
-        fail(ErrorParameters);
-    } else {
-        CVProfileDisplayParamsSetCustomAttributes(parameters, attributes, &error);
-        if (error != 0)
-            fail(ErrorParameters);
-        error = 0;
-    }
-    if (attributes)
-        CVNameValueMapRelease(attributes);
-
-    CVProfileDisplayParamsSetDisplayType(parameters, 1, &error);
-    if (error != 0)
+    // The program's base settings.
+    const int settingsError = applyParameterSettings(
+        parameters,
+        {[this](CVProfileDisplayParamsRef p, int* error) { setCreatorDictionary(p, error); },
+         [version](CVProfileDisplayParamsRef p, int* error) {
+             CVProfileDisplayParamsSetProfileVersion(p, version, error);
+         },
+         [](CVProfileDisplayParamsRef p, int* error) { CVProfileDisplayParamsSetHitTargetLuminosity(p, 0, error); },
+         [](CVProfileDisplayParamsRef p, int* error) { CVProfileDisplayParamsSetLuminanceType(p, 2, error); },
+         [](CVProfileDisplayParamsRef p, int* error) { CVProfileDisplayParamsSetUseCIECAM02(p, 0, error); },
+         [](CVProfileDisplayParamsRef p, int* error) { CVProfileDisplayParamsSetGamma(p, 2.2, error); },
+         [](CVProfileDisplayParamsRef p, int* error) { CVProfileDisplayParamsSetWhitePointCIEIlluminant(p, 2, error); },
+         [](CVProfileDisplayParamsRef p, int* error) { CVProfileDisplayParamsSetWriteWCSTag(p, 0, error); },
+         [](CVProfileDisplayParamsRef p, int* error) { setFlareAttributes(p, error); },
+         [](CVProfileDisplayParamsRef p, int* error) { CVProfileDisplayParamsSetDisplayType(p, 1, error); }});
+    if (settingsError != 0)
         fail(ErrorParameters);
 
     parametersPending = false;

@@ -79,6 +79,9 @@ protected:
     void failCall(const QString& sourcePosition, const char* call, int number);
 
 private:
+    // Settings of setupParameters' table that take more than one engine call.
+    void setCreatorDictionary(CVProfileDisplayParamsRef params, int* error);
+    static void setFlareAttributes(CVProfileDisplayParamsRef params, int* error);
     void releaseEngineObjects();
     void renewEnginePath();
     QString cxfDocumentText();

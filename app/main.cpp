@@ -1,6 +1,7 @@
 #include "AppNames.h"
 #include "AppVersion.h"
 #include "DeviceModelFactory.h"
+#include "LibraryLogRoute.h"
 #include "Logger.h"
 #include "MonitorModelPrivate.h"
 #include "PowerAwareApplication.h"
@@ -29,6 +30,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QLatin1String(SharedNames::kApplicationName));
     QCoreApplication::setApplicationVersion(AppVersion::instance()->versionString());
     installQtMessageLog();
+    // Declared after the application, so it is taken away first at the end.
+    const LibraryLogRoute libraryLog(appLog());
     appLog()->info(QStringLiteral("Huemaro Bellun %1 starting.").arg(AppVersion::instance()->fullVersionString()));
     app.watchPowerEvents();
 

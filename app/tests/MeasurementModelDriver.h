@@ -1,16 +1,17 @@
 // Drives a MeasurementModel as the QML does: every patch it shows is
 // measured on the simulated display and handed back. The pause before the
-// next patch is checked on the model's timer and then cut short, so a run of
-// some 170 patches takes no 35 s of waiting.
+// next patch is the driver's own: its length is checked and it is ended at
+// once, so a run of some 170 patches takes no 35 s of waiting.
 #pragma once
 
+#include "ManualPatchPause.h"
 #include "MeasurementModel.h"
 #include "SimulatedProfiling.h"
 
 #include <QColor>
 #include <QList>
-#include <QMetaObject>
-#include <QTimer>
+
+#include <memory>
 
 class MeasurementModelDriver {
 public:
@@ -19,21 +20,16 @@ public:
     {
         QObject::connect(&model, &MeasurementModel::sgShowPatch, &model,
                          [this](const QColor& color) { shown << color; });
+        auto manual = std::make_unique<ManualPatchPause>();
+        pause = manual.get();
+        model.setPatchPause(std::move(manual));
     }
-
-    QTimer* timer() const { return model.findChild<QTimer*>(QStringLiteral("nextPatchTimer")); }
 
     // The pause the model chose before its next patch; -1 when none is pending.
-    int pendingDelay() const { return timer()->isActive() ? timer()->interval() : -1; }
+    int pendingDelay() const { return pause->pendingMs; }
 
     // Ends the pending pause now; false when none was pending.
-    bool skipPause()
-    {
-        if (!timer()->isActive())
-            return false;
-        timer()->stop();
-        return QMetaObject::invokeMethod(&model, "nextPatch");
-    }
+    bool skipPause() { return pause->end(); }
 
     // Hands back what the simulated instrument reads on the patch shown last.
     void measureShown() { model.measurementRecieved(SimulatedProfiling::measure(shown.last())); }
@@ -57,6 +53,7 @@ public:
     }
 
     MeasurementModel& model;
+    ManualPatchPause* pause;
     QList<QColor> shown;
     QList<int> delays;
 };

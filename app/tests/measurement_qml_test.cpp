@@ -14,6 +14,7 @@
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QQuickItem>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>

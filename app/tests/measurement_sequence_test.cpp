@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,17 +86,38 @@ TEST_F(MeasurementSequence, AStartShowsWhiteThenBlackAfterASecondThenWaits200ms)
     ASSERT_EQ(driver.shown, QList<QColor>{QColor(Qt::white)});
     EXPECT_EQ(model.colorPatch(), QColor(Qt::white));
 
-    // The pauses run on a real timer: black follows white after 1000 ms.
-    QElapsedTimer clock;
-    clock.start();
+    // Black follows white after a pause of 1000 ms, and not before it ends.
     driver.measureShown();
     EXPECT_EQ(driver.pendingDelay(), 1000);
-    ASSERT_TRUE(TestSupport::waitFor([&] { return driver.shown.size() == 2; }, 3000));
-    EXPECT_GE(clock.elapsed(), 900) << "a coarse timer may fire up to 5 % early";
+    EXPECT_EQ(driver.shown.size(), 1);
+    ASSERT_TRUE(driver.skipPause());
+    ASSERT_EQ(driver.shown.size(), 2);
     EXPECT_EQ(driver.shown.last(), QColor(Qt::black));
 
     driver.measureShown();
     EXPECT_EQ(driver.pendingDelay(), 200);
+}
+
+// The program's own pause: a single-shot Qt timer that ends once, never early
+// by more than a coarse timer may (5 %), and not at all once stopped.
+TEST_F(MeasurementSequence, TheProgramsPauseIsASingleShotTimer)
+{
+    QObject owner;
+    TimerPatchPause pause(&owner);
+    int ended = 0;
+    pause.ended = [&ended] { ++ended; };
+    QElapsedTimer clock;
+    clock.start();
+    pause.start(200);
+    EXPECT_TRUE(pause.isActive());
+    ASSERT_TRUE(TestSupport::waitFor([&] { return ended == 1; }, 60000));
+    EXPECT_GE(clock.elapsed(), 190);
+    EXPECT_FALSE(pause.isActive());
+    EXPECT_EQ(owner.findChild<QTimer*>(QStringLiteral("nextPatchTimer"))->interval(), 200);
+
+    pause.start(1);
+    pause.stop();
+    EXPECT_FALSE(TestSupport::waitFor([&] { return ended == 2; }, 50)) << "a stopped pause ended";
 }
 
 TEST_F(MeasurementSequence, ResetLeavesTheRunAndItsPendingPatch)

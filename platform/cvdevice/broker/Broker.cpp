@@ -231,6 +231,17 @@ void Broker::reply(Connection& connection, uint32_t serial, CVResult result, std
     queue(connection, frame);
 }
 
+void Broker::replyToHello(Connection& connection, uint32_t serial, CVResult result, std::vector<uint8_t> payload)
+{
+    wire::Frame frame;
+    frame.type = wire::Type::Reply;
+    frame.serial = serial;
+    frame.code = result;
+    frame.text = wire::protocolVersionText();
+    frame.envelope.payload = std::move(payload);
+    queue(connection, frame);
+}
+
 void Broker::deliver(Connection& connection, const Envelope& envelope)
 {
     if (!connection.greeted)
@@ -309,7 +320,18 @@ void Broker::handle(Connection& connection, wire::Frame& frame)
 void Broker::greet(Connection& connection, const wire::Frame& frame)
 {
     if (connection.greeted) {
-        reply(connection, frame.serial, kCVErrorBusy);
+        replyToHello(connection, frame.serial, kCVErrorBusy);
+        return;
+    }
+    const std::string version(frame.envelope.payload.begin(), frame.envelope.payload.end());
+    if (version != wire::protocolVersionText()) {
+        CVLogError("cvdeviced: refusing process %d: it speaks protocol version %s, this broker %d; "
+                   "a broker of its own build must run instead\n",
+                   static_cast<int>(connection.pid), version.empty() ? "none (an older build)" : version.c_str(),
+                   wire::kProtocolVersion);
+        replyToHello(connection, frame.serial, kCVErrorVersion);
+        flush(connection);
+        closeConnection(connection);
         return;
     }
     std::vector<uint8_t> description;
@@ -320,19 +342,19 @@ void Broker::greet(Connection& connection, const wire::Frame& frame)
             || !encodeObject(CVHardwareDeviceGetProperties(host->hardware), description)) {
             CVLogError("cvdeviced: process %d is no host of %s\n", static_cast<int>(connection.pid),
                        frame.text.c_str());
-            reply(connection, frame.serial, kCVErrorNotFound);
+            replyToHello(connection, frame.serial, kCVErrorNotFound);
             flush(connection);
             closeConnection(connection);
             return;
         }
         host->connection = connection.fd;
     } else if (frame.code != wire::ClientRole) {
-        reply(connection, frame.serial, kCVErrorInvalidArgument);
+        replyToHello(connection, frame.serial, kCVErrorInvalidArgument);
         flush(connection);
         closeConnection(connection);
         return;
     }
-    reply(connection, frame.serial, kCVSuccess, std::move(description));
+    replyToHello(connection, frame.serial, kCVSuccess, std::move(description));
     connection.greeted = true;
     for (auto& status : statuses_)
         deliver(connection, status.second);

@@ -73,6 +73,8 @@ private:
     void flush(Connection& connection);
     void queue(Connection& connection, const wire::Frame& frame);
     void reply(Connection& connection, uint32_t serial, CVResult result, std::vector<uint8_t> payload = {});
+    // The answer to a Hello: a reply that names this broker's protocol version.
+    void replyToHello(Connection& connection, uint32_t serial, CVResult result, std::vector<uint8_t> payload = {});
     void deliver(Connection& connection, const Envelope& envelope);
     void deliverToAll(const Envelope& envelope);
     void handle(Connection& connection, wire::Frame& frame);

@@ -1,6 +1,8 @@
 // The framework clock: monotonic system time, or virtual time moved by tests.
 #include <time.h>
 
+#include <cerrno>
+#include <cmath>
 #include <mutex>
 
 #include "Object.h"
@@ -63,6 +65,27 @@ CVResult CVClockAdvanceVirtualTime(double seconds)
     }
     cvd::wakeAllRunLoops();
     return cvd::setLastError(kCVSuccess);
+}
+
+void CVClockSleep(double seconds)
+{
+    if (!(seconds > 0.0))
+        return;
+    bool virtualTime;
+    {
+        ClockState& c = clockState();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        virtualTime = c.virtualTime;
+        if (virtualTime)
+            c.now += seconds;
+    }
+    if (virtualTime) {
+        cvd::wakeAllRunLoops();
+        return;
+    }
+    timespec wait{static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
 }
 
 void CVClockUseSystemTime(void)

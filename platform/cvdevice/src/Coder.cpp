@@ -6,6 +6,7 @@
 #include "base/bytes.h"
 
 #include <cstring>
+#include <utility>
 
 #include "Records.h"
 #include "cvdevice/CVCoder.h"
@@ -257,7 +258,15 @@ public:
 
 private:
     bool string(Owned& out);
-    bool record(uint8_t tag, Owned& out, int depth);
+    // The records, one decoder per tag; next is the depth of their fields.
+    bool record(uint8_t tag, Owned& out, int next);
+    bool receipt(Owned& out, int next);
+    bool command(Owned& out, int next);
+    bool response(Owned& out, int next);
+    bool measurementSet(Owned& out, int next);
+    bool measurement(Owned& out, int next);
+    bool color(Owned& out, int next);
+    bool device(Owned& out, int next);
 };
 
 bool Reader::string(Owned& out)
@@ -345,136 +354,157 @@ bool Reader::value(Owned& out, int depth, bool allowNull)
     }
 }
 
+bool Reader::receipt(Owned& out, int)
+{
+    uint8_t fromSend;
+    uint64_t pid, serial;
+    uint32_t length;
+    const uint8_t* start;
+    if (!byte(fromSend) || fromSend > 1 || !u64(pid) || !u64(serial) || !count(length, 1) || !span(length, start))
+        return false;
+    if (fromSend)
+        return out.reset(makeSendReceipt(static_cast<int64_t>(pid), serial));
+    ReceiptObject* r = newReceipt();
+    r->label.assign(reinterpret_cast<const char*>(start), length);
+    r->processText = makeString("");
+    return out.reset(r);
+}
+
+bool Reader::command(Owned& out, int next)
+{
+    Owned name, arguments, data, path, deviceName, receipt;
+    if (!typed(name, kCVTypeIDString, next, false) || !typed(arguments, kCVTypeIDDictionary, next, false)
+        || !typed(data, kCVTypeIDData, next, true) || !typed(path, kCVTypeIDString, next, true)
+        || !typed(deviceName, kCVTypeIDString, next, true) || !typed(receipt, kCVTypeIDReceipt, next, true))
+        return false;
+    CommandObject* c = newCommand(name.get());
+    releaseStored(c->arguments);
+    c->arguments = arguments.take();
+    c->data = data.take();
+    c->devicePath = path.take();
+    c->deviceName = deviceName.take();
+    c->receipt = receipt.take();
+    return out.reset(c);
+}
+
+bool Reader::response(Owned& out, int next)
+{
+    Owned command, message, data, set;
+    uint32_t code;
+    if (!typed(command, kCVTypeIDDeviceCommand, next, false) || !u32(code)
+        || !typed(message, kCVTypeIDString, next, false) || !typed(data, kCVTypeIDData, next, true)
+        || !typed(set, kCVTypeIDMeasurementSet, next, true))
+        return false;
+    ResponseObject* r = newResponse();
+    r->command = command.take();
+    r->code = static_cast<int32_t>(code);
+    r->message = message.take();
+    r->data = data.take();
+    r->measurements = set.take();
+    return out.reset(r);
+}
+
+bool Reader::measurementSet(Owned& out, int next)
+{
+    uint32_t n;
+    if (!count(n, 1))
+        return false;
+    Owned set(newMeasurementSet());
+    auto* s = static_cast<MeasurementSetObject*>(const_cast<CVObject*>(set.get()));
+    for (uint32_t i = 0; i < n; ++i) {
+        Owned item;
+        if (!typed(item, kCVTypeIDMeasurement, next, false))
+            return false;
+        s->measurements.push_back(item.take());
+    }
+    return out.reset(set.take());
+}
+
+bool Reader::measurement(Owned& out, int next)
+{
+    Owned mode;
+    uint32_t n;
+    if (!typed(mode, kCVTypeIDString, next, true) || !count(n, 1))
+        return false;
+    Owned measurement(newMeasurement());
+    auto* m = static_cast<MeasurementObject*>(const_cast<CVObject*>(measurement.get()));
+    m->mode = mode.take();
+    for (uint32_t i = 0; i < n; ++i) {
+        Owned color;
+        if (!typed(color, kCVTypeIDMeasurementColor, next, false))
+            return false;
+        m->colors.push_back(color.take());
+    }
+    Owned attributes;
+    if (!typed(attributes, kCVTypeIDDictionary, next, false))
+        return false;
+    releaseStored(m->attributes);
+    m->attributes = attributes.take();
+    return out.reset(measurement.take());
+}
+
+bool Reader::color(Owned& out, int next)
+{
+    Owned space, values, attributes;
+    if (!typed(space, kCVTypeIDString, next, false) || !typed(values, kCVTypeIDArray, next, false)
+        || !typed(attributes, kCVTypeIDDictionary, next, false))
+        return false;
+    ColorObject* c = newColor(space.get());
+    releaseStored(c->values);
+    releaseStored(c->attributes);
+    c->values = values.take();
+    c->attributes = attributes.take();
+    return out.reset(c);
+}
+
+bool Reader::device(Owned& out, int next)
+{
+    Owned name, path, serial, mode, modes, attributes, holder, version;
+    uint32_t status, changes;
+    uint8_t flags;
+    if (!typed(name, kCVTypeIDString, next, true) || !typed(path, kCVTypeIDString, next, true)
+        || !typed(serial, kCVTypeIDString, next, true) || !typed(mode, kCVTypeIDString, next, true)
+        || !typed(modes, kCVTypeIDArray, next, true) || !u32(status) || !byte(flags)
+        || !typed(attributes, kCVTypeIDDictionary, next, false) || !typed(holder, kCVTypeIDString, next, true)
+        || !typed(version, kCVTypeIDString, next, true) || !u32(changes))
+        return false;
+    int calibration = static_cast<int32_t>(status);
+    if (calibration < -1 || calibration > 1 || flags > 31)
+        return false;
+    DeviceObject* d = newDevice();
+    d->name = name.take();
+    d->path = path.take();
+    d->serialNumber = serial.take();
+    d->mode = mode.take();
+    d->modes = modes.take();
+    d->calibrationStatus = calibration;
+    d->connected = flags & FlagConnected;
+    d->enabled = flags & FlagEnabled;
+    d->available = flags & FlagAvailable;
+    d->proxy = flags & FlagProxy;
+    d->softwareMeasurement = flags & FlagSoftware;
+    releaseStored(d->attributes);
+    d->attributes = attributes.take();
+    d->lockHolder = holder.take();
+    d->serviceVersion = version.take();
+    d->changes = changes;
+    return out.reset(d);
+}
+
 bool Reader::record(uint8_t tag, Owned& out, int next)
 {
-    auto give = [&out](CVTypeRef ref) { return out.reset(ref); };
-    switch (tag) {
-    case TagReceipt: {
-        uint8_t fromSend;
-        uint64_t pid, serial;
-        uint32_t length;
-        const uint8_t* start;
-        if (!byte(fromSend) || fromSend > 1 || !u64(pid) || !u64(serial) || !count(length, 1) || !span(length, start))
-            return false;
-        if (fromSend)
-            return give(makeSendReceipt(static_cast<int64_t>(pid), serial));
-        ReceiptObject* r = newReceipt();
-        r->label.assign(reinterpret_cast<const char*>(start), length);
-        r->processText = makeString("");
-        return give(r);
+    using Decoder = bool (Reader::*)(Owned&, int);
+    static const std::pair<uint8_t, Decoder> decoders[] = {
+        {TagReceipt, &Reader::receipt},         {TagCommand, &Reader::command},
+        {TagResponse, &Reader::response},       {TagMeasurementSet, &Reader::measurementSet},
+        {TagMeasurement, &Reader::measurement}, {TagColor, &Reader::color},
+        {TagDevice, &Reader::device},
+    };
+    for (const auto& [recordTag, decode] : decoders) {
+        if (recordTag == tag)
+            return (this->*decode)(out, next);
     }
-    case TagCommand: {
-        Owned name, arguments, data, path, deviceName, receipt;
-        if (!typed(name, kCVTypeIDString, next, false) || !typed(arguments, kCVTypeIDDictionary, next, false)
-            || !typed(data, kCVTypeIDData, next, true) || !typed(path, kCVTypeIDString, next, true)
-            || !typed(deviceName, kCVTypeIDString, next, true) || !typed(receipt, kCVTypeIDReceipt, next, true))
-            return false;
-        CommandObject* c = newCommand(name.get());
-        releaseStored(c->arguments);
-        c->arguments = arguments.take();
-        c->data = data.take();
-        c->devicePath = path.take();
-        c->deviceName = deviceName.take();
-        c->receipt = receipt.take();
-        return give(c);
-    }
-    case TagResponse: {
-        Owned command, message, data, set;
-        uint32_t code;
-        if (!typed(command, kCVTypeIDDeviceCommand, next, false) || !u32(code)
-            || !typed(message, kCVTypeIDString, next, false) || !typed(data, kCVTypeIDData, next, true)
-            || !typed(set, kCVTypeIDMeasurementSet, next, true))
-            return false;
-        ResponseObject* r = newResponse();
-        r->command = command.take();
-        r->code = static_cast<int32_t>(code);
-        r->message = message.take();
-        r->data = data.take();
-        r->measurements = set.take();
-        return give(r);
-    }
-    case TagMeasurementSet: {
-        uint32_t n;
-        if (!count(n, 1))
-            return false;
-        Owned set(newMeasurementSet());
-        auto* s = static_cast<MeasurementSetObject*>(const_cast<CVObject*>(set.get()));
-        for (uint32_t i = 0; i < n; ++i) {
-            Owned item;
-            if (!typed(item, kCVTypeIDMeasurement, next, false))
-                return false;
-            s->measurements.push_back(item.take());
-        }
-        return give(set.take());
-    }
-    case TagMeasurement: {
-        Owned mode;
-        uint32_t n;
-        if (!typed(mode, kCVTypeIDString, next, true) || !count(n, 1))
-            return false;
-        Owned measurement(newMeasurement());
-        auto* m = static_cast<MeasurementObject*>(const_cast<CVObject*>(measurement.get()));
-        m->mode = mode.take();
-        for (uint32_t i = 0; i < n; ++i) {
-            Owned color;
-            if (!typed(color, kCVTypeIDMeasurementColor, next, false))
-                return false;
-            m->colors.push_back(color.take());
-        }
-        Owned attributes;
-        if (!typed(attributes, kCVTypeIDDictionary, next, false))
-            return false;
-        releaseStored(m->attributes);
-        m->attributes = attributes.take();
-        return give(measurement.take());
-    }
-    case TagColor: {
-        Owned space, values, attributes;
-        if (!typed(space, kCVTypeIDString, next, false) || !typed(values, kCVTypeIDArray, next, false)
-            || !typed(attributes, kCVTypeIDDictionary, next, false))
-            return false;
-        ColorObject* c = newColor(space.get());
-        releaseStored(c->values);
-        releaseStored(c->attributes);
-        c->values = values.take();
-        c->attributes = attributes.take();
-        return give(c);
-    }
-    case TagDevice: {
-        Owned name, path, serial, mode, modes, attributes, holder, version;
-        uint32_t status, changes;
-        uint8_t flags;
-        if (!typed(name, kCVTypeIDString, next, true) || !typed(path, kCVTypeIDString, next, true)
-            || !typed(serial, kCVTypeIDString, next, true) || !typed(mode, kCVTypeIDString, next, true)
-            || !typed(modes, kCVTypeIDArray, next, true) || !u32(status) || !byte(flags)
-            || !typed(attributes, kCVTypeIDDictionary, next, false) || !typed(holder, kCVTypeIDString, next, true)
-            || !typed(version, kCVTypeIDString, next, true) || !u32(changes))
-            return false;
-        int calibration = static_cast<int32_t>(status);
-        if (calibration < -1 || calibration > 1 || flags > 31)
-            return false;
-        DeviceObject* d = newDevice();
-        d->name = name.take();
-        d->path = path.take();
-        d->serialNumber = serial.take();
-        d->mode = mode.take();
-        d->modes = modes.take();
-        d->calibrationStatus = calibration;
-        d->connected = flags & FlagConnected;
-        d->enabled = flags & FlagEnabled;
-        d->available = flags & FlagAvailable;
-        d->proxy = flags & FlagProxy;
-        d->softwareMeasurement = flags & FlagSoftware;
-        releaseStored(d->attributes);
-        d->attributes = attributes.take();
-        d->lockHolder = holder.take();
-        d->serviceVersion = version.take();
-        d->changes = changes;
-        return give(d);
-    }
-    default:
-        return false;
-    }
+    return false;
 }
 
 } // namespace

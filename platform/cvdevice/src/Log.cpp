@@ -24,6 +24,9 @@ struct LogState {
     std::mutex mutex;
     FILE* file = nullptr; // null: standard error
     std::string path;
+    // When set, lines go to the handler instead of the file.
+    CVLogHandler handler = nullptr;
+    void* handlerContext = nullptr;
     // Read by every message without the mutex.
     std::atomic<int> level{kCVLogLevelInfo};
 };
@@ -66,6 +69,16 @@ void writeLine(int level, const char* format, va_list arguments)
     std::vsnprintf(text, sizeof text, format, arguments);
     size_t length = std::strlen(text);
     bool newline = length > 0 && text[length - 1] == '\n';
+    {
+        // Held while the handler runs, so that a handler taken away is never called after.
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.handler) {
+            if (newline)
+                text[length - 1] = '\0';
+            s.handler(s.handlerContext, level, text);
+            return;
+        }
+    }
 
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
@@ -128,6 +141,14 @@ CVResult CVLogSetOutputFile(const char* fileName)
     s.file = file;
     s.path = path;
     return cvd::setLastError(kCVSuccess);
+}
+
+void CVLogSetHandler(CVLogHandler handler, void* context)
+{
+    LogState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.handler = handler;
+    s.handlerContext = context;
 }
 
 const char* CVLogGetOutputFile(void)

@@ -231,6 +231,11 @@ CVResult CVGetLastError(void)
     return lastError;
 }
 
+int CVGetFrameworkVersion(void)
+{
+    return CV_FRAMEWORK_VERSION;
+}
+
 size_t CVGetLiveObjectCount(void)
 {
     Registry& r = registry();

@@ -118,6 +118,8 @@ bool greet(int fd, Role role, const std::string& hostPath, std::vector<uint8_t>&
     hello.type = Type::Hello;
     hello.code = role;
     hello.text = hostPath;
+    const std::string version = protocolVersionText();
+    hello.envelope.payload.assign(version.begin(), version.end());
     std::vector<uint8_t> bytes;
     encodeFrame(hello, bytes);
     pending.clear();
@@ -127,11 +129,22 @@ bool greet(int fd, Role role, const std::string& hostPath, std::vector<uint8_t>&
         CVLogError("device broker: no answer to hello\n");
         return false;
     }
+    if (reply.text != protocolVersionText()) {
+        CVLogError("device broker: the running broker (cvdeviced) speaks protocol version %s, this program %d; "
+                   "stop that broker (a new one starts with the next call)\n",
+                   reply.text.empty() ? "none (an older build)" : reply.text.c_str(), kProtocolVersion);
+        return false;
+    }
     if (reply.code != kCVSuccess) {
         CVLogError("device broker: hello refused (%d)\n", reply.code);
         return false;
     }
     return true;
+}
+
+std::string protocolVersionText()
+{
+    return std::to_string(kProtocolVersion);
 }
 
 std::string socketPath()

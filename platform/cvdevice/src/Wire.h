@@ -5,6 +5,11 @@
 // by that many bytes: type, serial, code, text, then an envelope (kind, path,
 // device name, payload). Every frame carries every field, so one decoder
 // checks them all; unused fields are empty.
+//
+// A connection starts with Hello, which names the protocol version the peer
+// speaks; the broker answers with its own version in the reply's text and
+// refuses a peer of another version (kCVErrorVersion), so that a broker left
+// running by another build is told apart from a broken one.
 #pragma once
 
 #include <sys/types.h>
@@ -19,7 +24,7 @@ namespace cvd {
 namespace wire {
 
 enum class Type : uint8_t {
-    Hello = 1,             // code: Role; text: the host's hardware path
+    Hello = 1,             // code: Role; text: the host's hardware path; payload: kProtocolVersion (decimal)
     RegisterServer = 2,    // text: source name
     UnregisterServer = 3,  // text: source name
     Send = 4,              // envelope
@@ -28,10 +33,16 @@ enum class Type : uint8_t {
     Attach = 7,            // payload: coder bytes of a hardware description
     Detach = 8,            // text: hardware path
     HardwareRemoved = 9,   // broker -> host: text: hardware path
-    Reply = 10,            // serial of the request; code: CVResult; payload: for a host's Hello, its description
+    Reply = 10,            // serial of the request; code: CVResult; to a Hello: text: the broker's
+                           // kProtocolVersion, payload: for a host, its description
     HardwareAttached = 11, // broker -> host: payload: the description of its instrument, attached again
 };
 constexpr Type kLastType = Type::HardwareAttached;
+
+// Raised with every change of the frames or of their meaning. Builds before
+// the version existed send none.
+constexpr int kProtocolVersion = 2;
+std::string protocolVersionText();
 
 enum Role : int32_t {
     ClientRole = 0,
@@ -67,8 +78,9 @@ bool readFrame(int fd, std::vector<uint8_t>& pending, Frame& frame);
 void setReceiveTimeout(int fd, int seconds);
 
 // Greets the broker on a new socket; the broker's first frame answers. reply
-// holds that answer; false when there is none within a few seconds or it
-// refuses. Reads from the socket stay bounded by that time.
+// holds that answer; false when there is none within a few seconds, when it
+// refuses or when the broker speaks another protocol version (logged with
+// both versions). Reads from the socket stay bounded by that time.
 bool greet(int fd, Role role, const std::string& hostPath, std::vector<uint8_t>& pending, Frame& reply);
 
 // "$XDG_RUNTIME_DIR/cvdeviced.socket" and ".lock"; "" when the variable is

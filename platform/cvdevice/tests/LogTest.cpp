@@ -4,6 +4,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "TestSupport.h"
 
@@ -37,6 +39,33 @@ TEST(Log, RelativeNamesGoToTheLogFolderAndLevelsFilter)
     EXPECT_NE(text.find("ERROR no newline here\n"), std::string::npos);
     EXPECT_NE(text.find("at the current level"), std::string::npos);
     EXPECT_EQ(CVLogSetLevel(9), kCVErrorInvalidArgument);
+}
+
+TEST(Log, AHandlerTakesTheLinesInsteadOfTheFileUntilItIsTakenAway)
+{
+    std::string folder = std::string(std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "/tmp")
+                         + "/cvdevice-log-handler-test";
+    setenv("CVDEVICE_LOG_DIR", folder.c_str(), 1);
+    ASSERT_EQ(CVLogSetOutputFile("handled.log"), kCVSuccess);
+    ASSERT_EQ(CVLogSetLevel(kCVLogLevelInfo), kCVSuccess);
+    std::vector<std::pair<int, std::string>> lines;
+    CVLogSetHandler(
+        [](void* context, int level, const char* text) {
+            static_cast<std::vector<std::pair<int, std::string>>*>(context)->emplace_back(level, text);
+        },
+        &lines);
+    CVLogDebug("below the level\n");
+    CVLogWarning("instrument %s gone\n", "V3-1");
+    CVLogError("no newline");
+    CVLogSetHandler(nullptr, nullptr);
+    CVLogInfo("back in the file\n");
+    CVLogSetOutputFile(nullptr);
+
+    EXPECT_EQ(lines, (std::vector<std::pair<int, std::string>>{{kCVLogLevelWarning, "instrument V3-1 gone"},
+                                                               {kCVLogLevelError, "no newline"}}));
+    const std::string text = readFile(folder + "/handled.log");
+    EXPECT_EQ(text.find("gone"), std::string::npos) << text;
+    EXPECT_NE(text.find("INFO back in the file\n"), std::string::npos) << text;
 }
 
 TEST(Log, AnUnwritableFileIsAnError)

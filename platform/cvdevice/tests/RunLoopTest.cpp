@@ -198,3 +198,21 @@ TEST_F(RunLoop, ClockRefusesBackwardSteps)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RunLoop, AWaitInVirtualTimePassesAtOnceAndMovesTheClock)
+{
+    Ref loop(CVRunLoopCreate());
+    Firings firings;
+    Ref timer(CFRunLoopTimerCreate(4.0, false, &Firings::record, &firings));
+    CFRunLoopAddTimer(loop, timer);
+    CVClockSleep(5.0);
+    EXPECT_EQ(CVClockGetCurrentTime(), 1005.0);
+    CVRunLoopRunOnce(loop);
+    EXPECT_EQ(firings.times, std::vector<double>{1005.0}) << "a timer due during the wait fires after it";
+    CVClockSleep(-1.0);
+    EXPECT_EQ(CVClockGetCurrentTime(), 1005.0);
+}
+
+} // namespace

@@ -1,11 +1,9 @@
 #include "CalvoraDevice/DevicePlugin.h"
 
-#include <chrono>
-#include <thread>
-
 #include <cvdevice/CVDeviceCenter.h>
 #include <cvdevice/CVKeys.h>
 #include <cvdevice/CVLog.h>
+#include <cvdevice/CVRunLoop.h>
 #include <cvdevice/CVValues.h>
 
 #include "CalvoraDevice/DeviceCenter.h"
@@ -16,7 +14,8 @@ namespace CalvoraDevice {
 
 namespace {
 
-constexpr auto kBusyRetryDelay = std::chrono::milliseconds(5000);
+// On the framework clock, so that tests in virtual time need not wait it out.
+constexpr double kBusyRetryDelaySeconds = 5.0;
 
 #if defined(__i386__)
 constexpr const char* kNativeDeviceClassProperty = Words::PluginDeviceClassX86;
@@ -183,7 +182,7 @@ void DevicePlugin::didAttach(const CVHardwareDeviceRef& hardware)
     DevicePluginConnectResult result = connectUnderFamilyLock("[DevicePlugin::didAttach] - connect 1st try excetion");
     if (result == kDevicePluginBusyTryAgain) {
         CVLogWarning("[DevicePlugin::didAttach] - Sleeping a bit then trying to connect again in 5 seconds\n");
-        std::this_thread::sleep_for(kBusyRetryDelay);
+        CVClockSleep(kBusyRetryDelaySeconds);
         result = connectUnderFamilyLock("[DevicePlugin::didAttach] - connect 2nd try excetion");
     }
 

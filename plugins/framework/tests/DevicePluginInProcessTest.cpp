@@ -331,6 +331,28 @@ TEST_F(DevicePluginInProcess, PollsEveryThreeSecondsWithNestedBeginAndStop)
     EXPECT_EQ(polls(), "4");
 }
 
+// The instrument answers busy to its first connect; the retry waits its 5 s on
+// the framework clock, which in virtual time passes at once.
+class BusyInstrument : public DevicePluginInProcess {
+protected:
+    void SetUp() override
+    {
+        setenv("TEST_DEVICE_CONNECT_RESULT", "3,0", 1);
+        clockBeforeAttach = CVClockGetCurrentTime();
+        DevicePluginInProcess::SetUp();
+        unsetenv("TEST_DEVICE_CONNECT_RESULT");
+    }
+    double clockBeforeAttach = 0;
+};
+
+TEST_F(BusyInstrument, IsTriedAgainFiveSecondsLaterOnTheFrameworkClock)
+{
+    EXPECT_EQ(CVClockGetCurrentTime() - clockBeforeAttach, 5.0);
+    send(*a, "Measure");
+    EXPECT_EQ(only(*a, "Measure").code, 0) << "the second connect attached the instrument";
+    EXPECT_EQ(measureCount(), "1");
+}
+
 TEST(DevicePluginExports, TooFewArgumentsAndTheDeviceInfo)
 {
     void* module = dlopen(TEST_DEVICE_MODULE, RTLD_NOW | RTLD_LOCAL);

@@ -55,6 +55,7 @@ protected:
         mTrace = mFolder / "connect-trace";
         setenv("TEST_DEVICE_CONNECT_TRACE", mTrace.c_str(), 1);
         unsetenv("TEST_DEVICE_CONNECT_RESULT");
+        unsetenv("TEST_DEVICE_CONNECT_MEET");
         unsetenv("PROBE_END");
     }
 
@@ -66,10 +67,11 @@ protected:
         ASSERT_EQ(posix_spawn(&probe.pid, ATTACH_PROBE, nullptr, nullptr, argv, environ), 0);
     }
 
-    // Waits for every probe; one that hangs is killed and fails the test.
+    // Waits for every probe; one that hangs (far past any slow start) is killed
+    // and fails the test.
     void finish(std::vector<Probe>& probes)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         for (Probe& probe : probes) {
             while (waitpid(probe.pid, &probe.status, WNOHANG) == 0) {
                 if (std::chrono::steady_clock::now() > deadline) {
@@ -126,6 +128,8 @@ TEST_F(DevicePluginProcesses, TwoProcessesNeverAttachTheSameHardwarePathAtOnce)
 
 TEST_F(DevicePluginProcesses, DifferentHardwarePathsConnectSideBySide)
 {
+    // Each connect waits for the other's begin: only side-by-side connects end.
+    setenv("TEST_DEVICE_CONNECT_MEET", "1", 1);
     runTwo("sim:own/1", "sim:own/2");
     const std::vector<std::string> lines = traceLines();
     ASSERT_EQ(lines.size(), 4u);

@@ -63,8 +63,21 @@ public:
         record->setMode("SingleEmission");
         record->setCalibrationStatus(1);
         record->setSoftwareMeasurementAvailable(true);
-        const char* result = std::getenv("TEST_DEVICE_CONNECT_RESULT");
-        return static_cast<DevicePluginConnectResult>(result ? std::atoi(result) : 0);
+        return static_cast<DevicePluginConnectResult>(connectResult(mConnectCount++));
+    }
+
+    // TEST_DEVICE_CONNECT_RESULT: the results of the connects in turn, separated
+    // by ',' (the last one repeats); 0 (connected) when unset.
+    static int connectResult(int turn)
+    {
+        const char* results = std::getenv("TEST_DEVICE_CONNECT_RESULT");
+        if (!results)
+            return 0;
+        const std::string list = results;
+        size_t start = 0;
+        for (int i = 0; i < turn && list.find(',', start) != std::string::npos; ++i)
+            start = list.find(',', start) + 1;
+        return std::atoi(list.c_str() + start);
     }
 
     bool disconnect() override { return true; }
@@ -174,13 +187,22 @@ private:
     {
         const std::string pid = std::to_string(getpid());
         traceLine(trace, "begin " + pid);
-        // Meet a second instrument connecting at the same time, if there is one.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-        while (beginLinesIn(trace) < 2 && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (std::getenv("TEST_DEVICE_CONNECT_MEET")) {
+            // A barrier: the connect ends only once a second one has begun, as two
+            // connects that may run side by side must, however slow the machine.
+            while (beginLinesIn(trace) < 2)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } else {
+            // Give a second connect the chance to overlap this one, as it would
+            // if nothing kept them apart; a slow start can only miss that chance.
+            const auto lingerEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+            while (beginLinesIn(trace) < 2 && std::chrono::steady_clock::now() < lingerEnd)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         traceLine(trace, "end " + pid);
     }
 
+    int mConnectCount = 0;
     int mMeasureCount = 0;
     int mPollCount = 0;
 };

@@ -73,7 +73,8 @@ enum {
     kCVErrorNotFound = -3008,         /* no such key, device, observer or file */
     kCVErrorIO = -3009,               /* a file or socket operation failed (errno in the log) */
     kCVErrorNotConnected = -3010,     /* the centre has no transport to the broker */
-    kCVErrorBusy = -3011              /* the object is in a state that refuses the call */
+    kCVErrorBusy = -3011,             /* the object is in a state that refuses the call */
+    kCVErrorVersion = -3012           /* the peer or module was built for another version (see the log) */
 };
 
 /* Type ids; CVGetTypeID of a null or dead reference is kCVTypeIDInvalid. */
@@ -129,6 +130,13 @@ CV_EXPORT void CVRuntimeDeallocate(void* pointerToBuffer);
 /* Last error of a call made on this thread that returned a null or false
  * result; kCVSuccess after a successful call. */
 CV_EXPORT CVResult CVGetLastError(void);
+
+/* The version of the framework's interface to plug-in modules, raised with
+ * every change that a module built before it cannot survive. A module records
+ * the version it was built against (DevicePluginEntry), and the framework that
+ * runs it answers its own with CVGetFrameworkVersion. */
+#define CV_FRAMEWORK_VERSION 1
+CV_EXPORT int CVGetFrameworkVersion(void);
 
 /* Debugging: the number of live objects that can be released (constants and
  * interned strings are not counted). Tests compare it before and after. */

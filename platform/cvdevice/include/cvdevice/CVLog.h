@@ -32,6 +32,15 @@ CV_EXPORT CVResult CVLogSetOutputFile(const char* fileName);
  * The text stays valid until the calling thread calls this again. */
 CV_EXPORT const char* CVLogGetOutputFile(void);
 
+/* A process that keeps a log of its own routes the framework's lines into it:
+ * while a handler is installed, every line the level lets through goes to the
+ * handler (its level and its text without the closing newline) instead of the
+ * file or standard error. Null takes the handler away. The handler is called
+ * from any thread that logs, one line at a time, and must not log through the
+ * framework itself. */
+typedef void (*CVLogHandler)(void* context, int level, const char* text);
+CV_EXPORT void CVLogSetHandler(CVLogHandler handler, void* context);
+
 CV_EXPORT void CVLogWithLevel(int level, const char* format, ...) CV_PRINTF(2, 3);
 CV_EXPORT void CVLogWithLevelV(int level, const char* format, va_list arguments) CV_PRINTF(2, 0);
 CV_EXPORT void CVLogRuntime(const char* format, ...) CV_PRINTF(1, 2);

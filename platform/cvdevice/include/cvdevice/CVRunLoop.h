@@ -6,7 +6,8 @@
  *
  * Time comes from the framework clock. By default it is the system's monotonic
  * clock; a test switches to virtual time, which moves only when the test
- * advances it, so timers of seconds or minutes fire at once and in order.
+ * advances it or a wait on the clock passes, so timers of seconds or minutes
+ * fire at once and in order.
  */
 #ifndef CVDEVICE_CVRUNLOOP_H
 #define CVDEVICE_CVRUNLOOP_H
@@ -25,6 +26,11 @@ CV_EXPORT void CVClockUseVirtualTime(double startSeconds);
  * their next turn; kCVErrorBusy when the clock is not virtual, and
  * kCVErrorInvalidArgument for a negative step. */
 CV_EXPORT CVResult CVClockAdvanceVirtualTime(double seconds);
+/* Waits seconds on the framework clock: the calling thread sleeps on the
+ * system clock; in virtual time the wait passes at once and moves the clock
+ * forward by seconds, as CVClockAdvanceVirtualTime does. Negative or NaN
+ * waits nothing. */
+CV_EXPORT void CVClockSleep(double seconds);
 /* Back to the system clock. */
 CV_EXPORT void CVClockUseSystemTime(void);
 CV_EXPORT bool CVClockIsVirtual(void);

@@ -85,6 +85,15 @@ typedef struct CVCxf3Stream* CVCxf3StreamRef;
 typedef struct CVColor* CVColorRef;
 typedef struct CVTransform* CVTransformRef;
 
+/* The engine's log. Every failure is told as one line "<call>: <why> (error N)"
+ * with its code (0 for a line that is no failure). By default the lines go to
+ * standard error as "vireon: <line>"; a host installs a handler to keep them in
+ * its own log, and null brings standard error back. The handler may be called
+ * from any thread that calls the engine, one line at a time; it must not call
+ * CVSetLogHandler. */
+typedef void (*CVLogHandlerFunction)(void* context, int code, const char* text);
+void CVSetLogHandler(CVLogHandlerFunction handler, void* context);
+
 /* Engine strings. Create calls copy the zero-terminated text; null text gives null. */
 CVUniStringRef CVUniStringCreate(const char16_t* text);
 CVUniStringRef CVUniStringCreateWithLength(const char16_t* text, int length);

@@ -88,15 +88,4 @@ CVUniStringRef stringResultFromUtf8(std::string_view utf8, int* error)
     return stringResult(hbase::utf8ToUtf16(utf8), error);
 }
 
-void logLine(const char* call, const std::string& what)
-{
-    std::fprintf(stderr, "vireon: %s: %s\n", call, what.c_str());
-}
-
-int logFailure(const char* call, const std::string& what, int code)
-{
-    logLine(call, what + " (error " + std::to_string(code) + ")");
-    return code;
-}
-
 } // namespace vireon

@@ -37,7 +37,7 @@ inline void setError(int* error, int code)
 
 bool readWholeFile(const std::string& path, std::string& bytes, std::string& message);
 
-// The engine's log (stderr): one line "vireon: <call>: <what>".
+// The engine's log (the host's handler, else stderr): one line "<call>: <what>".
 void logLine(const char* call, const std::string& what);
 // Logs "<what> (error N)" and answers code, so that a caller can `return logFailure(...)`.
 int logFailure(const char* call, const std::string& what, int code);
