@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kPrefix = HUEMARO_STAGED_PREFIX;
+// Canonical, as /proc names the files a process runs and maps.
+const fs::path kPrefix = fs::weakly_canonical(HUEMARO_STAGED_PREFIX);
 const fs::path kProgram = kPrefix / HUEMARO_INSTALL_BINDIR / "Huemaro Bellun";
 const fs::path kHelpers = kPrefix / HUEMARO_INSTALL_HELPERDIR;
 const fs::path kLibraries = kPrefix / HUEMARO_INSTALL_LIBDIR;
