@@ -48,6 +48,10 @@ function(huemaro_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  if(HUEMARO_SANITIZE)
+    # Instrumented code runs many times slower; the bound only stops a hung test.
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 10")
+  endif()
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
 endfunction()
 
