@@ -1,6 +1,7 @@
 #include "ApplicationPaths.h"
 
 #include "SharedNames.h"
+#include "huemaro/InstallLayout.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,7 +65,8 @@ QString ApplicationPaths::commonProductFolder() const
 
 QString ApplicationPaths::qmlFolder() const
 {
-    return QDir::toNativeSeparators(QDir(programFolder()).absolutePath()) + QLatin1String("/../qml");
+    return QDir::cleanPath(QDir(programFolder()).absolutePath() + QLatin1Char('/')
+                           + QLatin1String(huemaro::layout::kProgramsToQml));
 }
 
 QString ApplicationPaths::runtimeFolder() const

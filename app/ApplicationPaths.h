@@ -17,7 +17,9 @@ public:
     QString commonDataFolder() const;
     QString commonMakerFolder() const;   // commonDataFolder + "Calvora/"
     QString commonProductFolder() const; // commonMakerFolder + "HuemaroBellun/"
-    // The program's folder followed by "/../qml".
+    // The QML documents' folder, relative to the program's own folder as the
+    // install layout places it (bin/ -> share/huemaro/qml); the build tree has
+    // the same layout.
     QString qmlFolder() const;
     // $XDG_RUNTIME_DIR/HuemaroBellun/ (mode 0700) for files with fixed names;
     // empty when it cannot be made private.

@@ -48,6 +48,12 @@ function(huemaro_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  if(HUEMARO_SANITIZE)
+    # Instrumented code runs many times slower; the bound only stops a hung test.
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 10")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT
+                         "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan-suppressions.txt:print_suppressions=0")
+  endif()
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
 endfunction()
 

@@ -15,7 +15,9 @@ TEST(ApplicationPaths, FoldersOfTheProgram)
     EXPECT_EQ(paths.commonDataFolder(), data + QStringLiteral("/"));
     EXPECT_EQ(paths.commonMakerFolder(), data + QStringLiteral("/Calvora/"));
     EXPECT_EQ(paths.commonProductFolder(), data + QStringLiteral("/Calvora/HuemaroBellun/"));
-    EXPECT_EQ(paths.qmlFolder(), QCoreApplication::applicationDirPath() + QStringLiteral("/../qml"));
+    // Tests run from build/tests/, a sibling of build/bin/: the same relative
+    // path leads to the build tree's QML folder.
+    EXPECT_TRUE(QFileInfo(paths.qmlFolder() + QStringLiteral("/main.qml")).isFile()) << paths.qmlFolder().toStdString();
 
     const QString runtime = paths.runtimeFolder();
     EXPECT_EQ(runtime, TestFiles::runtimeDir() + QStringLiteral("/HuemaroBellun/"));

@@ -2,6 +2,7 @@
 // folders and a private system bus.
 #include "LogindNames.h"
 #include "TestSupport.h"
+#include "huemaro/InstallLayout.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -174,8 +175,8 @@ TEST_F(ProgramTest, AMissingQmlFolderIsLoggedAndTheProgramRuns)
     QProcess* process = start(path("alone/bin/Huemaro Bellun"));
     EXPECT_TRUE(TestSupport::waitFor([&] { return log().contains(kStarted); })) << log().constData();
     EXPECT_TRUE(log().contains("]  ERROR  MonitorModelPrivate.cpp:")) << log().constData();
-    EXPECT_TRUE(
-        log().contains(" : The QML folder " + path("alone/qml").toUtf8() + " is missing; the view stays empty.\n"));
+    const QString qml = QDir::cleanPath(path("alone/bin/") + QLatin1String(huemaro::layout::kProgramsToQml));
+    EXPECT_TRUE(log().contains(" : The QML folder " + qml.toUtf8() + " is missing; the view stays empty.\n"));
     EXPECT_EQ(process->state(), QProcess::Running);
 }
 

@@ -3,7 +3,8 @@
 #                           [OUTPUT_DIRECTORY <dir>])
 #
 # Builds one instrument plug-in: a shared module "<name>.cvdevice" (no "lib" prefix)
-# in build/plugins/ unless OUTPUT_DIRECTORY says otherwise. The module links the
+# in the plug-in folder (build/lib/huemaro/plugins/) unless OUTPUT_DIRECTORY says
+# otherwise. Installing it is the caller's choice (test plug-ins stay in the build). The module links the
 # plug-in framework, exports only DevicePluginEntry and DevicePluginCopyDeviceInfo,
 # and must define CalvoraDevice::createDevicePlugin. PROPERTIES names the module's
 # property file, copied beside the module under the name the device framework looks

@@ -24,9 +24,8 @@ void deployPlugin()
 {
     const fs::path folder = TestFiles::dataHome().toStdString() + "/plugins";
     fs::create_directories(folder);
-    for (const char* file : {"HuemaroDisplayLite.cvdevice", "HuemaroDisplayLite.cvdevice.json"})
-        fs::copy_file(fs::path(HUEMARO_BINARY_DIR "/plugins") / file, folder / file,
-                      fs::copy_options::overwrite_existing);
+    for (const char* file : {DISPLAY_LITE_MODULE, DISPLAY_LITE_MODULE ".json"})
+        fs::copy_file(file, folder / fs::path(file).filename(), fs::copy_options::overwrite_existing);
     setenv("CVDEVICE_PLUGIN_PATH", folder.c_str(), 1);
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr char kModule[] = HUEMARO_BINARY_DIR "/plugins/HuemaroDisplayLite.cvdevice";
+constexpr char kModule[] = DISPLAY_LITE_MODULE;
 constexpr char kInstrumentPath[] = "sim:usb-1-4"; // the default simulation's colorimeter
 
 // Runs the plug-in's entry point without a run loop of its own: its work runs

@@ -11,6 +11,7 @@
 
 #include "Broker.h"
 #include "Coder.h"
+#include "Layout.h"
 #include "Values.h"
 
 namespace cvd {
@@ -25,9 +26,10 @@ std::string hostProgram()
 {
     if (const char* program = std::getenv("CVDEVICE_HOST_PROGRAM"); program && *program)
         return program;
-    std::error_code error;
-    fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return (error ? fs::path(CVDEVICE_PROGRAM_DIR) : self.parent_path()) / "cvdevicehost";
+    const std::string program = layout::hostProgram();
+    if (program.empty())
+        CVLogError("cvdeviced: cannot read /proc/self/exe to find cvdevicehost; set CVDEVICE_HOST_PROGRAM\n");
+    return program;
 }
 
 CVTypeRef property(CVLibraryRef library, const char* key)

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Broker.h"
+#include "Layout.h"
 #include "base/lock_file.h"
 
 namespace {
@@ -31,7 +32,10 @@ std::vector<std::string> pluginFolders()
 {
     std::vector<std::string> folders;
     const char* list = std::getenv("CVDEVICE_PLUGIN_PATH");
-    std::stringstream stream(list && *list ? list : HUEMARO_PLUGIN_DIR);
+    std::string path = list && *list ? list : cvd::layout::pluginFolder();
+    if (path.empty())
+        std::fprintf(stderr, "cvdeviced: cannot read /proc/self/exe to find the plug-ins; set CVDEVICE_PLUGIN_PATH\n");
+    std::stringstream stream(path);
     for (std::string folder; std::getline(stream, folder, ':');)
         if (!folder.empty())
             folders.push_back(folder);

@@ -12,6 +12,7 @@
 
 #include "Coder.h"
 #include "HardwareSource.h"
+#include "Layout.h"
 #include "cvdevice/CVHardware.h"
 #include "cvdevice/CVLog.h"
 #include "cvdevice/CVValues.h"
@@ -31,7 +32,7 @@ std::string brokerProgram()
 {
     if (const char* program = std::getenv("CVDEVICE_BROKER_PROGRAM"); program && *program)
         return program;
-    return CVDEVICE_PROGRAM_DIR "/cvdeviced";
+    return layout::brokerProgram();
 }
 
 // Starts the broker program; its first process returns once the daemon
@@ -39,6 +40,10 @@ std::string brokerProgram()
 bool startBroker()
 {
     const std::string program = brokerProgram();
+    if (program.empty()) {
+        CVLogError("device broker: cannot tell where libcvdevice.so lies; set CVDEVICE_BROKER_PROGRAM\n");
+        return false;
+    }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);

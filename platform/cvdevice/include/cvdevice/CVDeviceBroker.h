@@ -4,11 +4,14 @@
  * processes through the broker, a daemon on the Unix-domain socket
  * "$XDG_RUNTIME_DIR/cvdeviced.socket"; its distributed centre is the same as
  * in process (CVDeviceCenter.h). The first such client starts the broker
- * (CVDEVICE_BROKER_PROGRAM names it, else the build's bin folder). The broker
- * finds the plug-in modules (".cvdevice" with their ".cvdevice.json"
- * properties) in CVDEVICE_PLUGIN_PATH (folders separated by ':'), else the
- * build's plugins folder, matches them against the attached instruments and
- * starts one cvdevicehost per matched instrument.
+ * (CVDEVICE_BROKER_PROGRAM names it, else the cvdeviced that the install
+ * layout places relative to libcvdevice.so itself: libexec/huemaro/ beside
+ * lib/huemaro/). The broker finds the plug-in modules (".cvdevice" with their
+ * ".cvdevice.json" properties) in CVDEVICE_PLUGIN_PATH (folders separated by
+ * ':'), else in lib/huemaro/plugins/ relative to its own program file, matches
+ * them against the attached instruments and starts one cvdevicehost (its own
+ * folder, or CVDEVICE_HOST_PROGRAM) per matched instrument. The build tree
+ * has the same layout.
  *
  * CVHardwareAttach and CVHardwareDetach change only the calling process's own
  * list; the broker's list changes through the calls below. Further centres
