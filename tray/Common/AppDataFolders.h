@@ -1,17 +1,22 @@
-// The per-user folders of the tray's logs: the product folder
-// "<data home>/Calvora/HuemaroBellun/" and the measurement loggers' folder
-// "<data home>/Calvora/Huemaro/Logger/".
+// The per-user folders of the tray: the product folder
+// "<data home>/Calvora/HuemaroBellun/" of the named loggers, and the tray
+// log's folder "<data home>//Calvora//Tray//Logger//".
 #pragma once
 
 #include <QString>
 
 namespace AppDataFolders {
 
-// Ends with "/".
+// Ends with "/". The program's folder when there is no per-user data folder.
 QString userProductFolder();
-// Ends with "/"; made when missing.
-QString measurementLogFolder();
 // True when the folder exists or could be made with its parents.
 bool ensureFolder(const QString& path);
+
+// "<data home>//Calvora//Tray", each level made on its own; empty when it
+// cannot be made.
+QString trayAppDataFolder();
+// trayAppDataFolder followed by "//Logger//", made the same way; empty when
+// it cannot be made.
+QString trayLogFolder();
 
 } // namespace AppDataFolders

@@ -2,6 +2,7 @@
 
 #include "AppDataFolders.h"
 #include "LogLine.h"
+#include "ProductVariant.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -22,8 +23,13 @@ Logger::Logger(const QString& fileName)
 {
     const QString folder = AppDataFolders::userProductFolder() + QStringLiteral("Logger");
     file.setFileName(folder + QLatin1Char('/') + fileName);
-    if (!AppDataFolders::ensureFolder(folder) || !file.open(QIODevice::WriteOnly | QIODevice::Text))
-        qWarning("Failed to create logger at %s", qPrintable(file.fileName()));
+    // A logger whose folder cannot be made stays registered and drops its lines.
+    if (!AppDataFolders::ensureFolder(folder)) {
+        qWarning("%s: %s Failed to create logger at %s", qPrintable(ProductVariant::organisationName()),
+                 qPrintable(ProductVariant::productFolderName()), qPrintable(folder));
+        return;
+    }
+    file.open(QIODevice::WriteOnly | QIODevice::Text);
 }
 
 void Logger::error(const QString& sourcePosition, const QString& message)

@@ -1,19 +1,17 @@
 // The tray's named loggers: one file per name in the product folder's
 // "Logger" folder, emptied when its logger is first asked for. Lines have the
-// tray's format (LogLine.h). Loggers and their registry are safe to use from
-// the worker thread and the GUI thread at once.
+// tray's format (LogLine.h). Each logger writes a whole line under its own
+// lock, so the worker thread and the GUI thread may log into one file at once.
 #pragma once
 
 #include <QFile>
 #include <QMutex>
 #include <QString>
 
-#include <memory>
-
 class Logger {
 public:
-    // The logger of that file name, made on first request and kept for the
-    // whole run; never null.
+    // The logger of that file name (compared case-sensitively), made on first
+    // request and kept for the whole run; never null.
     static Logger* getLogger(const QString& fileName);
 
     // sourcePosition is "path:line" (HUEMARO_SOURCE_POSITION).
@@ -30,5 +28,11 @@ private:
     QFile file;
 };
 
-// The tray log of this product.
+// The tray log of this product (the product's trayLoggerFileName).
 inline constexpr char kTrayLoggerFileName[] = "HuemaroBellunTrayLogger.txt";
+// The display and profile code and the utilities service.
+inline constexpr char kDisplayLoggerFileName[] = "DisplayLogger.txt";
+// Profile objects made while a profile is rebuilt.
+inline constexpr char kProfileLoggerFileName[] = "TrayLogger.txt";
+// The application setters.
+inline constexpr char kApplicationSetterLoggerFileName[] = "CorelAppSet.txt";

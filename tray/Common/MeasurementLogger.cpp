@@ -1,6 +1,6 @@
 #include "MeasurementLogger.h"
 
-#include "AppDataFolders.h"
+#include "Utilities.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -18,16 +18,20 @@ MeasurementLogger* MeasurementLogger::getLogger(const QString& name)
 }
 
 MeasurementLogger::MeasurementLogger(const QString& name)
-    : file(AppDataFolders::measurementLogFolder() + name)
+    : file(Utilities::logFolder() + name)
 {
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        qWarning("Failed to create the measurement log %s", qPrintable(file.fileName()));
+    file.open(QIODevice::WriteOnly | QIODevice::Text);
 }
 
-void MeasurementLogger::error(const QString& location, const QString& message)
+void MeasurementLogger::log(const QString& position, const QString& message)
 {
-    writeLine(
-        QStringLiteral("[%1] %2 : %3").arg(QDateTime::currentDateTime().toString(Qt::TextDate), location, message));
+    writeLine(QStringLiteral("[%1] ").arg(QDateTime::currentDateTime().toString(Qt::TextDate))
+              + QStringLiteral("%1 : %2").arg(message, position));
+}
+
+void MeasurementLogger::logMessage(const QString& position, const QString& message)
+{
+    log(position, message);
 }
 
 void MeasurementLogger::write(const QString& text)

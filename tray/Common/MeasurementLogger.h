@@ -1,21 +1,35 @@
-// The tray's measurement loggers: plain line logs in the measurement log
-// folder, one file per name, emptied when first asked for. Safe to use from
-// two threads.
+// The tray's measurement loggers: plain line logs in the utilities service's
+// log folder, one file per name, emptied when first asked for. Each logger
+// writes a whole line under its own lock, so two threads cannot tear lines.
 #pragma once
 
 #include <QFile>
 #include <QMutex>
 #include <QString>
 
-class MeasurementLogger {
+class IMeasurementLogger {
 public:
-    // Made on first request and kept for the whole run; never null.
+    virtual ~IMeasurementLogger() = default;
+    // The text and a line end, flushed.
+    virtual void writeLine(const QString& text) = 0;
+    // The text without a line end, not flushed.
+    virtual void write(const QString& text) = 0;
+    // The same as log.
+    virtual void logMessage(const QString& position, const QString& message) = 0;
+    // "[" text-date time "] " message " : " position.
+    virtual void log(const QString& position, const QString& message) = 0;
+};
+
+class MeasurementLogger : public IMeasurementLogger {
+public:
+    // Made on first request and kept for the whole run; never null. With no
+    // log folder the file is the bare name, in the current folder.
     static MeasurementLogger* getLogger(const QString& name);
 
-    // "[" time "] " location " : " message.
-    void error(const QString& location, const QString& message);
-    void write(const QString& text);
-    void writeLine(const QString& text);
+    void writeLine(const QString& text) override;
+    void write(const QString& text) override;
+    void logMessage(const QString& position, const QString& message) override;
+    void log(const QString& position, const QString& message) override;
 
     QString filePath() const { return file.fileName(); }
 

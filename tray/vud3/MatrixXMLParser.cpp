@@ -27,7 +27,7 @@ void take(const MatrixListFile::ReadResult& result, QMap<QString, QString>& entr
         entries.insert(entry.key, entry.matrixName);
     }
     if (!result.ok)
-        misc()->error(QStringLiteral("MatrixXMLParser"), result.logText);
+        misc()->log(QStringLiteral("MatrixXMLParser"), result.logText);
 }
 
 } // namespace
@@ -74,8 +74,8 @@ bool MatrixXMLParser::download(const QUrl& url)
         return false;
     auto file = std::make_unique<QFile>(downloadPath());
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        misc()->error(QStringLiteral("MatrixXMLParser"),
-                      QStringLiteral("Cannot write the download %1: %2").arg(file->fileName(), file->errorString()));
+        misc()->log(QStringLiteral("MatrixXMLParser"),
+                    QStringLiteral("Cannot write the download %1: %2").arg(file->fileName(), file->errorString()));
         return false;
     }
     downloadFile = std::move(file);
@@ -104,11 +104,11 @@ void MatrixXMLParser::onReplyFinished()
     const int status = finished->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool failed = finished->error() != QNetworkReply::NoError || status != kHttpOk;
     if (failed) {
-        misc()->error(QStringLiteral("MatrixXMLParser"),
-                      QStringLiteral("Download of the calibration matrix list from %1 failed (HTTP status %2): %3")
-                          .arg(finished->url().toString())
-                          .arg(status)
-                          .arg(finished->errorString()));
+        misc()->log(QStringLiteral("MatrixXMLParser"),
+                    QStringLiteral("Download of the calibration matrix list from %1 failed (HTTP status %2): %3")
+                        .arg(finished->url().toString())
+                        .arg(status)
+                        .arg(finished->errorString()));
     } else if (downloadFile) {
         downloadFile->write(finished->readAll());
     }
@@ -134,14 +134,14 @@ void MatrixXMLParser::onHttpRequestFinished(int id, bool error)
             flags.sync();
             parsed = true;
         } else if (installed.outcome == InstallResult::Outcome::Unreadable) {
-            misc()->error(
+            misc()->log(
                 QStringLiteral("MatrixXMLParser"),
                 QStringLiteral("The downloaded calibration matrix list was not taken: %1").arg(installed.read.logText));
         } else {
-            misc()->error(QStringLiteral("MatrixXMLParser"),
-                          QStringLiteral("Download calibration matrix was successful, but was unable to configure "
-                                         "it correctly.: %1.")
-                              .arg(installed.moveError));
+            misc()->log(QStringLiteral("MatrixXMLParser"),
+                        QStringLiteral("Download calibration matrix was successful, but was unable to configure "
+                                       "it correctly.: %1.")
+                            .arg(installed.moveError));
         }
     }
     downloadFile.reset();

@@ -1,0 +1,26 @@
+// The tray program's version: major, minor, build and a fourth part.
+#pragma once
+
+#include <QString>
+
+class AppVersion {
+public:
+    AppVersion(int major, int minor, int build, int fourth);
+
+    // The version of this build, from the project version.
+    static AppVersion current();
+
+    // "major.minor.build"; the fourth part is not shown.
+    QString toString() const;
+
+    int majorPartValue() const { return majorPart; }
+    int minorPartValue() const { return minorPart; }
+    int buildPartValue() const { return buildPart; }
+    int fourthPartValue() const { return fourthPart; }
+
+private:
+    int majorPart;
+    int minorPart;
+    int buildPart;
+    int fourthPart;
+};

@@ -1,0 +1,29 @@
+// The tray log that start-up makes and hands to the tray application object
+// and the application helper: lines without time or level, in
+// "<data home>//Calvora//Tray//Logger//". Whole lines are written under a
+// lock, since the profile-rebuilding worker writes here beside the GUI thread.
+#pragma once
+
+#include <QFile>
+#include <QMutex>
+#include <QString>
+
+class BrumoTrayLogger {
+public:
+    // The file is the tray log folder followed by the name, or the bare name
+    // (in the current folder) when that folder cannot be made. Emptied here.
+    explicit BrumoTrayLogger(const QString& fileName);
+
+    // message " : " position.
+    void error(const QString& position, const QString& message);
+    void writeLine(const QString& text);
+
+    QString filePath() const { return file.fileName(); }
+
+private:
+    QMutex lock;
+    QFile file;
+};
+
+// The name that start-up gives the tray log.
+inline constexpr char kBrumoTrayLoggerFileName[] = "BrumoTrayLogger.txt";

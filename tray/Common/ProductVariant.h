@@ -1,0 +1,40 @@
+// The product-variant switches of the tray agent. One tray program serves
+// several products of the maker; every switch answers from the product id,
+// which defaults to this build's id at each call, so that the other variants
+// can be asked for as well.
+#pragma once
+
+#include "Utilities.h"
+
+#include <QString>
+
+namespace ProductVariant {
+
+// "Calvora" for every product.
+QString organisationName();
+
+QString trayLoggerFileName(int productId = Utilities::productId());
+// The calibration program that the tray starts (with its blank for id 11).
+QString mainApplicationName(int productId = Utilities::productId());
+// The folder under the application-data folders, and the creator that a
+// profile rebuilt by the tray must carry (without a blank for id 11).
+QString productFolderName(int productId = Utilities::productId());
+// Fills the "%1 Device Ready" menu text; a null string for products without one.
+QString deviceReadyName(int productId = Utilities::productId());
+QString flareMeasurementsKey(int productId = Utilities::productId());
+// Translated with the disambiguation "MenuItem".
+QString launchMenuCaption(int productId = Utilities::productId());
+QString displayNameFormat(int productId = Utilities::productId());
+
+bool isDisplayProfilingProduct(int productId = Utilities::productId());
+bool isNotDisplayProfilingProduct(int productId = Utilities::productId());
+bool showsDisplayCalibrationLaunch(int productId = Utilities::productId());
+bool showsAmbientMonitoringDisabled(int productId = Utilities::productId());
+bool showsPreferences(int productId = Utilities::productId());
+bool showsCreatePalette(int productId = Utilities::productId());
+bool isVuProfilerProduct(int productId = Utilities::productId());
+
+bool usesColorimeterAmbientSource(int deviceType, int productId = Utilities::productId());
+bool usesSystemAmbientSensors(bool operatingSystemTestPassed, int productId = Utilities::productId());
+
+} // namespace ProductVariant

@@ -1,0 +1,236 @@
+// The tray's named loggers, measurement loggers and tray log on real files,
+// with two threads writing at once and with folders that cannot be made.
+#include "AppDataFolders.h"
+#include "BrumoTrayLogger.h"
+#include "LogLine.h"
+#include "Logger.h"
+#include "MeasurementLogger.h"
+#include "ProductVariant.h"
+#include "Utilities.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QStringList linesOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QString dataHome()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+// Runs the writer on a second thread and on this one at the same time.
+void writeFromTwoThreads(const std::function<void(int thread, int line)>& writeLine, int linesPerThread)
+{
+    QThread* worker = QThread::create([&] {
+        for (int line = 0; line < linesPerThread; ++line)
+            writeLine(1, line);
+    });
+    worker->start();
+    for (int line = 0; line < linesPerThread; ++line)
+        writeLine(0, line);
+    worker->wait();
+    delete worker;
+}
+
+// Every line is one whole line of the expected form, and each thread's lines
+// all arrived.
+void expectWholeLines(const QStringList& lines, const QRegularExpression& form, int linesPerThread)
+{
+    ASSERT_EQ(lines.size(), 2 * linesPerThread);
+    int counts[2] = {0, 0};
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch match = form.match(line);
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+        ++counts[match.captured(QStringLiteral("thread")).toInt()];
+    }
+    EXPECT_EQ(counts[0], linesPerThread);
+    EXPECT_EQ(counts[1], linesPerThread);
+}
+
+constexpr int kLinesPerThread = 2000;
+const QString kPayload = QString(200, QLatin1Char('x'));
+
+class TrayLoggers : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "tray";
+        static char* argv[] = {name, nullptr};
+        static QCoreApplication application(argc, argv);
+    }
+};
+
+TEST_F(TrayLoggers, NamedLoggerLinesInTheProductFolder)
+{
+    Logger* logger = Logger::getLogger(QStringLiteral("FormatLogger.txt"));
+    EXPECT_EQ(Logger::getLogger(QStringLiteral("FormatLogger.txt")), logger);
+    EXPECT_NE(Logger::getLogger(QStringLiteral("formatlogger.txt")), logger);
+    EXPECT_EQ(logger->filePath(), dataHome() + QStringLiteral("/Calvora/HuemaroBellun/Logger/FormatLogger.txt"));
+    EXPECT_EQ(QLatin1String(kTrayLoggerFileName), ProductVariant::trayLoggerFileName());
+
+    logger->info(QStringLiteral("started"));
+    logger->error(QStringLiteral("C:\\src\\tray\\ApplicationHelper.cpp:604"), QStringLiteral("no profile"));
+    logger->error(QStringLiteral("/src/tray/ApplicationHelper.cpp:12"), QStringLiteral("a : b"));
+    logger->error(QStringLiteral("nowhere:7"), QStringLiteral("bare"));
+    const QString time = QStringLiteral(R"(\[\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3}\])");
+    const QStringList lines = linesOf(logger->filePath());
+    ASSERT_EQ(lines.size(), 4);
+    const QStringList forms = {
+        time + QStringLiteral("  INFO  started"),
+        time + QStringLiteral("  ERROR  ApplicationHelper\\.cpp:604 : no profile"),
+        time + QStringLiteral("  ERROR  ApplicationHelper\\.cpp:12 : a : b"),
+        time + QStringLiteral("  ERROR  nowhere:7 : bare"),
+    };
+    for (int i = 0; i < forms.size(); ++i)
+        EXPECT_TRUE(QRegularExpression(QLatin1Char('^') + forms[i] + QLatin1Char('$')).match(lines[i]).hasMatch())
+            << lines[i].toStdString();
+}
+
+TEST_F(TrayLoggers, NamedLoggerKeepsLinesWholeWithTwoThreads)
+{
+    Logger* logger = Logger::getLogger(QStringLiteral("ThreadLogger.txt"));
+    writeFromTwoThreads(
+        [&](int thread, int line) {
+            if (line % 2)
+                logger->info(QStringLiteral("t%1 %2").arg(thread).arg(kPayload));
+            else
+                logger->error(QStringLiteral("/a/b.cpp:%1").arg(line),
+                              QStringLiteral("t%1 %2").arg(thread).arg(kPayload));
+        },
+        kLinesPerThread);
+    expectWholeLines(
+        linesOf(logger->filePath()),
+        QRegularExpression(QStringLiteral(R"(^\[[^\]]+\]  (INFO  |ERROR  b\.cpp:\d+ : )t(?<thread>[01]) x{200}$)")),
+        kLinesPerThread);
+}
+
+TEST_F(TrayLoggers, MeasurementLoggerLinesAndTwoThreads)
+{
+    const QString folder = dataHome() + QStringLiteral("//Calvora//Huemaro////Logger//");
+    ASSERT_TRUE(QDir().mkpath(dataHome() + QStringLiteral("/Calvora/Huemaro")));
+    MeasurementLogger* logger = MeasurementLogger::getLogger(QStringLiteral("Measure.txt"));
+    EXPECT_EQ(MeasurementLogger::getLogger(QStringLiteral("Measure.txt")), logger);
+    EXPECT_EQ(logger->filePath(), folder + QStringLiteral("Measure.txt"));
+
+    logger->log(QStringLiteral("Reader"), QStringLiteral("no list"));
+    logger->logMessage(QStringLiteral("Reader"), QStringLiteral("again"));
+    logger->write(QStringLiteral("part "));
+    logger->writeLine(QStringLiteral("whole"));
+    QStringList lines = linesOf(logger->filePath());
+    ASSERT_EQ(lines.size(), 3);
+    const QRegularExpression textDate(QStringLiteral(R"(^\[\w{3} \w{3} +\d+ \d\d:\d\d:\d\d \d{4}\] )"));
+    EXPECT_TRUE(textDate.match(lines[0]).hasMatch()) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("] no list : Reader")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("] again : Reader")));
+    EXPECT_EQ(lines[2], QStringLiteral("part whole"));
+
+    MeasurementLogger* threaded = MeasurementLogger::getLogger(QStringLiteral("MeasureThreads.txt"));
+    writeFromTwoThreads(
+        [&](int thread, int line) {
+            if (line % 2)
+                threaded->writeLine(QStringLiteral("t%1 %2").arg(thread).arg(kPayload));
+            else
+                threaded->log(QStringLiteral("where"), QStringLiteral("t%1 %2").arg(thread).arg(kPayload));
+        },
+        kLinesPerThread);
+    expectWholeLines(linesOf(threaded->filePath()),
+                     QRegularExpression(QStringLiteral(R"(^(\[[^\]]+\] )?t(?<thread>[01]) x{200}( : where)?$)")),
+                     kLinesPerThread);
+}
+
+TEST_F(TrayLoggers, TrayLogLinesAndTwoThreads)
+{
+    const QString path =
+        dataHome() + QStringLiteral("//Calvora//Tray//Logger//") + QLatin1String(kBrumoTrayLoggerFileName);
+    {
+        BrumoTrayLogger log{QLatin1String(kBrumoTrayLoggerFileName)};
+        EXPECT_EQ(log.filePath(), path);
+        log.error(QStringLiteral("/src/tray/ApplicationHelper.cpp:604"), QStringLiteral("no profile"));
+        log.writeLine(QStringLiteral("plain"));
+        EXPECT_EQ(linesOf(path), (QStringList{QStringLiteral("no profile : /src/tray/ApplicationHelper.cpp:604"),
+                                              QStringLiteral("plain")}));
+    }
+    // A new run empties it.
+    BrumoTrayLogger log{QLatin1String(kBrumoTrayLoggerFileName)};
+    EXPECT_TRUE(linesOf(path).isEmpty());
+    writeFromTwoThreads(
+        [&](int thread, int line) {
+            if (line % 2)
+                log.writeLine(QStringLiteral("t%1 %2").arg(thread).arg(kPayload));
+            else
+                log.error(QStringLiteral("where"), QStringLiteral("t%1 %2").arg(thread).arg(kPayload));
+        },
+        kLinesPerThread);
+    expectWholeLines(linesOf(path), QRegularExpression(QStringLiteral(R"(^t(?<thread>[01]) x{200}( : where)?$)")),
+                     kLinesPerThread);
+}
+
+// The folders' fallbacks: with a data home whose maker folder cannot be made,
+// the tray log and the measurement loggers use their bare names in the current
+// folder, and a named logger drops its lines.
+TEST_F(TrayLoggers, UnmakeableFoldersFallBack)
+{
+    QTemporaryDir home;
+    QTemporaryDir current;
+    ASSERT_TRUE(home.isValid() && current.isValid());
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    const QString savedCurrent = QDir::currentPath();
+    // A plain file where the maker folder belongs.
+    QFile blocker(home.path() + QStringLiteral("/Calvora"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    ASSERT_TRUE(QDir::setCurrent(current.path()));
+
+    EXPECT_TRUE(AppDataFolders::trayLogFolder().isEmpty());
+    EXPECT_TRUE(Utilities::logFolder().isEmpty());
+    {
+        BrumoTrayLogger log(QStringLiteral("FallbackTray.txt"));
+        EXPECT_EQ(log.filePath(), QStringLiteral("FallbackTray.txt"));
+        log.writeLine(QStringLiteral("kept"));
+        EXPECT_EQ(linesOf(current.path() + QStringLiteral("/FallbackTray.txt")), QStringList{QStringLiteral("kept")});
+    }
+    MeasurementLogger* measurement = MeasurementLogger::getLogger(QStringLiteral("FallbackMeasure.txt"));
+    measurement->writeLine(QStringLiteral("kept"));
+    EXPECT_EQ(linesOf(current.path() + QStringLiteral("/FallbackMeasure.txt")), QStringList{QStringLiteral("kept")});
+
+    Logger* named = Logger::getLogger(QStringLiteral("FallbackNamed.txt"));
+    named->info(QStringLiteral("dropped"));
+    EXPECT_FALSE(QFile::exists(named->filePath()));
+    EXPECT_EQ(Logger::getLogger(QStringLiteral("FallbackNamed.txt")), named);
+
+    // Only the last level of the measurement folder is made.
+    QFile::remove(blocker.fileName());
+    EXPECT_TRUE(Utilities::logFolder().isEmpty());
+    EXPECT_FALSE(QDir(home.path() + QStringLiteral("/Calvora")).exists());
+    ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/Calvora/Huemaro")));
+    const QString made = Utilities::logFolder();
+    EXPECT_EQ(made, home.path() + QStringLiteral("//Calvora//Huemaro////Logger//"));
+    EXPECT_EQ(Utilities::logFolder(), made);
+    EXPECT_TRUE(QDir(made).exists());
+
+    QDir::setCurrent(savedCurrent);
+    qputenv("XDG_DATA_HOME", savedDataHome);
+}
+
+} // namespace
