@@ -1,0 +1,224 @@
+#include "BrumoTrayAppHelper.h"
+
+#include "BrumoTrayLogger.h"
+#include "EngineText.h"
+#include "LogLine.h"
+
+#include "colour/NxoVideoLut.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QProcess>
+#include <QUrl>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// The creator signature of profiles that the engine builds.
+constexpr char kOwnCreator[] = "CVCM";
+
+QString colorDirectory()
+{
+    int error = 0;
+    const EngineText folder(CVCopyColorDirectory(&error));
+    return error == 0 ? qStringFromUniString(folder.get()) : QString();
+}
+
+} // namespace
+
+BrumoTrayAppHelper::BrumoTrayAppHelper(BrumoTrayLogger* log)
+    : trayLog(log)
+    , profileFileNames(kProfileFileNameSlots)
+{
+}
+
+bool BrumoTrayAppHelper::startProgram(const QString& name)
+{
+    return QProcess::startDetached(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name, QStringList());
+}
+
+bool BrumoTrayAppHelper::openUrl(const QString& address)
+{
+    return QDesktopServices::openUrl(QUrl(address));
+}
+
+CVProfileRef BrumoTrayAppHelper::profileFromPath(const QString& path)
+{
+    const EngineText enginePath(toEngineText(path));
+    if (!enginePath) {
+        trayLog->error(HUEMARO_SOURCE_POSITION, QStringLiteral("Failed to create CVUniString from: %1").arg(path));
+        return nullptr;
+    }
+    int error = 0;
+    CVProfileRef profile = CVProfileFromPathCreate(enginePath.get(), &error);
+    if (error != 0 || !profile) {
+        CVProfileRelease(profile);
+        trayLog->error(HUEMARO_SOURCE_POSITION, QStringLiteral("Failed to create profile from: %1").arg(path));
+        return nullptr;
+    }
+    return profile;
+}
+
+bool BrumoTrayAppHelper::isValidProfile(CVProfileRef profile)
+{
+    if (profile)
+        return true;
+    trayLog->error(HUEMARO_SOURCE_POSITION, QStringLiteral("Uninitialized profile handle"));
+    return false;
+}
+
+QString BrumoTrayAppHelper::profileDescription(CVProfileRef profile)
+{
+    if (!isValidProfile(profile))
+        return QString();
+    int error = 0;
+    const EngineText description(CVProfileGetDescription(profile, &error));
+    if (error != 0) {
+        trayLog->error(HUEMARO_SOURCE_POSITION,
+                       QStringLiteral("Failed to get profile description. Err code: %1").arg(error));
+        return QString();
+    }
+    return qStringFromUniString(description.get());
+}
+
+QString BrumoTrayAppHelper::profileDeviceClass(CVProfileRef profile)
+{
+    if (!isValidProfile(profile))
+        return QString();
+    int error = 0;
+    const EngineText deviceClass(CVProfileGetDeviceClass(profile, &error));
+    if (error != 0) {
+        trayLog->error(HUEMARO_SOURCE_POSITION,
+                       QStringLiteral("Failed to get profile device class. Err code: %1").arg(error));
+        throw Exception(QStringLiteral("Failed to get profile device class"));
+    }
+    return qStringFromUniString(deviceClass.get());
+}
+
+bool BrumoTrayAppHelper::isOwnProfile(CVProfileRef profile)
+{
+    if (!isValidProfile(profile))
+        return false;
+    int error = 0;
+    const EngineText creator(CVProfileGetCreator(profile, &error));
+    if (error != 0) {
+        trayLog->error(HUEMARO_SOURCE_POSITION,
+                       QStringLiteral("Failed to get profile location. Err code: %1").arg(error));
+        throw Exception(QStringLiteral("Failed to get profile location"));
+    }
+    return qStringFromUniString(creator.get()) == QLatin1String(kOwnCreator);
+}
+
+QString BrumoTrayAppHelper::profileColorSpace(CVProfileRef profile)
+{
+    if (!isValidProfile(profile))
+        return QStringLiteral("Unknown");
+    int error = 0;
+    switch (CVProfileGetColorSpace(profile, &error)) {
+    case CV_COLORSPACE_RGB:
+        return QStringLiteral("RGB ");
+    case CV_COLORSPACE_CMYK:
+        return QStringLiteral("CMYK");
+    default:
+        return QStringLiteral("Unknown");
+    }
+}
+
+void BrumoTrayAppHelper::releaseProfile(CVProfileRef profile)
+{
+    CVProfileRelease(profile);
+}
+
+void BrumoTrayAppHelper::setProfileFileName(int displayNumber, const QString& name)
+{
+    if (displayNumber >= 0 && displayNumber < profileFileNames.size())
+        profileFileNames[displayNumber] = name;
+}
+
+QString BrumoTrayAppHelper::activeProfilePath(int displayNumber)
+{
+    int error = 0;
+    const EngineText path(CVDisplayProfileGetPathByIndex(displayNumber, &error));
+    if (error == 0 && path)
+        return qStringFromUniString(path.get());
+
+    // The records name the profile by its path; a bare name lies in the
+    // colour directory. Nothing stored means nothing to fall back on.
+    const QString stored =
+        displayNumber >= 0 && displayNumber < profileFileNames.size() ? profileFileNames.at(displayNumber) : QString();
+    if (stored.isEmpty()) {
+        trayLog->error(HUEMARO_SOURCE_POSITION,
+                       QStringLiteral("Could not find active profile.\t[Display ID %1]").arg(displayNumber));
+        return QString();
+    }
+    return QDir::isAbsolutePath(stored) ? stored : colorDirectory() + stored;
+}
+
+bool BrumoTrayAppHelper::reloadCalibrationCurves()
+{
+    int count = 0;
+    int error = 0;
+    CVDisplayInfoRef* displays = CVGetDisplayList(&count, &error);
+    // Two outputs showing one picture still give a usable list.
+    if (error != 0 && !(error == VN_CLONE_MODE_ERROR && displays)) {
+        CVDisplayInfoListRelease(displays, count);
+        trayLog->error(HUEMARO_SOURCE_POSITION, QStringLiteral("Failed to detect displays. Error Code: %1").arg(error));
+        return false;
+    }
+    bool allLoaded = count > 0;
+    for (int i = 0; i < count; ++i) {
+        int idError = 0;
+        const int displayNumber = CVDisplayInfoGetDisplayId(displays[i], &idError);
+        const QString path = idError == 0 ? activeProfilePath(displayNumber) : QString();
+        if (path.isEmpty() || !loadCurvesFromProfile(path, displayNumber))
+            allLoaded = false;
+    }
+    CVDisplayInfoListRelease(displays, count);
+    return allLoaded;
+}
+
+bool BrumoTrayAppHelper::loadCurvesFromProfile(const QString& profilePath, int displayNumber)
+{
+    std::vector<std::uint16_t> words(nxoVideoLutWordCount);
+    int count = 0;
+    int error = 0;
+    const EngineText enginePath(toEngineText(profilePath));
+    CVProfileExtractLutData(enginePath.get(), words.data(), int(words.size()), &count, &error);
+    if (error != 0) {
+        trayLog->error(
+            HUEMARO_SOURCE_POSITION,
+            QStringLiteral("Failed to extract lut form profile %1. Error Code: %2").arg(profilePath).arg(error));
+        return false;
+    }
+    // Anything but three whole channels would load a partial or identity ramp.
+    if (count != nxoVideoLutWordCount) {
+        trayLog->error(HUEMARO_SOURCE_POSITION,
+                       QStringLiteral("The profile %1 has %2 calibration entries instead of %3.")
+                           .arg(profilePath)
+                           .arg(count)
+                           .arg(nxoVideoLutWordCount));
+        return false;
+    }
+    NxoVideoLut* lut = nxoCreateVideoLut();
+    if (!lut) {
+        trayLog->error(HUEMARO_SOURCE_POSITION,
+                       QStringLiteral("Failed to load the calibration of %1: out of memory.").arg(profilePath));
+        return false;
+    }
+    NxoErr code = nxoSetVideoLutValues(lut, words.data(), count);
+    if (code == nxoNoErr)
+        code = nxoSetMonitorVideoLut(lut, displayNumber);
+    nxoDeleteVideoLut(lut);
+    if (code != nxoNoErr) {
+        trayLog->error(HUEMARO_SOURCE_POSITION,
+                       QStringLiteral("Failed to load the calibration of %1 into display %2. Error Code: %3")
+                           .arg(profilePath)
+                           .arg(displayNumber)
+                           .arg(code));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,72 @@
+// The tray's services that touch other programs and the profile-building
+// engine: starting the calibration program, opening addresses, inspecting
+// profiles, finding each display's active profile and loading every
+// display's calibration curves into the video card. Every message goes into
+// the tray log.
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+#include <stdexcept>
+
+#include "vireon/vireon.h"
+
+class BrumoTrayLogger;
+
+class BrumoTrayAppHelper {
+public:
+    // Thrown by the profile inspections that cannot answer.
+    class Exception : public std::runtime_error {
+    public:
+        explicit Exception(const QString& message)
+            : std::runtime_error(message.toStdString())
+        {
+        }
+    };
+
+    // Display numbers with a place for a stored profile file name.
+    static constexpr int kProfileFileNameSlots = 100;
+
+    // The log is not owned and must outlive the helper.
+    explicit BrumoTrayAppHelper(BrumoTrayLogger* trayLog);
+
+    // Starts the program of that name in this program's folder, detached and
+    // without arguments; true when it started.
+    bool startProgram(const QString& name);
+    // Hands the address, as one argument, to the desktop's handler.
+    bool openUrl(const QString& address);
+
+    // The engine profile of the file, or null (logged). Release it with releaseProfile.
+    CVProfileRef profileFromPath(const QString& path);
+    bool isValidProfile(CVProfileRef profile);
+    QString profileDescription(CVProfileRef profile);
+    // The device class ("prtr", "mntr", ...); empty for null; throws on an engine error.
+    QString profileDeviceClass(CVProfileRef profile);
+    // True when this engine made the profile (creator "CVCM"); false for
+    // null; throws on an engine error.
+    bool isOwnProfile(CVProfileRef profile);
+    // "RGB ", "CMYK" or "Unknown".
+    QString profileColorSpace(CVProfileRef profile);
+    void releaseProfile(CVProfileRef profile);
+
+    // The path of the display's active profile, else the stored profile file
+    // name (a path as is, a bare name in the colour directory); empty (logged)
+    // when there is neither.
+    QString activeProfilePath(int displayNumber);
+    // Stores the profile file name of the display's record; numbers outside
+    // 0..99 are ignored.
+    void setProfileFileName(int displayNumber, const QString& name);
+
+    // Loads every display's calibration curves into its video card; true only
+    // when every display loaded (false for no displays). A display that fails
+    // keeps its curves, and the others are still loaded.
+    bool reloadCalibrationCurves();
+    // Loads the profile's 'vcgt' curves into the display's card; true when
+    // the card took them. Failures are logged and leave the card alone.
+    bool loadCurvesFromProfile(const QString& profilePath, int displayNumber);
+
+private:
+    BrumoTrayLogger* trayLog;
+    QVector<QString> profileFileNames;
+};

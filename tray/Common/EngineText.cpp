@@ -1,0 +1,36 @@
+#include "EngineText.h"
+
+CVUniStringRef toEngineText(const QString& text)
+{
+    return CVUniStringCreateWithLength(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+}
+
+QString qStringFromUniString(CVUniStringRef text)
+{
+    if (!text)
+        return QString();
+    char16_t* data = CVUniStringCopyCStringData(text);
+    if (!data)
+        return QString();
+    const QString copy = QString::fromUtf16(data, CVUniStringGetLength(text));
+    CVUniCStringRelease(data);
+    return copy;
+}
+
+QMap<QString, QString> cvNameValueMapToQMap(CVNameValueMapRef map)
+{
+    QMap<QString, QString> values;
+    if (!map)
+        return values;
+    int count = 0;
+    int error = 0;
+    CVUniStringRef* names = CVNameValueMapGetNames(map, &count, &error);
+    for (int i = 0; error == 0 && i < count; ++i) {
+        int valueError = 0;
+        const EngineText value(CVNameValueMapGetValue(map, names[i], &valueError));
+        if (valueError == 0)
+            values.insert(qStringFromUniString(names[i]), qStringFromUniString(value.get()));
+    }
+    CVNameValueMapReleaseNames(names, count);
+    return values;
+}
