@@ -1,6 +1,7 @@
 #include "Utilities.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace Utilities {
@@ -17,6 +18,25 @@ QString logFolder()
     if (!QDir(folder).exists())
         QDir().mkdir(folder);
     return QDir(folder).exists() ? folder : QString();
+}
+
+int countProcessesNamed(const QString& moduleName)
+{
+    int count = 0;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool isProcess = false;
+        entry.toUInt(&isProcess);
+        if (!isProcess)
+            continue;
+        const QString target = QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget();
+        QString name = target.isEmpty() ? QStringLiteral("<unknown>") : QFileInfo(target).fileName();
+        if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+            name.chop(4);
+        if (name.compare(moduleName, Qt::CaseInsensitive) == 0)
+            ++count;
+    }
+    return count;
 }
 
 } // namespace Utilities

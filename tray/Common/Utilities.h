@@ -23,4 +23,10 @@ inline int deviceType()
 // every call.
 QString logFolder();
 
+// How many running processes have that program name, compared ignoring case
+// and without a trailing ".exe": the base name of /proc/<pid>/exe, which
+// unlike the command name is not cut short. A process whose program cannot be
+// read counts as "<unknown>".
+int countProcessesNamed(const QString& moduleName);
+
 } // namespace Utilities
