@@ -21,14 +21,26 @@ namespace {
 // A peer that does not read is dropped once this much waits for it.
 constexpr size_t kMaxPendingOutput = 256u << 20;
 
-// Stamps the sender's process id (from the socket) on a command's receipt.
-bool stampSender(Envelope& envelope, pid_t pid)
+// The most values one frame's payload may hold: far above any instrument's
+// answer, far below what would keep the broker, its hosts and clients busy.
+constexpr size_t kMaxFrameElements = 100000;
+
+// kCVSuccess when the payload decodes within the element limit.
+CVResult checkPayload(const Envelope& envelope)
 {
     CVResult result;
-    CVTypeRef decoded = decodeObject(envelope.payload.data(), envelope.payload.size(), &result);
+    releaseStored(decodeObject(envelope.payload.data(), envelope.payload.size(), &result, kMaxFrameElements));
+    return result;
+}
+
+// Stamps the sender's process id (from the socket) on a command's receipt.
+CVResult stampSender(Envelope& envelope, pid_t pid)
+{
+    CVResult result;
+    CVTypeRef decoded = decodeObject(envelope.payload.data(), envelope.payload.size(), &result, kMaxFrameElements);
     if (!decoded || decoded->type != kCVTypeIDDeviceCommand) {
         releaseStored(decoded);
-        return false;
+        return decoded ? kCVErrorCorruptData : result;
     }
     auto* command = static_cast<CommandObject*>(const_cast<CVObject*>(decoded));
     auto* receipt = static_cast<const ReceiptObject*>(command->receipt);
@@ -41,7 +53,17 @@ bool stampSender(Envelope& envelope, pid_t pid)
         ok = encodeObject(decoded, envelope.payload);
     }
     releaseStored(decoded);
-    return ok;
+    return ok ? kCVSuccess : kCVErrorCorruptData;
+}
+
+void logRefusal(CVResult result, const Envelope& envelope, pid_t pid)
+{
+    if (result == kCVErrorOutOfRange)
+        CVLogError("cvdeviced: a frame for %s from process %d holds more than %zu values; refusing it\n",
+                   envelope.path.c_str(), static_cast<int>(pid), kMaxFrameElements);
+    else
+        CVLogError("cvdeviced: an undecodable frame for %s from process %d; refusing it\n", envelope.path.c_str(),
+                   static_cast<int>(pid));
 }
 
 } // namespace
@@ -290,7 +312,8 @@ void Broker::handle(Connection& connection, wire::Frame& frame)
     }
     case wire::Type::Attach: {
         CVResult result;
-        CVTypeRef description = decodeObject(frame.envelope.payload.data(), frame.envelope.payload.size(), &result);
+        CVTypeRef description =
+            decodeObject(frame.envelope.payload.data(), frame.envelope.payload.size(), &result, kMaxFrameElements);
         if (description && description->type == kCVTypeIDDictionary)
             result = CVHardwareAttach(description);
         else if (description)
@@ -363,10 +386,14 @@ void Broker::greet(Connection& connection, const wire::Frame& frame)
 CVResult Broker::route(Connection& connection, Envelope& envelope)
 {
     const std::string key = pathKey(envelope.path);
+    const CVResult decoded =
+        envelope.kind == Envelope::Command ? stampSender(envelope, connection.pid) : checkPayload(envelope);
+    if (decoded != kCVSuccess && envelope.kind != Envelope::Gone) {
+        logRefusal(decoded, envelope, connection.pid);
+        return decoded;
+    }
     switch (envelope.kind) {
     case Envelope::Command: {
-        if (!stampSender(envelope, connection.pid))
-            return kCVErrorCorruptData;
         if (envelope.path.empty()) {
             deliverToAll(envelope);
             return kCVSuccess;

@@ -31,6 +31,52 @@ std::vector<uint8_t> frameBytes(wire::Type type, const std::string& text = std::
     return bytes;
 }
 
+void appendString(std::vector<uint8_t>& bytes, const std::string& text)
+{
+    bytes.push_back(0x01);
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(text.size() >> (8 * i)));
+    bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
+// The coder bytes of an "Echo" command for the path with the given argument
+// keys (empty strings as values), written by hand so that keys may repeat.
+std::vector<uint8_t> commandBytes(const std::string& path, const std::vector<std::string>& keys)
+{
+    std::vector<uint8_t> bytes{'C', 'V', 'C', '1', 0x07};
+    appendString(bytes, "Echo");
+    bytes.push_back(0x04);
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(keys.size() >> (8 * i)));
+    for (const std::string& key : keys) {
+        appendString(bytes, key);
+        appendString(bytes, std::string());
+    }
+    bytes.push_back(0x00); // no data
+    appendString(bytes, path);
+    appendString(bytes, "EchoDevice");
+    bytes.push_back(0x00); // no receipt
+    return bytes;
+}
+
+std::vector<uint8_t> sendCommandFrame(const std::string& path, const std::vector<std::string>& keys)
+{
+    cvd::Envelope envelope;
+    envelope.kind = cvd::Envelope::Command;
+    envelope.path = path;
+    envelope.deviceName = "EchoDevice";
+    envelope.payload = commandBytes(path, keys);
+    return frameBytes(wire::Type::Send, std::string(), envelope);
+}
+
+std::vector<std::string> numberedKeys(size_t count)
+{
+    std::vector<std::string> keys;
+    for (size_t i = 0; i < count; ++i)
+        keys.push_back("argument-" + std::to_string(i));
+    return keys;
+}
+
 // A raw connection to the broker, optionally past hello.
 class RawPeer {
 public:
@@ -138,6 +184,42 @@ TEST_F(Reliability, BrokenFramesAndPeersDyingMidFrameCostOnlyTheirConnection)
     EXPECT_EQ(brokerPid(), broker);
     expectAnswers("sim:usb-rel-frames");
     EXPECT_EQ(detach("sim:usb-rel-frames"), kCVSuccess);
+}
+
+TEST_F(Reliability, OversizedAndDuplicateKeyCommandsAreRefusedAndOthersPass)
+{
+    const std::string path = "sim:usb-rel-keys";
+    attach(path);
+    const struct {
+        const char* what;
+        std::vector<std::string> keys;
+        int32_t code;
+    } cases[] = {
+        {"eighty thousand argument keys", numberedKeys(80000), kCVErrorOutOfRange},
+        {"a key twice", {"code", "text", "code"}, kCVErrorCorruptData},
+        {"a key twice, far apart",
+         [] {
+             auto keys = numberedKeys(2000);
+             keys.push_back("argument-7");
+             return keys;
+         }(),
+         kCVErrorCorruptData},
+        {"keys that differ in case or length only", {"Code", "code", "cod", "code\x01"}, kCVSuccess},
+        {"many distinct keys within the limit", numberedKeys(20000), kCVSuccess},
+    };
+    RawPeer peer(true);
+    size_t accepted = 0;
+    for (const auto& c : cases) {
+        peer.write(sendCommandFrame(path, c.keys));
+        int32_t code = 1;
+        EXPECT_TRUE(peer.reply(code)) << c.what;
+        EXPECT_EQ(code, c.code) << c.what;
+        accepted += code == kCVSuccess;
+    }
+    // The plug-in decodes and answers what the broker passed on.
+    EXPECT_TRUE(client.waitFor([&] { return client.answers.size() == accepted; }));
+    expectAnswers(path);
+    EXPECT_EQ(detach(path), kCVSuccess);
 }
 
 TEST_F(Reliability, AServerThatDiesMidFrameIsGone)
