@@ -25,11 +25,21 @@ constexpr size_t kMaxPendingOutput = 256u << 20;
 // answer, far below what would keep the broker, its hosts and clients busy.
 constexpr size_t kMaxFrameElements = 100000;
 
-// kCVSuccess when the payload decodes within the element limit.
+// kCVSuccess when the payload decodes within the element limit and, for a
+// response, answers a command of the envelope's path.
 CVResult checkPayload(const Envelope& envelope)
 {
     CVResult result;
-    releaseStored(decodeObject(envelope.payload.data(), envelope.payload.size(), &result, kMaxFrameElements));
+    CVTypeRef decoded = decodeObject(envelope.payload.data(), envelope.payload.size(), &result, kMaxFrameElements);
+    if (decoded && envelope.kind == Envelope::Response) {
+        const auto* command =
+            decoded->type == kCVTypeIDDeviceCommandResponse
+                ? static_cast<const CommandObject*>(static_cast<const ResponseObject*>(decoded)->command)
+                : nullptr;
+        if (!command || pathKey(stringText(command->devicePath)) != pathKey(envelope.path))
+            result = kCVErrorCorruptData;
+    }
+    releaseStored(decoded);
     return result;
 }
 
@@ -418,9 +428,17 @@ CVResult Broker::route(Connection& connection, Envelope& envelope)
         deliverToAll(envelope);
         return kCVSuccess;
     }
-    case Envelope::Response:
+    case Envelope::Response: {
+        // Only the device's own server answers for it.
+        auto server = servers_.find(key);
+        if (server == servers_.end() || server->second.first != connection.fd) {
+            CVLogWarning("cvdeviced: response for %s from process %d, which does not serve it; refusing it\n",
+                         envelope.path.c_str(), static_cast<int>(connection.pid));
+            return kCVErrorNotFound;
+        }
         deliverToAll(envelope);
         return kCVSuccess;
+    }
     case Envelope::Gone:
         break;
     }

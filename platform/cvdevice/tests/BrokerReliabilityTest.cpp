@@ -222,6 +222,57 @@ TEST_F(Reliability, OversizedAndDuplicateKeyCommandsAreRefusedAndOthersPass)
     EXPECT_EQ(detach(path), kCVSuccess);
 }
 
+// A response envelope for the path whose command names commandPath.
+cvd::Envelope responseEnvelope(const std::string& path, const std::string& commandPath, const std::string& message)
+{
+    Ref command(CVDeviceCommandCreate(S("Echo")));
+    Ref commandPathString(CVStringCreateWithCString(commandPath.c_str()));
+    CVDeviceCommandSetDevicePath(command, commandPathString);
+    Ref response(CVDeviceCommandResponseCreate(command));
+    Ref messageString(CVStringCreateWithCString(message.c_str()));
+    CVDeviceCommandResponseSetMessage(response, messageString);
+    Ref encoded(CVCoderCopyEncodedDataWithRootObject(response));
+    cvd::Envelope envelope;
+    envelope.kind = cvd::Envelope::Response;
+    envelope.path = path;
+    envelope.deviceName = "EchoDevice";
+    envelope.payload.assign(CVDataGetBytePtr(encoded), CVDataGetBytePtr(encoded) + CVDataGetLength(encoded));
+    return envelope;
+}
+
+TEST_F(Reliability, OnlyTheServerOfAPathAnswersForIt)
+{
+    const std::string path = "sim:usb-rel-forged";
+    const std::string own = "sim:raw-answering";
+    attach(path);
+    RawPeer forger(true);
+    int32_t code = 1;
+    forger.write(frameBytes(wire::Type::RegisterServer, own));
+    ASSERT_TRUE(forger.reply(code));
+    ASSERT_EQ(code, kCVSuccess);
+    const struct {
+        const char* what;
+        cvd::Envelope envelope;
+        int32_t code;
+    } cases[] = {
+        {"an answer for another process's device", responseEnvelope(path, path, "forged"), kCVErrorNotFound},
+        {"an answer for an unserved path", responseEnvelope("sim:nobody", "sim:nobody", "forged"), kCVErrorNotFound},
+        {"an own path around another device's command", responseEnvelope(own, path, "forged"), kCVErrorCorruptData},
+        {"an answer for its own device", responseEnvelope(own, own, "genuine"), kCVSuccess},
+    };
+    for (const auto& c : cases) {
+        forger.write(frameBytes(wire::Type::Send, std::string(), c.envelope));
+        EXPECT_TRUE(forger.reply(code)) << c.what;
+        EXPECT_EQ(code, c.code) << c.what;
+    }
+    ASSERT_TRUE(client.waitFor([&] { return !client.answers.empty(); }));
+    expectAnswers(path);
+    for (const Answer& answer : client.answers)
+        EXPECT_NE(answer.message, "forged");
+    EXPECT_EQ(client.answers.front().message, "genuine");
+    EXPECT_EQ(detach(path), kCVSuccess);
+}
+
 TEST_F(Reliability, AServerThatDiesMidFrameIsGone)
 {
     const std::string path = "sim:raw-server";
