@@ -1,5 +1,6 @@
 #include "Broker.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "Coder.h"
@@ -76,12 +78,26 @@ void logRefusal(CVResult result, const Envelope& envelope, pid_t pid)
                    static_cast<int>(pid));
 }
 
+// How long a new connection may stay silent before its hello:
+// "CVDEVICED_HELLO_TIMEOUT" seconds, 10 by default.
+std::chrono::steady_clock::duration helloTimeout()
+{
+    const char* text = std::getenv("CVDEVICED_HELLO_TIMEOUT");
+    char* end = nullptr;
+    const double seconds = text ? std::strtod(text, &end) : 0;
+    if (!text || end == text || *end || !(seconds > 0) || seconds > 3600)
+        return std::chrono::seconds(10);
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
+
 } // namespace
 
 Broker::Broker(int listenFd, std::string socketPath, std::vector<std::string> pluginFolders)
     : listenFd_(listenFd)
     , socketPath_(std::move(socketPath))
     , pluginFolders_(std::move(pluginFolders))
+    , reserveFd_(open("/dev/null", O_RDONLY | O_CLOEXEC))
+    , helloTimeout_(helloTimeout())
 {
     struct stat info {};
     if (stat(socketPath_.c_str(), &info) == 0)
@@ -108,6 +124,8 @@ Broker::~Broker()
     CVRelease(loop_);
     if (signalFd_ >= 0)
         ::close(signalFd_);
+    if (reserveFd_ >= 0)
+        ::close(reserveFd_);
 }
 
 int Broker::run()
@@ -153,6 +171,7 @@ int Broker::run()
         if (std::chrono::steady_clock::now() - lastCheck > std::chrono::seconds(1)) {
             lastCheck = std::chrono::steady_clock::now();
             endLingeringHosts();
+            dropSilentConnections();
             if (!socketStillOurs()) {
                 CVLogInfo("cvdeviced: the socket %s is gone; stopping\n", socketPath_.c_str());
                 return 0;
@@ -171,6 +190,10 @@ void Broker::acceptConnections()
 {
     for (;;) {
         int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+            refuseOneConnection();
+            return;
+        }
         if (fd < 0)
             return;
         pid_t pid;
@@ -183,7 +206,37 @@ void Broker::acceptConnections()
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
         connection->pid = pid;
+        connection->acceptedAt = std::chrono::steady_clock::now();
         connections_[fd] = std::move(connection);
+    }
+}
+
+void Broker::refuseOneConnection()
+{
+    CVLogError("cvdeviced: out of file descriptors; refusing a connection\n");
+    if (reserveFd_ < 0) {
+        // Without a spare descriptor the pending connection cannot be taken
+        // off the queue: wait for the sweeps to free one instead of spinning.
+        usleep(100000);
+        reserveFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        return;
+    }
+    ::close(reserveFd_);
+    int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0)
+        ::close(fd);
+    reserveFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+void Broker::dropSilentConnections()
+{
+    const auto now = std::chrono::steady_clock::now();
+    for (auto& entry : connections_) {
+        Connection& connection = *entry.second;
+        if (!connection.greeted && !connection.closing && now - connection.acceptedAt > helloTimeout_) {
+            CVLogError("cvdeviced: process %d said no hello; dropping it\n", static_cast<int>(connection.pid));
+            closeConnection(connection);
+        }
     }
 }
 

@@ -32,6 +32,7 @@ private:
     struct Connection {
         int fd = -1;
         pid_t pid = 0;
+        std::chrono::steady_clock::time_point acceptedAt;
         bool greeted = false;
         bool closing = false;
         std::vector<uint8_t> input;
@@ -69,6 +70,8 @@ private:
 
     // Connections and frames (Broker.cpp).
     void acceptConnections();
+    void refuseOneConnection();
+    void dropSilentConnections();
     void readFrom(Connection& connection);
     void flush(Connection& connection);
     void queue(Connection& connection, const wire::Frame& frame);
@@ -105,6 +108,10 @@ private:
     const std::vector<std::string> pluginFolders_;
     ino_t socketInode_ = 0;
     int signalFd_ = -1;
+    // Kept open so that, out of descriptors, the broker can still accept and
+    // close a connection rather than leave it pending (and its socket readable).
+    int reserveFd_ = -1;
+    std::chrono::steady_clock::duration helloTimeout_;
     CFRunLoopRef loop_ = nullptr; // the hardware managers' callbacks run here
     std::map<int, std::unique_ptr<Connection>> connections_;
     std::map<std::string, std::pair<int, std::string>> servers_; // key -> (descriptor, source name)

@@ -3,8 +3,11 @@
 // a killed broker.
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+
+#include <filesystem>
 
 #include "BrokerTestSupport.h"
 #include "Wire.h"
@@ -16,6 +19,8 @@ namespace wire = cvd::wire;
 
 namespace {
 
+// The broker this test starts drops connections that stay silent for a second.
+const bool shortHelloTimeout = setenv("CVDEVICED_HELLO_TIMEOUT", "1", 1) == 0;
 ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new BrokerEnvironment);
 
 std::vector<uint8_t> frameBytes(wire::Type type, const std::string& text = std::string(),
@@ -110,10 +115,10 @@ public:
             }
         return false;
     }
-    // True when the broker closes the connection within a few seconds.
-    bool closedByBroker()
+    // True when the broker closes the connection within the given seconds.
+    bool closedByBroker(long seconds = 5)
     {
-        timeval wait{5, 0};
+        timeval wait{seconds, 0};
         setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         wire::Frame frame;
         while (wire::readFrame(fd_, pending_, frame)) {
@@ -271,6 +276,34 @@ TEST_F(Reliability, OnlyTheServerOfAPathAnswersForIt)
         EXPECT_NE(answer.message, "forged");
     EXPECT_EQ(client.answers.front().message, "genuine");
     EXPECT_EQ(detach(path), kCVSuccess);
+}
+
+TEST_F(Reliability, SilentConnectionsAreDroppedAndRunningOutOfDescriptorsRefusesNewOnes)
+{
+    ASSERT_TRUE(shortHelloTimeout);
+    attach("sim:usb-rel-fds");
+    {
+        RawPeer silent(false);
+        EXPECT_TRUE(silent.closedByBroker(60)) << "a connection without hello stays";
+    }
+
+    // The broker out of descriptors: a new connection is closed, not left pending.
+    const pid_t broker = brokerPid();
+    rlimit before{};
+    ASSERT_EQ(prlimit(broker, RLIMIT_NOFILE, nullptr, &before), 0);
+    const auto open = std::distance(std::filesystem::directory_iterator("/proc/" + std::to_string(broker) + "/fd"),
+                                    std::filesystem::directory_iterator());
+    rlimit full = before;
+    full.rlim_cur = static_cast<rlim_t>(open);
+    ASSERT_EQ(prlimit(broker, RLIMIT_NOFILE, &full, nullptr), 0);
+    {
+        RawPeer refused(false);
+        EXPECT_TRUE(refused.closedByBroker(60)) << "the connection waits in the queue";
+    }
+    ASSERT_EQ(prlimit(broker, RLIMIT_NOFILE, &before, nullptr), 0);
+    EXPECT_EQ(brokerPid(), broker);
+    expectAnswers("sim:usb-rel-fds");
+    EXPECT_EQ(detach("sim:usb-rel-fds"), kCVSuccess);
 }
 
 TEST_F(Reliability, AServerThatDiesMidFrameIsGone)
