@@ -90,6 +90,23 @@ std::chrono::steady_clock::duration helloTimeout()
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
 }
 
+// What all connections' buffers may hold together: "CVDEVICED_MEMORY_LIMIT"
+// bytes, 512 MiB by default.
+size_t memoryLimit()
+{
+    const char* text = std::getenv("CVDEVICED_MEMORY_LIMIT");
+    char* end = nullptr;
+    const unsigned long long bytes = text ? std::strtoull(text, &end, 10) : 0;
+    if (!text || end == text || *end || bytes == 0)
+        return size_t{512} << 20;
+    return static_cast<size_t>(bytes);
+}
+
+size_t buffered(const std::vector<uint8_t>& input, const std::vector<uint8_t>& output, size_t sent)
+{
+    return input.size() + output.size() - sent;
+}
+
 } // namespace
 
 Broker::Broker(int listenFd, std::string socketPath, std::vector<std::string> pluginFolders)
@@ -98,6 +115,7 @@ Broker::Broker(int listenFd, std::string socketPath, std::vector<std::string> pl
     , pluginFolders_(std::move(pluginFolders))
     , reserveFd_(open("/dev/null", O_RDONLY | O_CLOEXEC))
     , helloTimeout_(helloTimeout())
+    , memoryLimit_(memoryLimit())
 {
     struct stat info {};
     if (stat(socketPath_.c_str(), &info) == 0)
@@ -138,7 +156,10 @@ int Broker::run()
         sweepClosed();
         std::vector<pollfd> fds{{listenFd_, POLLIN, 0}, {signalFd_, POLLIN, 0}};
         for (auto& entry : connections_)
-            fds.push_back({entry.first, static_cast<short>(POLLIN | (entry.second->output.empty() ? 0 : POLLOUT)), 0});
+            fds.push_back(
+                {entry.first,
+                 static_cast<short>(POLLIN | (entry.second->output.size() > entry.second->outputSent ? POLLOUT : 0)),
+                 0});
         if (poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR) {
             CVLogError("cvdeviced: poll failed: %s\n", std::strerror(errno));
             return 1;
@@ -166,6 +187,7 @@ int Broker::run()
                 flush(*it->second);
             if (fds[i].revents & (POLLIN | POLLHUP | POLLERR))
                 readFrom(*it->second);
+            enforceMemoryLimit();
         }
         sweepClosed();
         if (std::chrono::steady_clock::now() - lastCheck > std::chrono::seconds(1)) {
@@ -276,9 +298,9 @@ void Broker::readFrom(Connection& connection)
 
 void Broker::flush(Connection& connection)
 {
-    while (!connection.output.empty()) {
-        ssize_t written =
-            ::send(connection.fd, connection.output.data(), connection.output.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (connection.outputSent < connection.output.size()) {
+        ssize_t written = ::send(connection.fd, connection.output.data() + connection.outputSent,
+                                 connection.output.size() - connection.outputSent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -287,7 +309,45 @@ void Broker::flush(Connection& connection)
             closeConnection(connection);
             return;
         }
-        connection.output.erase(connection.output.begin(), connection.output.begin() + written);
+        connection.outputSent += static_cast<size_t>(written);
+    }
+    // Written bytes leave the buffer only once it is empty or mostly written, so
+    // that a slow reader costs no copy of the whole buffer on every send.
+    if (connection.outputSent == connection.output.size()) {
+        connection.output.clear();
+        connection.outputSent = 0;
+    } else if (connection.outputSent > connection.output.size() / 2) {
+        connection.output.erase(connection.output.begin(),
+                                connection.output.begin() + static_cast<std::ptrdiff_t>(connection.outputSent));
+        connection.outputSent = 0;
+    }
+}
+
+void Broker::enforceMemoryLimit()
+{
+    for (;;) {
+        size_t total = 0;
+        Connection* heaviest = nullptr;
+        size_t heaviestBytes = 0;
+        for (auto& entry : connections_) {
+            Connection& connection = *entry.second;
+            if (connection.closing)
+                continue;
+            const size_t bytes = buffered(connection.input, connection.output, connection.outputSent);
+            total += bytes;
+            if (bytes > heaviestBytes) {
+                heaviest = &connection;
+                heaviestBytes = bytes;
+            }
+        }
+        if (total <= memoryLimit_ || !heaviest)
+            return;
+        CVLogError("cvdeviced: connections hold %zu bytes, more than %zu; dropping process %d, which holds %zu\n",
+                   total, memoryLimit_, static_cast<int>(heaviest->pid), heaviestBytes);
+        heaviest->input.clear();
+        heaviest->output.clear();
+        heaviest->outputSent = 0;
+        closeConnection(*heaviest);
     }
 }
 
@@ -295,9 +355,9 @@ void Broker::queue(Connection& connection, const wire::Frame& frame)
 {
     if (connection.closing)
         return;
-    const bool idle = connection.output.empty();
+    const bool idle = connection.output.size() == connection.outputSent;
     wire::encodeFrame(frame, connection.output);
-    if (connection.output.size() > kMaxPendingOutput) {
+    if (connection.output.size() - connection.outputSent > kMaxPendingOutput) {
         CVLogError("cvdeviced: process %d reads nothing; dropping it\n", static_cast<int>(connection.pid));
         closeConnection(connection);
         return;

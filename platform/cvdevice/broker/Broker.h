@@ -37,6 +37,7 @@ private:
         bool closing = false;
         std::vector<uint8_t> input;
         std::vector<uint8_t> output;
+        size_t outputSent = 0;           // bytes at the front of output already written
         std::vector<std::string> served; // source names, as registered
     };
 
@@ -71,6 +72,7 @@ private:
     // Connections and frames (Broker.cpp).
     void acceptConnections();
     void refuseOneConnection();
+    void enforceMemoryLimit();
     void dropSilentConnections();
     void readFrom(Connection& connection);
     void flush(Connection& connection);
@@ -112,6 +114,7 @@ private:
     // close a connection rather than leave it pending (and its socket readable).
     int reserveFd_ = -1;
     std::chrono::steady_clock::duration helloTimeout_;
+    size_t memoryLimit_;          // bytes all connections' buffers may hold together
     CFRunLoopRef loop_ = nullptr; // the hardware managers' callbacks run here
     std::map<int, std::unique_ptr<Connection>> connections_;
     std::map<std::string, std::pair<int, std::string>> servers_; // key -> (descriptor, source name)

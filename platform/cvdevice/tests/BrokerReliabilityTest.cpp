@@ -21,6 +21,9 @@ namespace {
 
 // The broker this test starts drops connections that stay silent for a second.
 const bool shortHelloTimeout = setenv("CVDEVICED_HELLO_TIMEOUT", "1", 1) == 0;
+// ... and lets its connections buffer 8 MiB together.
+constexpr size_t kMemoryLimit = 8u << 20;
+const bool smallMemoryLimit = setenv("CVDEVICED_MEMORY_LIMIT", std::to_string(kMemoryLimit).c_str(), 1) == 0;
 ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new BrokerEnvironment);
 
 std::vector<uint8_t> frameBytes(wire::Type type, const std::string& text = std::string(),
@@ -104,6 +107,11 @@ public:
         fd_ = -1;
     }
     void write(const std::vector<uint8_t>& bytes) { ASSERT_TRUE(wire::writeAll(fd_, bytes.data(), bytes.size())); }
+    // Writes part of bytes; false when the broker hung up on the way.
+    bool writePart(const std::vector<uint8_t>& bytes, size_t from, size_t to)
+    {
+        return wire::writeAll(fd_, bytes.data() + from, to - from);
+    }
     // Reads frames until the broker answers request 1 (its result), or closes (nothing).
     bool reply(int32_t& code)
     {
@@ -304,6 +312,34 @@ TEST_F(Reliability, SilentConnectionsAreDroppedAndRunningOutOfDescriptorsRefuses
     EXPECT_EQ(brokerPid(), broker);
     expectAnswers("sim:usb-rel-fds");
     EXPECT_EQ(detach("sim:usb-rel-fds"), kCVSuccess);
+}
+
+TEST_F(Reliability, TheHeaviestPeerIsDroppedWhenAllTogetherHoldTooMuch)
+{
+    ASSERT_TRUE(smallMemoryLimit);
+    attach("sim:usb-rel-memory");
+    cvd::Envelope junk;
+    junk.kind = cvd::Envelope::Command;
+    junk.path = "sim:usb-rel-memory";
+    junk.payload.assign(kMemoryLimit / 2, 0x5a);
+    const std::vector<uint8_t> lighter = frameBytes(wire::Type::Send, std::string(), junk);
+    junk.payload.assign(kMemoryLimit, 0x5a);
+    const std::vector<uint8_t> heavier = frameBytes(wire::Type::Send, std::string(), junk);
+
+    // Each within its frame limit; together past the broker's.
+    RawPeer light(true), heavy(true);
+    const size_t lightPart = lighter.size() - 1000;
+    ASSERT_TRUE(light.writePart(lighter, 0, lightPart));
+    heavy.writePart(heavier, 0, heavier.size() - 1000); // the broker may hang up on the way
+    EXPECT_TRUE(heavy.closedByBroker(60));
+
+    // The lighter peer stays: its frame completes and is answered.
+    ASSERT_TRUE(light.writePart(lighter, lightPart, lighter.size()));
+    int32_t code = 0;
+    ASSERT_TRUE(light.reply(code));
+    EXPECT_EQ(code, kCVErrorCorruptData);
+    expectAnswers("sim:usb-rel-memory");
+    EXPECT_EQ(detach("sim:usb-rel-memory"), kCVSuccess);
 }
 
 TEST_F(Reliability, AServerThatDiesMidFrameIsGone)
