@@ -62,6 +62,7 @@ private:
         bool exitReported = false;
         int exitCode = 0;
         bool instrumentRemoved = false;
+        bool relaunched = false; // it replaces a host killed by a signal
         std::chrono::steady_clock::time_point removedAt;
         // An instrument attached at the path again while this host still ends:
         // its host starts once this one is gone.

@@ -342,6 +342,29 @@ TEST_F(Reliability, TheHeaviestPeerIsDroppedWhenAllTogetherHoldTooMuch)
     EXPECT_EQ(detach("sim:usb-rel-memory"), kCVSuccess);
 }
 
+TEST_F(Reliability, AHostKilledBySignalIsRelaunchedOnceThenItsEndIsTheLaunchError)
+{
+    const std::string path = "sim:usb-rel-killed";
+    attach(path);
+    const pid_t first = client.hostPid(path);
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(kill(first, SIGKILL), 0);
+    ASSERT_TRUE(client.waitFor([&] { return client.connected(path) && client.hostPid(path) != first; }))
+        << "not relaunched";
+    EXPECT_EQ(client.last(path)->launchError, 0);
+    expectAnswers(path);
+
+    const pid_t second = client.hostPid(path);
+    ASSERT_EQ(kill(second, SIGKILL), 0);
+    ASSERT_TRUE(client.waitFor([&] { return client.present(path) && client.last(path)->launchError != 0; }))
+        << "no launch error";
+    EXPECT_EQ(client.last(path)->launchError, 128 + SIGKILL);
+    EXPECT_FALSE(client.connected(path));
+    EXPECT_TRUE(eventually([&] { return processEnded(second); }));
+    EXPECT_EQ(detach(path), kCVSuccess);
+    ASSERT_TRUE(client.waitFor([&] { return client.gone(path); }));
+}
+
 TEST_F(Reliability, AServerThatDiesMidFrameIsGone)
 {
     const std::string path = "sim:raw-server";
