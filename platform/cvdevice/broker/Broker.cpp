@@ -1,5 +1,6 @@
 #include "Broker.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "Coder.h"
@@ -21,14 +23,36 @@ namespace {
 // A peer that does not read is dropped once this much waits for it.
 constexpr size_t kMaxPendingOutput = 256u << 20;
 
-// Stamps the sender's process id (from the socket) on a command's receipt.
-bool stampSender(Envelope& envelope, pid_t pid)
+// The most values one frame's payload may hold: far above any instrument's
+// answer, far below what would keep the broker, its hosts and clients busy.
+constexpr size_t kMaxFrameElements = 100000;
+
+// kCVSuccess when the payload decodes within the element limit and, for a
+// response, answers a command of the envelope's path.
+CVResult checkPayload(const Envelope& envelope)
 {
     CVResult result;
-    CVTypeRef decoded = decodeObject(envelope.payload.data(), envelope.payload.size(), &result);
+    CVTypeRef decoded = decodeObject(envelope.payload.data(), envelope.payload.size(), &result, kMaxFrameElements);
+    if (decoded && envelope.kind == Envelope::Response) {
+        const auto* command =
+            decoded->type == kCVTypeIDDeviceCommandResponse
+                ? static_cast<const CommandObject*>(static_cast<const ResponseObject*>(decoded)->command)
+                : nullptr;
+        if (!command || pathKey(stringText(command->devicePath)) != pathKey(envelope.path))
+            result = kCVErrorCorruptData;
+    }
+    releaseStored(decoded);
+    return result;
+}
+
+// Stamps the sender's process id (from the socket) on a command's receipt.
+CVResult stampSender(Envelope& envelope, pid_t pid)
+{
+    CVResult result;
+    CVTypeRef decoded = decodeObject(envelope.payload.data(), envelope.payload.size(), &result, kMaxFrameElements);
     if (!decoded || decoded->type != kCVTypeIDDeviceCommand) {
         releaseStored(decoded);
-        return false;
+        return decoded ? kCVErrorCorruptData : result;
     }
     auto* command = static_cast<CommandObject*>(const_cast<CVObject*>(decoded));
     auto* receipt = static_cast<const ReceiptObject*>(command->receipt);
@@ -41,7 +65,46 @@ bool stampSender(Envelope& envelope, pid_t pid)
         ok = encodeObject(decoded, envelope.payload);
     }
     releaseStored(decoded);
-    return ok;
+    return ok ? kCVSuccess : kCVErrorCorruptData;
+}
+
+void logRefusal(CVResult result, const Envelope& envelope, pid_t pid)
+{
+    if (result == kCVErrorOutOfRange)
+        CVLogError("cvdeviced: a frame for %s from process %d holds more than %zu values; refusing it\n",
+                   envelope.path.c_str(), static_cast<int>(pid), kMaxFrameElements);
+    else
+        CVLogError("cvdeviced: an undecodable frame for %s from process %d; refusing it\n", envelope.path.c_str(),
+                   static_cast<int>(pid));
+}
+
+// How long a new connection may stay silent before its hello:
+// "CVDEVICED_HELLO_TIMEOUT" seconds, 10 by default.
+std::chrono::steady_clock::duration helloTimeout()
+{
+    const char* text = std::getenv("CVDEVICED_HELLO_TIMEOUT");
+    char* end = nullptr;
+    const double seconds = text ? std::strtod(text, &end) : 0;
+    if (!text || end == text || *end || !(seconds > 0) || seconds > 3600)
+        return std::chrono::seconds(10);
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// What all connections' buffers may hold together: "CVDEVICED_MEMORY_LIMIT"
+// bytes, 512 MiB by default.
+size_t memoryLimit()
+{
+    const char* text = std::getenv("CVDEVICED_MEMORY_LIMIT");
+    char* end = nullptr;
+    const unsigned long long bytes = text ? std::strtoull(text, &end, 10) : 0;
+    if (!text || end == text || *end || bytes == 0)
+        return size_t{512} << 20;
+    return static_cast<size_t>(bytes);
+}
+
+size_t buffered(const std::vector<uint8_t>& input, const std::vector<uint8_t>& output, size_t sent)
+{
+    return input.size() + output.size() - sent;
 }
 
 } // namespace
@@ -50,6 +113,9 @@ Broker::Broker(int listenFd, std::string socketPath, std::vector<std::string> pl
     : listenFd_(listenFd)
     , socketPath_(std::move(socketPath))
     , pluginFolders_(std::move(pluginFolders))
+    , reserveFd_(open("/dev/null", O_RDONLY | O_CLOEXEC))
+    , helloTimeout_(helloTimeout())
+    , memoryLimit_(memoryLimit())
 {
     struct stat info {};
     if (stat(socketPath_.c_str(), &info) == 0)
@@ -76,6 +142,8 @@ Broker::~Broker()
     CVRelease(loop_);
     if (signalFd_ >= 0)
         ::close(signalFd_);
+    if (reserveFd_ >= 0)
+        ::close(reserveFd_);
 }
 
 int Broker::run()
@@ -88,7 +156,10 @@ int Broker::run()
         sweepClosed();
         std::vector<pollfd> fds{{listenFd_, POLLIN, 0}, {signalFd_, POLLIN, 0}};
         for (auto& entry : connections_)
-            fds.push_back({entry.first, static_cast<short>(POLLIN | (entry.second->output.empty() ? 0 : POLLOUT)), 0});
+            fds.push_back(
+                {entry.first,
+                 static_cast<short>(POLLIN | (entry.second->output.size() > entry.second->outputSent ? POLLOUT : 0)),
+                 0});
         if (poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR) {
             CVLogError("cvdeviced: poll failed: %s\n", std::strerror(errno));
             return 1;
@@ -116,11 +187,13 @@ int Broker::run()
                 flush(*it->second);
             if (fds[i].revents & (POLLIN | POLLHUP | POLLERR))
                 readFrom(*it->second);
+            enforceMemoryLimit();
         }
         sweepClosed();
         if (std::chrono::steady_clock::now() - lastCheck > std::chrono::seconds(1)) {
             lastCheck = std::chrono::steady_clock::now();
             endLingeringHosts();
+            dropSilentConnections();
             if (!socketStillOurs()) {
                 CVLogInfo("cvdeviced: the socket %s is gone; stopping\n", socketPath_.c_str());
                 return 0;
@@ -139,6 +212,10 @@ void Broker::acceptConnections()
 {
     for (;;) {
         int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+            refuseOneConnection();
+            return;
+        }
         if (fd < 0)
             return;
         pid_t pid;
@@ -151,7 +228,37 @@ void Broker::acceptConnections()
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
         connection->pid = pid;
+        connection->acceptedAt = std::chrono::steady_clock::now();
         connections_[fd] = std::move(connection);
+    }
+}
+
+void Broker::refuseOneConnection()
+{
+    CVLogError("cvdeviced: out of file descriptors; refusing a connection\n");
+    if (reserveFd_ < 0) {
+        // Without a spare descriptor the pending connection cannot be taken
+        // off the queue: wait for the sweeps to free one instead of spinning.
+        usleep(100000);
+        reserveFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        return;
+    }
+    ::close(reserveFd_);
+    int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0)
+        ::close(fd);
+    reserveFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+void Broker::dropSilentConnections()
+{
+    const auto now = std::chrono::steady_clock::now();
+    for (auto& entry : connections_) {
+        Connection& connection = *entry.second;
+        if (!connection.greeted && !connection.closing && now - connection.acceptedAt > helloTimeout_) {
+            CVLogError("cvdeviced: process %d said no hello; dropping it\n", static_cast<int>(connection.pid));
+            closeConnection(connection);
+        }
     }
 }
 
@@ -191,9 +298,9 @@ void Broker::readFrom(Connection& connection)
 
 void Broker::flush(Connection& connection)
 {
-    while (!connection.output.empty()) {
-        ssize_t written =
-            ::send(connection.fd, connection.output.data(), connection.output.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (connection.outputSent < connection.output.size()) {
+        ssize_t written = ::send(connection.fd, connection.output.data() + connection.outputSent,
+                                 connection.output.size() - connection.outputSent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -202,7 +309,45 @@ void Broker::flush(Connection& connection)
             closeConnection(connection);
             return;
         }
-        connection.output.erase(connection.output.begin(), connection.output.begin() + written);
+        connection.outputSent += static_cast<size_t>(written);
+    }
+    // Written bytes leave the buffer only once it is empty or mostly written, so
+    // that a slow reader costs no copy of the whole buffer on every send.
+    if (connection.outputSent == connection.output.size()) {
+        connection.output.clear();
+        connection.outputSent = 0;
+    } else if (connection.outputSent > connection.output.size() / 2) {
+        connection.output.erase(connection.output.begin(),
+                                connection.output.begin() + static_cast<std::ptrdiff_t>(connection.outputSent));
+        connection.outputSent = 0;
+    }
+}
+
+void Broker::enforceMemoryLimit()
+{
+    for (;;) {
+        size_t total = 0;
+        Connection* heaviest = nullptr;
+        size_t heaviestBytes = 0;
+        for (auto& entry : connections_) {
+            Connection& connection = *entry.second;
+            if (connection.closing)
+                continue;
+            const size_t bytes = buffered(connection.input, connection.output, connection.outputSent);
+            total += bytes;
+            if (bytes > heaviestBytes) {
+                heaviest = &connection;
+                heaviestBytes = bytes;
+            }
+        }
+        if (total <= memoryLimit_ || !heaviest)
+            return;
+        CVLogError("cvdeviced: connections hold %zu bytes, more than %zu; dropping process %d, which holds %zu\n",
+                   total, memoryLimit_, static_cast<int>(heaviest->pid), heaviestBytes);
+        heaviest->input.clear();
+        heaviest->output.clear();
+        heaviest->outputSent = 0;
+        closeConnection(*heaviest);
     }
 }
 
@@ -210,9 +355,9 @@ void Broker::queue(Connection& connection, const wire::Frame& frame)
 {
     if (connection.closing)
         return;
-    const bool idle = connection.output.empty();
+    const bool idle = connection.output.size() == connection.outputSent;
     wire::encodeFrame(frame, connection.output);
-    if (connection.output.size() > kMaxPendingOutput) {
+    if (connection.output.size() - connection.outputSent > kMaxPendingOutput) {
         CVLogError("cvdeviced: process %d reads nothing; dropping it\n", static_cast<int>(connection.pid));
         closeConnection(connection);
         return;
@@ -290,7 +435,8 @@ void Broker::handle(Connection& connection, wire::Frame& frame)
     }
     case wire::Type::Attach: {
         CVResult result;
-        CVTypeRef description = decodeObject(frame.envelope.payload.data(), frame.envelope.payload.size(), &result);
+        CVTypeRef description =
+            decodeObject(frame.envelope.payload.data(), frame.envelope.payload.size(), &result, kMaxFrameElements);
         if (description && description->type == kCVTypeIDDictionary)
             result = CVHardwareAttach(description);
         else if (description)
@@ -363,10 +509,14 @@ void Broker::greet(Connection& connection, const wire::Frame& frame)
 CVResult Broker::route(Connection& connection, Envelope& envelope)
 {
     const std::string key = pathKey(envelope.path);
+    const CVResult decoded =
+        envelope.kind == Envelope::Command ? stampSender(envelope, connection.pid) : checkPayload(envelope);
+    if (decoded != kCVSuccess && envelope.kind != Envelope::Gone) {
+        logRefusal(decoded, envelope, connection.pid);
+        return decoded;
+    }
     switch (envelope.kind) {
     case Envelope::Command: {
-        if (!stampSender(envelope, connection.pid))
-            return kCVErrorCorruptData;
         if (envelope.path.empty()) {
             deliverToAll(envelope);
             return kCVSuccess;
@@ -391,9 +541,17 @@ CVResult Broker::route(Connection& connection, Envelope& envelope)
         deliverToAll(envelope);
         return kCVSuccess;
     }
-    case Envelope::Response:
+    case Envelope::Response: {
+        // Only the device's own server answers for it.
+        auto server = servers_.find(key);
+        if (server == servers_.end() || server->second.first != connection.fd) {
+            CVLogWarning("cvdeviced: response for %s from process %d, which does not serve it; refusing it\n",
+                         envelope.path.c_str(), static_cast<int>(connection.pid));
+            return kCVErrorNotFound;
+        }
         deliverToAll(envelope);
         return kCVSuccess;
+    }
     case Envelope::Gone:
         break;
     }

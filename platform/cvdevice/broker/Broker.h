@@ -32,10 +32,12 @@ private:
     struct Connection {
         int fd = -1;
         pid_t pid = 0;
+        std::chrono::steady_clock::time_point acceptedAt;
         bool greeted = false;
         bool closing = false;
         std::vector<uint8_t> input;
         std::vector<uint8_t> output;
+        size_t outputSent = 0;           // bytes at the front of output already written
         std::vector<std::string> served; // source names, as registered
     };
 
@@ -60,6 +62,7 @@ private:
         bool exitReported = false;
         int exitCode = 0;
         bool instrumentRemoved = false;
+        bool relaunched = false; // it replaces a host killed by a signal
         std::chrono::steady_clock::time_point removedAt;
         // An instrument attached at the path again while this host still ends:
         // its host starts once this one is gone.
@@ -69,6 +72,9 @@ private:
 
     // Connections and frames (Broker.cpp).
     void acceptConnections();
+    void refuseOneConnection();
+    void enforceMemoryLimit();
+    void dropSilentConnections();
     void readFrom(Connection& connection);
     void flush(Connection& connection);
     void queue(Connection& connection, const wire::Frame& frame);
@@ -105,6 +111,11 @@ private:
     const std::vector<std::string> pluginFolders_;
     ino_t socketInode_ = 0;
     int signalFd_ = -1;
+    // Kept open so that, out of descriptors, the broker can still accept and
+    // close a connection rather than leave it pending (and its socket readable).
+    int reserveFd_ = -1;
+    std::chrono::steady_clock::duration helloTimeout_;
+    size_t memoryLimit_;          // bytes all connections' buffers may hold together
     CFRunLoopRef loop_ = nullptr; // the hardware managers' callbacks run here
     std::map<int, std::unique_ptr<Connection>> connections_;
     std::map<std::string, std::pair<int, std::string>> servers_; // key -> (descriptor, source name)

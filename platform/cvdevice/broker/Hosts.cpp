@@ -239,17 +239,32 @@ void Broker::finishHostIfDone(pid_t pid)
         code = host.exitCode;
     else if (WIFEXITED(host.waitStatus))
         code = WEXITSTATUS(host.waitStatus); // a plug-in that ended without reporting: the low 8 bits
-    if (WIFSIGNALED(host.waitStatus))
+    // A host killed by a signal while its instrument stays gets one more
+    // launch; when that one dies too, the signal is the launch error (as a
+    // shell reports it: 128 + its number).
+    bool relaunch = false;
+    if (WIFSIGNALED(host.waitStatus)) {
         CVLogWarning("cvdeviced: the host of %s died on signal %d\n", host.path.c_str(), WTERMSIG(host.waitStatus));
-    if (code != 0 && !host.instrumentRemoved)
+        relaunch = !host.instrumentRemoved && !host.nextHardware && !host.relaunched;
+        if (!host.exitReported)
+            code = 128 + WTERMSIG(host.waitStatus);
+    }
+    if (code != 0 && !host.instrumentRemoved && !relaunch)
         publishLaunchError(host, code);
-    CVRelease(host.hardware);
-    Module* nextModule = host.nextModule;
-    CVHardwareDeviceRef nextHardware = host.nextHardware;
+    Module* nextModule = relaunch ? host.module : host.nextModule;
+    CVHardwareDeviceRef nextHardware = relaunch ? host.hardware : host.nextHardware;
+    const std::string path = host.path;
+    if (!relaunch)
+        CVRelease(host.hardware);
     hosts_.erase(it);
     if (nextHardware) {
+        if (relaunch)
+            CVLogInfo("cvdeviced: starting the host of %s once more\n", path.c_str());
         startHost(*nextModule, nextHardware);
         CVRelease(nextHardware);
+        Host* started = hostForPath(path);
+        if (started && relaunch)
+            started->relaunched = true;
     }
 }
 

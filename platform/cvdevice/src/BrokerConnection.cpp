@@ -2,6 +2,7 @@
 
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +65,37 @@ bool startBroker()
 std::string hostPath;
 bool hostMode = false;
 
+// Whoever can write to the runtime folder can put a socket there: it must be
+// this user's own, open to nobody else.
+bool runtimeFolderTrusted()
+{
+    const char* folder = std::getenv("XDG_RUNTIME_DIR");
+    struct stat info {};
+    if (!folder || lstat(folder, &info) != 0) {
+        CVLogError("device broker: cannot inspect the runtime folder: %s\n", std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 07777) != 0700) {
+        CVLogError("device broker: the runtime folder %s is not this user's own with mode 0700; not connecting\n",
+                   folder);
+        return false;
+    }
+    return true;
+}
+
+// A socket whose listener runs as another user is no broker of ours.
+int checkedBrokerSocket(int fd, const std::string& path)
+{
+    pid_t pid;
+    uid_t uid;
+    if (fd < 0 || (wire::peerCredentials(fd, pid, uid) && uid == geteuid()))
+        return fd;
+    CVLogError("device broker: %s is served by another user's process; not connecting\n", path.c_str());
+    close(fd);
+    errno = EPERM;
+    return -1;
+}
+
 } // namespace
 
 int connectToBroker(bool mayStart)
@@ -73,9 +105,11 @@ int connectToBroker(bool mayStart)
         CVLogError("device broker: XDG_RUNTIME_DIR is not set (or too long)\n");
         return -1;
     }
+    if (!runtimeFolderTrusted())
+        return -1;
     int fd = wire::connectTo(path);
     if (fd >= 0 || !mayStart)
-        return fd;
+        return checkedBrokerSocket(fd, path);
     if (!startBroker())
         return -1;
     const auto deadline = Clock::now() + kStartTimeout;
@@ -83,7 +117,7 @@ int connectToBroker(bool mayStart)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (fd < 0)
         CVLogError("device broker: cannot connect to %s: %s\n", path.c_str(), std::strerror(errno));
-    return fd;
+    return checkedBrokerSocket(fd, path);
 }
 
 CVResult requestOnce(wire::Frame frame)

@@ -6,6 +6,8 @@
 #include "base/bytes.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "Records.h"
@@ -235,7 +237,14 @@ private:
 // Integers are little-endian.
 class Reader : public hbase::ByteReader {
 public:
-    using ByteReader::ByteReader;
+    Reader(const uint8_t* bytes, size_t length, size_t maxElements)
+        : ByteReader(bytes, length)
+        , elementsLeft_(maxElements)
+    {
+    }
+
+    // True once the input held more values than the caller allows.
+    bool overLimit() const { return overLimit_; }
 
     bool byte(uint8_t& value) { return u8(value); }
     bool u32(uint32_t& value) { return u32le(value); }
@@ -267,6 +276,9 @@ private:
     bool measurement(Owned& out, int next);
     bool color(Owned& out, int next);
     bool device(Owned& out, int next);
+
+    size_t elementsLeft_;
+    bool overLimit_ = false;
 };
 
 bool Reader::string(Owned& out)
@@ -282,6 +294,11 @@ bool Reader::value(Owned& out, int depth, bool allowNull)
 {
     if (depth > kMaxDepth)
         return false;
+    if (elementsLeft_ == 0) {
+        overLimit_ = true;
+        return false;
+    }
+    --elementsLeft_;
     uint8_t tag;
     if (!byte(tag))
         return false;
@@ -329,12 +346,16 @@ bool Reader::value(Owned& out, int depth, bool allowNull)
             return false;
         Owned dictionary(makeDictionary());
         auto* d = static_cast<DictionaryObject*>(const_cast<CVObject*>(dictionary.get()));
+        // The keys seen so far, so that a duplicate costs one look-up rather than a scan
+        // (the views point into key strings the dictionary keeps).
+        std::unordered_set<std::string_view> keys;
+        keys.reserve(n);
         for (uint32_t i = 0; i < n; ++i) {
             Owned key, item;
             if (!typed(key, kCVTypeIDString, next, false) || !value(item, next, false))
                 return false;
             auto* k = static_cast<const StringObject*>(key.get());
-            if (dictionaryGet(d, k->text, k->length))
+            if (!keys.emplace(k->text, k->length).second)
                 return false; // duplicate keys never come from the encoder
             d->entries.emplace_back(key.take(), item.take());
         }
@@ -524,7 +545,7 @@ bool encodeObject(CVTypeRef root, std::vector<uint8_t>& out)
     return true;
 }
 
-CVTypeRef decodeObject(const uint8_t* bytes, size_t length, CVResult* result)
+CVTypeRef decodeObject(const uint8_t* bytes, size_t length, CVResult* result, size_t maxElements)
 {
     auto fail = [result](CVResult error) -> CVTypeRef {
         setLastError(error);
@@ -536,10 +557,10 @@ CVTypeRef decodeObject(const uint8_t* bytes, size_t length, CVResult* result)
         return fail(kCVErrorNullReference);
     if (length < 4 || std::memcmp(bytes, kMagic, 4) != 0)
         return fail(kCVErrorCorruptData);
-    Reader reader(bytes + 4, length - 4);
+    Reader reader(bytes + 4, length - 4, maxElements);
     Owned root;
     if (!reader.value(root, 0, false) || !reader.atEnd())
-        return fail(kCVErrorCorruptData);
+        return fail(reader.overLimit() ? kCVErrorOutOfRange : kCVErrorCorruptData);
     setLastError(kCVSuccess);
     if (result)
         *result = kCVSuccess;

@@ -3,8 +3,11 @@
 // a killed broker.
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+
+#include <filesystem>
 
 #include "BrokerTestSupport.h"
 #include "Wire.h"
@@ -16,6 +19,11 @@ namespace wire = cvd::wire;
 
 namespace {
 
+// The broker this test starts drops connections that stay silent for a second.
+const bool shortHelloTimeout = setenv("CVDEVICED_HELLO_TIMEOUT", "1", 1) == 0;
+// ... and lets its connections buffer 8 MiB together.
+constexpr size_t kMemoryLimit = 8u << 20;
+const bool smallMemoryLimit = setenv("CVDEVICED_MEMORY_LIMIT", std::to_string(kMemoryLimit).c_str(), 1) == 0;
 ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new BrokerEnvironment);
 
 std::vector<uint8_t> frameBytes(wire::Type type, const std::string& text = std::string(),
@@ -29,6 +37,52 @@ std::vector<uint8_t> frameBytes(wire::Type type, const std::string& text = std::
     std::vector<uint8_t> bytes;
     wire::encodeFrame(frame, bytes);
     return bytes;
+}
+
+void appendString(std::vector<uint8_t>& bytes, const std::string& text)
+{
+    bytes.push_back(0x01);
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(text.size() >> (8 * i)));
+    bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
+// The coder bytes of an "Echo" command for the path with the given argument
+// keys (empty strings as values), written by hand so that keys may repeat.
+std::vector<uint8_t> commandBytes(const std::string& path, const std::vector<std::string>& keys)
+{
+    std::vector<uint8_t> bytes{'C', 'V', 'C', '1', 0x07};
+    appendString(bytes, "Echo");
+    bytes.push_back(0x04);
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(keys.size() >> (8 * i)));
+    for (const std::string& key : keys) {
+        appendString(bytes, key);
+        appendString(bytes, std::string());
+    }
+    bytes.push_back(0x00); // no data
+    appendString(bytes, path);
+    appendString(bytes, "EchoDevice");
+    bytes.push_back(0x00); // no receipt
+    return bytes;
+}
+
+std::vector<uint8_t> sendCommandFrame(const std::string& path, const std::vector<std::string>& keys)
+{
+    cvd::Envelope envelope;
+    envelope.kind = cvd::Envelope::Command;
+    envelope.path = path;
+    envelope.deviceName = "EchoDevice";
+    envelope.payload = commandBytes(path, keys);
+    return frameBytes(wire::Type::Send, std::string(), envelope);
+}
+
+std::vector<std::string> numberedKeys(size_t count)
+{
+    std::vector<std::string> keys;
+    for (size_t i = 0; i < count; ++i)
+        keys.push_back("argument-" + std::to_string(i));
+    return keys;
 }
 
 // A raw connection to the broker, optionally past hello.
@@ -53,6 +107,11 @@ public:
         fd_ = -1;
     }
     void write(const std::vector<uint8_t>& bytes) { ASSERT_TRUE(wire::writeAll(fd_, bytes.data(), bytes.size())); }
+    // Writes part of bytes; false when the broker hung up on the way.
+    bool writePart(const std::vector<uint8_t>& bytes, size_t from, size_t to)
+    {
+        return wire::writeAll(fd_, bytes.data() + from, to - from);
+    }
     // Reads frames until the broker answers request 1 (its result), or closes (nothing).
     bool reply(int32_t& code)
     {
@@ -64,10 +123,10 @@ public:
             }
         return false;
     }
-    // True when the broker closes the connection within a few seconds.
-    bool closedByBroker()
+    // True when the broker closes the connection within the given seconds.
+    bool closedByBroker(long seconds = 5)
     {
-        timeval wait{5, 0};
+        timeval wait{seconds, 0};
         setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         wire::Frame frame;
         while (wire::readFrame(fd_, pending_, frame)) {
@@ -138,6 +197,172 @@ TEST_F(Reliability, BrokenFramesAndPeersDyingMidFrameCostOnlyTheirConnection)
     EXPECT_EQ(brokerPid(), broker);
     expectAnswers("sim:usb-rel-frames");
     EXPECT_EQ(detach("sim:usb-rel-frames"), kCVSuccess);
+}
+
+TEST_F(Reliability, OversizedAndDuplicateKeyCommandsAreRefusedAndOthersPass)
+{
+    const std::string path = "sim:usb-rel-keys";
+    attach(path);
+    const struct {
+        const char* what;
+        std::vector<std::string> keys;
+        int32_t code;
+    } cases[] = {
+        {"eighty thousand argument keys", numberedKeys(80000), kCVErrorOutOfRange},
+        {"a key twice", {"code", "text", "code"}, kCVErrorCorruptData},
+        {"a key twice, far apart",
+         [] {
+             auto keys = numberedKeys(2000);
+             keys.push_back("argument-7");
+             return keys;
+         }(),
+         kCVErrorCorruptData},
+        {"keys that differ in case or length only", {"Code", "code", "cod", "code\x01"}, kCVSuccess},
+        {"many distinct keys within the limit", numberedKeys(20000), kCVSuccess},
+    };
+    RawPeer peer(true);
+    size_t accepted = 0;
+    for (const auto& c : cases) {
+        peer.write(sendCommandFrame(path, c.keys));
+        int32_t code = 1;
+        EXPECT_TRUE(peer.reply(code)) << c.what;
+        EXPECT_EQ(code, c.code) << c.what;
+        accepted += code == kCVSuccess;
+    }
+    // The plug-in decodes and answers what the broker passed on.
+    EXPECT_TRUE(client.waitFor([&] { return client.answers.size() == accepted; }));
+    expectAnswers(path);
+    EXPECT_EQ(detach(path), kCVSuccess);
+}
+
+// A response envelope for the path whose command names commandPath.
+cvd::Envelope responseEnvelope(const std::string& path, const std::string& commandPath, const std::string& message)
+{
+    Ref command(CVDeviceCommandCreate(S("Echo")));
+    Ref commandPathString(CVStringCreateWithCString(commandPath.c_str()));
+    CVDeviceCommandSetDevicePath(command, commandPathString);
+    Ref response(CVDeviceCommandResponseCreate(command));
+    Ref messageString(CVStringCreateWithCString(message.c_str()));
+    CVDeviceCommandResponseSetMessage(response, messageString);
+    Ref encoded(CVCoderCopyEncodedDataWithRootObject(response));
+    cvd::Envelope envelope;
+    envelope.kind = cvd::Envelope::Response;
+    envelope.path = path;
+    envelope.deviceName = "EchoDevice";
+    envelope.payload.assign(CVDataGetBytePtr(encoded), CVDataGetBytePtr(encoded) + CVDataGetLength(encoded));
+    return envelope;
+}
+
+TEST_F(Reliability, OnlyTheServerOfAPathAnswersForIt)
+{
+    const std::string path = "sim:usb-rel-forged";
+    const std::string own = "sim:raw-answering";
+    attach(path);
+    RawPeer forger(true);
+    int32_t code = 1;
+    forger.write(frameBytes(wire::Type::RegisterServer, own));
+    ASSERT_TRUE(forger.reply(code));
+    ASSERT_EQ(code, kCVSuccess);
+    const struct {
+        const char* what;
+        cvd::Envelope envelope;
+        int32_t code;
+    } cases[] = {
+        {"an answer for another process's device", responseEnvelope(path, path, "forged"), kCVErrorNotFound},
+        {"an answer for an unserved path", responseEnvelope("sim:nobody", "sim:nobody", "forged"), kCVErrorNotFound},
+        {"an own path around another device's command", responseEnvelope(own, path, "forged"), kCVErrorCorruptData},
+        {"an answer for its own device", responseEnvelope(own, own, "genuine"), kCVSuccess},
+    };
+    for (const auto& c : cases) {
+        forger.write(frameBytes(wire::Type::Send, std::string(), c.envelope));
+        EXPECT_TRUE(forger.reply(code)) << c.what;
+        EXPECT_EQ(code, c.code) << c.what;
+    }
+    ASSERT_TRUE(client.waitFor([&] { return !client.answers.empty(); }));
+    expectAnswers(path);
+    for (const Answer& answer : client.answers)
+        EXPECT_NE(answer.message, "forged");
+    EXPECT_EQ(client.answers.front().message, "genuine");
+    EXPECT_EQ(detach(path), kCVSuccess);
+}
+
+TEST_F(Reliability, SilentConnectionsAreDroppedAndRunningOutOfDescriptorsRefusesNewOnes)
+{
+    ASSERT_TRUE(shortHelloTimeout);
+    attach("sim:usb-rel-fds");
+    {
+        RawPeer silent(false);
+        EXPECT_TRUE(silent.closedByBroker(60)) << "a connection without hello stays";
+    }
+
+    // The broker out of descriptors: a new connection is closed, not left pending.
+    const pid_t broker = brokerPid();
+    rlimit before{};
+    ASSERT_EQ(prlimit(broker, RLIMIT_NOFILE, nullptr, &before), 0);
+    const auto open = std::distance(std::filesystem::directory_iterator("/proc/" + std::to_string(broker) + "/fd"),
+                                    std::filesystem::directory_iterator());
+    rlimit full = before;
+    full.rlim_cur = static_cast<rlim_t>(open);
+    ASSERT_EQ(prlimit(broker, RLIMIT_NOFILE, &full, nullptr), 0);
+    {
+        RawPeer refused(false);
+        EXPECT_TRUE(refused.closedByBroker(60)) << "the connection waits in the queue";
+    }
+    ASSERT_EQ(prlimit(broker, RLIMIT_NOFILE, &before, nullptr), 0);
+    EXPECT_EQ(brokerPid(), broker);
+    expectAnswers("sim:usb-rel-fds");
+    EXPECT_EQ(detach("sim:usb-rel-fds"), kCVSuccess);
+}
+
+TEST_F(Reliability, TheHeaviestPeerIsDroppedWhenAllTogetherHoldTooMuch)
+{
+    ASSERT_TRUE(smallMemoryLimit);
+    attach("sim:usb-rel-memory");
+    cvd::Envelope junk;
+    junk.kind = cvd::Envelope::Command;
+    junk.path = "sim:usb-rel-memory";
+    junk.payload.assign(kMemoryLimit / 2, 0x5a);
+    const std::vector<uint8_t> lighter = frameBytes(wire::Type::Send, std::string(), junk);
+    junk.payload.assign(kMemoryLimit, 0x5a);
+    const std::vector<uint8_t> heavier = frameBytes(wire::Type::Send, std::string(), junk);
+
+    // Each within its frame limit; together past the broker's.
+    RawPeer light(true), heavy(true);
+    const size_t lightPart = lighter.size() - 1000;
+    ASSERT_TRUE(light.writePart(lighter, 0, lightPart));
+    heavy.writePart(heavier, 0, heavier.size() - 1000); // the broker may hang up on the way
+    EXPECT_TRUE(heavy.closedByBroker(60));
+
+    // The lighter peer stays: its frame completes and is answered.
+    ASSERT_TRUE(light.writePart(lighter, lightPart, lighter.size()));
+    int32_t code = 0;
+    ASSERT_TRUE(light.reply(code));
+    EXPECT_EQ(code, kCVErrorCorruptData);
+    expectAnswers("sim:usb-rel-memory");
+    EXPECT_EQ(detach("sim:usb-rel-memory"), kCVSuccess);
+}
+
+TEST_F(Reliability, AHostKilledBySignalIsRelaunchedOnceThenItsEndIsTheLaunchError)
+{
+    const std::string path = "sim:usb-rel-killed";
+    attach(path);
+    const pid_t first = client.hostPid(path);
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(kill(first, SIGKILL), 0);
+    ASSERT_TRUE(client.waitFor([&] { return client.connected(path) && client.hostPid(path) != first; }))
+        << "not relaunched";
+    EXPECT_EQ(client.last(path)->launchError, 0);
+    expectAnswers(path);
+
+    const pid_t second = client.hostPid(path);
+    ASSERT_EQ(kill(second, SIGKILL), 0);
+    ASSERT_TRUE(client.waitFor([&] { return client.present(path) && client.last(path)->launchError != 0; }))
+        << "no launch error";
+    EXPECT_EQ(client.last(path)->launchError, 128 + SIGKILL);
+    EXPECT_FALSE(client.connected(path));
+    EXPECT_TRUE(eventually([&] { return processEnded(second); }));
+    EXPECT_EQ(detach(path), kCVSuccess);
+    ASSERT_TRUE(client.waitFor([&] { return client.gone(path); }));
 }
 
 TEST_F(Reliability, AServerThatDiesMidFrameIsGone)

@@ -112,7 +112,7 @@ TEST(Broker, APluginThatHandlesDisconnectionKeepsItsProcessForTheInstrumentsRetu
     EXPECT_EQ(detach(path), kCVSuccess);
 }
 
-TEST(Broker, AKilledHostIsGoneForTheClient)
+TEST(Broker, AKilledHostIsGoneForTheClientUntilItsRelaunch)
 {
     EchoClient client;
     const std::string path = "sim:usb-echo-killed";
@@ -122,9 +122,12 @@ TEST(Broker, AKilledHostIsGoneForTheClient)
     ASSERT_GT(host, 0);
     ASSERT_EQ(kill(host, SIGKILL), 0);
     ASSERT_TRUE(client.waitFor([&] { return client.gone(path); }));
-    // Dying is not a launch error: nothing comes back for the path.
-    EXPECT_FALSE(client.waitFor([&] { return client.present(path); }, 0.5));
+    // The instrument is still attached: a fresh host serves it, with no launch error.
+    ASSERT_TRUE(client.waitFor([&] { return client.connected(path); }));
+    EXPECT_NE(client.hostPid(path), host);
+    EXPECT_EQ(client.last(path)->launchError, 0);
     EXPECT_EQ(detach(path), kCVSuccess);
+    ASSERT_TRUE(client.waitFor([&] { return client.gone(path); }));
 }
 
 TEST(Broker, AFailedConnectIsPublishedWithTheFullExitCode)

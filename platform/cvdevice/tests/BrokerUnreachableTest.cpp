@@ -1,8 +1,18 @@
-// A client whose broker cannot be started gets errors at once, never a hang.
+// A client whose broker cannot be started gets errors at once, never a hang,
+// and a client speaks to no broker it cannot trust.
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 #include "TestSupport.h"
+#include "Wire.h"
 
 using namespace cvtest;
 
@@ -37,6 +47,77 @@ TEST(BrokerUnreachable, EveryCallFailsQuicklyWithNotConnected)
     EXPECT_EQ(CVDeviceBrokerAttachHardware(description), kCVErrorNotConnected);
     EXPECT_EQ(CVDeviceBrokerDetachHardware(S("sim:usb-nowhere")), kCVErrorNotConnected);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
+// A stand-in broker listening as the given user, in a process group of its
+// own: it accepts every hello and request.
+pid_t startFakeBroker(uid_t uid)
+{
+    const std::string path = cvd::wire::socketPath();
+    unlink(path.c_str());
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    setpgid(0, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || setresgid(uid, uid, uid) != 0
+        || setresuid(uid, uid, uid) != 0 || listen(listener, 8) != 0)
+        _exit(1);
+    for (;;) {
+        const int fd = accept(listener, nullptr, nullptr);
+        if (fd >= 0 && fork() != 0) { // one process per connection, so that none holds up the next
+            close(fd);
+            continue;
+        }
+        std::vector<uint8_t> pending;
+        cvd::wire::Frame frame;
+        while (fd >= 0 && cvd::wire::readFrame(fd, pending, frame)) {
+            cvd::wire::Frame reply;
+            reply.serial = frame.serial;
+            reply.text = cvd::wire::protocolVersionText();
+            std::vector<uint8_t> bytes;
+            cvd::wire::encodeFrame(reply, bytes);
+            cvd::wire::writeAll(fd, bytes.data(), bytes.size());
+        }
+        _exit(0);
+    }
+}
+
+TEST(BrokerUnreachable, ABrokerOfAnotherUserOrInAFolderOthersMayWriteIsRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a listener of another user needs root";
+    const char* folder = std::getenv("XDG_RUNTIME_DIR");
+    ASSERT_NE(folder, nullptr);
+    const struct {
+        const char* what;
+        uid_t listener;
+        mode_t folderMode;
+        CVResult result;
+    } cases[] = {
+        {"this user's broker in a private folder", geteuid(), 0700, kCVSuccess},
+        {"a folder others may read and enter", geteuid(), 0755, kCVErrorNotConnected},
+        {"a folder all may write", geteuid(), 01777, kCVErrorNotConnected},
+        {"a listener of another user", 65534, 0700, kCVErrorNotConnected},
+    };
+    for (const auto& c : cases) {
+        const pid_t fake = startFakeBroker(c.listener);
+        ASSERT_GT(fake, 0);
+        ASSERT_EQ(chmod(folder, c.folderMode), 0);
+        // Wait for the stand-in to listen.
+        int probe;
+        while ((probe = cvd::wire::connectTo(cvd::wire::socketPath())) < 0)
+            usleep(10000);
+        close(probe);
+        EXPECT_EQ(CVDeviceBrokerDetachHardware(S("sim:usb-nowhere")), c.result) << c.what;
+        chmod(folder, 0700);
+        kill(-fake, SIGKILL);
+        waitpid(fake, nullptr, 0);
+    }
+    unlink(cvd::wire::socketPath().c_str());
 }
 
 } // namespace
