@@ -2,6 +2,7 @@
 // the profile made by a profiling run of the calibration program, its
 // inspection, and the reload of its curves into the virtual video card.
 #include "BrumoTrayAppHelper.h"
+#include "TestApplication.h"
 #include "BrumoTrayLogger.h"
 #include "EngineText.h"
 
@@ -59,10 +60,7 @@ protected:
     static void SetUpTestSuite()
     {
         qputenv("HUEMARO_SIMULATION", HUEMARO_SOURCE_DIR "/platform/sim/simulations/default.json");
-        static int argc = 1;
-        static char name[] = "tray";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication application(argc, argv);
+        ensureTestApplication();
     }
     void SetUp() override
     {

@@ -1,6 +1,7 @@
 // The tray's named loggers, measurement loggers and tray log on real files,
 // with two threads writing at once and with folders that cannot be made.
 #include "AppDataFolders.h"
+#include "TestApplication.h"
 #include "BrumoTrayLogger.h"
 #include "LogLine.h"
 #include "Logger.h"
@@ -71,13 +72,7 @@ const QString kPayload = QString(200, QLatin1Char('x'));
 
 class TrayLoggers : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "tray";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication application(argc, argv);
-    }
+    static void SetUpTestSuite() { ensureTestApplication(); }
 };
 
 TEST_F(TrayLoggers, NamedLoggerLinesInTheProductFolder)

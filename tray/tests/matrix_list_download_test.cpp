@@ -1,6 +1,7 @@
 // Downloading the calibration-matrix list from a small HTTP server that the
 // test runs on the loopback interface.
 #include "MatrixListReader.h"
+#include "TestApplication.h"
 #include "MatrixXMLParser.h"
 #include "SharedNames.h"
 
@@ -66,13 +67,7 @@ QByteArray contents(const QString& path)
 
 class MatrixListDownload : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "tray";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication application(argc, argv);
-    }
+    static void SetUpTestSuite() { ensureTestApplication(); }
     void SetUp() override
     {
         write(list(), kOldList);

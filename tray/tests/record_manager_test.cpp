@@ -1,5 +1,6 @@
 // The tray's record manager over a real settings file.
 #include "DeviceProfileRecordManager.h"
+#include "TestApplication.h"
 #include "Logger.h"
 #include "ProfileRecordLayout.h"
 #include "ReminderCases.h"
@@ -29,13 +30,7 @@ QString trayLog()
 
 class RecordManager : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "tray";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication application(argc, argv);
-    }
+    static void SetUpTestSuite() { ensureTestApplication(); }
     void SetUp() override
     {
         store().clear();

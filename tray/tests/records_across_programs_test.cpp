@@ -3,6 +3,7 @@
 // round; connected marking by either leaves the other's view intact; two
 // processes writing at once lose nothing.
 #include "DeviceProfileRecordManager.h"
+#include "TestApplication.h"
 #include "ProfileRecordLayout.h"
 #include "WizardBranchData.h"
 
@@ -32,13 +33,7 @@ QString connectedFlag(const QString& displayName)
 
 class RecordsAcrossPrograms : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "tray";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication application(argc, argv);
-    }
+    static void SetUpTestSuite() { ensureTestApplication(); }
     DeviceProfileRecordManager& tray = *recordManagerInstance();
 };
 

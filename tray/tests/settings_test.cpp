@@ -1,5 +1,6 @@
 // The tray's settings service over a real, organisation-wide settings file.
 #include "BrumoSettings.h"
+#include "TestApplication.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,13 +25,7 @@ QByteArray storeFileContents()
 
 class TraySettings : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "tray";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication application(argc, argv);
-    }
+    static void SetUpTestSuite() { ensureTestApplication(); }
     void SetUp() override
     {
         store().clear();
