@@ -50,6 +50,15 @@ void DisplayProfileObject::release()
 bool DisplayProfileObject::initFromProfile(const QString& profilePath)
 {
     release();
+    // A half-made object (some pairs handed over) must not be rebuilt and saved.
+    const bool ready = initialise(profilePath);
+    if (!ready)
+        release();
+    return ready;
+}
+
+bool DisplayProfileObject::initialise(const QString& profilePath)
+{
     const EngineText path(toEngineText(profilePath));
     int error = 0;
     const EngineText buffer(CVProfileGetCxfDataBuffer(path.get(), &error));

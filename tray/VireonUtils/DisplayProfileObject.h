@@ -31,7 +31,8 @@ public:
     DisplayProfileObject& operator=(const DisplayProfileObject&) = delete;
 
     // False for a file without a readable document, without parameters, or
-    // without at least one pair of targets and measurements.
+    // without at least one pair of targets and measurements; the object is
+    // then empty, and updateProfileWithAmbient refuses.
     virtual bool initFromProfile(const QString& profilePath);
     virtual bool updateProfileWithAmbient(const QString& profilePath, int lux);
     // Adds the tags to the profile's dictionary ('meta'), replacing values.
@@ -52,6 +53,7 @@ protected:
     Logger* log() const { return logger; }
 
 private:
+    bool initialise(const QString& profilePath);
     void release();
 
     CVDisplayProfileObjectRef object = nullptr;
