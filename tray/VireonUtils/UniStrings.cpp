@@ -2,6 +2,8 @@
 
 #include "EngineText.h"
 
+#include <algorithm>
+
 QString qStringFromWide(const char16_t* text)
 {
     return text ? QString::fromUtf16(text) : QString();
