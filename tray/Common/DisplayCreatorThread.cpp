@@ -29,13 +29,13 @@ void DisplayCreatorThread::startWithAmbient(double newLux, const QSet<int>& newD
 {
     {
         QMutexLocker locker(&mutex);
-        cancelled = false;
         if (passRunning) {
             pendingLux = newLux;
             pendingDisplays += newDisplays;
             pending = true;
             return;
         }
+        cancelled = false;
         lux = newLux;
         displays = newDisplays;
         passRunning = true;
@@ -92,10 +92,12 @@ void DisplayCreatorThread::run()
             emit sgUpdatedProfileWithAmbientFinished(rebuilt, index);
         }
         QMutexLocker locker(&mutex);
-        if (!pending || cancelled) {
+        if (!pending) {
             passRunning = false;
             return;
         }
+        // A request made after a stop starts a pass of its own.
+        cancelled = false;
         lux = pendingLux;
         displays = pendingDisplays;
         pending = false;

@@ -6,8 +6,9 @@
 //
 // A start while a pass runs is not lost: it becomes the one pending request
 // (a later start replaces its level and adds its displays), which the worker
-// takes up when the pass ends. stop() asks the worker to end after the
-// display it is rebuilding; the GUI thread keeps delivering the worker's
+// takes up when the pass ends. stop() drops the pending request and asks the
+// worker to end the pass after the display it is rebuilding (a later start
+// still runs, as a pass of its own); the GUI thread keeps delivering the worker's
 // blocking signals while it waits, so the two threads cannot wait on each
 // other.
 #pragma once

@@ -189,6 +189,17 @@ TEST_F(RebuildThread, AStopDuringAPassEndsItAfterTheCurrentDisplay)
     helper->gate.release();
     EXPECT_TRUE(thread->stop(-1));
     EXPECT_EQ(helper->rebuilds().size(), 1u);
+
+    // A start after a stop that ran out: the stopped pass ends, the new one runs.
+    thread->startWithAmbient(250.0, {0, 1, 2});
+    helper->entered.acquire();
+    EXPECT_FALSE(thread->stop(50));
+    thread->startWithAmbient(300.0, {5});
+    helper->gate.release(2);
+    thread->wait();
+    const auto rebuilds = helper->rebuilds();
+    ASSERT_EQ(rebuilds.size(), 3u);
+    EXPECT_EQ(rebuilds[2], std::make_pair(300.0, 5));
 }
 
 TEST_F(RebuildThread, AStopWhileTheWorkerWaitsForTheGuiThreadDoesNotDeadlock)
