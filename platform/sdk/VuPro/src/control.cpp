@@ -1,9 +1,10 @@
 // The control interface: each call is one locked update of the shared state.
 #include "state.h"
 
+#include "simkit/state_control.h"
+
 #include <algorithm>
 #include <stdexcept>
-#include <thread>
 
 namespace vuprosim {
 
@@ -96,62 +97,37 @@ void pressButton(const std::string& path)
 
 void injectFault(const std::string& function, int status, Repeat repeat, const std::string& path)
 {
-    Locked lock;
-    lock.state().faults.push_back({function, path, status, repeat == Repeat::Always ? -1 : 1});
-    lock.save();
+    simkit::injectFaultIn<Locked>(function, status, repeat, path);
 }
 
 void clearFaults()
 {
-    Locked lock;
-    lock.state().faults.clear();
-    lock.save();
+    simkit::clearFaultsIn<Locked>();
 }
 
 void holdCalls(const std::string& function, const std::string& path)
 {
-    Locked lock;
-    lock.state().gates.push_back({function, path, false});
-    lock.save();
+    simkit::holdCallsIn<Locked>(function, path);
 }
 
 bool waitForHeldCall(const std::string& function, int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        {
-            Locked lock;
-            for (const simkit::Gate& gate : lock.state().gates) {
-                if (gate.function == function && gate.waiting)
-                    return true;
-            }
-        }
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(simkit::kGatePollInterval);
-    }
+    return simkit::waitForHeldCallIn<Locked>(function, timeoutMs);
 }
 
 void releaseCalls(const std::string& function)
 {
-    Locked lock;
-    auto& gates = lock.state().gates;
-    gates.erase(
-        std::remove_if(gates.begin(), gates.end(), [&](const simkit::Gate& g) { return g.function == function; }),
-        gates.end());
-    lock.save();
+    simkit::releaseCallsIn<Locked>(function);
 }
 
 std::vector<CallRecord> callLog()
 {
-    Locked lock;
-    return lock.file().calls();
+    return simkit::callLogIn<Locked>();
 }
 
 void clearCallLog()
 {
-    Locked lock;
-    lock.file().clearCalls();
+    simkit::clearCallLogIn<Locked>();
 }
 
 } // namespace vuprosim

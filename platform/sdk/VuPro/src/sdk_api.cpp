@@ -7,6 +7,7 @@
 
 #include "simkit/event_thread.h"
 #include "simkit/spectral_reading.h"
+#include "simkit/state_control.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,9 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <sstream>
-#include <thread>
 
 using namespace vuprosim;
 using huemaro::sim::Spectrum;
@@ -106,24 +105,6 @@ void noteStatus(int status)
     gSession.lastErrorText = errorText(status);
 }
 
-// Waits while a test holds calls of this function for the path.
-void passGates(const char* function, const std::string& path)
-{
-    for (;;) {
-        {
-            Locked lock;
-            simkit::Gate* gate = simkit::findGate(lock.state().gates, function, path);
-            if (!gate)
-                return;
-            if (!gate->waiting) {
-                gate->waiting = true;
-                lock.save();
-            }
-        }
-        std::this_thread::sleep_for(simkit::kGatePollInterval);
-    }
-}
-
 enum class Needs {
     Attached,
     Open
@@ -142,7 +123,7 @@ int deviceCall(const char* function, VU_DeviceHandle handle, const simkit::Argum
     }
     int status = VU_ERR_INTERNAL;
     try {
-        passGates(function, path);
+        simkit::passGatesIn<Locked>(function, path);
         std::lock_guard<std::mutex> session(gMutex);
         Locked lock;
         Device* device = lock.state().find(path);
@@ -353,7 +334,7 @@ int VU_GetDevices(const VU_DeviceHandle** handles, int* count)
 {
     int status = VU_ERR_INTERNAL;
     try {
-        passGates("VU_GetDevices", "");
+        simkit::passGatesIn<Locked>("VU_GetDevices", "");
         std::lock_guard<std::mutex> session(gMutex);
         Locked lock;
         status = simkit::takeFault(lock.state().faults, "VU_GetDevices", "");
