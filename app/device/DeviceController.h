@@ -34,6 +34,10 @@ public:
     // device centre on the first request; null for identifiers not served.
     static DeviceController* controllerForIdentifier(const std::string& identifier);
     static bool isSupportedIdentifier(const std::string& identifier);
+    // The same for every identifier the controller factory knows, the
+    // instruments the program itself does not request included (the
+    // spectrophotometers); null for an identifier it does not know.
+    static DeviceController* controllerFromFactory(const std::string& identifier);
 
     void deviceDidChange(const Device& device, int change) override;
     void didReceiveCommandResponse(const CommandResponse& response) override;

@@ -63,7 +63,7 @@ protected:
 
 TEST_F(VuProBroker, ConnectsPublishesCalibratesAndMeasuresAReflectance)
 {
-    BrokerClient vu("VuPro", kPath, "VuPro", 8192);
+    BrokerClient vu("Vu Pro", kPath, "VuPro", 8192);
     ASSERT_TRUE(vu.connected());
     EXPECT_EQ(vu.serialNumber(), "VP-200117");
     // The SDK started without a mode: reflectance is chosen.
@@ -122,7 +122,7 @@ TEST_F(VuProBroker, ConnectsPublishesCalibratesAndMeasuresAReflectance)
 
 TEST_F(VuProBroker, EmissionAndAmbientSpectraIntegrateToTheSimulatedLight)
 {
-    BrokerClient vu("VuPro", kPath, "VuPro", 8192);
+    BrokerClient vu("Vu Pro", kPath, "VuPro", 8192);
     vuprosim::setDisplayedRgb(kPath, 180, 90, 220);
     calibrate(vu);
 
@@ -153,7 +153,7 @@ TEST_F(VuProBroker, EmissionAndAmbientSpectraIntegrateToTheSimulatedLight)
 
 TEST_F(VuProBroker, ScansOnlyFromTheButton)
 {
-    BrokerClient vu("VuPro", kPath, "VuPro", 8192);
+    BrokerClient vu("Vu Pro", kPath, "VuPro", 8192);
     calibrate(vu);
     setMode(vu, "ScanningReflectance");
     EXPECT_EQ(vu.attribute("RecognitionKey"), "RecognitionBasic");
@@ -170,7 +170,7 @@ TEST_F(VuProBroker, ScansOnlyFromTheButton)
 
 TEST_F(VuProBroker, BlackCalibrationLetsLightBeMeasuredUncalibrated)
 {
-    BrokerClient vu("VuPro", kPath, "VuPro", 8192);
+    BrokerClient vu("Vu Pro", kPath, "VuPro", 8192);
     vuprosim::setDisplayedRgb(kPath, 255, 255, 255);
     vuprosim::clearCallLog();
     ASSERT_TRUE(vu.send("CalibrateBlack"));
@@ -189,7 +189,7 @@ TEST_F(VuProBroker, BlackCalibrationLetsLightBeMeasuredUncalibrated)
 
 TEST_F(VuProBroker, CalibrationStopsAtTheFirstFailureAndRestoresTheMode)
 {
-    BrokerClient vu("VuPro", kPath, "VuPro", 8192);
+    BrokerClient vu("Vu Pro", kPath, "VuPro", 8192);
     setMode(vu, "SingleEmission");
     vuprosim::injectFault("VU_Calibrate", 14, vuprosim::Repeat::Once, kPath);
     vuprosim::clearCallLog();
@@ -220,7 +220,7 @@ TEST_F(VuProBroker, CalibrationStopsAtTheFirstFailureAndRestoresTheMode)
 
 TEST_F(VuProBroker, CommandsOfItsOwn)
 {
-    BrokerClient vu("VuPro", kPath, "VuPro", 8192);
+    BrokerClient vu("Vu Pro", kPath, "VuPro", 8192);
     ASSERT_TRUE(vu.send("SetAttribute", {{"key", "LowResolutionScan"}, {"value", "Yes"}}));
     EXPECT_EQ(vu.last("SetAttribute").code, 0);
     EXPECT_EQ(vuprosim::device(kPath)->options.at("LowResolution"), "1");
@@ -243,7 +243,7 @@ TEST_F(VuProBroker, CommandsOfItsOwn)
 TEST_F(VuProBroker, UnpluggedWhileMeasuringTheDeviceGoesAndTheBrokerStays)
 {
     {
-        BrokerClient vu("VuPro", kPath, "VuPro", 8192);
+        BrokerClient vu("Vu Pro", kPath, "VuPro", 8192);
         vuprosim::setDisplayedRgb(kPath, 128, 128, 128);
         calibrate(vu);
         setMode(vu, "SingleEmission");
@@ -257,7 +257,7 @@ TEST_F(VuProBroker, UnpluggedWhileMeasuringTheDeviceGoesAndTheBrokerStays)
     }
     // Plugged in again, it is served by a new host.
     vuprosim::reset();
-    BrokerClient again("VuPro", kPath, "VuPro", 8192);
+    BrokerClient again("Vu Pro", kPath, "VuPro", 8192);
     EXPECT_TRUE(again.connected());
     EXPECT_EQ(again.serialNumber(), "VP-200117");
 }
@@ -265,7 +265,7 @@ TEST_F(VuProBroker, UnpluggedWhileMeasuringTheDeviceGoesAndTheBrokerStays)
 TEST_F(VuProBroker, NoInstrumentAtThePathEndsTheHost)
 {
     vuprosim::removeDevice(kPath);
-    BrokerClient vu("VuPro", "sim:usb-2-9", "VuPro", 8192);
+    BrokerClient vu("Vu Pro", "sim:usb-2-9", "VuPro", 8192);
     EXPECT_EQ(vu.launchErrorCode(), -1020);
     EXPECT_FALSE(vu.connected());
 }
