@@ -141,6 +141,8 @@ private:
     bool isCurrentDevice(const Device& device);
     bool findDevices(std::vector<Device>& list) const;
     bool switchToDevice(const std::string& path);
+    // The command is the one whose answer this controller awaits.
+    bool isAwaitedAnswer(const Command& command) const;
 
     int currentStep = kStepNoDevice;
     bool connected = false;
