@@ -33,7 +33,7 @@ std::map<std::string, std::string> defaultOptions(const Table& table)
         {"VUTSerialNumber", table.serial},
         {"VUTVUSerialNumber", table.headSerial},
         {"AvailableMeasurementModes", "ScanningReflectance;SingleReflectance"},
-        {"MeasurementMode", ""},
+        {"MeasurementMode", "SingleReflectance"},
         {"Beep", "no"},
         {"Recognition", "no"},
         {"RECOGNITION_EDGE_LIMIT_FACTOR", "0.6"},
@@ -67,7 +67,9 @@ State seededState()
             if (instrument.kind != "VuIO")
                 continue;
             Table& table = state.table;
-            table.attached = instrument.attached;
+            // The SDK answers for a declared table; whether its USB device is
+            // plugged in is the hardware list's matter.
+            table.attached = option(instrument, "tableAnswers", "yes") == "yes";
             table.path = instrument.hardwarePath;
             table.serial = instrument.serial;
             table.headSerial = option(instrument, "headSerial", "VP-" + instrument.serial);
