@@ -135,6 +135,20 @@ void VuIO::refresh()
         device()->setSoftwareMeasurementAvailable(canMeasureUncalibrated());
 }
 
+VuIO::PollingPause::PollingPause(VuIO& table)
+    : mTable(table)
+{
+    const ScopedLock guard(mTable.pollingLock);
+    mWasPolling = mTable.pollingCount > 0;
+    mTable.stopPolling();
+}
+
+VuIO::PollingPause::~PollingPause()
+{
+    if (mWasPolling)
+        mTable.beginPolling();
+}
+
 bool VuIO::isMeasuring()
 {
     const ScopedLock guard(mMeasuringLock);
@@ -399,13 +413,7 @@ Error VuIO::calibrateHead()
         CVLogInfo("No Vu In device\n");
         return kErrorNoHead;
     }
-    bool wasPolling;
-    {
-        const ScopedLock guard(pollingLock);
-        wasPolling = pollingCount > 0;
-    }
-    if (wasPolling)
-        stopPolling();
+    const PollingPause pause(*this);
     {
         const ScopedLock guard(sdkLock);
         logIfError("VU_GoToHomePosition", VU_GoToHomePosition());
@@ -443,8 +451,6 @@ Error VuIO::calibrateHead()
     refresh();
     setOption("VUTHoldPosition", "no");
     announceStatus();
-    if (wasPolling)
-        beginPolling();
     return error;
 }
 

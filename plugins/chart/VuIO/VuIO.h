@@ -56,6 +56,20 @@ public:
 private:
     friend class VuIOChartScan;
 
+    // Stops polling for its lifetime and restarts it when it was on, also when
+    // the SDK throws in between.
+    class PollingPause {
+    public:
+        explicit PollingPause(VuIO& table);
+        ~PollingPause();
+        PollingPause(const PollingPause&) = delete;
+        PollingPause& operator=(const PollingPause&) = delete;
+
+    private:
+        VuIO& mTable;
+        bool mWasPolling;
+    };
+
     int _connect();
     CalvoraDevice::Error applyMode(const std::string& mode);
     CalvoraDevice::Error calibrateHead();

@@ -71,13 +71,7 @@ void VuIO::advancedMeasure(const Command& command)
 
 void VuIO::measureVisorPosition(const Command& command)
 {
-    bool wasPolling;
-    {
-        const ScopedLock guard(pollingLock);
-        wasPolling = pollingCount > 0;
-    }
-    if (wasPolling)
-        stopPolling();
+    const PollingPause pause(*this);
     int error = setOption("VUTIsVisorCoordinate", "yes");
     MutableResponse response(command);
     if (error == 0) {
@@ -106,8 +100,6 @@ void VuIO::measureVisorPosition(const Command& command)
         response.setMessage(option("LastError"));
         response.post();
     }
-    if (wasPolling)
-        beginPolling();
 }
 
 int VuIO::readSpectrum(int sampleIndex, std::vector<double>& spectrum)

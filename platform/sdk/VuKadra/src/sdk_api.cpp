@@ -155,9 +155,10 @@ const char* KADRA_GetOption(const char* key)
             text = reader.path;
         } else if (name == "SerialNumber") {
             text = reader.serial;
+        } else if (auto it = reader.options.find(name); it != reader.options.end()) {
+            text = it->second; // a test may also set the chart geometry's options
         } else if (!geometryOption(reader, name, text)) {
-            auto it = reader.options.find(name);
-            text = it == reader.options.end() ? "" : it->second;
+            text = "";
         }
         return 0;
     });
