@@ -2,6 +2,9 @@
 
 #include "ICVMeasurementSetWrapper.h"
 
+#include "LogLine.h"
+#include "Logger.h"
+
 namespace {
 
 const QString kSingleReflectance = QStringLiteral("SingleReflectance");
@@ -396,6 +399,12 @@ void BrumoDriver::onMeasurementSetReceived(ICVMeasurementSetWrapper* set, Measur
             const double lux = set->luxValue(index);
             if (lux > -1.0)
                 record.lux = lux;
+            if (!record.hasXYZ() && !record.hasLux())
+                Logger::getLogger(QString::fromLatin1(kDisplayLoggerFileName))
+                    ->error(HUEMARO_SOURCE_POSITION,
+                            QStringLiteral("Measurement %1 of device type %2 has neither XYZ nor lux")
+                                .arg(index)
+                                .arg(type));
         }
         measurements.append(record);
     }

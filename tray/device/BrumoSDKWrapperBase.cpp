@@ -282,7 +282,7 @@ void BrumoSDKWrapperBase::processQueue(int type)
         logError(HUEMARO_SOURCE_POSITION,
                  QStringLiteral("Failed to send cmd %1").arg(text(CVDeviceCommandGetCommandName(head))));
         CVRelease(queue.takeFirst());
-        emit sgMeasurementError(CVGetLastError());
+        emit sgMeasurementError(kCommandNotSent);
     }
 }
 

@@ -37,6 +37,7 @@ public:
     // sgMeasurementError codes of the layer itself (the instrument's are positive).
     static constexpr int kResponseTimedOut = -1001;
     static constexpr int kDeviceGone = -1002;
+    static constexpr int kCommandNotSent = -1003;
 
     // centre: the framework centre to use; null for the process's distributed one.
     explicit BrumoSDKWrapperBase(CVDeviceCenterRef centre = nullptr);

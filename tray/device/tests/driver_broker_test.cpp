@@ -3,6 +3,7 @@
 // the room's light in ambient mode, then the screen in emission mode.
 // Waiting is real time (a host is another process); the bounds only stop a
 // hung test, no verdict depends on them.
+#include "DeviceAmbientLightAwareSensorManagerEvents.h"
 #include "DeviceFactory.h"
 #include "VuD3Driver.h"
 
@@ -122,6 +123,28 @@ TEST(DriverThroughTheBroker, MeasuresTheRoomInAmbientModeAndTheScreenInEmissionM
     EXPECT_NEAR(patch.Z, predicted.Z, 0.02 * predicted.Z + 0.01);
     EXPECT_FALSE(patch.hasLux());
     EXPECT_TRUE(errors.empty());
+}
+
+TEST(DriverThroughTheBroker, TheColorimeterSourcePublishesTheRoomsLux)
+{
+    ensureTestApplication();
+    const auto simulation = huemaro::sim::Simulation::fromEnvironment();
+    ASSERT_TRUE(simulation);
+    // The calibration program is taken as not running, whatever else runs on the machine.
+    DeviceAmbientLightAwareSensorManagerEvents source(
+        DisplayColorimeter,
+        static_cast<BrumoDriver*>(DeviceFactory::instance()->createDriver(DisplayColorimeter, 0)),
+        [] { return false; });
+    std::vector<float> published;
+    QObject::connect(&source, &IAmbientLightAwareSensorManagerEvents::sgMeasurementReceived,
+                     [&published](float lux) { published.push_back(lux); });
+    source.start();
+    vud3sim::setDiffuser(kInstrumentPath, true);
+    ASSERT_TRUE(waitUntil([&source] { return source.isReady() && source.isInPosition(); }));
+    source.measure();
+    ASSERT_TRUE(waitUntil([&published] { return !published.empty(); }));
+    EXPECT_FLOAT_EQ(published[0], static_cast<float>(simulation->ambient().lux));
+    source.stop();
 }
 
 } // namespace
