@@ -132,8 +132,7 @@ TEST(DriverThroughTheBroker, TheColorimeterSourcePublishesTheRoomsLux)
     ASSERT_TRUE(simulation);
     // The calibration program is taken as not running, whatever else runs on the machine.
     DeviceAmbientLightAwareSensorManagerEvents source(
-        DisplayColorimeter,
-        static_cast<BrumoDriver*>(DeviceFactory::instance()->createDriver(DisplayColorimeter, 0)),
+        DisplayColorimeter, static_cast<BrumoDriver*>(DeviceFactory::instance()->createDriver(DisplayColorimeter, 0)),
         [] { return false; });
     std::vector<float> published;
     QObject::connect(&source, &IAmbientLightAwareSensorManagerEvents::sgMeasurementReceived,
