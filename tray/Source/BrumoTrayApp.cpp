@@ -78,6 +78,8 @@ void BrumoTrayApp::init()
     checkTimer = new QTimer(this);
     setBackgroundRole(QPalette::Window);
     determineProduct();
+    // Before the icon shows, so that no resume after it is missed.
+    watchPowerEvents();
     ambientSampleCount = readAmbientSampleCount();
     loadTrayIcons();
     createActions();
@@ -92,7 +94,6 @@ void BrumoTrayApp::init()
     firstCheckTimer->start(QSettings().value(QStringLiteral("MenuIconShowDelay"), kDefaultShowDelayMinutes).toInt()
                            * kMinuteMs);
     connect(checkTimer, &QTimer::timeout, this, &BrumoTrayApp::onCheckDisplays);
-    watchPowerEvents();
 }
 
 QString BrumoTrayApp::ownProgramName()

@@ -7,6 +7,8 @@
 #include <QThread>
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 // Xlib's macros clash with Qt names: after Qt.
@@ -15,10 +17,18 @@
 
 namespace TrayHost {
 
+// Windows come and go while a test looks at them: a request about a window
+// that is gone fails quietly instead of ending the test program.
+inline ::Display* openDisplay()
+{
+    XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    return XOpenDisplay(nullptr);
+}
+
 // Whether some program owns the notification area of screen 0.
 inline bool isRunning()
 {
-    ::Display* display = XOpenDisplay(nullptr);
+    ::Display* display = openDisplay();
     if (!display)
         return false;
     const Atom selection = XInternAtom(display, "_NET_SYSTEM_TRAY_S0", False);
@@ -46,44 +56,114 @@ inline std::unique_ptr<QProcess> start()
     return host;
 }
 
-// The window of a program's tray icon (by the instance part of its class),
-// when it sits inside the tray host rather than on the root window.
-inline bool isIconEmbedded(const char* instanceName)
+// A window of a program (by the instance part of its class) and where it sits.
+struct ProgramWindow {
+    Window id = 0;
+    bool embedded = false; // inside another program's window, not on the root
+    int x = 0;             // on the screen
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+};
+
+// Every mapped window of that program, in the order of the window tree.
+inline std::vector<ProgramWindow> programWindows(const char* instanceName)
 {
-    ::Display* display = XOpenDisplay(nullptr);
+    std::vector<ProgramWindow> found;
+    ::Display* display = openDisplay();
     if (!display)
-        return false;
-    bool embedded = false;
-    // Depth-first over the window tree, remembering each window's parent.
-    struct Node {
-        Window window;
-        Window parent;
-    };
-    std::vector<Node> pending = {{DefaultRootWindow(display), None}};
-    while (!pending.empty() && !embedded) {
-        const Node node = pending.back();
+        return found;
+    const Window rootWindow = DefaultRootWindow(display);
+    std::vector<std::pair<Window, Window>> pending = {{rootWindow, None}}; // window, parent
+    while (!pending.empty()) {
+        const auto [window, parent] = pending.back();
         pending.pop_back();
         XClassHint hint;
-        if (XGetClassHint(display, node.window, &hint)) {
-            if (hint.res_name && qstrcmp(hint.res_name, instanceName) == 0 && node.parent != None
-                && node.parent != DefaultRootWindow(display))
-                embedded = true;
+        if (XGetClassHint(display, window, &hint)) {
+            XWindowAttributes attributes;
+            if (hint.res_name && qstrcmp(hint.res_name, instanceName) == 0
+                && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+                ProgramWindow program;
+                program.id = window;
+                program.embedded = parent != rootWindow;
+                Window child = 0;
+                XTranslateCoordinates(display, window, rootWindow, 0, 0, &program.x, &program.y, &child);
+                program.width = unsigned(attributes.width);
+                program.height = unsigned(attributes.height);
+                found.push_back(program);
+            }
             XFree(hint.res_name);
             XFree(hint.res_class);
         }
         Window root = 0;
-        Window parent = 0;
+        Window up = 0;
         Window* children = nullptr;
         unsigned int count = 0;
-        if (XQueryTree(display, node.window, &root, &parent, &children, &count)) {
-            for (unsigned int i = 0; i < count; ++i)
-                pending.push_back({children[i], node.window});
+        if (XQueryTree(display, window, &root, &up, &children, &count)) {
+            for (unsigned int i = count; i > 0; --i)
+                pending.push_back({children[i - 1], window});
             if (children)
                 XFree(children);
         }
     }
     XCloseDisplay(display);
-    return embedded;
+    return found;
+}
+
+// The program's tray icon, when the tray host has taken it in.
+inline std::optional<ProgramWindow> embeddedIcon(const char* instanceName)
+{
+    for (const ProgramWindow& window : programWindows(instanceName))
+        if (window.embedded)
+            return window;
+    return std::nullopt;
+}
+
+inline bool isIconEmbedded(const char* instanceName)
+{
+    return embeddedIcon(instanceName).has_value();
+}
+
+// The colour of the screen at that point, 0xRRGGBB; -1 without a server.
+inline long screenPixel(int x, int y)
+{
+    ::Display* display = openDisplay();
+    if (!display)
+        return -1;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    const long pixel = image ? long(XGetPixel(image, 0, 0) & 0xFFFFFF) : -1;
+    if (image)
+        XDestroyImage(image);
+    XCloseDisplay(display);
+    return pixel;
+}
+
+// Which of the tray's colours the middle of its icon shows.
+enum class IconColour {
+    Unknown,
+    Black,
+    Green,
+    Red
+};
+
+inline IconColour iconColour(const char* instanceName)
+{
+    const std::optional<ProgramWindow> icon = embeddedIcon(instanceName);
+    if (!icon)
+        return IconColour::Unknown;
+    const long pixel = screenPixel(icon->x + int(icon->width / 2), icon->y + int(icon->height / 2));
+    if (pixel < 0)
+        return IconColour::Unknown;
+    const int red = int((pixel >> 16) & 0xFF);
+    const int green = int((pixel >> 8) & 0xFF);
+    const int blue = int(pixel & 0xFF);
+    if (green > red + 60 && green > blue + 60)
+        return IconColour::Green;
+    if (red > green + 60 && red > blue + 60)
+        return IconColour::Red;
+    if (red < 80 && green < 80 && blue < 80)
+        return IconColour::Black;
+    return IconColour::Unknown;
 }
 
 } // namespace TrayHost
