@@ -4,6 +4,7 @@
 #include "BrumoTrayAppHelper.h"
 #include "BrumoTrayLogger.h"
 #include "LogLine.h"
+#include "LoggerWarningBox.h"
 #include "SingleInstanceGuard.h"
 #include "TrayFactory.h"
 
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
                                        SingleInstanceGuard::keyForProgram(QCoreApplication::applicationFilePath()));
     if (instance.isAnotherInstanceRunning())
         return 0;
+    installLoggerWarningBox();
     QCoreApplication::setOrganizationName(QStringLiteral("Calvora"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("calvora.com"));
     QTranslator translator;

@@ -8,6 +8,8 @@
 #include "BrumoTrayAppHelper.h"
 #include "BrumoTrayLogger.h"
 #include "HMBellunTrayApp.h"
+#include "Logger.h"
+#include "LoggerWarningBox.h"
 #include "ProfileRecordLayout.h"
 #include "TrayFactory.h"
 
@@ -16,11 +18,14 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -31,6 +36,8 @@
 #include "TrayHost.h"
 
 namespace {
+
+constexpr int kWaitMs = 60000; // only a bound for a hung test
 
 // The visible entries of a menu, submenus by their title.
 QStringList visibleEntries(const QMenu* menu)
@@ -343,6 +350,40 @@ TEST_F(TrayObject, UnnamedDisplaysAreNumberedAndTheWorkerIsStoppedBeforeItGoes)
     EXPECT_TRUE(running->isRunning());
     tray.reset();
     EXPECT_TRUE(finished);
+}
+
+TEST_F(TrayObject, AFolderWarningFromTheWorkerIsShownOnTheGuiThread)
+{
+    // The product folder cannot be made: a plain file where "Calvora" belongs.
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QFile blocker(home.filePath(QStringLiteral("Calvora")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    installLoggerWarningBox();
+
+    std::unique_ptr<QThread> worker(
+        QThread::create([] { Logger::getLogger(QStringLiteral("WorkerFirst.txt"))->info(QStringLiteral("x")); }));
+    worker->start();
+    ASSERT_TRUE(worker->wait(kWaitMs));
+    QString shownText;
+    bool onGuiThread = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        shownText = box->text();
+        onGuiThread = box->thread() == QThread::currentThread() && QThread::currentThread() == qApp->thread();
+        box->accept();
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownText.isEmpty(); }, kWaitMs));
+    EXPECT_TRUE(onGuiThread);
+    EXPECT_TRUE(shownText.startsWith(QStringLiteral("HuemaroBellun Failed to create logger at ")))
+        << shownText.toStdString();
+    Logger::setFolderWarning(nullptr);
+    qputenv("XDG_DATA_HOME", dataHome);
 }
 
 } // namespace
