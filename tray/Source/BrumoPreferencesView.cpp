@@ -1,5 +1,7 @@
 #include "BrumoPreferencesView.h"
 
+#include "AmbientMonitorIntervals.h"
+
 #include "BrumoPreferencesModel.h"
 #include "ProductVariant.h"
 #include "Utilities.h"
@@ -61,9 +63,8 @@ BrumoPreferencesView::BrumoPreferencesView(BrumoPreferencesModel* preferencesMod
     setWindowFlags((windowFlags() | Qt::CustomizeWindowHint)
                    & ~(Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint | Qt::WindowSystemMenuHint));
     fill(cbProfileReminder, PreferencePeriods::reminderPeriodLabels(Utilities::productId()));
-    fill(measureAmbientFrequency, ProductVariant::isVuProfilerProduct()
-                                      ? PreferencePeriods::ambientMonitorIntervalLabelsNoFiveMinutes()
-                                      : PreferencePeriods::ambientMonitorIntervalLabels());
+    fill(measureAmbientFrequency, ProductVariant::isVuProfilerProduct() ? ambientMonitorIntervalsWithoutFiveMinutes()
+                                                                        : ambientMonitorIntervals());
     measureAmbientFrequency->setCurrentIndex(measureAmbientFrequency->findData(int(AmbientEvery60Minutes)));
     showModelValues();
     connect(okButton, &QPushButton::clicked, this, &QDialog::accepted);
@@ -222,7 +223,7 @@ void BrumoPreferencesView::showAmbient(bool enabled, bool automaticCorrection, i
     enableAmbientLightChkBox->setChecked(enabled);
     rdoNotifyAboutAmbientChanges->setChecked(!automaticCorrection);
     rdoAutomaticallyCorrectForAmbient->setChecked(automaticCorrection);
-    const QString label = PreferencePeriods::ambientMonitorIntervalLabels().value(period);
+    const QString label = ambientMonitorIntervals().value(period);
     const int index = label.isEmpty() ? -1 : measureAmbientFrequency->findText(label, Qt::MatchExactly);
     measureAmbientFrequency->setCurrentIndex(index < 0 ? 0 : index);
 }

@@ -24,20 +24,6 @@ QMap<int, QString> reminderPeriodLabels(int productId)
     return labels;
 }
 
-QMap<int, QString> ambientMonitorIntervalLabels()
-{
-    QMap<int, QString> labels = ambientMonitorIntervalLabelsNoFiveMinutes();
-    labels.insert(AmbientEvery5Minutes, translated("5 minutes"));
-    return labels;
-}
-
-QMap<int, QString> ambientMonitorIntervalLabelsNoFiveMinutes()
-{
-    return {{AmbientEvery10Minutes, translated("10 minutes")},
-            {AmbientEvery30Minutes, translated("30 minutes")},
-            {AmbientEvery60Minutes, translated("60 minutes")}};
-}
-
 int reminderDays(bool enabled, DisplayProfileReminderPeriod period)
 {
     if (!enabled)

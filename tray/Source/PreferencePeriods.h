@@ -31,10 +31,9 @@ Q_DECLARE_METATYPE(AmbientLightReminderPeriod)
 
 namespace PreferencePeriods {
 
-// Translated labels by period: product 11 offers no "3 weeks".
+// Translated labels by period: product 11 offers no "3 weeks". The ambient
+// intervals' labels are the device layer's (AmbientMonitorIntervals.h).
 QMap<int, QString> reminderPeriodLabels(int productId);
-QMap<int, QString> ambientMonitorIntervalLabels();
-QMap<int, QString> ambientMonitorIntervalLabelsNoFiveMinutes();
 
 // "Reminder" days: 7, 14, 21 or 28 when on, -1 when off.
 int reminderDays(bool enabled, DisplayProfileReminderPeriod period);

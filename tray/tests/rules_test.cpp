@@ -128,9 +128,6 @@ TEST(PreferencePeriods, LabelsOfEachProductAndTimerPeriods)
 {
     EXPECT_EQ(PreferencePeriods::reminderPeriodLabels(11).values(), QStringList({"week", "2 weeks", "4 weeks"}));
     EXPECT_EQ(PreferencePeriods::reminderPeriodLabels(8).keys(), QList<int>({0, 1, 2, 3}));
-    EXPECT_EQ(PreferencePeriods::ambientMonitorIntervalLabels().keys(), QList<int>({1, 2, 3, 4}));
-    EXPECT_EQ(PreferencePeriods::ambientMonitorIntervalLabelsNoFiveMinutes().values(),
-              QStringList({"10 minutes", "30 minutes", "60 minutes"}));
     EXPECT_EQ(PreferencePeriods::ambientTimerPeriodMs(AmbientEveryMinute), 60000);
     EXPECT_EQ(PreferencePeriods::ambientTimerPeriodMs(AmbientEvery24Hours), 86400000);
     EXPECT_EQ(PreferencePeriods::ambientTimerPeriodMs(42), 300000);
