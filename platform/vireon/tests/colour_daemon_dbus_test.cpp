@@ -9,7 +9,9 @@
 #include "vireon/display_backend.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 using namespace test;
@@ -166,6 +168,40 @@ TEST_F(ColourDaemonRegistration, WithoutADaemonTheInstallationWorksAsBefore)
     EXPECT_TRUE(loggedContaining("the profile is installed and active without the colour daemon"))
         << testing::PrintToString(logged);
     EXPECT_EQ(metadataOf(installedPath("alone.icc")).at("DATA_source"), "calib");
+}
+
+// The entries change the file, not what its header says (its creator, for one);
+// a profile id is computed afresh, as LittleCMS computes it.
+TEST_F(ColourDaemonRegistration, TheEntriesKeepTheProfilesHeaderAndRenewItsId)
+{
+    const std::string own = builtProfile("own-creator.icc", 0.9);
+    std::string bytes = readBytes(own);
+    bytes.replace(80, 4, "HBLN");
+    writeBytes(own, bytes);
+    ASSERT_EQ(installOn(own, 0), 0);
+    const std::string installed = readBytes(installedPath("own-creator.icc"));
+    ASSERT_NE(installed, bytes) << "the entries were not added";
+    EXPECT_EQ(installed.substr(4, 80), bytes.substr(4, 80)) << "the header changed";
+
+    const std::string source = builtProfile("with-id.icc", 0.8);
+    cmsHPROFILE withId = cmsOpenProfileFromFile(source.c_str(), "r");
+    ASSERT_NE(withId, nullptr);
+    ASSERT_TRUE(cmsMD5computeID(withId));
+    ASSERT_TRUE(cmsSaveProfileToFile(withId, (source + ".new").c_str()));
+    cmsCloseProfile(withId);
+    ASSERT_EQ(std::rename((source + ".new").c_str(), source.c_str()), 0);
+    ASSERT_EQ(installOn(source, 1), 0);
+    const std::string after = readBytes(installedPath("with-id.icc"));
+    cmsHPROFILE reread = cmsOpenProfileFromMem(after.data(), static_cast<cmsUInt32Number>(after.size()));
+    ASSERT_NE(reread, nullptr);
+    cmsUInt8Number stored[16];
+    cmsUInt8Number computed[16];
+    cmsGetHeaderProfileID(reread, stored);
+    ASSERT_TRUE(cmsMD5computeID(reread));
+    cmsGetHeaderProfileID(reread, computed);
+    EXPECT_EQ(std::string(stored, stored + 16), std::string(computed, computed + 16));
+    EXPECT_NE(std::string(stored, stored + 16), readBytes(source).substr(84, 16)) << "the old id stayed";
+    cmsCloseProfile(reread);
 }
 
 TEST(ColourDaemonNames, DeviceIdsAndEdidChecksums)

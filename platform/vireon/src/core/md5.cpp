@@ -64,7 +64,7 @@ void processBlock(std::array<uint32_t, 4>& state, const uint8_t* block)
 
 } // namespace
 
-std::string md5Hex(const uint8_t* data, size_t size)
+std::array<uint8_t, 16> md5Digest(const uint8_t* data, size_t size)
 {
     std::array<uint32_t, 4> state{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
     size_t whole = size - size % 64;
@@ -81,14 +81,20 @@ std::string md5Hex(const uint8_t* data, size_t size)
     for (size_t offset = 0; offset < tail.size(); offset += 64)
         processBlock(state, tail.data() + offset);
 
+    std::array<uint8_t, 16> digest;
+    for (size_t i = 0; i < 16; ++i)
+        digest[i] = static_cast<uint8_t>(state[i / 4] >> (8 * (i % 4)));
+    return digest;
+}
+
+std::string md5Hex(const uint8_t* data, size_t size)
+{
     static const char digits[] = "0123456789abcdef";
     std::string hex;
-    for (uint32_t word : state)
-        for (int i = 0; i < 4; ++i) {
-            const uint8_t byte = static_cast<uint8_t>(word >> (8 * i));
-            hex += digits[byte >> 4];
-            hex += digits[byte & 15];
-        }
+    for (uint8_t byte : md5Digest(data, size)) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
     return hex;
 }
 

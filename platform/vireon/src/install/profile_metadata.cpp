@@ -2,11 +2,13 @@
 
 #include "base/utf.h"
 #include "core/engine_support.h"
+#include "core/md5.h"
 
 #include <lcms2.h>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace vireon {
 namespace {
@@ -17,6 +19,27 @@ struct ProfileClose {
 struct DictFree {
     void operator()(void* dict) const { cmsDictFree(dict); }
 };
+
+constexpr size_t kHeaderSize = 128;
+constexpr size_t kFlagsAt = 44;
+constexpr size_t kIntentAt = 64;
+constexpr size_t kIdAt = 84; // 16 bytes
+
+// LittleCMS writes a header of its own making (its own creator, for one): the
+// changed profile keeps the original's, all but the size. A profile id (the MD5
+// of the profile with flags, intent and id zeroed) is computed afresh.
+void keepHeader(const std::string& original, std::string& changed)
+{
+    std::copy(original.begin() + 4, original.begin() + kIdAt, changed.begin() + 4);
+    const auto id = original.begin() + kIdAt;
+    if (std::all_of(id, id + 16, [](char b) { return b == 0; }))
+        return;
+    std::string zeroed = changed;
+    for (const auto& [at, count] : {std::pair<size_t, size_t>{kFlagsAt, 4}, {kIntentAt, 4}, {kIdAt, 16}})
+        std::fill_n(zeroed.begin() + static_cast<std::ptrdiff_t>(at), count, '\0');
+    const auto digest = md5Digest(reinterpret_cast<const uint8_t*>(zeroed.data()), zeroed.size());
+    std::copy(digest.begin(), digest.end(), changed.begin() + kIdAt);
+}
 
 std::wstring wide(const std::string& utf8)
 {
@@ -46,20 +69,18 @@ bool withMetadata(const std::string& bytes, const std::vector<std::pair<std::str
     for (size_t i = 0; i < entries.size() && ok; ++i)
         ok = cmsDictAddEntry(dict.get(), names[i].c_str(), wide(entries[i].second).c_str(), nullptr, nullptr);
     ok = ok && cmsWriteTag(profile.get(), cmsSigMetaTag, dict.get());
-    // A profile id (the MD5 of the profile) no longer matches the changed profile.
-    cmsUInt8Number id[16];
-    cmsGetHeaderProfileID(profile.get(), id);
-    if (ok && std::any_of(id, id + 16, [](cmsUInt8Number b) { return b != 0; }))
-        ok = cmsMD5computeID(profile.get());
     cmsUInt32Number size = 0;
-    ok = ok && cmsSaveProfileToMem(profile.get(), nullptr, &size) && size > 0;
+    ok = ok && cmsSaveProfileToMem(profile.get(), nullptr, &size) && size >= kHeaderSize;
     if (ok) {
         result.assign(size, '\0');
         ok = cmsSaveProfileToMem(profile.get(), result.data(), &size);
     }
-    if (!ok)
+    if (!ok) {
         message = "cannot write the profile's 'meta' entries";
-    return ok;
+        return false;
+    }
+    keepHeader(bytes, result);
+    return true;
 }
 
 } // namespace vireon
