@@ -149,10 +149,13 @@ int install(const std::string& path, int displayIndex, std::string& message)
         copy.undo();
         return code;
     }
-    if (!backend->simulated()) {
+    // A simulated display that stands for an output of the X server in use
+    // publishes there too, so that colour-managed programs on it see the profile.
+    const int atomDisplay = backend->simulated() ? vireon::xDisplayIndexOfOutput(display.outputName) : displayIndex;
+    if (atomDisplay >= 0) {
         const std::vector<uint8_t> atom(bytes.begin(), bytes.end());
         std::string atomMessage;
-        if (!vireon::publishIccProfileAtom(displayIndex, atom, atomMessage))
+        if (!vireon::publishIccProfileAtom(atomDisplay, atom, atomMessage))
             vireon::logLine(call, atomMessage + " (the profile is installed)");
     }
     tellColourDaemon(call, backend->simulated(), display, target, bytes);
