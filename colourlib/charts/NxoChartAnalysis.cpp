@@ -1,5 +1,6 @@
 #include "charts/NxoChartAnalysis.h"
 
+#include "charts/NxoColorConverters.h"
 #include "colour/NxoColorimetricHub.h"
 #include "colour/NxoColourErrors.h"
 #include "colour/NxoSpectralData.h"
@@ -107,29 +108,10 @@ NxoErr nxoCopyPatchRoutine(NxoSignature, NxoColorValues values, NxoSignature, Nx
 
 NxoErr nxoConvertChartColor(const NxoChartColor& color, NxoChartColor* out)
 {
-    if (color.signature == out->signature) {
-        std::memcpy(out->values, color.values, sizeof out->values);
-        return nxoNoErr;
-    }
-    if (out->signature == nxoSigSpectrum)
-        return nxoErrUnknownSignature;
-    NxoColorValues record{};
-    NxoSignature from = color.signature;
-    if (from == nxoSigSpectrum) {
-        const NxoErr err = spectrumToXYZRecord(color.values, &record);
-        if (err != nxoNoErr)
-            return err;
-        from = nxoSigXYZ;
-    } else {
-        std::memcpy(record.v, color.values, sizeof record.v);
-    }
-    NxoColorValues converted{};
-    const NxoErr err = nxoConvertColor(from, record, out->signature, &converted);
-    if (err != nxoNoErr)
-        return err;
-    std::memset(out->values, 0, sizeof out->values);
-    std::memcpy(out->values, converted.v, sizeof converted.v);
-    return nxoNoErr;
+    nxo::ColorSpaceConverter* converter = nxoDefaultColorConverter();
+    if (!out || !converter)
+        return out ? nxoErrNoMemory : nxoErrBadArgument;
+    return converter->convert(*out, color);
 }
 
 NxoErr nxoChartValueRange(const TestChartDataInterface* source, double* min, double* max)

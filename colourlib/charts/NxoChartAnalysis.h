@@ -14,9 +14,7 @@ using NxoChartPatchRoutine = NxoErr (*)(NxoSignature from, NxoColorValues values
 // Copies the record unchanged (a change of signature that keeps the values).
 NxoErr nxoCopyPatchRoutine(NxoSignature from, NxoColorValues values, NxoSignature to, NxoColorValues* out);
 
-// One colour into out->signature: spectra pass through XYZ under D50 with the
-// default weights; a spectral target is refused with 20704 until the
-// library's spectral converter can build one.
+// One colour into out->signature through the default colour-space converter.
 NxoErr nxoConvertChartColor(const NxoChartColor& color, NxoChartColor* out);
 
 NxoErr nxoChartValueRange(const TestChartDataInterface* set, double* min, double* max);
