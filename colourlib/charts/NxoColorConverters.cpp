@@ -46,14 +46,21 @@ public:
             deviceFormat = TYPE_RGB_DBL, device_ = nxoSigRGB, deviceScale_ = 255;
         else if (space == cmsSigCmykData)
             deviceFormat = TYPE_CMYK_DBL, device_ = nxoSigCMYK, deviceScale_ = 1;
-        const cmsUInt32Number pcsFormat = pcs == cmsSigLabData ? TYPE_Lab_DBL : TYPE_XYZ_DBL;
-        connection_ = pcs == cmsSigLabData ? nxoSigLab : nxoSigXYZ;
-        if (deviceFormat != 0) {
-            toPCS_ = cmsCreateTransform(profile, deviceFormat, profile, pcsFormat, INTENT_ABSOLUTE_COLORIMETRIC,
-                                        cmsFLAGS_NOCACHE);
-            fromPCS_ = cmsCreateTransform(profile, pcsFormat, profile, deviceFormat, INTENT_ABSOLUTE_COLORIMETRIC,
-                                          cmsFLAGS_NOCACHE);
+        const bool lab = pcs == cmsSigLabData;
+        const cmsUInt32Number pcsFormat = lab ? TYPE_Lab_DBL : TYPE_XYZ_DBL;
+        connection_ = lab ? nxoSigLab : nxoSigXYZ;
+        // Unoptimised floating-point transforms: no precomputed tables.
+        const cmsUInt32Number accurate = cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE;
+        // The connection space as a profile of its own (D50).
+        cmsHPROFILE connection = lab ? cmsCreateLab4Profile(nullptr) : cmsCreateXYZProfile();
+        if (deviceFormat != 0 && connection) {
+            toPCS_ = cmsCreateTransform(profile, deviceFormat, connection, pcsFormat, INTENT_ABSOLUTE_COLORIMETRIC,
+                                        accurate);
+            fromPCS_ = cmsCreateTransform(connection, pcsFormat, profile, deviceFormat, INTENT_ABSOLUTE_COLORIMETRIC,
+                                          accurate);
         }
+        if (connection)
+            cmsCloseProfile(connection);
         cmsCloseProfile(profile);
         return toPCS_ && fromPCS_;
     }
@@ -208,8 +215,7 @@ NxoErr DefaultColorSpaceConverter::loadTables(TestChartDataImplementation* spect
 NxoErr DefaultColorSpaceConverter::defaultConvert(NxoChartColor& destination, const NxoChartColor& source)
 {
     if (source.signature == destination.signature) {
-        std::memcpy(destination.values, source.values,
-                    sizeof(double) * std::size_t(nxoChannelCount(source.signature)));
+        std::memcpy(destination.values, source.values, sizeof(double) * std::size_t(nxoChannelCount(source.signature)));
         return nxoNoErr;
     }
     NxoColorValues from{};

@@ -119,8 +119,11 @@ TEST(NxoColorConverters, ProfileConverterFollowsLittleCms)
     ASSERT_NE(converter, nullptr);
     EXPECT_EQ(nxoRGBProfileConverterForFile(path.c_str(), nullptr), converter);
 
+    // The oracle reads the stored profile too (its tags are rounded to 16.16).
+    cmsHPROFILE stored = cmsOpenProfileFromFile(path.c_str(), "r");
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-    cmsHTRANSFORM oracle = cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_ABSOLUTE_COLORIMETRIC, 0);
+    cmsHTRANSFORM oracle =
+        cmsCreateTransform(stored, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_ABSOLUTE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
     const double rgb[][3] = {{255, 0, 0}, {10, 200, 90}, {128, 128, 128}};
     for (const auto& c : rgb) {
         NxoChartColor device{nxoSigRGB, {c[0], c[1], c[2]}};
@@ -129,9 +132,9 @@ TEST(NxoColorConverters, ProfileConverterFollowsLittleCms)
         const double in[3] = {c[0] / 255, c[1] / 255, c[2] / 255};
         cmsCIELab expected;
         cmsDoTransform(oracle, in, &expected, 1);
-        EXPECT_NEAR(result.values[0], expected.L, 1e-6);
-        EXPECT_NEAR(result.values[1], expected.a, 1e-6);
-        EXPECT_NEAR(result.values[2], expected.b, 1e-6);
+        EXPECT_NEAR(result.values[0], expected.L, 1e-4); // LittleCMS works in float
+        EXPECT_NEAR(result.values[1], expected.a, 1e-4);
+        EXPECT_NEAR(result.values[2], expected.b, 1e-4);
         NxoChartColor back{nxoSigRGB, {}};
         ASSERT_EQ(converter->convert(back, result), 0);
         for (int k = 0; k < 3; ++k)
@@ -139,6 +142,7 @@ TEST(NxoColorConverters, ProfileConverterFollowsLittleCms)
     }
     cmsDeleteTransform(oracle);
     cmsCloseProfile(lab);
+    cmsCloseProfile(stored);
     cmsCloseProfile(srgb);
     unlink(path.c_str());
 }
