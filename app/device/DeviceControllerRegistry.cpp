@@ -1,8 +1,11 @@
 // The registry of controllers: one per identifier, for the life of the process.
 #include "device/ClientKeys.h"
 #include "device/DeviceController.h"
+#include "device/Devices/MaroDeviceController.h"
 #include "device/Devices/VuD3DeviceController.h"
 #include "device/Devices/VuDisplayDeviceController.h"
+#include "device/Devices/VuProGen2DeviceController.h"
+#include "device/SpectrophotometerKeys.h"
 
 #include <map>
 #include <memory>
@@ -21,6 +24,10 @@ std::unique_ptr<DeviceController> createController(const std::string& identifier
         return std::make_unique<VuD3DeviceController>();
     if (identifier == kDeviceIdentifierHuemaroDisplayLite)
         return std::make_unique<VuDisplayDeviceController>();
+    if (identifier == kCVDeviceIdentifierVuPro)
+        return std::make_unique<VuProGen2DeviceController>();
+    if (identifier == kCVDeviceIdentifierHuemaro)
+        return std::make_unique<MaroDeviceController>();
     return nullptr;
 }
 
@@ -33,8 +40,11 @@ bool DeviceController::isSupportedIdentifier(const std::string& identifier)
 
 DeviceController* DeviceController::controllerForIdentifier(const std::string& identifier)
 {
-    if (!isSupportedIdentifier(identifier))
-        return nullptr;
+    return isSupportedIdentifier(identifier) ? controllerFromFactory(identifier) : nullptr;
+}
+
+DeviceController* DeviceController::controllerFromFactory(const std::string& identifier)
+{
     // Controllers are never destroyed: the centre keeps calling them until exit.
     static auto* registry = new std::map<std::string, DeviceController*>;
     std::lock_guard<std::mutex> lock(registryLock);

@@ -441,14 +441,34 @@ void Broker::handle(Connection& connection, wire::Frame& frame)
             result = CVHardwareAttach(description);
         else if (description)
             result = kCVErrorWrongType;
+        if (result == kCVSuccess) {
+            CVTypeRef path = CVDictionaryGetObjectForKey(description, kCVHardwarePath);
+            CVTypeRef parent = CVDictionaryGetObjectForKey(description, kCVHardwareParentPath);
+            if (parent && CVGetTypeID(parent) == CVStringGetTypeID())
+                tellSiblingHosts(stringText(path), stringText(parent), description);
+        }
         releaseStored(description);
         reply(connection, frame.serial, result);
         return;
     }
     case wire::Type::Detach: {
         CVStringRef path = makeString(frame.text);
+        std::string parent;
+        if (CVArrayRef attached = CVHardwareCopyAttachedDevices()) {
+            for (size_t i = 0; i < CVArrayGetCount(attached); ++i) {
+                CVHardwareDeviceRef device = CVArrayGetValueAtIndex(attached, i);
+                CVTypeRef value =
+                    CVDictionaryGetObjectForKey(CVHardwareDeviceGetProperties(device), kCVHardwareParentPath);
+                if (asciiCaseEqual(stringText(CVHardwareDeviceGetPath(device)), frame.text) && value
+                    && CVGetTypeID(value) == CVStringGetTypeID())
+                    parent = stringText(value);
+            }
+            CVRelease(attached);
+        }
         CVResult result = CVHardwareDetach(path);
         releaseStored(path);
+        if (result == kCVSuccess)
+            tellSiblingHosts(frame.text, parent, nullptr);
         reply(connection, frame.serial, result);
         return;
     }
@@ -504,6 +524,8 @@ void Broker::greet(Connection& connection, const wire::Frame& frame)
     connection.greeted = true;
     for (auto& status : statuses_)
         deliver(connection, status.second);
+    if (frame.code == wire::HostRole)
+        sendSiblingsTo(*hostForPid(connection.pid));
 }
 
 CVResult Broker::route(Connection& connection, Envelope& envelope)

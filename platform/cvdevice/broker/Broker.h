@@ -106,6 +106,12 @@ private:
     void stopHosts();
     void endLingeringHosts();
 
+    // Siblings: instruments with the same parent path (Siblings.cpp).
+    void sendSiblingsTo(Host& host);
+    // Tells the hosts of the path's siblings that it came (its description)
+    // or went (null).
+    void tellSiblingHosts(const std::string& path, const std::string& parent, CVDictionaryRef description);
+
     const int listenFd_;
     const std::string socketPath_;
     const std::vector<std::string> pluginFolders_;

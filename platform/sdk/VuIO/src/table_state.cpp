@@ -1,0 +1,126 @@
+#include "table_state.h"
+
+#include "sim/simulation.h"
+
+#include <cstdlib>
+
+using nlohmann::json;
+
+namespace vuiosim {
+
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Table, attached, path, serial, headSerial, x, y, homeX, homeY, maxX, maxY,
+                                   maxRecognitionSpeed, recognitionMisses, noise, calibrated, options)
+
+namespace {
+
+std::string option(const huemaro::sim::Instrument& instrument, const char* name, const std::string& fallback)
+{
+    auto it = instrument.options.find(name);
+    return it == instrument.options.end() ? fallback : it->second;
+}
+
+double numberOption(const huemaro::sim::Instrument& instrument, const char* name, double fallback)
+{
+    auto it = instrument.options.find(name);
+    return it == instrument.options.end() ? fallback : std::strtod(it->second.c_str(), nullptr);
+}
+
+// The options a table answers with before anything was set.
+std::map<std::string, std::string> defaultOptions(const Table& table)
+{
+    return {
+        {"VUTZandorDeviceIdentifier", table.path},
+        {"VUTSerialNumber", table.serial},
+        {"VUTVUSerialNumber", table.headSerial},
+        {"AvailableMeasurementModes", "ScanningReflectance;SingleReflectance"},
+        {"MeasurementMode", "SingleReflectance"},
+        {"Beep", "no"},
+        {"Recognition", "no"},
+        {"RECOGNITION_EDGE_LIMIT_FACTOR", "0.6"},
+        {"RECOGNITION_LOWEST_LIMIT", "0.2"},
+        {"PhysicalFilter", "0"},
+        {"IntegrationTime", "0.005"},
+        {"VUTMoveSpeed", "400"},
+        {"VUTScanDelay", "300"},
+        {"VUTScanSpeed", "300"},
+        {"VUTEnableElectrostaticFoil", "no"},
+        {"VUTHoldPosition", "no"},
+        {"VUTEnableElectrostaticFoilButton", "no"},
+        {"VUTLastWhiteBaseTransferTime", "0"},
+        {"VUTIsVisorCoordinate", "no"},
+        {"ColorSpaceDescription.Type", "CIELab"},
+        {"Colorimetric.Illumination", "D50"},
+        {"Colorimetric.Observer", "TwoDegree"},
+        {"LastError", ""},
+    };
+}
+
+} // namespace
+
+State seededState()
+{
+    State state;
+    state.simulation = chartsim::currentSimulation();
+    auto simulation = huemaro::sim::Simulation::fromEnvironment();
+    if (simulation) {
+        for (const huemaro::sim::Instrument& instrument : simulation->instruments()) {
+            if (instrument.kind != "VuIO")
+                continue;
+            Table& table = state.table;
+            // The SDK answers for a declared table; whether its USB device is
+            // plugged in is the hardware list's matter.
+            table.attached = option(instrument, "tableAnswers", "yes") == "yes";
+            table.path = instrument.hardwarePath;
+            table.serial = instrument.serial;
+            table.headSerial = option(instrument, "headSerial", "VP-" + instrument.serial);
+            table.homeX = table.x = numberOption(instrument, "homeX", 0.0);
+            table.homeY = table.y = numberOption(instrument, "homeY", 0.0);
+            table.maxX = numberOption(instrument, "maxX", table.maxX);
+            table.maxY = numberOption(instrument, "maxY", table.maxY);
+            table.noise = numberOption(instrument, "noise", table.noise);
+            table.maxRecognitionSpeed =
+                static_cast<int>(numberOption(instrument, "maxRecognitionSpeed", table.maxRecognitionSpeed));
+            table.chart = chartsim::chartForInstrument(instrument.hardwarePath);
+            for (const huemaro::sim::Fault& fault : instrument.faults) {
+                if (fault.times != 0)
+                    state.controls.faults.push_back(
+                        {fault.call, fault.code, false, fault.times < 0 ? -1 : fault.times});
+            }
+            break;
+        }
+    }
+    state.table.options = defaultOptions(state.table);
+    return state;
+}
+
+Session::Session()
+    : mFile(kStateName)
+{
+    const json& stored = mFile.json();
+    try {
+        if (stored.contains("simulation")
+            && stored.at("simulation").get<std::string>() == chartsim::currentSimulation()) {
+            mState.simulation = stored.at("simulation").get<std::string>();
+            stored.at("table").get_to(mState.table);
+            if (stored.contains("chart") && !stored.at("chart").is_null())
+                mState.table.chart = stored.at("chart").get<chartsim::Chart>();
+            stored.at("controls").get_to(mState.controls);
+            return;
+        }
+    } catch (const json::exception&) {
+        // A damaged state: seeded afresh below.
+    }
+    mState = seededState();
+}
+
+void Session::save()
+{
+    json& stored = mFile.json();
+    stored["simulation"] = mState.simulation;
+    stored["table"] = mState.table;
+    stored["chart"] = mState.table.chart ? json(*mState.table.chart) : json(nullptr);
+    stored["controls"] = mState.controls;
+    mFile.save();
+}
+
+} // namespace vuiosim

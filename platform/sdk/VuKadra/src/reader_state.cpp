@@ -1,0 +1,102 @@
+#include "reader_state.h"
+
+#include "sim/simulation.h"
+
+#include <cstdlib>
+
+using nlohmann::json;
+
+namespace vukadrasim {
+
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Reader, attached, path, serial, chartInserted, prescanned, nextRow, barcode,
+                                   largeFormat, noise, options)
+
+namespace {
+
+std::string option(const huemaro::sim::Instrument& instrument, const char* name, const std::string& fallback)
+{
+    auto it = instrument.options.find(name);
+    return it == instrument.options.end() ? fallback : it->second;
+}
+
+std::map<std::string, std::string> defaultOptions()
+{
+    return {
+        {"Version", "2.1"},
+        {"FirmwareVersion", "1.7.3"},
+        {"WhiteTileID", "WT-5521"},
+        {"CalibrationDate", "2026-01-15"},
+        {"ChartType", "41"},
+        {"MeasurementFlow", "0"},
+        {"IlluminationMode", "0"},
+        {"PhysicalFilter", "0"},
+        {"ColorSpaceDescription.Type", "CIELab"},
+        {"Colorimetric.Illumination", "D50"},
+        {"Colorimetric.Observer", "TwoDegree"},
+        {"LastError", ""},
+        {"ExtendedErrorInformation", ""},
+    };
+}
+
+} // namespace
+
+State seededState()
+{
+    State state;
+    state.simulation = chartsim::currentSimulation();
+    state.reader.options = defaultOptions();
+    auto simulation = huemaro::sim::Simulation::fromEnvironment();
+    if (!simulation)
+        return state;
+    for (const huemaro::sim::Instrument& instrument : simulation->instruments()) {
+        if (instrument.kind != "VuKadra")
+            continue;
+        Reader& reader = state.reader;
+        reader.attached = option(instrument, "answers", "yes") == "yes";
+        reader.path = instrument.hardwarePath;
+        reader.serial = instrument.serial;
+        reader.barcode = option(instrument, "barcode", "");
+        reader.largeFormat = std::atoi(option(instrument, "24034", "300").c_str());
+        reader.noise = std::strtod(option(instrument, "noise", "0.002").c_str(), nullptr);
+        reader.chart = chartsim::chartForInstrument(instrument.hardwarePath);
+        reader.chartInserted = reader.chart.has_value();
+        for (const huemaro::sim::Fault& fault : instrument.faults) {
+            if (fault.times != 0)
+                state.controls.faults.push_back({fault.call, fault.code, false, fault.times < 0 ? -1 : fault.times});
+        }
+        break;
+    }
+    return state;
+}
+
+Session::Session()
+    : mFile(kStateName)
+{
+    const json& stored = mFile.json();
+    try {
+        if (stored.contains("simulation")
+            && stored.at("simulation").get<std::string>() == chartsim::currentSimulation()) {
+            mState.simulation = stored.at("simulation").get<std::string>();
+            stored.at("reader").get_to(mState.reader);
+            if (stored.contains("chart") && !stored.at("chart").is_null())
+                mState.reader.chart = stored.at("chart").get<chartsim::Chart>();
+            stored.at("controls").get_to(mState.controls);
+            return;
+        }
+    } catch (const json::exception&) {
+        // A damaged state: seeded afresh below.
+    }
+    mState = seededState();
+}
+
+void Session::save()
+{
+    json& stored = mFile.json();
+    stored["simulation"] = mState.simulation;
+    stored["reader"] = mState.reader;
+    stored["chart"] = mState.reader.chart ? json(*mState.reader.chart) : json(nullptr);
+    stored["controls"] = mState.controls;
+    mFile.save();
+}
+
+} // namespace vukadrasim

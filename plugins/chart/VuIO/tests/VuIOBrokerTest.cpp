@@ -1,0 +1,360 @@
+// The scanning table through the broker: the VuIO module runs in a plug-in
+// host started by cvdeviced, over the simulated table whose chart is declared
+// in this test's simulation file. The test steers the table through the
+// simulation's control interface (head, faults, gates) and checks what a
+// client receives.
+#include "TableClient.h"
+#include "vuiosdk/VuIOSimControl.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+const char kTablePath[] = "sim:vuio-table";
+const char kHeadPath[] = "sim:vuio-head";
+const char kHubPath[] = "sim:vuio-hub";
+// The chart on the table: centres from (50, 80), 10 apart across, 12 down.
+const double kOriginX = 50.0, kOriginY = 80.0, kPitchX = 10.0, kPitchY = 12.0;
+// The table's reflectance noise (standard deviation) and what a reading may
+// differ by: six standard deviations, and the Lab those move.
+const double kNoise = 0.002;
+const double kSpectrumTolerance = 6 * kNoise;
+const double kLabTolerance = 1.5;
+
+std::string runtimeFile(const char* name)
+{
+    const char* folder = std::getenv("XDG_RUNTIME_DIR");
+    return std::string(folder ? folder : "") + "/" + name;
+}
+
+class BrokerEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const std::string simulation = std::string(::testing::TempDir()) + "vuio-broker.json";
+        std::ofstream(simulation) << R"({
+          "displays": [],
+          "instruments": [ { "kind": "VuIO", "serial": "VUT-2001", "hardwarePath": "sim:vuio-table",
+                             "attached": false,
+                             "options": { "headSerial": "VP-778", "noise": "0.002", "homeX": "2", "homeY": "3" } } ],
+          "charts": [ { "instrument": "sim:vuio-table", "rows": 3, "columns": 4, "seed": 23,
+                        "origin": { "x": 50, "y": 80 }, "pitch": { "x": 10, "y": 12 } } ]
+        })";
+        setenv("HUEMARO_SIMULATION", simulation.c_str(), 1);
+        setenv("CVDEVICE_TRANSPORT", "broker", 1);
+        setenv("CVDEVICE_BROKER_PROGRAM", CVDEVICED_PROGRAM, 1);
+        setenv("CVDEVICE_HOST_PROGRAM", CVDEVICEHOST_PROGRAM, 1);
+        const std::string module = VUIO_MODULE;
+        setenv("CVDEVICE_PLUGIN_PATH", module.substr(0, module.rfind('/')).c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        std::ifstream lock(runtimeFile("cvdeviced.lock"));
+        long pid = 0;
+        if (lock >> pid && pid > 0)
+            kill(static_cast<pid_t>(pid), SIGTERM);
+        unlink(runtimeFile("cvdeviced.socket").c_str());
+    }
+};
+
+::testing::Environment* const gBroker = ::testing::AddGlobalTestEnvironment(new BrokerEnvironment);
+
+Arguments chartArguments(int rows, int columns, int lastRowColumns = 0)
+{
+    const double right = kOriginX + (columns - 1) * kPitchX;
+    const double bottom = kOriginY + (rows - 1) * kPitchY;
+    return {{"TopLeftX", std::to_string(kOriginX)},
+            {"TopLeftY", std::to_string(kOriginY)},
+            {"BotLeftX", std::to_string(kOriginX)},
+            {"BotLeftY", std::to_string(bottom)},
+            {"BotRightX", std::to_string(right)},
+            {"BotRightY", std::to_string(bottom)},
+            {"Rows", std::to_string(rows)},
+            {"Columns", std::to_string(columns)},
+            {"LastRowColumns", std::to_string(lastRowColumns)}};
+}
+
+Arguments with(Arguments arguments, const std::string& key, const std::string& value)
+{
+    for (auto& [k, v] : arguments) {
+        if (k == key) {
+            v = value;
+            return arguments;
+        }
+    }
+    arguments.emplace_back(key, value);
+    return arguments;
+}
+
+class VuIOBroker : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vuiosim::reset();
+        attachHardware(kHeadPath, "VuPro", 8192, kHubPath);
+        attachHardware(kTablePath, "VuIO", 8196, kHubPath);
+        table = std::make_unique<TableClient>("VuIO", kTablePath);
+        ASSERT_TRUE(table->waitUntil([this] { return table->modes().size() == 2; }, 30.0))
+            << "the table did not connect with its head";
+        chart = *vuiosim::table().chart;
+    }
+
+    void TearDown() override
+    {
+        detachHardware(kTablePath);
+        detachHardware(kHeadPath);
+        table->waitUntil([this] { return table->device() == nullptr; }, 10.0);
+        table.reset();
+    }
+
+    // Calibrated, in the scanning mode.
+    void prepareToScan()
+    {
+        ASSERT_TRUE(table->send("Calibrate"));
+        ASSERT_EQ(table->lastAnswer("Calibrate").code, 0) << table->lastAnswer("Calibrate").message;
+        ASSERT_TRUE(table->send("SetMode", {{"Mode", "ScanningReflectance"}}));
+        ASSERT_EQ(table->lastAnswer("SetMode").code, 0);
+    }
+
+    // Every patch of the answer is the chart's patch at its place.
+    void expectChartPatches(const Answer& answer, int row, int firstColumn, int columns)
+    {
+        ASSERT_EQ(answer.code, 0) << answer.message;
+        ASSERT_EQ(answer.patches.size(), static_cast<size_t>(columns)) << "row " << row;
+        for (int i = 0; i < columns; ++i) {
+            const MeasuredPatch& patch = answer.patches[i];
+            EXPECT_EQ(patch.row, row);
+            EXPECT_EQ(patch.column, firstColumn + i);
+            EXPECT_EQ(patch.spot, 0);
+            EXPECT_EQ(patch.illumination, "M2"); // filter 0 with a head
+            const chartsim::Spectrum& expected = chart.at(row, firstColumn + i);
+            ASSERT_EQ(patch.spectrum.size(), 36u);
+            for (int band = 0; band < 36; ++band)
+                EXPECT_NEAR(patch.spectrum[band], expected[band], kSpectrumTolerance)
+                    << "row " << row << " column " << patch.column << " band " << band;
+            ASSERT_TRUE(patch.lab.has_value());
+            const chartsim::Lab lab = vuiosim::labOf(expected);
+            EXPECT_NEAR((*patch.lab)[0], lab.L, kLabTolerance);
+            EXPECT_NEAR((*patch.lab)[1], lab.a, kLabTolerance);
+            EXPECT_NEAR((*patch.lab)[2], lab.b, kLabTolerance);
+        }
+    }
+
+    bool headIsHome() const
+    {
+        const vuiosim::Table state = vuiosim::table();
+        return state.x == state.homeX && state.y == state.homeY;
+    }
+
+    std::unique_ptr<TableClient> table;
+    chartsim::Chart chart;
+};
+
+TEST_F(VuIOBroker, ConnectsWithItsHeadAndPublishesTheTable)
+{
+    EXPECT_EQ(table->calibrationStatus(), 0);
+    EXPECT_EQ(table->mode(), "SingleReflectance");
+    EXPECT_EQ(table->attribute("VuProSerialNumber"), "VP-778");
+    EXPECT_EQ(table->attribute("LowResolutionScan"), "no");
+    ASSERT_TRUE(table->send("GetDevicePosition"));
+    EXPECT_EQ(table->lastAnswer("GetDevicePosition").code, 0);
+    EXPECT_EQ(table->lastAnswer("GetDevicePosition").message, "2.000000,3.000000");
+}
+
+TEST_F(VuIOBroker, WholeChartScanAnswersEveryRowWithTheChartsPatches)
+{
+    prepareToScan();
+    ASSERT_TRUE(table->post("Measure", chartArguments(3, 4)));
+    ASSERT_TRUE(table->waitForAnswers("Measure", 3));
+    const std::vector<Answer> rows = table->answers("Measure");
+    for (int r = 0; r < 3; ++r)
+        expectChartPatches(rows[r], r, 0, 4);
+    EXPECT_TRUE(headIsHome());
+    // The table is free again: a position command is answered, not refused.
+    ASSERT_TRUE(table->send("GetDevicePosition"));
+    EXPECT_EQ(table->lastAnswer("GetDevicePosition").code, 0);
+}
+
+TEST_F(VuIOBroker, AShorterLastRowAndRowsThatNeedSecondAttemptsOrSpots)
+{
+    prepareToScan();
+    // The first strip misses a patch: the row is scanned again, backwards.
+    vuiosim::setRecognitionMisses(1);
+    ASSERT_TRUE(table->post("Measure", chartArguments(3, 4, 2)));
+    ASSERT_TRUE(table->waitForAnswers("Measure", 3));
+    std::vector<Answer> rows = table->answers("Measure");
+    expectChartPatches(rows[0], 0, 0, 4);
+    expectChartPatches(rows[1], 1, 0, 4);
+    expectChartPatches(rows[2], 2, 2, 2); // two spacers at the row's start
+
+    // Every strip fails to recognise (far too fast): each row falls back to spots.
+    vuiosim::Table state = vuiosim::table();
+    state.maxRecognitionSpeed = 1;
+    vuiosim::setTable(state);
+    ASSERT_TRUE(table->post("Measure", chartArguments(3, 4)));
+    ASSERT_TRUE(table->waitForAnswers("Measure", 6));
+    rows = table->answers("Measure");
+    for (int r = 0; r < 3; ++r)
+        expectChartPatches(rows[3 + r], r, 0, 4);
+    EXPECT_EQ(vuiosim::table().options.at("MeasurementMode"), "ScanningReflectance");
+}
+
+TEST_F(VuIOBroker, OneRowPerMeasureWithRowToScan)
+{
+    prepareToScan();
+    for (int r = 0; r < 3; ++r) {
+        ASSERT_TRUE(table->send("Measure", with(chartArguments(3, 4), "RowToScan", std::to_string(r))));
+        const Answer answer = table->lastAnswer("Measure");
+        ASSERT_EQ(answer.code, 0) << answer.message;
+        ASSERT_EQ(answer.patches.size(), 4u);
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(answer.patches[c].row, r);
+            EXPECT_EQ(answer.patches[c].column, c);
+            EXPECT_NEAR(answer.patches[c].spectrum[20], chart.at(r, c)[20], kSpectrumTolerance);
+        }
+    }
+    EXPECT_EQ(table->answers("Measure").size(), 3u);
+    EXPECT_TRUE(headIsHome());
+}
+
+TEST_F(VuIOBroker, CommandsWhileScanningAreRefusedAndACancelEndsThePass)
+{
+    prepareToScan();
+    vuiosim::holdCalls("VU_Scan");
+    ASSERT_TRUE(table->post("Measure", chartArguments(3, 4)));
+    ASSERT_TRUE(vuiosim::waitForHeldCall("VU_Scan", 30000));
+
+    ASSERT_TRUE(table->send("GoHome"));
+    EXPECT_EQ(table->lastAnswer("GoHome").code, 23);
+    EXPECT_EQ(table->lastAnswer("GoHome").message, "A chart scan is running");
+    ASSERT_TRUE(table->send("Measure", chartArguments(3, 4)));
+    EXPECT_EQ(table->lastAnswer("Measure").code, 23);
+    ASSERT_TRUE(table->send("Calibrate"));
+    EXPECT_EQ(table->lastAnswer("Calibrate").code, 5);
+    ASSERT_TRUE(table->send("CancelMeasure"));
+    EXPECT_EQ(table->lastAnswer("CancelMeasure").code, 0);
+
+    vuiosim::releaseCalls("VU_Scan");
+    ASSERT_TRUE(table->waitForAnswers("Measure", 2));
+    const Answer cancelled = table->answers("Measure")[1];
+    EXPECT_EQ(cancelled.code, -1023);
+    EXPECT_EQ(cancelled.message, "Measure Cancelled");
+    EXPECT_EQ(cancelled.measurements, 0u);
+    ASSERT_TRUE(table->waitUntil([this] { return headIsHome(); }, 10.0));
+
+    // No further row follows the cancel, and a new scan starts afresh.
+    ASSERT_TRUE(table->post("Measure", chartArguments(3, 4)));
+    ASSERT_TRUE(table->waitForAnswers("Measure", 5));
+    const std::vector<Answer> all = table->answers("Measure");
+    for (int r = 0; r < 3; ++r)
+        expectChartPatches(all[2 + r], r, 0, 4);
+}
+
+TEST_F(VuIOBroker, HeadRemovedDuringAScanEndsItWithTheNoHeadCode)
+{
+    prepareToScan();
+    vuiosim::holdCalls("VU_Scan");
+    ASSERT_TRUE(table->post("Measure", chartArguments(3, 4)));
+    ASSERT_TRUE(vuiosim::waitForHeldCall("VU_Scan", 30000));
+    vuiosim::setHeadMounted("");
+    vuiosim::releaseCalls("VU_Scan");
+    ASSERT_TRUE(table->waitForAnswers("Measure", 1));
+    const Answer answer = table->lastAnswer("Measure");
+    EXPECT_EQ(answer.code, 35);
+    EXPECT_EQ(answer.message, "No measuring head in the table");
+    EXPECT_EQ(answer.measurements, 0u);
+    EXPECT_TRUE(headIsHome());
+
+    // Its USB device goes too: the next poll publishes the table without a head.
+    detachHardware(kHeadPath);
+    ASSERT_TRUE(table->waitUntil([this] { return table->modes().empty(); }, 30.0));
+    EXPECT_EQ(table->attribute("VuProSerialNumber"), "");
+    EXPECT_EQ(table->calibrationStatus(), 0);
+    ASSERT_TRUE(table->send("Calibrate"));
+    EXPECT_EQ(table->lastAnswer("Calibrate").code, 35);
+}
+
+TEST_F(VuIOBroker, BadInputGetsItsCodeAndTheHostLivesOn)
+{
+    prepareToScan();
+    struct Case {
+        const char* what;
+        Arguments arguments;
+        int code;
+    };
+    Arguments noColumns = chartArguments(3, 4);
+    noColumns.erase(noColumns.begin() + 7); // "Columns"
+    const Case cases[] = {
+        {"zero rows", with(chartArguments(3, 4), "Rows", "0"), 22},
+        {"no columns", noColumns, 22},
+        {"one column", with(chartArguments(3, 4), "Columns", "1"), 22},
+        {"rows not numbers", with(chartArguments(3, 4), "Rows", "three"), 22},
+        {"last row longer than a row", with(chartArguments(3, 4), "LastRowColumns", "5"), 22},
+        {"row past the chart", with(chartArguments(3, 4), "RowToScan", "3"), 22},
+        {"row below -1", with(chartArguments(3, 4), "RowToScan", "-2"), 22},
+        {"patches too small to scan", with(with(chartArguments(3, 4), "BotRightX", "53"), "BotLeftX", "50"), 22},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(table->send("Measure", c.arguments)) << c.what;
+        EXPECT_EQ(table->lastAnswer("Measure").code, c.code) << c.what;
+        EXPECT_TRUE(headIsHome()) << c.what;
+    }
+
+    ASSERT_TRUE(table->send("CancelMeasure")); // idle: the head goes home
+    EXPECT_EQ(table->lastAnswer("CancelMeasure").code, 0);
+    ASSERT_TRUE(table->send("SetDevicePosition", {{"x", "abc"}, {"y", "10"}}));
+    EXPECT_EQ(table->lastAnswer("SetDevicePosition").code, 9);
+    EXPECT_TRUE(headIsHome()); // not sent to 0,0
+    ASSERT_TRUE(table->send("SetDevicePosition", {{"x", "-5"}, {"y", "10"}}));
+    EXPECT_EQ(table->lastAnswer("SetDevicePosition").code, 9);
+    EXPECT_EQ(table->lastAnswer("SetDevicePosition").message, "Invalid argument");
+
+    vuiosim::injectException("VU_GetPosition");
+    ASSERT_TRUE(table->send("GetDevicePosition"));
+    EXPECT_EQ(table->lastAnswer("GetDevicePosition").code, 14);
+    EXPECT_NE(table->lastAnswer("GetDevicePosition").message.find("exception"), std::string::npos);
+    vuiosim::injectException("VU_Scan");
+    ASSERT_TRUE(table->send("Measure", chartArguments(3, 4)));
+    EXPECT_EQ(table->lastAnswer("Measure").code, 14);
+
+    // The same host still measures.
+    const size_t before = table->answers("Measure").size();
+    ASSERT_TRUE(table->post("Measure", chartArguments(3, 4)));
+    ASSERT_TRUE(table->waitForAnswers("Measure", before + 3));
+    for (int r = 0; r < 3; ++r)
+        expectChartPatches(table->answers("Measure")[before + r], r, 0, 4);
+}
+
+TEST_F(VuIOBroker, AttributesAndTheVisorPosition)
+{
+    ASSERT_TRUE(table->send("SetAttribute", {{"key", "LowResolutionScan"}, {"value", "YES"}}));
+    EXPECT_EQ(table->lastAnswer("SetAttribute").code, 0);
+    EXPECT_EQ(table->attribute("LowResolutionScan"), "yes");
+    EXPECT_EQ(vuiosim::table().options.at("RECOGNITION_EDGE_LIMIT_FACTOR"), "1.5");
+    EXPECT_EQ(vuiosim::table().options.at("RECOGNITION_LOWEST_LIMIT"), "2.0");
+    ASSERT_TRUE(table->send("SetAttribute", {{"key", "VUTScanDelay"}, {"value", "250"}}));
+    EXPECT_EQ(table->lastAnswer("SetAttribute").code, 0);
+    EXPECT_EQ(table->attribute("VUTScanDelay"), "250");
+
+    ASSERT_TRUE(table->send("Calibrate"));
+    ASSERT_EQ(table->lastAnswer("Calibrate").code, 0);
+    ASSERT_TRUE(table->send("SetDevicePosition", {{"x", "120.5"}, {"y", "99"}}));
+    EXPECT_EQ(table->lastAnswer("SetDevicePosition").code, 0);
+    // In "SingleReflectance" a Measure answers where the visor is.
+    ASSERT_TRUE(table->send("Measure"));
+    const Answer answer = table->lastAnswer("Measure");
+    EXPECT_EQ(answer.code, 0);
+    EXPECT_EQ(answer.measurements, 1u);
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+#pragma once
+
+// The chart reader's device class: an instrument that takes a printed chart,
+// recognises it in a pre-scan and measures it two rows at a time, under one
+// illumination (M0) or two (M0, then M2). This file's operations connect the
+// reader, keep its attributes and chart presence, and answer its commands
+// ("Prescan", "CancelMeasure", "SetAttributes", "SetAttribute"); the chart
+// measurement runs on a worker thread (VuKadraMeasure.cpp).
+#include <array>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CalvoraDevice/DevicePlugin.h"
+
+class VuKadra : public CalvoraDevice::DevicePlugin {
+public:
+    VuKadra(CVStringRef devicePath, CVStringRef pluginPath);
+
+    CalvoraDevice::Error sdkError2Error(int sdkError) override;
+    const char* lastErrorText() override;
+    CalvoraDevice::DevicePluginConnectResult connect() override;
+    bool disconnect() override;
+    CalvoraDevice::Error calibrate() override;
+    CalvoraDevice::Error setMode(const std::string& mode) override;
+    bool supportsAdvancedMeasure() override;
+    void advancedMeasure(const CalvoraDevice::Command& command) override;
+    bool processCommand(const CalvoraDevice::Command& command, CalvoraDevice::MutableResponse& response) override;
+    void pollHardware() override;
+
+    // Publishes the reader's attributes and the chart geometry; does not announce.
+    void updateAttributes();
+
+    // One Lab reading; absent when the instrument could not give it.
+    using LabValues = std::optional<std::array<double, 3>>;
+
+private:
+    friend class VuKadraMeasurement;
+
+    // Stops polling for its lifetime and restarts it when it was on, also when
+    // the library throws in between.
+    class PollingPause {
+    public:
+        explicit PollingPause(VuKadra& reader);
+        ~PollingPause();
+        PollingPause(const PollingPause&) = delete;
+        PollingPause& operator=(const PollingPause&) = delete;
+
+    private:
+        VuKadra& mReader;
+        bool mWasPolling;
+    };
+
+    int connectReader();
+    bool handleCommand(const CalvoraDevice::Command& command, CalvoraDevice::MutableResponse& response);
+    void prescan(CalvoraDevice::MutableResponse& response);
+    void cancelMeasure();
+    void setAttributes(const CalvoraDevice::Command& command, CalvoraDevice::MutableResponse& response);
+    void setAttribute(const CalvoraDevice::Command& command, CalvoraDevice::MutableResponse& response);
+    // The refusal of a command while a measurement runs: 3, posted at once.
+    void refuseWhileMeasuring(CalvoraDevice::MutableResponse& response);
+    // "YES" when a chart is loaded or lies in the instrument.
+    std::string chartInDevice();
+    // The option's text under the SDK lock; "" when the SDK has none.
+    std::string option(const char* key);
+    int setOption(const char* key, const std::string& value);
+    void waitForMeasurementToEnd(double seconds);
+
+    bool isMeasuring();
+    void setMeasuring(bool measuring);
+    bool isCancelRequested();
+    void setCancelRequested(bool requested);
+    bool isChartLoaded();
+    void setChartLoaded(bool loaded);
+    std::string illuminationMode();
+    void setIlluminationMode(const std::string& value);
+
+    CalvoraDevice::CriticalSection mChartLoadedLock;
+    CalvoraDevice::CriticalSection mCancelLock;
+    CalvoraDevice::CriticalSection mMeasuringLock;
+    CalvoraDevice::CriticalSection mIlluminationLock;
+    bool mChartLoaded = false;
+    bool mCancelRequested = false;
+    bool mMeasuring = false;
+    std::string mIlluminationMode = "0";
+};
