@@ -1,6 +1,6 @@
 #include "charts/NxoChartAnalysis.h"
 
-#include "charts/NxoColorConverters.h"
+#include "colour/NxoColorSpaceConverter.h"
 #include "colour/NxoColorimetricHub.h"
 #include "colour/NxoColourErrors.h"
 #include "colour/NxoSpectralData.h"
@@ -108,10 +108,15 @@ NxoErr nxoCopyPatchRoutine(NxoSignature, NxoColorValues values, NxoSignature, Nx
 
 NxoErr nxoConvertChartColor(const NxoChartColor& color, NxoChartColor* out)
 {
-    nxo::ColorSpaceConverter* converter = nxoDefaultColorConverter();
-    if (!out || !converter)
-        return out ? nxoErrNoMemory : nxoErrBadArgument;
-    return converter->convert(*out, color);
+    if (!out)
+        return nxoErrBadArgument;
+    nxo::FixedColor source(color.signature);
+    nxo::FixedColor target(out->signature);
+    std::memcpy(source.data(), color.values, sizeof color.values);
+    const NxoErr err = nxo::nxoDefaultColorConverter()->convert(target, source);
+    if (err == nxoNoErr)
+        std::memcpy(out->values, target.data(), sizeof out->values);
+    return err;
 }
 
 NxoErr nxoChartValueRange(const TestChartDataInterface* source, double* min, double* max)

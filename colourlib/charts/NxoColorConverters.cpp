@@ -17,6 +17,25 @@
 namespace {
 
 using nxo::ColorSpaceConverter;
+
+NxoChartColor toChartColor(const nxo::nxoColorBase& colour)
+{
+    NxoChartColor out{colour.signature(), {}};
+    const int n = colour.capacity() < nxoMaxChannels ? colour.capacity() : nxoMaxChannels;
+    for (int k = 0; k < n; ++k)
+        out.values[k] = colour.data()[k];
+    return out;
+}
+
+NxoErr fromChartColor(const NxoChartColor& colour, nxo::nxoColorBase& out)
+{
+    const int n = nxoChannelCount(colour.signature);
+    if (n > out.capacity())
+        return nxoErrBadArgument;
+    for (int k = 0; k < n; ++k)
+        out.data()[k] = colour.values[k];
+    return nxoNoErr;
+}
 using nxo::DefaultColorSpaceConverter;
 
 // Names are copied into buffers of this size on their way to the file layer.
@@ -65,7 +84,16 @@ public:
         return toPCS_ && fromPCS_;
     }
 
-    NxoErr convert(NxoChartColor& destination, const NxoChartColor& source) override
+    NxoErr convert(nxo::nxoColorBase& destinationColour, const nxo::nxoColorBase& sourceColour) override
+    {
+        NxoChartColor destination = toChartColor(destinationColour);
+        const NxoChartColor source = toChartColor(sourceColour);
+        const NxoErr err = convertChartColors(destination, source);
+        return err == nxoNoErr ? fromChartColor(destination, destinationColour) : err;
+    }
+
+private:
+    NxoErr convertChartColors(NxoChartColor& destination, const NxoChartColor& source)
     {
         const bool fromColorimetric = nxoIsColorimetricSignature(source.signature);
         const bool toColorimetric = nxoIsColorimetricSignature(destination.signature);
@@ -85,7 +113,6 @@ public:
         return defaultConvert(destination, output);
     }
 
-private:
     // The library's ranges to LittleCMS's: RGB 0..1 (CMYK stays in percent),
     // XYZ with Y = 1.
     void encode(const NxoChartColor& colour, double* values) const
@@ -124,12 +151,6 @@ std::map<std::string, std::unique_ptr<ColorSpaceConverter>>& registry()
 {
     static std::map<std::string, std::unique_ptr<ColorSpaceConverter>> converters;
     return converters;
-}
-
-std::unique_ptr<DefaultColorSpaceConverter>& defaultHolder()
-{
-    static std::unique_ptr<DefaultColorSpaceConverter> holder;
-    return holder;
 }
 
 // The reference spectra of a chart file, or null when it cannot be read.
@@ -171,9 +192,11 @@ NxoSignature DefaultColorSpaceConverter::intermediateSignature(NxoSignature) con
     return nxoSigXYZ;
 }
 
-NxoErr DefaultColorSpaceConverter::convert(NxoChartColor& destination, const NxoChartColor& source)
+NxoErr DefaultColorSpaceConverter::convert(nxoColorBase& destinationColour, const nxoColorBase& sourceColour)
 {
-    return defaultConvert(destination, source);
+    NxoChartColor destination = toChartColor(destinationColour);
+    const NxoErr err = defaultConvert(destination, toChartColor(sourceColour));
+    return err == nxoNoErr ? fromChartColor(destination, destinationColour) : err;
 }
 
 NxoErr DefaultColorSpaceConverter::loadTables(TestChartDataImplementation* spectra)
@@ -267,18 +290,10 @@ NxoErr DefaultColorSpaceConverter::defaultConvert(NxoChartColor& destination, co
 
 } // namespace nxo
 
-nxo::ColorSpaceConverter* nxoDefaultColorConverter()
-{
-    std::unique_ptr<DefaultColorSpaceConverter>& holder = defaultHolder();
-    if (!holder)
-        holder.reset(new (std::nothrow) DefaultColorSpaceConverter);
-    return holder.get();
-}
-
 nxo::ColorSpaceConverter* nxoColorConverterForFile(const char* name)
 {
     if (!name || !name[0])
-        return nxoDefaultColorConverter();
+        return nxo::nxoDefaultColorConverter();
     if (std::strlen(name) >= maxNameLength)
         return nullptr;
     auto& converters = registry();

@@ -9,20 +9,14 @@
 #pragma once
 
 #include "charts/NxoChartData.h"
+#include "colour/NxoColorSpaceConverter.h"
 
 #include <cstdint>
 
 namespace nxo {
 
-class ColorSpaceConverter {
-public:
-    virtual ~ColorSpaceConverter() = default;
-    // The signature in which this converter hands colours on.
-    virtual NxoSignature intermediateSignature(NxoSignature target) const = 0;
-    // destination.signature says what to make of source.
-    virtual NxoErr convert(NxoChartColor& destination, const NxoChartColor& source) = 0;
-};
-
+// The default conversion with reference spectra of its own (a chart file's
+// spectra, or the synthetic table).
 class DefaultColorSpaceConverter : public ColorSpaceConverter {
 public:
     DefaultColorSpaceConverter() = default;
@@ -31,7 +25,7 @@ public:
     ~DefaultColorSpaceConverter() override;
 
     NxoSignature intermediateSignature(NxoSignature target) const override;
-    NxoErr convert(NxoChartColor& destination, const NxoChartColor& source) override;
+    NxoErr convert(nxoColorBase& destination, const nxoColorBase& source) override;
 
     // Takes a spectral set over as the reference spectra (null: the synthetic
     // table of 1296 entries) and computes their XYZ under D50.
@@ -53,9 +47,7 @@ constexpr int syntheticReferenceCount = 1296;
 
 } // namespace nxo
 
-// The default converter (made on first use, without tables).
-nxo::ColorSpaceConverter* nxoDefaultColorConverter();
-// Null or "" give the default converter; another name the converter
+// Null or "" give the library's default converter (nxo::nxoDefaultColorConverter); another name the converter
 // registered under it, or a new default converter whose reference spectra are
 // loaded from that chart file (it stays registered without spectra when the
 // file cannot be read). Null for a name of 1024 bytes or more.
