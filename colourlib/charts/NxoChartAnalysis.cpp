@@ -1,6 +1,5 @@
 #include "charts/NxoChartAnalysis.h"
 
-#include "colour/NxoColorSpaceConverter.h"
 #include "colour/NxoColorimetricHub.h"
 #include "colour/NxoColourErrors.h"
 #include "colour/NxoSpectralData.h"
@@ -104,19 +103,6 @@ NxoErr nxoCopyPatchRoutine(NxoSignature, NxoColorValues values, NxoSignature, Nx
         return nxoErrBadArgument;
     *out = values;
     return nxoNoErr;
-}
-
-NxoErr nxoConvertChartColor(const NxoChartColor& color, NxoChartColor* out)
-{
-    if (!out)
-        return nxoErrBadArgument;
-    nxo::FixedColor source(color.signature);
-    nxo::FixedColor target(out->signature);
-    std::memcpy(source.data(), color.values, sizeof color.values);
-    const NxoErr err = nxo::nxoDefaultColorConverter()->convert(target, source);
-    if (err == nxoNoErr)
-        std::memcpy(out->values, target.data(), sizeof out->values);
-    return err;
 }
 
 NxoErr nxoChartValueRange(const TestChartDataInterface* source, double* min, double* max)

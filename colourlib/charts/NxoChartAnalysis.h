@@ -14,9 +14,6 @@ using NxoChartPatchRoutine = NxoErr (*)(NxoSignature from, NxoColorValues values
 // Copies the record unchanged (a change of signature that keeps the values).
 NxoErr nxoCopyPatchRoutine(NxoSignature from, NxoColorValues values, NxoSignature to, NxoColorValues* out);
 
-// One colour into out->signature through the default colour-space converter.
-NxoErr nxoConvertChartColor(const NxoChartColor& color, NxoChartColor* out);
-
 NxoErr nxoChartValueRange(const TestChartDataInterface* set, double* min, double* max);
 
 constexpr int nxoCornerBlack = 0;

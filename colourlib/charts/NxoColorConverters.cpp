@@ -211,16 +211,16 @@ NxoErr DefaultColorSpaceConverter::loadTables(TestChartDataImplementation* spect
     }
     if (!spectra) {
         for (int l = 0; l < count; ++l) {
-            NxoChartColor entry{nxoSigSpectrum, {}};
-            nxo::syntheticReferenceSpectrum(l, entry.values);
+            SpectralColor entry;
+            nxo::syntheticReferenceSpectrum(l, entry.data());
             table->setColor(std::int16_t(l), entry);
         }
     }
     for (int l = 0; l < table->count(); ++l) {
-        NxoChartColor spectrum{};
-        NxoChartColor colour{nxoSigXYZ, {}};
+        nxoColor spectrum;
+        XYZColor colour;
         table->getColor(std::int16_t(l), &spectrum);
-        const NxoErr err = nxoSpectrumToXYZ(spectrum.values, nullptr, nullptr, colour.values, nullptr);
+        const NxoErr err = nxoSpectrumToXYZ(spectrum.data(), nullptr, nullptr, colour.data(), nullptr);
         if (err != nxoNoErr) {
             nxoDeleteChartData(table);
             nxoDeleteChartData(xyz);

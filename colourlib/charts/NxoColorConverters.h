@@ -13,6 +13,13 @@
 
 #include <cstdint>
 
+// One colour with its signature as the converters work on it (up to 36
+// channels, so that spectra travel whole).
+struct NxoChartColor {
+    NxoSignature signature;
+    double values[nxoMaxChannels];
+};
+
 namespace nxo {
 
 // The default conversion with reference spectra of its own (a chart file's

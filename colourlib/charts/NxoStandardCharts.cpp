@@ -339,7 +339,7 @@ NxoErr nxoWedgeGetValues(const TestChartDataInterface* set, int k, double* value
     return set ? set->getValues(std::int16_t(nxoWedgePatchIndex(set, k)), values) : nxoErrBadArgument;
 }
 
-NxoErr nxoWedgeGetColor(const TestChartDataInterface* set, int k, NxoChartColor* color)
+NxoErr nxoWedgeGetColor(const TestChartDataInterface* set, int k, nxo::nxoColor* color)
 {
     return set && color ? set->getColor(std::int16_t(nxoWedgePatchIndex(set, k)), color) : nxoErrBadArgument;
 }

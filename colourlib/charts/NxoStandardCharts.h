@@ -52,6 +52,6 @@ NxoErr nxoWedgePatchCompare(const TestChartDataInterface* set, int k, double* re
                             double* distance);
 NxoErr nxoWedgeSetValues(TestChartDataInterface* set, int k, const double* values);
 NxoErr nxoWedgeGetValues(const TestChartDataInterface* set, int k, double* values);
-NxoErr nxoWedgeGetColor(const TestChartDataInterface* set, int k, NxoChartColor* color);
+NxoErr nxoWedgeGetColor(const TestChartDataInterface* set, int k, nxo::nxoColor* color);
 NxoErr nxoWedgeSetValuesAny(TestChartDataInterface* set, int k, const double* values);
 NxoErr nxoWedgeGetValuesAny(const TestChartDataInterface* set, int k, double* values);

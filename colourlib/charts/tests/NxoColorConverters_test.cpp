@@ -78,8 +78,7 @@ TEST(NxoColorConverters, SpectraStayInRangeAndMatchTheirColour)
     // The data set's addColor reaches the converter for spectral sets.
     TestChartDataImplementation* set = nxoCreateChartData(nxoSigSpectrum, 0, 1);
     set->enlarge(1);
-    NxoChartColor chartGrey{nxoSigLab, {60, 2, 3}};
-    ASSERT_EQ(set->addColor(chartGrey), 0);
+    ASSERT_EQ(set->addColor(grey), 0);
     double stored[36];
     set->getValuesAny(0, stored);
     EXPECT_DOUBLE_EQ(stored[10], spectrum.data()[10]);
