@@ -51,6 +51,8 @@ int main(int argc, char** argv)
     if (instance.isAnotherInstanceRunning())
         return 0;
     installLoggerWarningBox();
+    // The desktop entry (and autostart entry) that the suite installs for this program.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.calvora.HuemaroBellunTray"));
     QCoreApplication::setOrganizationName(QStringLiteral("Calvora"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("calvora.com"));
     QTranslator translator;
