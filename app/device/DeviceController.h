@@ -34,6 +34,10 @@ public:
     // device centre on the first request; null for identifiers not served.
     static DeviceController* controllerForIdentifier(const std::string& identifier);
     static bool isSupportedIdentifier(const std::string& identifier);
+    // The chart instruments' controllers ("VuKadra", "VuIO"), which the
+    // registry above hands to nobody: made and registered on the first
+    // request, kept until the process ends; null for other identifiers.
+    static DeviceController* chartControllerForIdentifier(const std::string& identifier);
 
     void deviceDidChange(const Device& device, int change) override;
     void didReceiveCommandResponse(const CommandResponse& response) override;
