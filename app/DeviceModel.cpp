@@ -1,6 +1,8 @@
 #include "DeviceModel.h"
 
 #include "DeviceModelPrivate.h"
+#include "DeviceModelSharedState.h"
+#include "RunErrorText.h"
 
 DeviceModel::DeviceModel(QObject* parent)
     : DeviceModel(DeviceModelPrivate::instance(), parent)
@@ -59,4 +61,14 @@ QString DeviceModel::serialNumber() const
 int DeviceModel::error() const
 {
     return state->error();
+}
+
+QString DeviceModel::errorText(int code) const
+{
+    return RunErrorText::instrumentError(code);
+}
+
+QString DeviceModel::noInstrumentText() const
+{
+    return RunErrorText::instrumentError(DeviceModelSharedState::kErrorNoInstrument);
 }

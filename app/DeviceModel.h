@@ -27,6 +27,10 @@ public:
     virtual bool connected() const;
     virtual QString serialNumber() const;
     virtual int error() const;
+    // The error as a sentence for the user.
+    Q_INVOKABLE QString errorText(int code) const;
+    // Why a run cannot start while no instrument is connected.
+    Q_INVOKABLE QString noInstrumentText() const;
 
 public slots:
     // Measures the patch now on the screen with the calibration matrix of the

@@ -4,6 +4,7 @@
 #include "Logger.h"
 #include "ParameterSettings.h"
 #include "PowerAwareApplication.h"
+#include "RunErrorText.h"
 #include "Utilities.h"
 
 #include <QApplication>
@@ -44,7 +45,12 @@ MeasurementModel::MeasurementModel(QObject* parent)
     setPatchPause(std::make_unique<TimerPatchPause>(this));
 }
 
-MeasurementModel::~MeasurementModel() = default;
+MeasurementModel::~MeasurementModel()
+{
+    // A program that quits during a run gives the screen saver and sleep back.
+    if (stateValue == Measuring)
+        enableScreenPowerSavers();
+}
 
 void MeasurementModel::setPatchPause(std::unique_ptr<PatchPause> pause)
 {
@@ -167,6 +173,11 @@ void MeasurementModel::disableScreenPowerSavers()
         appLog()->error(HUEMARO_SOURCE_POSITION, QStringLiteral("Could not suspend the screen saver"));
     if (auto* application = qobject_cast<PowerAwareApplication*>(QCoreApplication::instance()))
         application->disablePowerSaving();
+}
+
+QString MeasurementModel::errorText(int code) const
+{
+    return RunErrorText::runError(code);
 }
 
 void MeasurementModel::nextPatch()
@@ -416,7 +427,12 @@ void MeasurementModel::failProfileStep(const QString& message)
 
 void MeasurementModel::setState(State value)
 {
+    const bool wasMeasuring = stateValue == Measuring;
     stateValue = value;
+    if (value == Measuring && !wasMeasuring)
+        disableScreenPowerSavers();
+    else if (value != Measuring && wasMeasuring)
+        enableScreenPowerSavers();
     emit sgStateChange();
 }
 

@@ -86,8 +86,12 @@ public slots:
     void measurementRecieved(PatchMeasurementData pm);
     void hideCursor(QQuickItem* object);
     void showCursor(QQuickItem* object);
+    // The screen saver and the machine's idle sleep; a run holds both off from
+    // its first patch until it ends, however it ends.
     void enableScreenPowerSavers();
     void disableScreenPowerSavers();
+    // The error as a sentence for the user.
+    QString errorText(int code) const;
 
 private slots:
     void nextPatch();

@@ -2,7 +2,7 @@
 #
 #   HUEMARO_INSTALL_BINDIR        bin/                    the programs
 #   HUEMARO_INSTALL_HELPERDIR     libexec/huemaro/        cvdeviced, cvdevicehost (started by the suite itself)
-#   HUEMARO_INSTALL_LIBDIR        lib/huemaro/            libcvdevice.so, private to the suite
+#   HUEMARO_INSTALL_LIBDIR        lib/huemaro/            libcvdevice.so and the simulation module, private to the suite
 #   HUEMARO_INSTALL_PLUGINDIR     lib/huemaro/plugins/    the instrument plug-ins
 #   HUEMARO_INSTALL_QMLDIR        share/huemaro/qml/      the QML documents
 #   HUEMARO_INSTALL_SIMULATIONDIR share/huemaro/simulations/
@@ -53,6 +53,8 @@ endfunction()
 huemaro_relative_path(HUEMARO_PROGRAMS_TO_QML ${HUEMARO_INSTALL_BINDIR} ${HUEMARO_INSTALL_QMLDIR})
 huemaro_relative_path(HUEMARO_LIBRARY_TO_HELPERS ${HUEMARO_INSTALL_LIBDIR} ${HUEMARO_INSTALL_HELPERDIR})
 huemaro_relative_path(HUEMARO_HELPERS_TO_PLUGINS ${HUEMARO_INSTALL_HELPERDIR} ${HUEMARO_INSTALL_PLUGINDIR})
+huemaro_relative_path(HUEMARO_PROGRAMS_TO_LIBRARY ${HUEMARO_INSTALL_BINDIR} ${HUEMARO_INSTALL_LIBDIR})
+huemaro_relative_path(HUEMARO_HELPERS_TO_LIBRARY ${HUEMARO_INSTALL_HELPERDIR} ${HUEMARO_INSTALL_LIBDIR})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/InstallLayout.h.in ${CMAKE_BINARY_DIR}/generated/huemaro/InstallLayout.h
                @ONLY)
 add_library(huemaro_install_layout INTERFACE)

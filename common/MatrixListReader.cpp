@@ -7,9 +7,10 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <string_view>
+
+#include "base/atomic_file.h"
 
 namespace MatrixListFile {
 
@@ -24,13 +25,31 @@ void fail(ReadResult& result, const char* message, const QString& argument)
     result.errorText = QCoreApplication::translate(kTranslationContext, message).arg(argument);
 }
 
-// rename(2): replaces the target in one step.
-bool renameOver(const QString& from, const QString& to, QString& error)
+// Replaces `target` with `bytes` through the base layer: synced, renamed over
+// the target, never half written.
+bool replaceWith(const QString& target, const QByteArray& bytes, QString& error)
 {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    error = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
+    const int failure = hbase::replaceFile(QFile::encodeName(target).toStdString(),
+                                           std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    if (failure != 0)
+        error = QString::fromLocal8Bit(std::strerror(failure));
+    return failure == 0;
+}
+
+// The whole content of `path`, or false with the reason.
+bool readAll(const QString& path, QByteArray& bytes, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -105,28 +124,18 @@ InstallResult installDownloadedList(const QString& downloadPath, const QString& 
         result.outcome = InstallResult::Outcome::Unreadable;
         return result;
     }
-    if (QFileInfo::exists(listPath)) {
-        // A copy, so that the current list stays in place until the rename;
-        // made beside the backup first, so that a failed copy keeps the old backup.
-        const QString backup = backupPath(listPath);
-        const QString partial = backup + QStringLiteral(".partial");
-        QFile::remove(partial);
-        QFile current(listPath);
-        if (!current.copy(partial)) {
-            result.moveError = current.errorString();
-            QFile::remove(downloadPath);
-            return result;
-        }
-        if (!renameOver(partial, backup, result.moveError)) {
-            QFile::remove(partial);
-            QFile::remove(downloadPath);
-            return result;
-        }
-    }
-    if (!renameOver(downloadPath, listPath, result.moveError)) {
-        QFile::remove(downloadPath);
+    QByteArray downloaded;
+    QByteArray current;
+    // The old list becomes the backup before the new one takes its place; a step
+    // that fails leaves both as they were.
+    const bool installed = readAll(downloadPath, downloaded, result.moveError)
+                           && (!QFileInfo::exists(listPath)
+                               || (readAll(listPath, current, result.moveError)
+                                   && replaceWith(backupPath(listPath), current, result.moveError)))
+                           && replaceWith(listPath, downloaded, result.moveError);
+    QFile::remove(downloadPath);
+    if (!installed)
         return result;
-    }
     result.outcome = InstallResult::Outcome::Installed;
     return result;
 }

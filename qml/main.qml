@@ -34,7 +34,7 @@ Rectangle {
         onSgMeasurementReceived: measurement.measurementRecieved(device.measurement)
         onSgErrorChanged: {
             if (device.error !== 0)
-                root.stopRun(qsTr("the instrument failed with error %1").arg(device.error))
+                root.stopRun(device.errorText(device.error))
         }
         onSgConnectedChanged: {
             if (!device.connected)
@@ -53,9 +53,7 @@ Rectangle {
         onErrorChanged: {
             if (newError === 0)
                 return
-            // 9999 first of all is the on-screen test: white and black read alike.
-            const reason = newError === 9999 ? qsTr("the instrument does not see the screen (error 9999)")
-                                             : qsTr("error %1").arg(newError)
+            const reason = measurement.errorText(newError)
             if (root.running)
                 root.stopRun(reason)
             else
@@ -110,6 +108,11 @@ Rectangle {
     function startRun() {
         if (root.running)
             return
+        if (!device.connected) {
+            root.runFailure = device.noInstrumentText()
+            console.log("The run did not start: " + root.runFailure)
+            return
+        }
         root.runFailure = ""
         profiles.onStartNewProfile(monitor.displayNameForIndex(profiles.monitorIndex))
         measurement.onStartMeasuring(profiles.newProfile, profiles.monitorIndex)
@@ -165,6 +168,8 @@ Rectangle {
             TextButton {
                 objectName: "startButton"
                 text: qsTr("Start a new profile")
+                // Without an instrument there is nothing to measure with.
+                visible: device.connected
                 onClicked: root.startRun()
             }
             TextButton {
@@ -213,6 +218,8 @@ Rectangle {
         anchors.fill: parent
         visible: root.running
         color: "white"
+        // No pointer over the patch that the instrument reads.
+        onVisibleChanged: visible ? measurement.hideCursor(patch) : measurement.showCursor(patch)
         Text {
             anchors.bottom: parent.bottom
             anchors.horizontalCenter: parent.horizontalCenter

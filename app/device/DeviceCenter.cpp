@@ -1,6 +1,6 @@
 #include "device/DeviceCenter.h"
 
-#include "device/ClientCallbackDispatch.h"
+#include "ClientCallbackDispatch.h"
 #include "device/CommandResponse.h"
 #include "device/DeviceException.h"
 #include "device/FrameworkText.h"

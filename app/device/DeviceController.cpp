@@ -354,6 +354,14 @@ void DeviceController::sendCommand(const Command& command)
     awaitingResponse = true;
 }
 
+bool DeviceController::isAwaitedAnswer(const Command& command) const
+{
+    // The device's own notifications (the button's "BeginMeasure") carry no
+    // receipt: they are no answer, and no receipt can be made of them.
+    return CVDeviceCommandGetReceipt(static_cast<CVDeviceCommandRef>(command.ref()))
+           && pendingReceipt.isEqualTo(command.receipt());
+}
+
 void DeviceController::didReceiveCommandResponse(const CommandResponse& response)
 {
     const Command command = response.command();
@@ -361,9 +369,8 @@ void DeviceController::didReceiveCommandResponse(const CommandResponse& response
         return;
     const std::string commandName = command.name();
     const int error = response.errorCode();
-    if (awaitingResponse && !pendingReceipt.isEqualTo(command.receipt())
-        && commandName != kCVDeviceCommandBeginCalibrate)
-        return; // the answer to an earlier command
+    if (awaitingResponse && commandName != kCVDeviceCommandBeginCalibrate && !isAwaitedAnswer(command))
+        return; // the answer to an earlier command, or a notification of the device
     awaitingResponse = false;
 
     if (commandName == kCVDeviceCommandBeginCalibrate)

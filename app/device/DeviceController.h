@@ -34,10 +34,10 @@ public:
     // device centre on the first request; null for identifiers not served.
     static DeviceController* controllerForIdentifier(const std::string& identifier);
     static bool isSupportedIdentifier(const std::string& identifier);
-    // The chart instruments' controllers ("VuKadra", "VuIO"), which the
-    // registry above hands to nobody: made and registered on the first
-    // request, kept until the process ends; null for other identifiers.
-    static DeviceController* chartControllerForIdentifier(const std::string& identifier);
+    // The same for every identifier the controller factory knows, the
+    // instruments the program itself does not request included (the
+    // spectrophotometers); null for an identifier it does not know.
+    static DeviceController* controllerFromFactory(const std::string& identifier);
 
     void deviceDidChange(const Device& device, int change) override;
     void didReceiveCommandResponse(const CommandResponse& response) override;
@@ -141,6 +141,8 @@ private:
     bool isCurrentDevice(const Device& device);
     bool findDevices(std::vector<Device>& list) const;
     bool switchToDevice(const std::string& path);
+    // The command is the one whose answer this controller awaits.
+    bool isAwaitedAnswer(const Command& command) const;
 
     int currentStep = kStepNoDevice;
     bool connected = false;

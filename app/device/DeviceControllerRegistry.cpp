@@ -2,10 +2,13 @@
 #include "device/ChartClientKeys.h"
 #include "device/ClientKeys.h"
 #include "device/DeviceController.h"
+#include "device/Devices/MaroDeviceController.h"
 #include "device/Devices/VUIODeviceController.h"
 #include "device/Devices/VuD3DeviceController.h"
 #include "device/Devices/VuDisplayDeviceController.h"
 #include "device/Devices/VuKadraDeviceController.h"
+#include "device/Devices/VuProGen2DeviceController.h"
+#include "device/SpectrophotometerKeys.h"
 
 #include <map>
 #include <memory>
@@ -24,11 +27,10 @@ std::unique_ptr<DeviceController> createController(const std::string& identifier
         return std::make_unique<VuD3DeviceController>();
     if (identifier == kDeviceIdentifierHuemaroDisplayLite)
         return std::make_unique<VuDisplayDeviceController>();
-    return nullptr;
-}
-
-std::unique_ptr<DeviceController> createChartController(const std::string& identifier)
-{
+    if (identifier == kCVDeviceIdentifierVuPro)
+        return std::make_unique<VuProGen2DeviceController>();
+    if (identifier == kCVDeviceIdentifierHuemaro)
+        return std::make_unique<MaroDeviceController>();
     if (identifier == kCVDeviceIdentifierVuKadra)
         return std::make_unique<VuKadraDeviceController>();
     if (identifier == kCVDeviceIdentifierVuiO)
@@ -45,8 +47,11 @@ bool DeviceController::isSupportedIdentifier(const std::string& identifier)
 
 DeviceController* DeviceController::controllerForIdentifier(const std::string& identifier)
 {
-    if (!isSupportedIdentifier(identifier))
-        return nullptr;
+    return isSupportedIdentifier(identifier) ? controllerFromFactory(identifier) : nullptr;
+}
+
+DeviceController* DeviceController::controllerFromFactory(const std::string& identifier)
+{
     // Controllers are never destroyed: the centre keeps calling them until exit.
     static auto* registry = new std::map<std::string, DeviceController*>;
     std::lock_guard<std::mutex> lock(registryLock);
@@ -57,21 +62,6 @@ DeviceController* DeviceController::controllerForIdentifier(const std::string& i
         return nullptr;
     DeviceController* controller = created.release();
     (*registry)[identifier] = controller;
-    controller->registerObservers();
-    return controller;
-}
-
-DeviceController* DeviceController::chartControllerForIdentifier(const std::string& identifier)
-{
-    static auto* charts = new std::map<std::string, DeviceController*>;
-    std::lock_guard<std::mutex> lock(registryLock);
-    if (const auto found = charts->find(identifier); found != charts->end())
-        return found->second;
-    std::unique_ptr<DeviceController> created = createChartController(identifier);
-    if (!created)
-        return nullptr;
-    DeviceController* controller = created.release();
-    (*charts)[identifier] = controller;
     controller->registerObservers();
     return controller;
 }

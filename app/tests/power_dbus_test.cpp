@@ -1,5 +1,6 @@
 // The application object's power handling against a private system bus on
 // which this test plays logind.
+#include "FakeLogind.h"
 #include "LogindNames.h"
 #include "PowerAwareApplication.h"
 #include "PowerEvent.h"
@@ -8,37 +9,12 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusUnixFileDescriptor>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 namespace {
-
-// logind's manager object, answering Inhibit from a thread of its own so that
-// the application's blocking call can be served.
-class FakeLogindManager : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
-public:
-    QStringList inhibitArguments;
-
-public slots:
-    QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& why, const QString& mode)
-    {
-        inhibitArguments = QStringList{what, who, why, mode};
-        int fds[2];
-        if (pipe(fds) != 0)
-            return QDBusUnixFileDescriptor();
-        QDBusUnixFileDescriptor handed(fds[1]);
-        close(fds[0]);
-        close(fds[1]);
-        return handed;
-    }
-};
 
 // Records the power events that reach the application object.
 class PowerEventRecorder : public QObject {
@@ -156,5 +132,3 @@ TEST(PowerEventType, IsRegisteredOnce)
 }
 
 } // namespace
-
-#include "power_dbus_test.moc"

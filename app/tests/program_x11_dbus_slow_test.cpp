@@ -1,7 +1,9 @@
 // The built program, started as a real process under Xvfb with its own XDG
 // folders and a private system bus.
+#include "FakeLogind.h"
 #include "LogindNames.h"
 #include "TestSupport.h"
+#include "X11ScreenSaver.h"
 #include "huemaro/InstallLayout.h"
 
 #include <QCoreApplication>
@@ -36,6 +38,23 @@ long screenPixel(int x, int y)
         XDestroyImage(image);
     XCloseDisplay(display);
     return pixel;
+}
+
+int screenSaverTimeout()
+{
+    const std::optional<X11ScreenSaverSettings> settings = X11ScreenSaver::read();
+    return settings ? settings->timeout : -1;
+}
+
+// Presses keys in the program's window, as a user (and scripts/demo) would.
+bool pressKeys(const QString& keys)
+{
+    const QString script = QStringLiteral("w=$(xdotool search --onlyvisible --name '^Huemaro ?Bellun$' | head -n 1) && "
+                                          "[ -n \"$w\" ] && { xdotool windowactivate --sync \"$w\" || "
+                                          "xdotool windowfocus --sync \"$w\"; xdotool mousemove --window \"$w\" 10 10; "
+                                          "xdotool key --clearmodifiers %1; }")
+                               .arg(keys);
+    return QProcess::execute(QStringLiteral("bash"), {QStringLiteral("-c"), script}) == 0;
 }
 
 class ProgramTest : public ::testing::Test {
@@ -190,6 +209,70 @@ TEST_F(ProgramTest, AnUnusableLogFolderIsReportedAndTheProgramRuns)
     EXPECT_TRUE(errors.contains("HuemaroBellun Failed to create logger at "
                                 + path("data/Calvora/HuemaroBellun/Logger").toUtf8()))
         << errors.constData();
+}
+
+// A profiling run holds the machine awake, from its first patch until it ends:
+// the X screen saver off and a logind inhibitor held.
+class KeepAwakeTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        environment.insert(QStringLiteral("HUEMARO_SIMULATION"),
+                           QStringLiteral(HUEMARO_SOURCE_DIR "/platform/sim/simulations/default.json"));
+        bus = std::make_unique<QDBusConnection>(QDBusConnection::systemBus());
+        ASSERT_TRUE(bus->isConnected());
+        ASSERT_TRUE(bus->registerService(QLatin1String(Logind::kService)));
+        ASSERT_TRUE(bus->registerObject(QLatin1String(Logind::kPath), &logind, QDBusConnection::ExportAllSlots));
+        X11ScreenSaverSettings saver;
+        saver.timeout = 600;
+        saver.interval = 60;
+        ASSERT_TRUE(X11ScreenSaver::write(saver));
+    }
+    void TearDown() override
+    {
+        ProgramTest::TearDown();
+        bus->unregisterObject(QLatin1String(Logind::kPath));
+        bus->unregisterService(QLatin1String(Logind::kService));
+    }
+
+    // Starts the program and a run; true once the run measures its patches.
+    void startRun()
+    {
+        program = startAndWait();
+        ASSERT_TRUE(TestSupport::waitFor([&] { return log().contains(" connected\n"); }, 60000)) << log().constData();
+        ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+n")));
+        ASSERT_TRUE(TestSupport::waitFor([&] { return log().contains("Got Measureent data XYZ"); }, 60000))
+            << log().constData();
+    }
+
+    FakeLogindManager logind;
+    std::unique_ptr<QDBusConnection> bus;
+    QProcess* program = nullptr;
+};
+
+TEST_F(KeepAwakeTest, ARunThatFinishesHoldsTheMachineAwakeUntilItsEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    EXPECT_EQ(screenSaverTimeout(), 0);
+    EXPECT_TRUE(logind.inhibitorHeld());
+    EXPECT_EQ(logind.inhibitCalls, 1);
+
+    // The run ends with the display's record of the new profile.
+    ASSERT_TRUE(TestSupport::waitFor([&] { return settings().contains("ProfileCreatedDate="); }, 600000))
+        << log().constData();
+    EXPECT_TRUE(TestSupport::waitFor([&] { return screenSaverTimeout() == 600 && !logind.inhibitorHeld(); }));
+    EXPECT_EQ(program->state(), QProcess::Running);
+}
+
+TEST_F(KeepAwakeTest, QuittingDuringARunGivesTheScreenSaverBack)
+{
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    EXPECT_EQ(screenSaverTimeout(), 0);
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+q")));
+    ASSERT_TRUE(program->waitForFinished(60000)) << log().constData();
+    EXPECT_EQ(screenSaverTimeout(), 600);
+    EXPECT_TRUE(TestSupport::waitFor([&] { return !logind.inhibitorHeld(); }));
 }
 
 } // namespace

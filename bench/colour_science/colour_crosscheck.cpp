@@ -1,8 +1,13 @@
 // Cross-check of the colour science against independent implementations.
-// In process: LittleCMS (XYZ <-> Lab, LCh, xyY and CIECAM02). Written to the
-// folder given as the argument, for crosscheck.py (colorspacious, the CIE
-// tables) and crosscheck.mjs (Color.js): random colours with the library's
-// conversions, and random spectra with their integrations.
+// In process: LittleCMS (XYZ <-> Lab, LCh, xyY and CIECAM02; Bradford
+// adaptation, daylight whites and colour temperature, delta E*ab and CMC).
+// Written to the folder given as the argument, for crosscheck.py
+// (colorspacious, the CIE tables) and crosscheck.mjs (Color.js): random
+// colours with the library's conversions, random spectra with their
+// integrations, adaptation matrices, black-body and daylight whites, and
+// colour differences.
+#include "colour_crosscheck_adaptation.h"
+
 #include "colour/NxoCiecam02.h"
 #include "colour/NxoColorimetricHub.h"
 #include "colour/NxoSpectral.h"
@@ -285,6 +290,7 @@ int main(int argc, char** argv)
     checkLittleCms(colours, random);
     dumpColours(colours, random, argv[1]);
     dumpSpectra(random, argv[1]);
+    checkAdaptationTemperatureDifferences(random, argv[1]);
     std::printf("dumps written to %s\n", argv[1]);
     return 0;
 }

@@ -1,7 +1,8 @@
 // Compares the colour library's dumps (bench_colour_crosscheck) with Color.js
 // from the npm registry: CIELAB against its D50, CIELUV against its D65 (the
-// building blocks take the white as an argument), LCh, LChuv, and the CAT02
-// adaptation of the spectral adapted conversion.
+// building blocks take the white as an argument), LCh, LChuv, the CAT02
+// adaptation of the spectral adapted conversion, the Bradford and CAT02
+// adaptation matrices between random whites, delta E*ab and CMC.
 // Run: npm install && node crosscheck.mjs <dump folder>
 import { readFileSync } from "node:fs";
 import lab from "colorjs.io/src/spaces/lab.js";
@@ -9,6 +10,9 @@ import lch from "colorjs.io/src/spaces/lch.js";
 import luv from "colorjs.io/src/spaces/luv.js";
 import lchuv from "colorjs.io/src/spaces/lchuv.js";
 import { adapt } from "colorjs.io/src/CATs.js";
+import deltaE76 from "colorjs.io/src/deltaE/deltaE76.js";
+import deltaECMC from "colorjs.io/src/deltaE/deltaECMC.js";
+import ColorSpace from "colorjs.io/src/ColorSpace.js";
 
 const folder = process.argv[2];
 if (!folder) {
@@ -70,3 +74,22 @@ report("adapted X, Y, Z (Y = 100)", s.map(r => {
 	const theirs = m.map(row => 100 * (row[0] * xyz[0] + row[1] * xyz[1] + row[2] * xyz[2]));
 	return maxAbs(theirs, slice(r, 45));
 }));
+
+const a = rows("adaptation.txt");
+console.log(`Adaptation matrices, ${a.length} pairs of random whites (largest absolute element difference):`);
+const matrixDiff = (ours, theirs) => Math.max(...theirs.flat().map((v, i) => Math.abs(v - ours[i])));
+for (const [name, at] of [["Bradford", 6], ["CAT02", 15]]) {
+	report(`${name} matrix`, a.map(r => matrixDiff(r.slice(at, at + 9), adapt(scaled(slice(r, 0), 0.01), scaled(slice(r, 3), 0.01), name))));
+}
+// Color.js's von Kries uses other Hunt-Pointer-Estevez cones (0.40024, ...),
+// so the library's type 5 is not compared.
+
+const d = rows("differences.txt");
+console.log(`Colour differences, ${d.length} random CIELAB pairs (largest absolute differences):`);
+// The procedural API finds CIELAB by its id.
+ColorSpace.register(lab);
+ColorSpace.register(lch);
+const labColour = coords => ({ space: lab, coords, alpha: 1 });
+report("delta E*ab", d.map(r => Math.abs(deltaE76(labColour(slice(r, 0)), labColour(slice(r, 3))) - r[6])));
+report("CMC(1:1)", d.map(r => Math.abs(deltaECMC(labColour(slice(r, 0)), labColour(slice(r, 3)), { l: 1, c: 1 }) - r[8])));
+report("CMC(2:1)", d.map(r => Math.abs(deltaECMC(labColour(slice(r, 0)), labColour(slice(r, 3)), { l: 2, c: 1 }) - r[9])));

@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """Compares the colour library's dumps (bench_colour_crosscheck) with
-colorspacious (Debian's python3-colorspacious) for CIELAB, LCh, xyY and
-CIECAM02, with CIELUV written out here from the CIE formulas, and the
-spectral integration with the same tables summed independently and with the
-CIE 1931 2 degree observer and CIE D50 at 5 nm (Debian's colord-data).
+colorspacious (Debian's python3-colorspacious) for CIELAB, LCh, xyY,
+CIECAM02 and delta E*ab, with CIELUV and CIE94 written out here from the CIE
+formulas, the spectral integration with the same tables summed
+independently and with the CIE 1931 2 degree observer and CIE D50 at 5 nm
+(Debian's colord-data), and the black-body and daylight whites with Planck's
+law and the CIE daylight formula on that observer.
 
 Run with Debian's interpreter: /usr/bin/python3 crosscheck.py <dump folder>
 """
@@ -167,11 +169,73 @@ def check_spectra(folder):
     return worst
 
 
+def cie94(lab1, lab2):
+    """CIE 116 (1995) with kL = kC = kH = 1; the first colour is the reference."""
+    c1 = np.hypot(lab1[:, 1], lab1[:, 2])
+    c2 = np.hypot(lab2[:, 1], lab2[:, 2])
+    de2 = np.sum((lab1 - lab2) ** 2, axis=1)
+    dl2 = (lab1[:, 0] - lab2[:, 0]) ** 2
+    dc2 = (c1 - c2) ** 2
+    dh2 = np.maximum(de2 - dl2 - dc2, 0)
+    return np.sqrt(dl2 + dc2 / (1 + 0.045 * c1) ** 2 + dh2 / (1 + 0.015 * c1) ** 2)
+
+
+def check_differences(folder):
+    d = np.loadtxt(f"{folder}/differences.txt")
+    lab1, lab2, ours = d[:, 0:3], d[:, 3:6], d[:, 6:10]
+    print(f"Colour differences, {len(d)} random CIELAB pairs (largest absolute differences):")
+    space = {"name": "CIELab", "XYZ100_w": W}
+    report("delta E*ab (colorspacious deltaE in CIELab)", np.abs(cs.deltaE(lab1, lab2, input_space=space, uniform_space=space) - ours[:, 0]))
+    report("CIE94 written from CIE 116", np.abs(cie94(lab1, lab2) - ours[:, 1]))
+    swapped = np.abs(cie94(lab2, lab1) - ours[:, 1])
+    print(f"    (with the colours swapped the formula differs by up to {np.max(swapped):.3g}: the reference matters)")
+
+
+def planck_white(kelvin, nm, xbar, ybar, zbar):
+    """Planck's law (c2 = 1.4388e-2 m K, ITS-90) on the CIE observer at 5 nm, Y = 100."""
+    lam = nm * 1e-9
+    m = 1 / (lam ** 5 * np.expm1(1.4388e-2 / (lam * kelvin)))
+    xyz = np.array([np.sum(m * xbar), np.sum(m * ybar), np.sum(m * zbar)])
+    return 100 * xyz / xyz[1]
+
+
+def daylight_xy(kelvin):
+    """Chromaticity of the CIE daylight phase at a correlated colour temperature."""
+    t = np.asarray(kelvin, dtype=float)
+    x = np.where(t <= 7000, -4.6070e9 / t ** 3 + 2.9678e6 / t ** 2 + 0.09911e3 / t + 0.244063,
+                 -2.0064e9 / t ** 3 + 1.9018e6 / t ** 2 + 0.24748e3 / t + 0.237040)
+    return x, -3.000 * x ** 2 + 2.870 * x - 0.275
+
+
+def check_temperatures(folder):
+    t = np.loadtxt(f"{folder}/temperatures.txt")
+    kelvin, planck, white = t[:, 0], t[:, 1:4], t[:, 4:7]
+    cmf = read_cgats_numbers(f"{CIE_FOLDER}/cmf/CIE1931-2deg-XYZ.cmf")  # 360..830 nm, 5 nm
+    nm = np.arange(360, 831, 5)
+    xbar, ybar, zbar = (cmf[i][:len(nm)] for i in range(3))
+
+    def xy(v):
+        return v[:, :2] / np.sum(v, axis=1, keepdims=True)
+
+    ref = np.array([planck_white(k, nm, xbar, ybar, zbar) for k in kelvin])
+    print(f"Colour temperature, {len(t)} temperatures 1000..25000 K (largest absolute differences):")
+    report("black-body white x, y (Planck on the CIE observer, 360..830 nm)", np.abs(xy(planck) - xy(ref)).max(1))
+    at = kelvin[np.argmax(np.abs(xy(planck) - xy(ref)).max(1))]
+    print(f"    (largest at {at:.0f} K; the library integrates 380..730 nm in 10 nm bands)")
+    day = kelvin >= 4000
+    x, y = daylight_xy(kelvin[day])
+    d = np.maximum(np.abs(xy(white[day])[:, 0] - x), np.abs(xy(white[day])[:, 1] - y))
+    report("daylight white x, y (CIE daylight chromaticity formula)", d)
+    print(f"    (largest at {kelvin[day][np.argmax(d)]:.0f} K; the library's factors M1, M2 carry three decimals)")
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: crosscheck.py <dump folder>")
     check_colours(sys.argv[1])
     check_spectra(sys.argv[1])
+    check_differences(sys.argv[1])
+    check_temperatures(sys.argv[1])
 
 
 if __name__ == "__main__":

@@ -131,18 +131,10 @@ int inProcess(int count)
     return 0;
 }
 
-// Through the broker: this process is a client; the broker starts a host
+// Through the broker: a child process is the client; the broker starts a host
 // running the echo plug-in for the attached instrument.
-int throughBroker(int count)
+void measureThroughBroker(int count)
 {
-    char folder[] = "/tmp/cvdevice-bench.XXXXXX";
-    if (!mkdtemp(folder))
-        return 1;
-    setenv("XDG_RUNTIME_DIR", folder, 1);
-    setenv("CVDEVICE_TRANSPORT", "broker", 1);
-    setenv("CVDEVICE_BROKER_PROGRAM", CVDEVICED_PROGRAM, 1);
-    setenv("CVDEVICE_PLUGIN_PATH", ECHO_PLUGIN_DIR, 1);
-    setenv("CVDEVICE_LOG_LEVEL", "3", 1);
     Client client(CVDeviceCenterGetDistributedCenter());
     CVMutableDictionaryRef description = CVDictionaryCreate();
     CVDictionarySetObjectForKey(description, kCVHardwarePath, CVConstStringCreateWithCString(kPath));
@@ -151,17 +143,50 @@ int throughBroker(int count)
     CVRelease(description);
     if (attached != kCVSuccess || !client.waitFor([&] { return client.connected; }, 5000)) {
         std::printf("broker: the echo instrument did not come up (%d)\n", attached);
-    } else {
-        client.measure(count / 10);
-        report("broker", client.measure(count), true);
+        return;
     }
+    client.measure(count / 10);
+    report("broker", client.measure(count), true);
+}
+
+// A client still alive would start a new broker once this one is stopped, so
+// the client lives in a child process that has ended before the broker is
+// stopped and its folder removed.
+int throughBroker(int count)
+{
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/cvdevice-bench.XXXXXX";
+    char* folder = mkdtemp(pattern.data());
+    if (!folder)
+        return 1;
+    setenv("XDG_RUNTIME_DIR", folder, 1);
+    setenv("CVDEVICE_TRANSPORT", "broker", 1);
+    setenv("CVDEVICE_BROKER_PROGRAM", CVDEVICED_PROGRAM, 1);
+    setenv("CVDEVICE_PLUGIN_PATH", ECHO_PLUGIN_DIR, 1);
+    setenv("CVDEVICE_LOG_LEVEL", "3", 1);
+    std::fflush(stdout);
+    const pid_t client = fork();
+    if (client == 0) {
+        measureThroughBroker(count);
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    if (client > 0)
+        waitpid(client, &status, 0);
+
     std::ifstream lock(std::string(folder) + "/cvdeviced.lock");
     long pid = 0;
-    if (lock >> pid && pid > 0)
-        kill(static_cast<pid_t>(pid), SIGTERM);
+    if (lock >> pid && pid > 0) {
+        const pid_t broker = static_cast<pid_t>(pid);
+        kill(broker, SIGTERM);
+        // The broker is no child of this process: wait until it is gone (it stops its hosts first).
+        for (int waited = 0; waited < 500 && kill(broker, 0) == 0; ++waited)
+            usleep(10000);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    return 0;
+    return client > 0 ? 0 : 1;
 }
 
 } // namespace

@@ -106,6 +106,8 @@ public:
     }
     void removeAttribute(const std::string& key) { CVDeviceSetAttributeForKey(record, word(key), nullptr); }
     void setConnected(bool connected) { CVDeviceSetConnected(record, connected); }
+    void setMode(const std::string& mode) { CVDeviceSetMode(record, word(mode)); }
+    void setCalibrationStatus(int status) { CVDeviceSetCalibrationStatus(record, status); }
 
     // Serves the path and publishes the status.
     void appear()

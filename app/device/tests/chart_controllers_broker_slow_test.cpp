@@ -131,9 +131,9 @@ void expectSpectrum(const std::vector<double>& measured, const chartsim::Spectru
 TEST(ChartControllersThroughTheBroker, TheChartReaderControllerMeasuresAPrescannedChart)
 {
     auto* controller =
-        dynamic_cast<VuKadraDeviceController*>(DeviceController::chartControllerForIdentifier("VuKadra"));
+        dynamic_cast<VuKadraDeviceController*>(DeviceController::controllerFromFactory("VuKadra"));
     ASSERT_NE(controller, nullptr);
-    EXPECT_EQ(DeviceController::chartControllerForIdentifier("VuKadra"), controller);
+    EXPECT_EQ(DeviceController::controllerFromFactory("VuKadra"), controller);
     Listener listener;
     controller->addListener(&listener);
     attach("sim:kadra", "VuKadra", 8204, "");
@@ -189,7 +189,7 @@ TEST(ChartControllersThroughTheBroker, TheChartReaderControllerMeasuresAPrescann
 
 TEST(ChartControllersThroughTheBroker, TheScanningTableControllerTakesTheCornersAndScansRowByRow)
 {
-    auto* controller = dynamic_cast<VUIODeviceController*>(DeviceController::chartControllerForIdentifier("VuIO"));
+    auto* controller = dynamic_cast<VUIODeviceController*>(DeviceController::controllerFromFactory("VuIO"));
     ASSERT_NE(controller, nullptr);
     Listener listener;
     controller->addListener(&listener);

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "HardwareSource.h"
-#include "sim/simulation.h"
+#include "sim/module_loader.h"
 #include "cvdevice/CVHardware.h"
 #include "cvdevice/CVKeys.h"
 #include "cvdevice/CVLog.h"
@@ -35,14 +35,14 @@ int64_t productIDForKind(const std::string& kind)
     return -1;
 }
 
-int64_t optionNumber(const huemaro::sim::Instrument& instrument, const char* key, int64_t fallback)
+int64_t optionNumber(const huemaro::sim::SimulationModule& module, int instrument, const char* key, int64_t fallback)
 {
-    auto it = instrument.options.find(key);
-    if (it == instrument.options.end())
+    const char* text = module.instrumentOption(instrument, key);
+    if (!text)
         return fallback;
     char* end = nullptr;
-    long long value = std::strtoll(it->second.c_str(), &end, 0);
-    return end != it->second.c_str() ? value : fallback;
+    long long value = std::strtoll(text, &end, 0);
+    return end != text ? value : fallback;
 }
 
 void setString(CVMutableDictionaryRef description, CVStringRef key, const std::string& value)
@@ -63,34 +63,33 @@ std::atomic<bool> fromBroker{false};
 
 void attachSimulatedInstruments()
 {
-    if (fromBroker)
+    if (fromBroker || !std::getenv("HUEMARO_SIMULATION"))
         return;
-    std::shared_ptr<const huemaro::sim::Simulation> simulation;
-    try {
-        simulation = huemaro::sim::Simulation::fromEnvironment();
-    } catch (const std::exception& error) {
-        CVLogError("hardware: the simulation cannot be used: %s\n", error.what());
+    std::string message;
+    const huemaro::sim::SimulationModule* module = huemaro::sim::simulationModule(message);
+    char text[512] = {};
+    if (module && module->open(text, sizeof text) < 0)
+        message = text;
+    if (!module || !message.empty()) {
+        CVLogError("hardware: the simulation cannot be used: %s\n", message.c_str());
         return;
     }
-    if (!simulation)
-        return;
-    for (const huemaro::sim::Instrument& instrument : simulation->instruments()) {
-        if (!instrument.attached)
+    for (int index = 0; index < module->instrumentCount(); ++index) {
+        HsimInstrument instrument{};
+        if (module->instrument(index, &instrument) != 0 || !instrument.attached)
             continue;
         CVMutableDictionaryRef description = CVDictionaryCreate();
         setString(description, kCVHardwarePath, instrument.hardwarePath);
         setString(description, kCVHardwareDeviceClass, instrument.kind);
         setString(description, kCVHardwareSerialNumber, instrument.serial);
-        setNumber(description, kCVHardwareVendorID, optionNumber(instrument, "vendorId", kSimulatedVendorID));
+        setNumber(description, kCVHardwareVendorID, optionNumber(*module, index, "vendorId", kSimulatedVendorID));
         setNumber(description, kCVHardwareProductID,
-                  optionNumber(instrument, "productId", productIDForKind(instrument.kind)));
-        auto parent = instrument.options.find("parentPath");
-        if (parent != instrument.options.end())
-            setString(description, kCVHardwareParentPath, parent->second);
+                  optionNumber(*module, index, "productId", productIDForKind(instrument.kind)));
+        if (const char* parent = module->instrumentOption(index, "parentPath"))
+            setString(description, kCVHardwareParentPath, parent);
         CVResult result = attachHardware(description);
         if (result != kCVSuccess)
-            CVLogError("hardware: simulated instrument %s not attached (%d)\n", instrument.hardwarePath.c_str(),
-                       result);
+            CVLogError("hardware: simulated instrument %s not attached (%d)\n", instrument.hardwarePath, result);
         CVRelease(description);
     }
 }

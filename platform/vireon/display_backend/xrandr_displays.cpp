@@ -161,6 +161,23 @@ std::unique_ptr<DisplayBackend> openXrandrDisplays(std::string& message)
     return std::make_unique<XrandrDisplays>(std::move(connection));
 }
 
+int xDisplayIndexOfOutput(const std::string& outputName)
+{
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name)
+        return -1;
+    std::string message;
+    const std::unique_ptr<DisplayBackend> server = openXrandrDisplays(message);
+    if (!server)
+        return -1;
+    const std::vector<DisplayDescription>& displays = server->displays();
+    for (size_t i = 0; i < displays.size(); ++i) {
+        if (displays[i].outputName == outputName)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 std::unique_ptr<DisplayBackend> openDisplayBackend(std::string& message)
 {
     const char* simulation = std::getenv("HUEMARO_SIMULATION");

@@ -9,6 +9,9 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdlib>
+#include <fstream>
+
 using namespace test;
 
 namespace {
@@ -80,6 +83,35 @@ TEST_F(XServer, InstallingSetsTheRootProfileAndTheCurves)
     const std::string installed = take(CVGetActiveDisplayProfile(0, &error));
     EXPECT_EQ(installed, std::string(std::getenv("XDG_DATA_HOME")) + "/icc/Bluish.icc");
     EXPECT_EQ(displayCurves(0, error), extract(installed, error));
+}
+
+// A simulated display standing for Xvfb's output "screen" publishes its profile
+// on the root window; one standing for an output this server lacks does not.
+TEST_F(XServer, ASimulatedDisplayPublishesOnlyOnTheOutputItStandsFor)
+{
+    const std::string source = kColord + "Bluish.icc";
+    std::string simulation = readBytes(HUEMARO_SOURCE_DIR "/platform/sim/simulations/default.json");
+    const std::string realOutput = "\"output\": \"screen\"";
+    ASSERT_NE(simulation.find(realOutput), std::string::npos);
+    const std::string folder = std::getenv("XDG_RUNTIME_DIR");
+    for (const bool onThisServer : {true, false}) {
+        SCOPED_TRACE(onThisServer ? "output screen" : "output DP-9");
+        std::string text = simulation;
+        if (!onThisServer)
+            text.replace(text.find(realOutput), realOutput.size(), "\"output\": \"DP-9\"");
+        const std::string file = folder + (onThisServer ? "/on-screen.json" : "/elsewhere.json");
+        std::ofstream(file) << text;
+        ::setenv("HUEMARO_SIMULATION", file.c_str(), 1);
+        XDeleteProperty(desktop, DefaultRootWindow(desktop), XInternAtom(desktop, "_ICC_PROFILE", False));
+        XSync(desktop, False);
+
+        int error = -1;
+        EngineString path(source);
+        CVInstallActivateDisplayProfile(path.ref, 0, &error);
+        ASSERT_EQ(error, 0);
+        EXPECT_EQ(rootProfile(), onThisServer ? readBytes(source) : std::string());
+    }
+    ::unsetenv("HUEMARO_SIMULATION");
 }
 
 } // namespace

@@ -23,6 +23,7 @@ struct FailureCase {
     const char* defaultText;     // in default.json
     const char* replacement;     // what provokes the failure
     const char* expectedMessage; // the demo's word for it
+    bool runStarts = true;       // false: the program refuses to start the run
 };
 
 // default.json with one piece of text replaced, written below the test's folder.
@@ -38,10 +39,10 @@ std::string provokingSimulation(const FailureCase& c)
     return path;
 }
 
-void expectNoProfileLeft(const e2e::DemoRun& run)
+void expectNoProfileLeft(const e2e::DemoRun& run, bool runStarted = true)
 {
     ASSERT_FALSE(run.work.empty()) << run.output;
-    EXPECT_NE(e2e::programLog(run).find("New profile set: "), std::string::npos);
+    EXPECT_EQ(e2e::programLog(run).find("New profile set: ") != std::string::npos, runStarted);
     EXPECT_EQ(e2e::programSettings(run).find("ProfileFilename="), std::string::npos);
     const fs::path colourDirectory = run.work + "/data/icc";
     EXPECT_TRUE(!fs::exists(colourDirectory) || fs::is_empty(colourDirectory));
@@ -59,14 +60,14 @@ TEST_P(FailurePath, IsNamedAndLeavesNoProfile)
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find(std::string("demo: ") + c.expectedMessage), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("the last lines of the program's log"), std::string::npos) << run.output;
-    expectNoProfileLeft(run);
+    expectNoProfileLeft(run, c.runStarts);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Demo, FailurePath,
     ::testing::Values(FailureCase{"detached", "\"diffuser\": \"closed\"",
                                   "\"diffuser\": \"closed\", \"attached\": false",
-                                  "no instrument: the program found no colorimeter to measure with"},
+                                  "no instrument: the program found no colorimeter to measure with", false},
                       FailureCase{"on_no_display", "\"display\": 0,", "\"display\": -1,",
                                   "the instrument failed: Device got error: "},
                       FailureCase{"diffuser_open", "\"diffuser\": \"closed\"", "\"diffuser\": \"open\"",

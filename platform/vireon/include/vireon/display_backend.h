@@ -55,6 +55,11 @@ std::unique_ptr<DisplayBackend> openDisplayBackend(std::string& message);
 // $DISPLAY there is nothing to do and the answer is true.
 bool publishIccProfileAtom(int display, const std::vector<uint8_t>& profile, std::string& message);
 
+// The index of the XRandR output named `outputName` among the displays of the X
+// server of $DISPLAY, or -1 when that server has no such output (or none runs).
+// A simulated display that stands for a real output publishes its profile there.
+int xDisplayIndexOfOutput(const std::string& outputName);
+
 // Resampling between a 256-entry channel and a hardware channel of another size
 // (linear interpolation over the normalised input).
 std::vector<uint16_t> resampleChannel(const uint16_t* values, size_t count, size_t targetCount);

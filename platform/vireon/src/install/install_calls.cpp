@@ -124,10 +124,13 @@ int install(const std::string& path, int displayIndex, std::string& message)
         copy.undo();
         return code;
     }
-    if (!backend->simulated()) {
+    // A simulated display that stands for an output of the X server in use
+    // publishes there too, so that colour-managed programs on it see the profile.
+    const int atomDisplay = backend->simulated() ? vireon::xDisplayIndexOfOutput(display.outputName) : displayIndex;
+    if (atomDisplay >= 0) {
         const std::vector<uint8_t> bytes(profile.bytes.begin(), profile.bytes.end());
         std::string atomMessage;
-        if (!vireon::publishIccProfileAtom(displayIndex, bytes, atomMessage))
+        if (!vireon::publishIccProfileAtom(atomDisplay, bytes, atomMessage))
             vireon::logLine(call, atomMessage + " (the profile is installed)");
     }
     return CV_NO_ERROR;

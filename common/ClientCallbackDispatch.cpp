@@ -1,8 +1,9 @@
-#include "device/ClientCallbackDispatch.h"
+#include "ClientCallbackDispatch.h"
 
 #include <cvdevice/CVDeviceCenter.h>
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QSocketNotifier>
 
 namespace CalvoraDevice {
@@ -13,6 +14,10 @@ bool dispatchClientCallbacksOnThisThread(CVDeviceCenterRef centre)
         qWarning("Device callbacks need a running application object.");
         return false;
     }
+    // One notifier per centre: a second would dispatch the same queue twice.
+    static QSet<CVDeviceCenterRef> wired;
+    if (wired.contains(centre))
+        return true;
     const int fd = CVDeviceCenterGetClientFileDescriptor(centre);
     if (fd < 0) {
         qWarning("The device framework gave no client descriptor.");
@@ -22,6 +27,7 @@ bool dispatchClientCallbacksOnThisThread(CVDeviceCenterRef centre)
     auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier,
                      [centre] { CVDeviceCenterDispatchClientCallbacks(centre); });
+    wired.insert(centre);
     return true;
 }
 

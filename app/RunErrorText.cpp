@@ -1,0 +1,68 @@
+#include "RunErrorText.h"
+
+#include "DeviceModelSharedState.h"
+#include "MeasurementModel.h"
+
+#include <QCoreApplication>
+
+namespace RunErrorText {
+
+namespace {
+
+struct Sentence {
+    int code;
+    const char* text;
+};
+
+const char kContext[] = "RunErrorText";
+
+// The colorimeter's response codes (its SDK statuses mapped by the plug-in) and
+// the client layer's own codes.
+constexpr Sentence kInstrumentSentences[] = {
+    {2, QT_TRANSLATE_NOOP("RunErrorText", "the instrument is gone")},
+    {3, QT_TRANSLATE_NOOP("RunErrorText", "the instrument refused a setting")},
+    {9, QT_TRANSLATE_NOOP("RunErrorText", "the instrument has no calibration for this display")},
+    {15, QT_TRANSLATE_NOOP("RunErrorText", "the instrument cannot measure this way")},
+    {29, QT_TRANSLATE_NOOP("RunErrorText", "the instrument is not ready; plug it in again")},
+    {57, QT_TRANSLATE_NOOP("RunErrorText", "the instrument sees no screen: it could not take a reading")},
+    {DeviceModelSharedState::kErrorNoXYZ,
+     QT_TRANSLATE_NOOP("RunErrorText", "the instrument's diffuser is open: close it and put the instrument on the "
+                                       "screen")},
+    {DeviceModelSharedState::kErrorNoInstrument, QT_TRANSLATE_NOOP("RunErrorText", "no instrument is attached")},
+    {DeviceModelSharedState::kErrorClientLayer,
+     QT_TRANSLATE_NOOP("RunErrorText", "the program lost its connection to the instrument")},
+};
+
+constexpr Sentence kRunSentences[] = {
+    {MeasurementModel::ErrorDeviceNotOnScreen,
+     QT_TRANSLATE_NOOP("RunErrorText", "the instrument does not see the screen: white and black read alike")},
+    {MeasurementModel::ErrorNoProfileObject, QT_TRANSLATE_NOOP("RunErrorText", "the new profile could not be made")},
+};
+
+template <size_t N>
+QString sentence(const Sentence (&table)[N], int code, const char* otherwise)
+{
+    const char* text = otherwise;
+    for (const Sentence& entry : table) {
+        if (entry.code == code)
+            text = entry.text;
+    }
+    return QCoreApplication::translate(kContext, "%1 (error %2)")
+        .arg(QCoreApplication::translate(kContext, text))
+        .arg(code);
+}
+
+} // namespace
+
+QString instrumentError(int code)
+{
+    return sentence(kInstrumentSentences, code, QT_TRANSLATE_NOOP("RunErrorText", "the instrument failed"));
+}
+
+QString runError(int code)
+{
+    return sentence(kRunSentences, code,
+                    QT_TRANSLATE_NOOP("RunErrorText", "the engine could not make a profile from the readings"));
+}
+
+} // namespace RunErrorText

@@ -1,0 +1,15 @@
+// What the main view tells the user when a run cannot go on: a sentence for each
+// error number the instrument or the run reports, with the number kept for support.
+#pragma once
+
+#include <QString>
+
+namespace RunErrorText {
+
+// An error of the instrument model (DeviceModel::error): the instrument's own
+// response codes and the client side's negative ones.
+QString instrumentError(int code);
+// An error of the run (MeasurementModel::error): the run's own and the engine's.
+QString runError(int code);
+
+} // namespace RunErrorText

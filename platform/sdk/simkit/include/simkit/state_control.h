@@ -1,0 +1,101 @@
+// The parts of an SDK simulation's control interface and call path that only
+// touch faults, gates and the call log, for any locked state: Locked is a
+// class whose default constructor takes the lock, with state() (holding
+// `faults` and `gates`), save() and file().
+#pragma once
+
+#include "simkit/shared_state.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace simkit {
+
+template <class Locked>
+void injectFaultIn(const std::string& function, int status, Repeat repeat, const std::string& path)
+{
+    Locked lock;
+    lock.state().faults.push_back({function, path, status, repeat == Repeat::Always ? -1 : 1});
+    lock.save();
+}
+
+template <class Locked>
+void clearFaultsIn()
+{
+    Locked lock;
+    lock.state().faults.clear();
+    lock.save();
+}
+
+template <class Locked>
+void holdCallsIn(const std::string& function, const std::string& path)
+{
+    Locked lock;
+    lock.state().gates.push_back({function, path, false});
+    lock.save();
+}
+
+template <class Locked>
+bool waitForHeldCallIn(const std::string& function, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        {
+            Locked lock;
+            for (const Gate& gate : lock.state().gates) {
+                if (gate.function == function && gate.waiting)
+                    return true;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(kGatePollInterval);
+    }
+}
+
+template <class Locked>
+void releaseCallsIn(const std::string& function)
+{
+    Locked lock;
+    auto& gates = lock.state().gates;
+    gates.erase(std::remove_if(gates.begin(), gates.end(), [&](const Gate& g) { return g.function == function; }),
+                gates.end());
+    lock.save();
+}
+
+template <class Locked>
+std::vector<CallRecord> callLogIn()
+{
+    Locked lock;
+    return lock.file().calls();
+}
+
+template <class Locked>
+void clearCallLogIn()
+{
+    Locked lock;
+    lock.file().clearCalls();
+}
+
+// Waits while a test holds calls of this function for the path (or every
+// path), the state unlocked meanwhile.
+template <class Locked>
+void passGatesIn(const char* function, const std::string& path)
+{
+    for (;;) {
+        {
+            Locked lock;
+            Gate* gate = findGate(lock.state().gates, function, path);
+            if (!gate)
+                return;
+            if (!gate->waiting) {
+                gate->waiting = true;
+                lock.save();
+            }
+        }
+        std::this_thread::sleep_for(kGatePollInterval);
+    }
+}
+
+} // namespace simkit

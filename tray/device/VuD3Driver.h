@@ -1,0 +1,21 @@
+// The measurement driver of the display colorimeter.
+#pragma once
+
+#include "BrumoDriver.h"
+#include "VuD3SDKWrapper.h"
+
+class VuD3Driver : public BrumoDriver {
+    Q_OBJECT
+public:
+    explicit VuD3Driver(VuD3SDKWrapper* wrapper);
+
+    bool isSupported() override;
+    bool requestCalibrationMatrices() override;
+    virtual bool getActiveCalibrationMatrix(QString& key);
+
+signals:
+    void sgFoundCalibrationMatrices(CalibrationMatrixList matrices);
+
+private:
+    VuD3SDKWrapper* colorimeter;
+};
