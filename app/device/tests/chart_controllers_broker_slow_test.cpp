@@ -130,8 +130,7 @@ void expectSpectrum(const std::vector<double>& measured, const chartsim::Spectru
 
 TEST(ChartControllersThroughTheBroker, TheChartReaderControllerMeasuresAPrescannedChart)
 {
-    auto* controller =
-        dynamic_cast<VuKadraDeviceController*>(DeviceController::controllerFromFactory("VuKadra"));
+    auto* controller = dynamic_cast<VuKadraDeviceController*>(DeviceController::controllerFromFactory("VuKadra"));
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(DeviceController::controllerFromFactory("VuKadra"), controller);
     Listener listener;
