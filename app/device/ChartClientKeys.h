@@ -1,5 +1,7 @@
 // The framework's words that the chart instrument controllers use, as
-// copies of the framework's key constants made before main (see ClientKeys.h).
+// copies of the framework's key constants made before main (see ClientKeys.h);
+// the mode and illumination words they share with the spectrophotometers are
+// in SpectrophotometerKeys.h.
 #pragma once
 
 #include <string>
@@ -10,8 +12,6 @@ extern const std::string kCVDeviceIdentifierVuKadra;
 extern const std::string kCVDeviceIdentifierVuiO;
 extern const std::string kCVDeviceCommandSetAttributes;
 extern const std::string kCVDeviceVuiOCommandSetDevicePosition;
-extern const std::string kCVDeviceModeSpotReflectance;
-extern const std::string kCVDeviceAttributeIlluminationMode;
 extern const std::string kCVDeviceAttributeLowResolutionScan;
 
 // Arguments of the scanning table's "Measure".

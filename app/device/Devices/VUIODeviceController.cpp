@@ -3,6 +3,7 @@
 #include "device/ChartClientKeys.h"
 #include "device/ClientKeys.h"
 #include "device/DeviceException.h"
+#include "device/SpectrophotometerKeys.h"
 
 #include <cstdlib>
 

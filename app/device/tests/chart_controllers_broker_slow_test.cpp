@@ -6,6 +6,7 @@
 #include "device/DeviceController.h"
 #include "device/Devices/VUIODeviceController.h"
 #include "device/Devices/VuKadraDeviceController.h"
+#include "device/SpectrophotometerKeys.h"
 #include "tests/TestSupport.h"
 #include "vukadrasdk/VuKadraSimControl.h"
 #include "vuiosdk/VuIOSimControl.h"
