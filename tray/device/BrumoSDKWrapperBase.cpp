@@ -69,11 +69,6 @@ BrumoSDKWrapperBase::~BrumoSDKWrapperBase()
             CVRelease(command);
 }
 
-QString BrumoSDKWrapperBase::deviceNameForType(int type, bool brumoDevice)
-{
-    return QString::fromLatin1(frameworkDeviceName(type, brumoDevice));
-}
-
 int BrumoSDKWrapperBase::typeForDeviceName(const QString& name)
 {
     if (name == QLatin1String("Vu Display"))

@@ -60,8 +60,6 @@ public:
     bool setScreenType(int type) override;
     QString serialNumber(int type) override;
 
-    // The framework device name of a type; empty for types without one.
-    static QString deviceNameForType(int type, bool brumoDevice);
     // The type of a framework device name; -1 for other names.
     static int typeForDeviceName(const QString& name);
 

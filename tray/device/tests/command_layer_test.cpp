@@ -199,6 +199,10 @@ TEST_F(CommandLayer, TheDeviceGoingAwayEndsTheCommandInFlight)
     EXPECT_FALSE(layer->isAvailable(DisplayColorimeter));
     advance(10 * BrumoSDKWrapperBase::kResponseTimeoutMilliseconds);
     EXPECT_EQ(errors.size(), 1u) << "nothing is left to time out";
+
+    // Back again: the command that waited goes out.
+    TestInstrument again("vud3", "sim:tray-layer-7");
+    EXPECT_EQ(again.names(), Names{"Calibrate"});
 }
 
 TEST_F(CommandLayer, AnswersToAnotherClientsCommandsAreIgnored)
