@@ -145,8 +145,10 @@ NxoErr evalGray(const NxoGrayRecord& r, const std::uint16_t* in, std::uint16_t* 
             nxoEvalCurve(&r.trc, 1.0 - words[0] / 65535.0, &y);
             y = std::clamp(y, 0.0, 1.0);
             if (r.pcs == lab) {
+                // Neutral: a and b are the engine's words for 0.
+                const double neutral[3] = {0.0, 0.0, 0.0};
+                nxoEncodeEngineColor16(lab, neutral, words);
                 words[0] = truncateWord(y * 65535.0);
-                words[1] = words[2] = 0x8080;
             } else {
                 words[0] = truncateWord(y * xyzWordsPerUnit * 0.9642);
                 words[1] = truncateWord(y * xyzWordsPerUnit);

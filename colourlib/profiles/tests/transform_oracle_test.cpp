@@ -1,6 +1,7 @@
 // Transforms between the installed matrix/TRC display profiles agree with
 // LittleCMS's on random 16-bit colours: RGB to RGB, RGB to Lab and Lab to
-// RGB, for the perceptual, media-relative and absolute intents.
+// RGB, for the perceptual, media-relative and absolute intents; and so do
+// the grey display profiles to and from Lab.
 //
 // The two engines invert tone curves differently (LittleCMS by a dense
 // table, the engine by its curve inverse), so results are compared as
@@ -350,6 +351,65 @@ TEST_P(TransformOracle, ToAndFromLabMatchLittleCms)
     }
     cmsCloseProfile(labProfile);
 }
+
+// Grey display profiles to Lab and back; the engine's grey word counts ink
+// (0 is white), LittleCMS's light.
+class GrayOracle : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GrayOracle, ToAndFromLabMatchLittleCms)
+{
+    Opened profile(GetParam());
+    ASSERT_NE(profile.ours, nullptr);
+    cmsHPROFILE labProfile = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toLabOracle =
+        cmsCreateTransform(profile.lcms, TYPE_GRAY_16, labProfile, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, exact);
+    ASSERT_NE(toLabOracle, nullptr);
+    NxoProfile* chain[1] = {profile.ours};
+    const std::int16_t relative = 1;
+    NxoTransform* toLab = nxoCreateTransform();
+    NxoTransform* fromLab = nxoCreateTransform();
+    ASSERT_EQ(nxoBuildTransform(toLab, 0, lab, 1, chain, &relative), nxoNoErr);
+    ASSERT_EQ(nxoBuildTransform(fromLab, lab, 0, 1, chain, &relative), nxoNoErr);
+    std::mt19937 random(99);
+    std::uniform_int_distribution<int> word(0, 65535);
+    Stats to;
+    Stats from;
+    for (int s = 0; s < samples; ++s) {
+        const auto light = static_cast<std::uint16_t>(word(random));
+        const std::uint16_t ink = static_cast<std::uint16_t>(65535 - light);
+        std::uint16_t labWords[3] = {};
+        ASSERT_EQ(nxoTranslatePixel(&ink, labWords, toLab, 2), nxoNoErr);
+        double ours[3];
+        nxoDecodeEngineColor16(lab, labWords, ours);
+        cmsCIELab theirs{};
+        cmsDoTransform(toLabOracle, &light, &theirs, 1);
+        to.add(deltaE({ours[0], ours[1], ours[2]}, theirs));
+
+        const double in[3] = {theirs.L, theirs.a, theirs.b};
+        std::uint16_t inWords[3] = {};
+        nxoEncodeEngineColor16(lab, in, inWords);
+        std::uint16_t back = 0;
+        ASSERT_EQ(nxoTranslatePixel(inWords, &back, fromLab, 2), nxoNoErr);
+        const auto backLight = static_cast<std::uint16_t>(65535 - back);
+        cmsCIELab measured{};
+        cmsDoTransform(toLabOracle, &backLight, &measured, 1);
+        from.add(deltaE(measured, theirs));
+    }
+    EXPECT_LE(to.worst, maxDeltaE);
+    EXPECT_LE(to.mean(), maxMeanDeltaE);
+    EXPECT_LE(from.worst, maxDeltaE);
+    EXPECT_LE(from.mean(), maxMeanDeltaE);
+    std::printf("%s: to Lab worst %.4f mean %.5f, from Lab worst %.4f mean %.5f\n", GetParam().c_str(), to.worst,
+                to.mean(), from.worst, from.mean());
+    cmsDeleteTransform(toLabOracle);
+    nxoDeleteTransform(toLab);
+    nxoDeleteTransform(fromLab);
+    cmsCloseProfile(labProfile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Installed, GrayOracle,
+                         ::testing::Values("/usr/share/color/icc/Gray.icc", "/usr/share/color/icc/Gray-CIE_L.icc"),
+                         profileTestName);
 
 INSTANTIATE_TEST_SUITE_P(Installed, TransformOracle, ::testing::ValuesIn(matrixProfiles()), profileTestName);
 
