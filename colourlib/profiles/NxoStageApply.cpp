@@ -5,7 +5,6 @@
 #include "foundation/numerics/NxoFixed.h"
 #include "foundation/numerics/NxoMatrix.h"
 #include "foundation/numerics/NxoQuantize.h"
-#include "profiles/NxoEngineChannels.h"
 #include "profiles/NxoEngineProfileApi.h"
 #include "profiles/NxoPerceptualBlack.h"
 #include "profiles/NxoPixelEncodings.h"
@@ -249,7 +248,7 @@ NxoErr applyStage(const Stage* stage, const std::uint16_t* pixel, std::uint16_t*
         err = evalStage(stage, work, work, sides, singleProfile);
     if (err == nxoNoErr && absolute && isColorimetric(yields))
         err = nxoScaleColorByWhites(yields, work, d50, stage->mediaWhite);
-    std::memcpy(out, work, sizeof(std::uint16_t) * std::clamp(nxoEngineChannelCount(yields), 0, nxoMaxStageChannels));
+    std::memcpy(out, work, sizeof(std::uint16_t) * std::clamp<int>(nxoChannelCount(yields), 0, nxoMaxStageChannels));
     *after = yields;
     return err;
 }

@@ -6,7 +6,6 @@
 #include "foundation/NxoMemory.h"
 #include "foundation/numerics/NxoFixed.h"
 #include "foundation/numerics/NxoMatrix.h"
-#include "profiles/NxoEngineChannels.h"
 #include "profiles/NxoEngineProfileApi.h"
 #include "profiles/NxoStageApply.h"
 #include "profiles/NxoTagByteOrder.h"
@@ -541,10 +540,10 @@ std::uint32_t nxoTransformOutputSpace(const NxoTransform* transform)
 
 int nxoTransformInputChannels(const NxoTransform* transform)
 {
-    return transform != nullptr ? nxoEngineChannelCount(transform->inputSpace) : 0;
+    return transform != nullptr ? nxoChannelCount(transform->inputSpace) : 0;
 }
 
 int nxoTransformOutputChannels(const NxoTransform* transform)
 {
-    return transform != nullptr ? nxoEngineChannelCount(transform->outputSpace) : 0;
+    return transform != nullptr ? nxoChannelCount(transform->outputSpace) : 0;
 }

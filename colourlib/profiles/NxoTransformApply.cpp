@@ -2,7 +2,6 @@
 
 #include "colour/NxoColorimetricHub.h"
 #include "colour/NxoSignatures.h"
-#include "profiles/NxoEngineChannels.h"
 #include "profiles/NxoEngineProfileApi.h"
 #include "profiles/NxoPixelEncodings.h"
 
@@ -13,9 +12,16 @@ namespace {
 
 constexpr std::uint32_t lab = nxoSig('L', 'a', 'b', ' ');
 
+// The engine's words of one pixel hold at most 10 channels; codecs of
+// spaces with more would run past them.
+bool fitsPixel(std::uint32_t space)
+{
+    return nxoChannelCount(space) <= nxoMaxStageChannels;
+}
+
 int channelsOf(std::uint32_t space)
 {
-    return std::clamp(nxoEngineChannelCount(space), 0, nxoMaxStageChannels);
+    return std::clamp<int>(nxoChannelCount(space), 0, nxoMaxStageChannels);
 }
 
 void unpack(const void* in, std::uint32_t space, int format, std::uint16_t* work)
@@ -133,7 +139,7 @@ NxoErr translatePixels(const Transform* t, const void* in, void* out, std::size_
 template <typename Transform>
 NxoErr translateValues(const Transform* t, const double* values, double* out)
 {
-    if (t == nullptr || values == nullptr || out == nullptr)
+    if (t == nullptr || values == nullptr || out == nullptr || !fitsPixel(t->inputSpace) || !fitsPixel(t->outputSpace))
         return nxoErrBadArgument;
     std::uint16_t words[nxoMaxStageChannels] = {};
     nxoEncodeEngineColor16(t->inputSpace, values, words);
@@ -237,7 +243,7 @@ NxoErr nxoTranslateColor(const NxoTransform* transform, std::uint32_t inSpace, c
 {
     if (transform == nullptr || out == nullptr)
         return nxoNoErr;
-    if (values == nullptr)
+    if (values == nullptr || !fitsPixel(inSpace) || !fitsPixel(outSpace))
         return nxoErrBadArgument;
     std::uint16_t in[nxoMaxStageChannels] = {};
     std::uint16_t result[nxoMaxStageChannels] = {};

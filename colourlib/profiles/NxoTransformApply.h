@@ -46,7 +46,8 @@ NxoErr nxoTranslatePixels(const NxoTransform* transform, const void* unused, con
                           std::size_t count, int inChannels, int outChannels, int inExtra, int outExtra, int format);
 NxoErr nxoTranslatePixelsW(const NxoTransformW* transform, const void* unused, const void* in, void* out,
                            std::size_t count, int inChannels, int outChannels, int inExtra, int outExtra, int format);
-// Doubles in the transform's input space to doubles in its output space.
+// Doubles in the transform's input space to doubles in its output space;
+// 20003 for a space of more than 10 channels.
 NxoErr nxoTranslateValues(const NxoTransform* transform, const double* values, double* out);
 NxoErr nxoTranslateValuesW(const NxoTransformW* transform, const double* values, double* out);
 NxoErr nxoTranslateValueArray(const NxoTransform* transform, const double* values, double* out);

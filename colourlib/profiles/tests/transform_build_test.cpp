@@ -1,6 +1,7 @@
 // Building and applying transforms: the stages a chain yields, the errors
 // of chains that cannot be built (none of which may hang or leave stages
 // behind), and the pixel loop's packing, callbacks and bounds.
+#include "profiles/NxoPerceptualBlack.h"
 #include "profiles/NxoPixelEncodings.h"
 #include "profiles/NxoProfile.h"
 #include "profiles/NxoStageApply.h"
@@ -197,6 +198,36 @@ TEST(TransformBuild, BuildFromFilesOwnsTheHandles)
     Transform failed;
     EXPECT_NE(nxoBuildTransformFromFiles(failed.t, 0, 0, 2, specs, nullptr), nxoNoErr);
     EXPECT_EQ(failed.t->stageCount, 0);
+}
+
+TEST(StageFrame, WhiteAndBlackScalings)
+{
+    // Absolute to media-relative: the media white becomes D50.
+    const double white[3] = {90.0, 95.0, 80.0};
+    const double d50[3] = {96.42, 100.0, 82.49};
+    std::uint16_t words[3];
+    nxoEncodeEngineColor16(xyz, white, words);
+    ASSERT_EQ(nxoScaleColorByWhites(xyz, words, white, d50), nxoNoErr);
+    double v[3];
+    nxoDecodeEngineColor16(xyz, words, v);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(v[i], d50[i], 0.01) << i;
+    // Version-2 black 0 is the version-4 perceptual black, and back.
+    double black[3] = {0.0, 0.0, 0.0};
+    ASSERT_EQ(nxoPerceptualBlackToV4(black, xyz), nxoNoErr);
+    EXPECT_NEAR(black[0], 0.336, 1e-9);
+    EXPECT_NEAR(black[1], 0.34731, 1e-9);
+    EXPECT_NEAR(black[2], 0.287, 1e-9);
+    double grey[3] = {40.0, 5.0, -7.0};
+    ASSERT_EQ(nxoPerceptualBlackToV4(grey, lab), nxoNoErr);
+    ASSERT_EQ(nxoPerceptualBlackFromV4(grey, lab), nxoNoErr);
+    EXPECT_NEAR(grey[0], 40.0, 1e-9);
+    EXPECT_NEAR(grey[1], 5.0, 1e-9);
+    EXPECT_NEAR(grey[2], -7.0, 1e-9);
+    // White stays white.
+    double top[3] = {96.42, 100.0, 82.49};
+    ASSERT_EQ(nxoPerceptualBlackToV4(top, xyz), nxoNoErr);
+    EXPECT_NEAR(top[1], 100.0, 1e-4);
 }
 
 struct Seen {
