@@ -9,5 +9,7 @@ inline constexpr char kLoggerName[] = "HuemaroBellunLogger.txt";
 inline constexpr char kTranslationBaseName[] = "HuemaroLite";
 // The QML module that the program registers its types in.
 inline constexpr char kQmlModule[] = "com.calvora.qml";
+// The program's desktop entry ("<name>.desktop"), which desktops match its windows to.
+inline constexpr char kDesktopFileName[] = "com.calvora.HuemaroBellun";
 
 } // namespace AppNames

@@ -1,6 +1,7 @@
 #include "DisplayProfileUtil.h"
 
 #include "EngineConversion.h"
+#include "VideoCardCurves.h"
 
 #include <QFileInfo>
 
@@ -42,26 +43,12 @@ bool DisplayProfileUtil::loadLutsFromProfile(const QString& profilePath, int dis
 
 bool DisplayProfileUtil::readLutsFromProfile(const QString& profilePath, QVector<quint16>& entries)
 {
-    if (!QFileInfo(profilePath).isFile())
-        return false;
-    const EngineString path(toEngineString(profilePath));
-    QVector<quint16> buffer(kLutEntries);
-    int count = 0;
-    int error = 0;
-    CVProfileExtractLutData(path.get(), buffer.data(), buffer.size(), &count, &error);
-    if (error != 0 || count != kLutEntries)
-        return false;
-    entries = buffer;
-    return true;
+    return VideoCardCurves::extract(profilePath, entries);
 }
 
 bool DisplayProfileUtil::setLuts(int displayIndex, const QVector<quint16>& entries)
 {
-    if (entries.size() < kLutEntries)
-        return false;
-    int error = 0;
-    CVSetLUTs(displayIndex, entries.constData(), entries.size(), &error);
-    return error == 0;
+    return VideoCardCurves::load(displayIndex, entries);
 }
 
 bool DisplayProfileUtil::setLinearLuts(int displayIndex)

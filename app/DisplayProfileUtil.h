@@ -3,6 +3,8 @@
 // numbered as the engine numbers them.
 #pragma once
 
+#include "VideoCardCurves.h"
+
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -11,7 +13,7 @@ class DisplayProfileUtil : public QObject {
     Q_OBJECT
 public:
     // A profile's curves: red, green and blue, 256 entries each.
-    static constexpr int kLutEntries = 768;
+    static constexpr int kLutEntries = VideoCardCurves::kEntries;
 
     // Installs and activates the profile for the display and loads its curves.
     // An empty path installs nothing and answers true. On failure errorText

@@ -2,12 +2,10 @@
 
 #include "ApplicationPaths.h"
 #include "Logger.h"
-#include "LogindNames.h"
 #include "PowerEvent.h"
 #include "PowerSupplyStatus.h"
 
 #include <QDBusConnection>
-#include <QDBusError>
 
 PowerAwareApplication::PowerAwareApplication(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -46,30 +44,23 @@ void PowerAwareApplication::setPowerSupplyFolder(const QString& folder)
 
 void PowerAwareApplication::watchPowerEvents()
 {
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected()) {
-        appLog()->error(HUEMARO_SOURCE_POSITION,
-                        QStringLiteral("The system D-Bus is not available (%1); no power events will arrive.")
-                            .arg(bus.lastError().message()));
+    QString error;
+    watchingPowerEvents = sleepWatcher.watch(&error);
+    if (!watchingPowerEvents) {
+        appLog()->error(HUEMARO_SOURCE_POSITION, error + QStringLiteral("; no power events will arrive."));
         return;
     }
-    watchingPowerEvents =
-        bus.connect(QLatin1String(Logind::kService), QLatin1String(Logind::kPath), QLatin1String(Logind::kManager),
-                    QLatin1String(Logind::kPrepareForSleep), this, SLOT(onPrepareForSleep(bool)));
-    if (!watchingPowerEvents)
-        appLog()->error(HUEMARO_SOURCE_POSITION,
-                        QStringLiteral("Cannot watch PrepareForSleep: %1").arg(bus.lastError().message()));
+    connect(&sleepWatcher, &LogindSleepWatcher::resumed, this, &PowerAwareApplication::onResumed, Qt::UniqueConnection);
     // UPower announces power-source changes; without it the state is read at
     // start and after each resume only.
-    bus.connect(QStringLiteral("org.freedesktop.UPower"), QStringLiteral("/org/freedesktop/UPower"),
-                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
-                SLOT(onPowerStatusChange()));
+    QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.UPower"),
+                                         QStringLiteral("/org/freedesktop/UPower"),
+                                         QStringLiteral("org.freedesktop.DBus.Properties"),
+                                         QStringLiteral("PropertiesChanged"), this, SLOT(onPowerStatusChange()));
 }
 
-void PowerAwareApplication::onPrepareForSleep(bool goingToSleep)
+void PowerAwareApplication::onResumed()
 {
-    if (goingToSleep)
-        return;
     postPowerEvent(PowerEvent::Resumed);
     refreshPowerSource();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "LogindInhibitor.h"
+#include "LogindSleepWatcher.h"
 #include "SingleInstanceGuard.h"
 
 #include <QApplication>
@@ -43,13 +44,14 @@ protected:
     bool event(QEvent* event) override;
 
 private slots:
-    void onPrepareForSleep(bool goingToSleep);
+    void onResumed();
 
 private:
     void postPowerEvent(int kind);
 
     std::unique_ptr<SingleInstanceGuard> instanceGuard;
     LogindInhibitor inhibitor;
+    LogindSleepWatcher sleepWatcher;
     QString powerSupplyFolder;
     bool acPowered = true;
     bool powerSavingDisabled = false;

@@ -29,6 +29,7 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QLatin1String(SharedNames::kOrganizationName));
     QCoreApplication::setApplicationName(QLatin1String(SharedNames::kApplicationName));
     QCoreApplication::setApplicationVersion(AppVersion::instance()->versionString());
+    QGuiApplication::setDesktopFileName(QLatin1String(AppNames::kDesktopFileName));
     installQtMessageLog();
     // Declared after the application, so it is taken away first at the end.
     const LibraryLogRoute libraryLog(appLog());

@@ -1,9 +1,12 @@
 // The registry of controllers: one per identifier, for the life of the process.
+#include "device/ChartClientKeys.h"
 #include "device/ClientKeys.h"
 #include "device/DeviceController.h"
 #include "device/Devices/MaroDeviceController.h"
+#include "device/Devices/VUIODeviceController.h"
 #include "device/Devices/VuD3DeviceController.h"
 #include "device/Devices/VuDisplayDeviceController.h"
+#include "device/Devices/VuKadraDeviceController.h"
 #include "device/Devices/VuProGen2DeviceController.h"
 #include "device/SpectrophotometerKeys.h"
 
@@ -28,6 +31,10 @@ std::unique_ptr<DeviceController> createController(const std::string& identifier
         return std::make_unique<VuProGen2DeviceController>();
     if (identifier == kCVDeviceIdentifierHuemaro)
         return std::make_unique<MaroDeviceController>();
+    if (identifier == kCVDeviceIdentifierVuKadra)
+        return std::make_unique<VuKadraDeviceController>();
+    if (identifier == kCVDeviceIdentifierVuiO)
+        return std::make_unique<VUIODeviceController>();
     return nullptr;
 }
 

@@ -1,8 +1,10 @@
 #include "charts/NxoChartAnalysis.h"
 
+#include "colour/NxoChromaticAdaptation.h"
 #include "colour/NxoColorimetricHub.h"
 #include "colour/NxoColourErrors.h"
 #include "colour/NxoSpectralData.h"
+#include "colour/NxoWhitePoints.h"
 #include "foundation/NxoMemory.h"
 #include "foundation/NxoText.h"
 #include "foundation/numerics/NxoSort.h"
@@ -102,33 +104,6 @@ NxoErr nxoCopyPatchRoutine(NxoSignature, NxoColorValues values, NxoSignature, Nx
     if (!out)
         return nxoErrBadArgument;
     *out = values;
-    return nxoNoErr;
-}
-
-NxoErr nxoConvertChartColor(const NxoChartColor& color, NxoChartColor* out)
-{
-    if (color.signature == out->signature) {
-        std::memcpy(out->values, color.values, sizeof out->values);
-        return nxoNoErr;
-    }
-    if (out->signature == nxoSigSpectrum)
-        return nxoErrUnknownSignature;
-    NxoColorValues record{};
-    NxoSignature from = color.signature;
-    if (from == nxoSigSpectrum) {
-        const NxoErr err = spectrumToXYZRecord(color.values, &record);
-        if (err != nxoNoErr)
-            return err;
-        from = nxoSigXYZ;
-    } else {
-        std::memcpy(record.v, color.values, sizeof record.v);
-    }
-    NxoColorValues converted{};
-    const NxoErr err = nxoConvertColor(from, record, out->signature, &converted);
-    if (err != nxoNoErr)
-        return err;
-    std::memset(out->values, 0, sizeof out->values);
-    std::memcpy(out->values, converted.v, sizeof converted.v);
     return nxoNoErr;
 }
 
@@ -440,6 +415,58 @@ NxoErr nxoRelativeChartToWhite(TestChartDataInterface* source, const double* ill
             return err;
     }
     return nxoNoErr;
+}
+
+NxoErr nxoAdaptChartData(TestChartDataInterface* source, const NxoColorValues& whiteRecord, double* white,
+                         double* matrix, double degree)
+{
+    TestChartDataImplementation* set = nxoChartImpl(source);
+    if (!set)
+        return nxoErrChartIndex;
+    const double* w = whiteRecord.v;
+    if (!std::isfinite(w[0]) || !std::isfinite(w[1]) || !std::isfinite(w[2]))
+        return nxoErrWhiteNotFinite;
+    const auto tooFar = [](double a, double b) { return !(std::fabs(a) <= 200 * std::fabs(b)); };
+    if (tooFar(w[0], w[1]) || tooFar(w[2], w[1]) || tooFar(w[1], w[0]) || tooFar(w[1], w[2]))
+        return nxoErrWhiteUnusable;
+    NxoChromaticAdaptation adaptation;
+    double sourceWhite[3] = {w[0], w[1], w[2]};
+    double pcsWhite[3] = {nxoWhiteD50[0], nxoWhiteD50[1], nxoWhiteD50[2]};
+    NxoErr err = adaptation.setTransform(nxoAdaptCat02, sourceWhite, pcsWhite, degree);
+    if (err != nxoNoErr)
+        return err;
+    // Every patch is adapted into a copy first, so that a failure changes nothing.
+    TestChartDataImplementation* adapted = nxoCloneChartData(set);
+    if (!adapted)
+        return nxoErrNoMemory;
+    for (int i = 0; err == nxoNoErr && i < set->count_; ++i) {
+        NxoColorValues record{};
+        NxoColorValues xyz{};
+        err = set->getValues(std::int16_t(i), record.v);
+        if (err == nxoNoErr)
+            err = nxoConvertColor(set->signature_, record, nxoSigXYZ, &xyz);
+        if (err == nxoNoErr)
+            err = adaptation.adaptXYZ(xyz.v);
+        if (err == nxoNoErr)
+            err = nxoConvertColor(nxoSigXYZ, xyz, set->signature_, &record);
+        if (err == nxoNoErr)
+            err = adapted->setValues(std::int16_t(i), record.v);
+    }
+    double adaptedWhite[3] = {};
+    if (err == nxoNoErr && white) {
+        std::memcpy(adaptedWhite, white, sizeof adaptedWhite);
+        err = adaptation.adaptXYZ(adaptedWhite);
+    }
+    if (err == nxoNoErr && matrix)
+        err = adaptation.matrix(matrix);
+    if (err == nxoNoErr) {
+        std::memcpy(set->values_, adapted->values_,
+                    std::size_t(set->count_) * std::size_t(set->channelCount_) * sizeof(double));
+        if (white)
+            std::memcpy(white, adaptedWhite, sizeof adaptedWhite);
+    }
+    delete adapted;
+    return err;
 }
 
 NxoErr nxoCopyChartPrimaries(TestChartDataInterface* targetSet, const TestChartDataInterface* sourceSet)

@@ -14,11 +14,6 @@ using NxoChartPatchRoutine = NxoErr (*)(NxoSignature from, NxoColorValues values
 // Copies the record unchanged (a change of signature that keeps the values).
 NxoErr nxoCopyPatchRoutine(NxoSignature from, NxoColorValues values, NxoSignature to, NxoColorValues* out);
 
-// One colour into out->signature: spectra pass through XYZ under D50 with the
-// default weights; a spectral target is refused with 20704 until the
-// library's spectral converter can build one.
-NxoErr nxoConvertChartColor(const NxoChartColor& color, NxoChartColor* out);
-
 NxoErr nxoChartValueRange(const TestChartDataInterface* set, double* min, double* max);
 
 constexpr int nxoCornerBlack = 0;
@@ -63,6 +58,16 @@ TestChartDataImplementation* nxoConvertSpectralChart(const TestChartDataInterfac
 // Scales every patch from the illuminant's white to the connection white;
 // the first patch that fails ends it with its code.
 NxoErr nxoRelativeChartToWhite(TestChartDataInterface* set, const double* illuminant, const NxoWeightSet* weights);
+
+// CAT02 adaptation of every patch from the white in whiteRecord (XYZ) to the
+// connection white D50 with the given degree; white (XYZ, in and out) is
+// adapted too and the 3 x 3 matrix (rows) written to matrix (either may be
+// null). 20199 for a white that is not finite, 20799 for one whose X / Y,
+// Z / Y, Y / X or Y / Z exceeds 200; the set is unchanged on every error.
+constexpr NxoErr nxoErrWhiteNotFinite = 20199;
+constexpr NxoErr nxoErrWhiteUnusable = 20799;
+NxoErr nxoAdaptChartData(TestChartDataInterface* set, const NxoColorValues& whiteRecord, double* white, double* matrix,
+                         double degree);
 
 NxoErr nxoCopyChartPrimaries(TestChartDataInterface* target, const TestChartDataInterface* source);
 NxoErr nxoFindChartPrimaries(TestChartDataInterface* measured, const TestChartDataInterface* reference);

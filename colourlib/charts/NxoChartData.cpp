@@ -180,16 +180,16 @@ NxoErr TestChartDataImplementation::enlarge(std::int16_t n)
     return nxoNoErr;
 }
 
-NxoErr TestChartDataImplementation::addColor(const NxoChartColor& color)
+NxoErr TestChartDataImplementation::addColor(const nxo::nxoColorBase& color)
 {
-    NxoChartColor converted{signature_, {}};
-    const NxoErr err = nxoConvertChartColor(color, &converted);
+    nxo::FixedColor converted(signature_);
+    const NxoErr err = converted.convertFrom(color);
     if (err != nxoNoErr)
         return err;
     if (count_ >= capacity_)
         return nxoErrChartIndex;
     openSlot(count_);
-    setValuesAny(std::int16_t(count_ - 1), converted.values);
+    setValuesAny(std::int16_t(count_ - 1), converted.data());
     clearCorners();
     return nxoNoErr;
 }
@@ -243,11 +243,11 @@ NxoErr TestChartDataImplementation::removeAt(std::int16_t index)
     return nxoNoErr;
 }
 
-NxoErr TestChartDataImplementation::setColor(std::int16_t index, const NxoChartColor& color)
+NxoErr TestChartDataImplementation::setColor(std::int16_t index, const nxo::nxoColorBase& color)
 {
-    if (color.signature == nxoSigSpectrum)
-        return setValuesAny(index, color.values);
-    return setValues(index, color.values);
+    if (color.signature() == nxoSigSpectrum)
+        return setValuesAny(index, color.data());
+    return setValues(index, color.data());
 }
 
 NxoErr TestChartDataImplementation::setValues(std::int16_t index, const double* values)
@@ -268,12 +268,12 @@ NxoErr TestChartDataImplementation::setValuesAny(std::int16_t index, const doubl
     return nxoNoErr;
 }
 
-NxoErr TestChartDataImplementation::getColor(std::int16_t index, NxoChartColor* color) const
+NxoErr TestChartDataImplementation::getColor(std::int16_t index, nxo::nxoColor* color) const
 {
     if (!validIndex(index))
         return nxoErrChartIndex;
-    std::memcpy(color->values, patchValues(index), std::size_t(channelCount_) * sizeof(double));
-    color->signature = signature_;
+    std::memcpy(color->data(), patchValues(index), std::size_t(channelCount_) * sizeof(double));
+    color->setSignature(signature_);
     return nxoNoErr;
 }
 
@@ -335,7 +335,7 @@ NxoErr TestChartDataImplementation::setOption(std::int32_t value)
     return nxoNoErr;
 }
 
-NxoErr TestChartDataImplementation::setReferenceColors(const NxoChartColor& color1, const NxoChartColor& color2)
+NxoErr TestChartDataImplementation::setReferenceColors(const nxo::nxoColor& color1, const nxo::nxoColor& color2)
 {
     parameters_.referenceColor1 = color1;
     parameters_.referenceColor2 = color2;
@@ -800,10 +800,10 @@ NxoErr nxoAppendChartData(TestChartDataInterface* targetSet, const TestChartData
     }
     const int n = source->count_; // the source may be the target itself
     for (int i = 0; i < n; ++i) {
-        NxoChartColor color{};
+        nxo::nxoColor color;
         source->getColor(std::int16_t(i), &color);
         const NxoErr err =
-            source->signature_ == nxoSigSpectrum ? target->appendValues(color.values) : target->addColor(color);
+            source->signature_ == nxoSigSpectrum ? target->appendValues(color.data()) : target->addColor(color);
         if (err != nxoNoErr)
             return err;
         char name[1024];

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "colour/NxoColorConversion.h"
+#include "colour/NxoColorObjects.h"
 #include "colour/NxoSignatures.h"
 #include "foundation/NxoResult.h"
 
@@ -30,13 +31,6 @@ constexpr std::int16_t nxoChartMaxPatches = 32767;
 constexpr std::uint32_t nxoChartKind = 7;
 constexpr int nxoChartCornerCount = 8; // black, white, red, green, blue, cyan, magenta, yellow
 
-// One colour with its signature, as data sets hand colours in and out (up to
-// 36 channels, so that spectra travel whole).
-struct NxoChartColor {
-    NxoSignature signature;
-    double values[nxoMaxChannels];
-};
-
 // Print characterisation's parameter record, embedded in every set.
 struct TestChartDataParameters {
     std::int32_t mode = 0;
@@ -47,8 +41,8 @@ struct TestChartDataParameters {
     std::int32_t secondInt = 0;
     std::int32_t option = 0;
     std::int32_t firstInt = 0;
-    NxoChartColor referenceColor1 = {nxoSigLab, {}};
-    NxoChartColor referenceColor2 = {nxoSigLab, {}};
+    nxo::nxoColor referenceColor1;
+    nxo::nxoColor referenceColor2;
     double primaryDeviceValues[40] = {};
     double primaryColorValues[30] = {};
     std::int16_t tail = 0;
@@ -72,15 +66,15 @@ public:
     virtual ~TestChartDataInterface() = default;
     virtual NxoErr checkKind() const = 0;
     virtual NxoErr enlarge(std::int16_t n) = 0;
-    virtual NxoErr addColor(const NxoChartColor& color) = 0;
+    virtual NxoErr addColor(const nxo::nxoColorBase& color) = 0;
     virtual NxoErr addValues(const NxoColorValues& record) = 0;
     virtual NxoErr appendValues(const double* values) = 0;
     virtual NxoErr insertAt(std::int16_t index, const double* values) = 0;
     virtual NxoErr removeAt(std::int16_t index) = 0;
-    virtual NxoErr setColor(std::int16_t index, const NxoChartColor& color) = 0;
+    virtual NxoErr setColor(std::int16_t index, const nxo::nxoColorBase& color) = 0;
     virtual NxoErr setValues(std::int16_t index, const double* values) = 0;
     virtual NxoErr setValuesAny(std::int16_t index, const double* values) = 0;
-    virtual NxoErr getColor(std::int16_t index, NxoChartColor* color) const = 0;
+    virtual NxoErr getColor(std::int16_t index, nxo::nxoColor* color) const = 0;
     virtual NxoErr getValues(std::int16_t index, double* out) const = 0;
     virtual NxoErr getValuesAny(std::int16_t index, double* out) const = 0;
     virtual std::int16_t capacity() const = 0;
@@ -94,7 +88,7 @@ public:
     virtual TestChartDataParameters* parameters() = 0;
     virtual NxoErr resetParameters(std::int32_t mode, std::int32_t first, std::int32_t second, std::int32_t type) = 0;
     virtual NxoErr setOption(std::int32_t value) = 0;
-    virtual NxoErr setReferenceColors(const NxoChartColor& color1, const NxoChartColor& color2) = 0;
+    virtual NxoErr setReferenceColors(const nxo::nxoColor& color1, const nxo::nxoColor& color2) = 0;
     virtual std::int32_t option() const = 0;
     virtual NxoErr patchName(std::int16_t index, char* buffer, int size) const = 0;
     virtual NxoErr setKeyword(const char* name, const char* text) = 0;
@@ -112,15 +106,15 @@ public:
 
     NxoErr checkKind() const override;
     NxoErr enlarge(std::int16_t n) override;
-    NxoErr addColor(const NxoChartColor& color) override;
+    NxoErr addColor(const nxo::nxoColorBase& color) override;
     NxoErr addValues(const NxoColorValues& record) override;
     NxoErr appendValues(const double* values) override;
     NxoErr insertAt(std::int16_t index, const double* values) override;
     NxoErr removeAt(std::int16_t index) override;
-    NxoErr setColor(std::int16_t index, const NxoChartColor& color) override;
+    NxoErr setColor(std::int16_t index, const nxo::nxoColorBase& color) override;
     NxoErr setValues(std::int16_t index, const double* values) override;
     NxoErr setValuesAny(std::int16_t index, const double* values) override;
-    NxoErr getColor(std::int16_t index, NxoChartColor* color) const override;
+    NxoErr getColor(std::int16_t index, nxo::nxoColor* color) const override;
     NxoErr getValues(std::int16_t index, double* out) const override;
     NxoErr getValuesAny(std::int16_t index, double* out) const override;
     std::int16_t capacity() const override { return capacity_; }
@@ -134,7 +128,7 @@ public:
     TestChartDataParameters* parameters() override { return &parameters_; }
     NxoErr resetParameters(std::int32_t mode, std::int32_t first, std::int32_t second, std::int32_t type) override;
     NxoErr setOption(std::int32_t value) override;
-    NxoErr setReferenceColors(const NxoChartColor& color1, const NxoChartColor& color2) override;
+    NxoErr setReferenceColors(const nxo::nxoColor& color1, const nxo::nxoColor& color2) override;
     std::int32_t option() const override { return parameters_.option; }
     NxoErr patchName(std::int16_t index, char* buffer, int size) const override;
     NxoErr setKeyword(const char* name, const char* text) override;

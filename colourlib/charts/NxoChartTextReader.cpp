@@ -360,6 +360,9 @@ private:
             // A count that disagrees with the rows means a damaged or cut file.
             if (numberOfSets_ >= 0 && numberOfSets_ != rowCounter_)
                 return nxoErrDataConversion;
+            // The charts named by their first word have their size, stated or not.
+            if ((chart_ == Chart::Eci2002 && rowCounter_ != 1485) || (chart_ == Chart::Is126422 && rowCounter_ != 1617))
+                return nxoErrDataConversion;
         }
         return nxoNoErr;
     }

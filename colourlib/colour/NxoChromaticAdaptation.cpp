@@ -137,7 +137,12 @@ NxoErr NxoChromaticAdaptation::setTransform(int type, double* sourceWhite, doubl
         for (int col = 0; col < 3; ++col)
             scaled[3 * row + col] = gain * m[3 * row + col];
     }
-    nxoMatMul(3, nxoAdaptationConeMatrixInverse(type), scaled, mMatrix);
+    double adaptation[9];
+    nxoMatMul(3, nxoAdaptationConeMatrixInverse(type), scaled, adaptation);
+    // A source cone response next to zero overflows the gains.
+    if (!std::all_of(adaptation, adaptation + 9, [](double v) { return std::isfinite(v); }))
+        return nxoErrAdaptation;
+    std::copy_n(adaptation, 9, mMatrix);
     if (destinationWhite != mDestinationWhite)
         copy3(destinationWhite, mDestinationWhite);
     mDirty = false;

@@ -44,8 +44,8 @@ public:
     // normalised in place to Y = 100; a component above 500 is scaled down
     // to 500 with the code 20701, the matrix is still made). 20701 with
     // nothing changed for a white with Y = 0 or not finite, a degree that is
-    // not finite, or a zero cone response of the source (the whites may then
-    // be normalised already). Stores the destination white; type, degree and
+    // not finite, or a zero cone response of the source or one so small that
+    // the matrix overflows (the whites may then be normalised already). Stores the destination white; type, degree and
     // source white stay as stored.
     NxoErr setTransform(int type, double* sourceWhite, double* destinationWhite, double degree);
     // reset, then this matrix (row-major); no source spectrum.

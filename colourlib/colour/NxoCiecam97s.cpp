@@ -238,6 +238,10 @@ NxoErr nxoAppearance97FromSignature(NxoSignature signature, const double* white,
     nxoConvertColorimetric(signature, values, nxoSigXYZ, xyz);
     if (nxoSignatureWhiteClass(signature) == 1)
         nxoScaleByWhites(nxoWhiteD50, xyz, white, xyz);
+    if (!allFinite({xyz[0], xyz[1], xyz[2]})) {
+        std::fill_n(jch, 3, 0.0);
+        return nxoErrBadArgument;
+    }
     const NxoTriple result = nxoCiecam97sForward(xyz[0], xyz[1], xyz[2], parameters[0], parameters[1], parameters[2],
                                                  parameters[3], parameters[4], surround[0], surround[1], surround[2]);
     std::copy(result.begin(), result.end(), jch);
@@ -263,5 +267,9 @@ NxoErr nxoAppearance97ToSignature(double J, double C, double h, const NxoViewing
     if (nxoSignatureWhiteClass(signature) == 1)
         nxoScaleByWhites(white, xyz, nxoWhiteD50, xyz);
     nxoConvertColorimetric(nxoSigXYZ, xyz, signature, out);
+    if (!allFinite({out[0], out[1], out[2]})) {
+        std::fill_n(out, 3, 0.0);
+        return nxoErrBadArgument;
+    }
     return nxoNoErr;
 }

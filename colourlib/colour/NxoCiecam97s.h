@@ -5,7 +5,8 @@
 //
 // Inputs the model cannot see (a white with Y <= 0, a negative adapting
 // luminance, NaN or infinite values) give (0, 0, 0); the wrappers report
-// them: 20701 for the white, 20003 for the rest. A stimulus darker than
+// them: 20701 for the white, 20003 for the rest (also for values that
+// overflow on the way to or from XYZ). A stimulus darker than
 // black (achromatic response below 0) gets J = 0.
 #pragma once
 

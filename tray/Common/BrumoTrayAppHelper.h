@@ -1,8 +1,8 @@
 // The tray's services that touch other programs and the profile-building
 // engine: starting the calibration program, opening addresses, inspecting
-// profiles, finding each display's active profile and loading every
-// display's calibration curves into the video card. Every message goes into
-// the tray log.
+// profiles, finding each display's active profile, loading every display's
+// calibration curves into the video card and rebuilding displays' profiles
+// for a new ambient light level. Every message goes into the tray log.
 #pragma once
 
 #include <QString>
@@ -30,6 +30,10 @@ public:
 
     // The log is not owned and must outlive the helper.
     explicit BrumoTrayAppHelper(BrumoTrayLogger* trayLog);
+    virtual ~BrumoTrayAppHelper() = default;
+
+    BrumoTrayAppHelper(const BrumoTrayAppHelper&) = delete;
+    BrumoTrayAppHelper& operator=(const BrumoTrayAppHelper&) = delete;
 
     // Starts the program of that name in this program's folder, detached and
     // without arguments; true when it started.
@@ -66,7 +70,14 @@ public:
     // the card took them. Failures are logged and leave the card alone.
     bool loadCurvesFromProfile(const QString& profilePath, int displayNumber);
 
+    // Rebuilds the profile of the display (of every display for -1, true
+    // only when all rebuilt) for the light level, installs it, loads its
+    // curves and records its new creation date. Runs on the rebuild worker.
+    virtual bool updateProfileWithAmbient(double lux, int displayIndex);
+
 private:
+    bool rebuildDisplayWithAmbient(CVDisplayInfoRef display, int entry, double lux);
+
     BrumoTrayLogger* trayLog;
     QVector<QString> profileFileNames;
 };

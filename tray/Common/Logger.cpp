@@ -4,9 +4,30 @@
 #include "LogLine.h"
 #include "ProductVariant.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QMap>
 #include <QMutexLocker>
+
+namespace {
+
+QMutex folderWarningLock;
+
+// Empty: the warning goes to the debug output.
+Logger::FolderWarning& folderWarning()
+{
+    static Logger::FolderWarning warning;
+    return warning;
+}
+
+} // namespace
+
+void Logger::setFolderWarning(FolderWarning warning)
+{
+    QMutexLocker locker(&folderWarningLock);
+    folderWarning() = std::move(warning);
+}
 
 Logger* Logger::getLogger(const QString& fileName)
 {
@@ -25,8 +46,18 @@ Logger::Logger(const QString& fileName)
     file.setFileName(folder + QLatin1Char('/') + fileName);
     // A logger whose folder cannot be made stays registered and drops its lines.
     if (!AppDataFolders::ensureFolder(folder)) {
-        qWarning("%s: %s Failed to create logger at %s", qPrintable(ProductVariant::organisationName()),
-                 qPrintable(ProductVariant::productFolderName()), qPrintable(folder));
+        const QString text = QCoreApplication::translate("Logger", "%1 Failed to create logger at %2")
+                                 .arg(ProductVariant::productFolderName(), folder);
+        FolderWarning warn;
+        {
+            QMutexLocker locker(&folderWarningLock);
+            warn = folderWarning();
+        }
+        const QString title = QStringLiteral("%1").arg(ProductVariant::organisationName());
+        if (warn)
+            warn(title, text);
+        else
+            qWarning().noquote() << title + QStringLiteral(": ") + text;
         return;
     }
     file.open(QIODevice::WriteOnly | QIODevice::Text);

@@ -8,6 +8,8 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
+
 class Logger {
 public:
     // The logger of that file name (compared case-sensitively), made on first
@@ -19,6 +21,13 @@ public:
     void info(const QString& message);
 
     QString filePath() const { return file.fileName(); }
+
+    // Told once per logger whose folder cannot be made, with the warning's
+    // title and text; by default the warning goes to the debug output. The
+    // tray program shows it in a message box on its GUI thread. An empty
+    // function goes back to the debug output.
+    using FolderWarning = std::function<void(const QString& title, const QString& text)>;
+    static void setFolderWarning(FolderWarning warning);
 
 private:
     explicit Logger(const QString& fileName);

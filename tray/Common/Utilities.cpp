@@ -1,7 +1,9 @@
 #include "Utilities.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 
 namespace Utilities {
@@ -37,6 +39,43 @@ int countProcessesNamed(const QString& moduleName)
             ++count;
     }
     return count;
+}
+
+bool isCompositionEnabled()
+{
+    return false;
+}
+
+void setComposition(bool)
+{
+}
+
+bool rememberComposition()
+{
+    return false;
+}
+
+void restoreComposition()
+{
+    setComposition(rememberComposition());
+}
+
+QString trayProgramPathFor(const QString& programPath)
+{
+    const QFileInfo program(programPath);
+    QString name = program.fileName();
+    if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        name.chop(4);
+    name += name.contains(QLatin1Char(' ')) ? QStringLiteral(" Tray") : QStringLiteral("Tray");
+    return program.path() + QLatin1Char('/') + name;
+}
+
+bool launchTrayIfNotRunning()
+{
+    const QString tray = trayProgramPathFor(QCoreApplication::applicationFilePath());
+    if (countProcessesNamed(QFileInfo(tray).fileName()) > 0)
+        return true;
+    return QProcess::startDetached(tray, QStringList());
 }
 
 } // namespace Utilities

@@ -29,4 +29,20 @@ QString logFolder();
 // read counts as "<unknown>".
 int countProcessesNamed(const QString& moduleName);
 
+// Desktop composition cannot be switched here (there is no composition
+// library to ask): it reports off, switching does nothing and returns at
+// once, and the remembered state is off.
+bool isCompositionEnabled();
+void setComposition(bool on);
+bool rememberComposition();
+void restoreComposition();
+
+// The tray program that belongs to a program: its file name without ".exe"
+// followed by " Tray" ("Huemaro Bellun" gives "Huemaro Bellun Tray"), or by
+// "Tray" for a name without blanks, in the same folder.
+QString trayProgramPathFor(const QString& programPath);
+// Starts the calling program's tray program, detached and without
+// arguments, when no process of that name runs; true when it runs or started.
+bool launchTrayIfNotRunning();
+
 } // namespace Utilities

@@ -1,10 +1,9 @@
 #include "CVMeasurementSetWrapper.h"
 
+#include "ColorTransform.h"
+
 #include <cvdevice/CVMeasurement.h>
 #include <cvdevice/CVValues.h>
-#include <vireon/vireon_color.h>
-
-#include <vector>
 
 CVMeasurementSetWrapper::CVMeasurementSetWrapper(CVMeasurementSetRef measurementSet)
     : set(measurementSet)
@@ -59,14 +58,8 @@ double CVMeasurementSetWrapper::luxWithSpectralFallback(int index)
     const QList<double> lux = valuesForColorSpace(index, "Lux");
     if (!lux.isEmpty())
         return lux.first();
-    const QList<double> spectrum = spectralValues(index);
-    if (spectrum.isEmpty())
-        return -1.0;
-    // The engine's illuminance, scaled as the tray's colour transform scales it.
-    const std::vector<double> bands(spectrum.begin(), spectrum.end());
-    int error = 0;
-    const double illuminance = CVGetLUXFromSpectral(bands.data(), static_cast<int>(bands.size()), &error);
-    return error == 0 ? illuminance / 5.0 : -1.0;
+    // The tray's colour transform refuses a spectrum of another length than 36 bands.
+    return ColorTransform().luxFromSpectrum(spectralValues(index));
 }
 
 double CVMeasurementSetWrapper::luxValue(int index)

@@ -209,7 +209,17 @@ TEST_F(TrayLoggers, UnmakeableFoldersFallBack)
     measurement->writeLine(QStringLiteral("kept"));
     EXPECT_EQ(linesOf(current.path() + QStringLiteral("/FallbackMeasure.txt")), QStringList{QStringLiteral("kept")});
 
+    QStringList warnings;
+    Logger::setFolderWarning([&warnings](const QString& title, const QString& text) { warnings << title << text; });
     Logger* named = Logger::getLogger(QStringLiteral("FallbackNamed.txt"));
+    Logger::getLogger(QStringLiteral("FallbackNamed.txt"));
+    Logger::setFolderWarning(nullptr);
+    // One warning, for the one logger made.
+    ASSERT_EQ(warnings.size(), 2);
+    EXPECT_EQ(warnings[0], QStringLiteral("Calvora"));
+    EXPECT_TRUE(warnings[1].startsWith(QStringLiteral("HuemaroBellun Failed to create logger at ") + home.path()))
+        << warnings[1].toStdString();
+    EXPECT_TRUE(warnings[1].endsWith(QStringLiteral("Logger"))) << warnings[1].toStdString();
     named->info(QStringLiteral("dropped"));
     EXPECT_FALSE(QFile::exists(named->filePath()));
     EXPECT_EQ(Logger::getLogger(QStringLiteral("FallbackNamed.txt")), named);

@@ -2,6 +2,7 @@
 #include "charts/NxoChartAnalysis.h"
 #include "colour/NxoColorimetricHub.h"
 #include "colour/NxoSpectralData.h"
+#include "colour/NxoWhitePoints.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,37 @@ TEST(NxoChartAnalysis, RelativeToWhiteMapsTheIlluminantWhite)
     nxoConvertColorimetric(nxoSigLab, labWhite, nxoSigXYZ, pcs);
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(got[k], pcs[k], 1e-9);
+}
+
+TEST(NxoChartAnalysis, AdaptToTheConnectionWhite)
+{
+    SetPtr set(nxoCreateChartData(nxoSigXYZ, 2, 2));
+    const double d65[3] = {95.04, 100, 108.89};
+    const double grey[3] = {20, 21, 22};
+    set->setValues(0, d65);
+    set->setValues(1, grey);
+    double white[3] = {95.04, 100, 108.89};
+    double matrix[9] = {};
+    ASSERT_EQ(nxoAdaptChartData(set.get(), NxoColorValues{{95.04, 100, 108.89}}, white, matrix, 1.0), 0);
+    double got[3];
+    set->getValues(0, got);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(got[k], nxoWhiteD50[k], 1e-9); // the source white goes to D50
+        EXPECT_NEAR(white[k], nxoWhiteD50[k], 1e-9);
+    }
+    set->getValues(1, got);
+    EXPECT_NEAR(got[0], matrix[0] * 20 + matrix[1] * 21 + matrix[2] * 22, 1e-9);
+
+    // An unusable white leaves the set as it was.
+    double before[3];
+    set->getValues(1, before);
+    EXPECT_EQ(nxoAdaptChartData(set.get(), NxoColorValues{{100, 0.1, 100}}, nullptr, nullptr, 1.0),
+              nxoErrWhiteUnusable);
+    EXPECT_EQ(nxoAdaptChartData(set.get(), NxoColorValues{{100, NAN, 100}}, nullptr, nullptr, 1.0),
+              nxoErrWhiteNotFinite);
+    set->getValues(1, got);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(got[k], before[k]);
 }
 
 } // namespace

@@ -220,6 +220,12 @@ TEST(NxoChartData, ChangeSignatureAndAppend)
     EXPECT_EQ(out[2], 30.0);
     EXPECT_EQ(nameOf(set.get(), 1), "kept");
 
+    nxo::nxoColor colour;
+    ASSERT_EQ(set->getColor(1, &colour), 0);
+    EXPECT_EQ(colour.signature(), nxoSigCMY);
+    EXPECT_EQ(colour.data()[1], 20.0);
+    EXPECT_EQ(set->getColor(2, &colour), nxoErrChartIndex);
+
     SetPtr target = makeSet(nxoSigCMY, 1, 1);
     ASSERT_EQ(nxoAppendChartData(target.get(), set.get()), 0);
     EXPECT_EQ(target->count(), 3);

@@ -127,6 +127,7 @@ TEST(NxoChromaticAdaptation, DegenerateWhitesChangeNothing)
         {{95, 100, 100}, {96.42, 100, INFINITY}, 3, 1.0}, // infinite
         {{95, 100, 100}, {96.42, 100, 82.49}, 3, NAN},    // NaN degree
         {{0, 100, 50}, {96.42, 100, 82.49}, 6, 1.0},      // zero cone response
+        {{1e-320, 100, 50}, {96.42, 100, 82.49}, 6, 1.0}, // a gain that overflows
     };
     for (const Case& c : cases) {
         double source[3] = {c.source[0], c.source[1], c.source[2]};

@@ -78,15 +78,15 @@ void logRefusal(CVResult result, const Envelope& envelope, pid_t pid)
                    static_cast<int>(pid));
 }
 
-// How long a new connection may stay silent before its hello:
-// "CVDEVICED_HELLO_TIMEOUT" seconds, 10 by default.
-std::chrono::steady_clock::duration helloTimeout()
+// A period of the environment variable `name` in seconds (above 0, at most an
+// hour), else `fallback`.
+std::chrono::steady_clock::duration periodFromEnvironment(const char* name, std::chrono::seconds fallback)
 {
-    const char* text = std::getenv("CVDEVICED_HELLO_TIMEOUT");
+    const char* text = std::getenv(name);
     char* end = nullptr;
     const double seconds = text ? std::strtod(text, &end) : 0;
     if (!text || end == text || *end || !(seconds > 0) || seconds > 3600)
-        return std::chrono::seconds(10);
+        return fallback;
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
 }
 
@@ -109,12 +109,16 @@ size_t buffered(const std::vector<uint8_t>& input, const std::vector<uint8_t>& o
 
 } // namespace
 
-Broker::Broker(int listenFd, std::string socketPath, std::vector<std::string> pluginFolders)
+Broker::Broker(int listenFd, std::string socketPath, bool ownsSocketFile, std::vector<std::string> pluginFolders)
     : listenFd_(listenFd)
     , socketPath_(std::move(socketPath))
+    , ownsSocketFile_(ownsSocketFile)
     , pluginFolders_(std::move(pluginFolders))
     , reserveFd_(open("/dev/null", O_RDONLY | O_CLOEXEC))
-    , helloTimeout_(helloTimeout())
+    // How long a new connection may stay silent before its hello.
+    , helloTimeout_(periodFromEnvironment("CVDEVICED_HELLO_TIMEOUT", std::chrono::seconds(10)))
+    // How long the broker stays without clients before it ends.
+    , idleTimeout_(periodFromEnvironment("CVDEVICED_IDLE_TIMEOUT", std::chrono::seconds(30)))
     , memoryLimit_(memoryLimit())
 {
     struct stat info {};
@@ -149,6 +153,7 @@ Broker::~Broker()
 int Broker::run()
 {
     auto lastCheck = std::chrono::steady_clock::now();
+    auto idleSince = lastCheck;
     for (;;) {
         // Matches and removals of instruments attached or detached since the last turn.
         while (CVRunLoopRunOnce(loop_) > 0) {
@@ -172,8 +177,7 @@ int Broker::run()
             reapHosts();
             if (stop) {
                 CVLogInfo("cvdeviced: stopping on a signal\n");
-                if (socketStillOurs())
-                    unlink(socketPath_.c_str());
+                releaseSocketFile();
                 return 0;
             }
         }
@@ -190,8 +194,18 @@ int Broker::run()
             enforceMemoryLimit();
         }
         sweepClosed();
-        if (std::chrono::steady_clock::now() - lastCheck > std::chrono::seconds(1)) {
-            lastCheck = std::chrono::steady_clock::now();
+        const auto now = std::chrono::steady_clock::now();
+        if (hasClients())
+            idleSince = now;
+        if (now - idleSince >= idleTimeout_) {
+            // Its hosts serve clients only; they end with it. The next client starts a new broker.
+            CVLogInfo("cvdeviced: no client for %.1f s; stopping\n",
+                      std::chrono::duration<double>(now - idleSince).count());
+            releaseSocketFile();
+            return 0;
+        }
+        if (now - lastCheck > std::chrono::seconds(1)) {
+            lastCheck = now;
             endLingeringHosts();
             dropSilentConnections();
             if (!socketStillOurs()) {
@@ -200,6 +214,27 @@ int Broker::run()
             }
         }
     }
+}
+
+bool Broker::hasClients() const
+{
+    for (const auto& entry : connections_) {
+        if (entry.second->closing)
+            continue;
+        bool host = false;
+        for (const auto& running : hosts_)
+            host = host || running.second.connection == entry.first;
+        if (!host)
+            return true;
+    }
+    return false;
+}
+
+// A socket file that a service manager made stays for the manager's next start.
+void Broker::releaseSocketFile() const
+{
+    if (ownsSocketFile_ && socketStillOurs())
+        unlink(socketPath_.c_str());
 }
 
 bool Broker::socketStillOurs() const

@@ -19,13 +19,17 @@ namespace cvd {
 
 class Broker {
 public:
-    Broker(int listenFd, std::string socketPath, std::vector<std::string> pluginFolders);
+    // `ownsSocketFile`: the broker made the socket file and removes it when it
+    // stops; false for a socket that a service manager passed in.
+    Broker(int listenFd, std::string socketPath, bool ownsSocketFile, std::vector<std::string> pluginFolders);
     ~Broker();
     Broker(const Broker&) = delete;
     Broker& operator=(const Broker&) = delete;
 
-    // Serves until SIGTERM, SIGINT or SIGHUP, or until its socket file is
-    // removed or replaced; returns the process's exit code.
+    // Serves until SIGTERM, SIGINT or SIGHUP, until its socket file is removed
+    // or replaced, or until it has had no client (a connection other than its
+    // hosts') for "CVDEVICED_IDLE_TIMEOUT" seconds (30 by default); returns
+    // the process's exit code.
     int run();
 
 private:
@@ -92,6 +96,8 @@ private:
     void closeConnection(Connection& connection);
     void sweepClosed();
     bool socketStillOurs() const;
+    bool hasClients() const;
+    void releaseSocketFile() const;
 
     // Modules, hosts and instruments (Hosts.cpp).
     void loadModules();
@@ -114,6 +120,7 @@ private:
 
     const int listenFd_;
     const std::string socketPath_;
+    const bool ownsSocketFile_;
     const std::vector<std::string> pluginFolders_;
     ino_t socketInode_ = 0;
     int signalFd_ = -1;
@@ -121,6 +128,7 @@ private:
     // close a connection rather than leave it pending (and its socket readable).
     int reserveFd_ = -1;
     std::chrono::steady_clock::duration helloTimeout_;
+    std::chrono::steady_clock::duration idleTimeout_;
     size_t memoryLimit_;          // bytes all connections' buffers may hold together
     CFRunLoopRef loop_ = nullptr; // the hardware managers' callbacks run here
     std::map<int, std::unique_ptr<Connection>> connections_;

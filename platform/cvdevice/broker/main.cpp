@@ -4,6 +4,8 @@
 // A second broker finds the lock taken and exits with 1, leaving the first in
 // place. --detach returns once the daemon listens (how clients start it); the
 // daemon then writes its log to "cvdeviced.log" in the framework's log folder.
+// Started by a service manager's socket unit (LISTEN_PID, LISTEN_FDS), it serves
+// the socket passed in and leaves that socket's file in place when it stops.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -80,6 +82,31 @@ int listenOn(const std::string& path)
         std::fprintf(stderr, "cvdeviced: cannot listen on %s: %s\n", path.c_str(), std::strerror(errno));
         if (fd >= 0)
             close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The listening socket a service manager passed in (descriptor 3), or -1.
+int passedSocket()
+{
+    const char* pid = std::getenv("LISTEN_PID");
+    const char* count = std::getenv("LISTEN_FDS");
+    const bool passed = pid && count && std::strtol(pid, nullptr, 10) == getpid() && std::strcmp(count, "1") == 0;
+    for (const char* name : {"LISTEN_PID", "LISTEN_FDS", "LISTEN_FDNAMES"})
+        unsetenv(name); // not for the hosts
+    if (!passed)
+        return -1;
+    constexpr int fd = 3;
+    int type = 0;
+    socklen_t size = sizeof type;
+    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_STREAM) {
+        std::fprintf(stderr, "cvdeviced: the passed descriptor %d is no stream socket; listening myself\n", fd);
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0 || fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
+        std::fprintf(stderr, "cvdeviced: cannot set up the passed socket: %s\n", std::strerror(errno));
         return -1;
     }
     return fd;
@@ -167,7 +194,8 @@ int main(int argc, char* argv[])
     if (detached && !detach(readyFd))
         return 1;
     writePid(lockFd);
-    const int listenFd = listenOn(socketPath);
+    const int passedFd = passedSocket();
+    const int listenFd = passedFd >= 0 ? passedFd : listenOn(socketPath);
     if (listenFd < 0)
         return 1;
     if (detached)
@@ -179,7 +207,7 @@ int main(int argc, char* argv[])
     CVLogInfo("cvdeviced: process %d listens on %s\n", static_cast<int>(getpid()), socketPath.c_str());
     int code;
     {
-        cvd::Broker broker(listenFd, socketPath, pluginFolders());
+        cvd::Broker broker(listenFd, socketPath, passedFd < 0, pluginFolders());
         if (readyFd >= 0) {
             const char ready = 1;
             if (write(readyFd, &ready, 1) != 1)

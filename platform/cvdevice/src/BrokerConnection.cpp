@@ -110,6 +110,8 @@ int connectToBroker(bool mayStart)
     int fd = wire::connectTo(path);
     if (fd >= 0 || !mayStart)
         return checkedBrokerSocket(fd, path);
+    // Neither a broker nor a service manager's socket unit listens there.
+    CVLogInfo("device broker: nothing listens on %s; starting the broker\n", path.c_str());
     if (!startBroker())
         return -1;
     const auto deadline = Clock::now() + kStartTimeout;

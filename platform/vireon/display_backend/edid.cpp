@@ -33,18 +33,20 @@ EdidIdentity parseEdid(const std::vector<uint8_t>& edid)
     std::snprintf(id, sizeof id, "%s%04X", letters, product);
     identity.hardwareId = id;
 
+    // Display descriptors: 0xFC the monitor name, 0xFF the serial number.
     for (size_t offset = 54; offset + 18 <= 126; offset += 18) {
-        if (edid[offset] != 0 || edid[offset + 1] != 0 || edid[offset + 3] != 0xFC)
+        if (edid[offset] != 0 || edid[offset + 1] != 0 || (edid[offset + 3] != 0xFC && edid[offset + 3] != 0xFF))
             continue;
-        std::string name;
+        std::string text;
         for (size_t i = offset + 5; i < offset + 18 && edid[i] != 0x0A && edid[i] != 0x00; ++i) {
             const uint8_t c = edid[i];
-            name.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
+            text.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
         }
-        while (!name.empty() && name.back() == ' ')
-            name.pop_back();
-        identity.monitorName = name;
-        break;
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        std::string& field = edid[offset + 3] == 0xFC ? identity.monitorName : identity.serialNumber;
+        if (field.empty())
+            field = text;
     }
     return identity;
 }

@@ -8,8 +8,9 @@
 namespace vireon {
 
 struct EdidIdentity {
-    std::string monitorName; // descriptor 0xFC; empty when absent
-    std::string hardwareId;  // manufacturer letters and product code ("LVN2417"); empty when unreadable
+    std::string monitorName;  // descriptor 0xFC; empty when absent
+    std::string hardwareId;   // manufacturer letters and product code ("LVN2417"); empty when unreadable
+    std::string serialNumber; // descriptor 0xFF; empty when absent
 };
 
 // Reads a base EDID block (128 bytes or more); an invalid block gives empty fields.

@@ -116,9 +116,11 @@ private:
                 if (crtc) {
                     DisplayDescription d;
                     d.outputName.assign(info->name, static_cast<size_t>(info->nameLen));
-                    const EdidIdentity identity = parseEdid(outputEdid(dpy, resources->outputs[i]));
+                    d.edid = outputEdid(dpy, resources->outputs[i]);
+                    const EdidIdentity identity = parseEdid(d.edid);
                     d.name = identity.monitorName.empty() ? d.outputName : identity.monitorName;
                     d.hardwareId = identity.hardwareId;
+                    d.serialNumber = identity.serialNumber;
                     d.x = crtc->x;
                     d.y = crtc->y;
                     d.width = static_cast<int>(crtc->width);

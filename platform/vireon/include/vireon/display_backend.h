@@ -12,9 +12,11 @@
 namespace vireon {
 
 struct DisplayDescription {
-    std::string name;       // EDID monitor name, else the output name
-    std::string outputName; // the XRandR output (what Qt calls the screen); a simulated display's "output"
-    std::string hardwareId; // EDID manufacturer and product code, e.g. "LVN2417"; empty without EDID
+    std::string name;          // EDID monitor name, else the output name
+    std::string outputName;    // the XRandR output (what Qt calls the screen); a simulated display's "output"
+    std::string hardwareId;    // EDID manufacturer and product code, e.g. "LVN2417"; empty without EDID
+    std::string serialNumber;  // the EDID's serial number descriptor; empty without one
+    std::vector<uint8_t> edid; // the output's EDID as the server gives it; empty without one
     int x = 0;
     int y = 0;
     int width = 0;

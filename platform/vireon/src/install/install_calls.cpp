@@ -2,12 +2,13 @@
 #include "base/atomic_file.h"
 #include "core/engine_support.h"
 #include "displays/engine_displays.h"
+#include "install/colour_daemon_registration.h"
+#include "install/profile_metadata.h"
 #include "install/profile_store.h"
 #include "profile/profile_file.h"
 #include "vireon/install.h"
 #include "vireon/profile.h"
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -19,12 +20,6 @@ using vireon::logFailure;
 using vireon::setError;
 
 namespace {
-
-std::string canonical(const std::string& path)
-{
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-}
 
 // Puts the profile's bytes at `target` and remembers what was there, so that a
 // later failure can put the old state back.
@@ -63,6 +58,36 @@ private:
     std::optional<std::string> previous_;
     bool changed_ = false;
 };
+
+// The bytes to install: a profile this engine built from measurements (it keeps
+// them in its private tag) carries the 'meta' entries that tie it to the
+// display it is installed on; any other profile goes as it is.
+std::string installedBytes(const char* call, const CVProfile& profile, const vireon::DisplayDescription& display)
+{
+    if (!cmsIsTag(profile.handle, static_cast<cmsTagSignature>(CV_CXF3_TAG_SIGNATURE)))
+        return profile.bytes;
+    std::string bytes;
+    std::string message;
+    if (vireon::withMetadata(profile.bytes, vireon::colourDaemonMetadata(display), bytes, message))
+        return bytes;
+    vireon::logLine(call, message + "; installing the profile as it is");
+    return profile.bytes;
+}
+
+// The desktop's colour daemon, where one answers, makes the profile the
+// display's default too; without it our association stays the one truth.
+void tellColourDaemon(const char* call, bool simulated, const vireon::DisplayDescription& display,
+                      const std::string& target, const std::string& bytes)
+{
+    // A simulated display is registered only on a system bus named for the
+    // process (a test's private one), never with the machine's own daemon.
+    if (simulated && !std::getenv("DBUS_SYSTEM_BUS_ADDRESS"))
+        return;
+    std::string message;
+    auto daemon = vireon::connectColourDaemon(message);
+    if (!daemon || !vireon::registerWithColourDaemon(*daemon, display, target, bytes, message))
+        vireon::logLine(call, message + " (the profile is installed and active without the colour daemon)");
+}
 
 int install(const std::string& path, int displayIndex, std::string& message)
 {
@@ -106,12 +131,12 @@ int install(const std::string& path, int displayIndex, std::string& message)
     if (!vireon::makeFolders(folder.substr(0, folder.size() - 1), message))
         return CV_ERR_COLOR_DIRECTORY;
     const std::string target = folder + path.substr(path.rfind('/') + 1);
+    const std::string bytes = installedBytes(call, profile, display);
+    // Installing from the colour directory itself changes the file only when its entries do.
     ProfileCopy copy;
-    if (canonical(path) != canonical(target)) {
-        code = copy.install(target, profile.bytes, message);
-        if (code != CV_NO_ERROR)
-            return code;
-    }
+    code = copy.install(target, bytes, message);
+    if (code != CV_NO_ERROR)
+        return code;
     code = vireon::writeDisplayRamp(call, *backend, displayIndex, curves);
     if (code != CV_NO_ERROR) {
         copy.undo();
@@ -128,11 +153,12 @@ int install(const std::string& path, int displayIndex, std::string& message)
     // publishes there too, so that colour-managed programs on it see the profile.
     const int atomDisplay = backend->simulated() ? vireon::xDisplayIndexOfOutput(display.outputName) : displayIndex;
     if (atomDisplay >= 0) {
-        const std::vector<uint8_t> bytes(profile.bytes.begin(), profile.bytes.end());
+        const std::vector<uint8_t> atom(bytes.begin(), bytes.end());
         std::string atomMessage;
-        if (!vireon::publishIccProfileAtom(atomDisplay, bytes, atomMessage))
+        if (!vireon::publishIccProfileAtom(atomDisplay, atom, atomMessage))
             vireon::logLine(call, atomMessage + " (the profile is installed)");
     }
+    tellColourDaemon(call, backend->simulated(), display, target, bytes);
     return CV_NO_ERROR;
 }
 

@@ -260,6 +260,47 @@ TEST_F(VuIOBroker, CommandsWhileScanningAreRefusedAndACancelEndsThePass)
         expectChartPatches(all[2 + r], r, 0, 4);
 }
 
+TEST_F(VuIOBroker, SpotMeasurementReadsFiveSpotsPerPatch)
+{
+    prepareToScan();
+    // Nine spots asked for: five at most, the centre and four around it.
+    ASSERT_TRUE(table->send("Measure", with(with(chartArguments(3, 4), "RowToScan", "1"), "SpotMeasureCount", "9")));
+    const Answer answer = table->lastAnswer("Measure");
+    ASSERT_EQ(answer.code, 0) << answer.message;
+    EXPECT_EQ(answer.measurements, 4u);
+    ASSERT_EQ(answer.patches.size(), 20u);
+    for (size_t i = 0; i < answer.patches.size(); ++i) {
+        const MeasuredPatch& spot = answer.patches[i];
+        EXPECT_EQ(spot.row, 1);
+        EXPECT_EQ(spot.column, static_cast<int>(i / 5));
+        EXPECT_EQ(spot.spot, static_cast<int>(i % 5));
+        EXPECT_NEAR(spot.spectrum[15], chart.at(1, spot.column)[15], kSpectrumTolerance);
+    }
+    size_t strips = 0;
+    for (const chartsim::CallRecord& call : vuiosim::callLog())
+        strips += call.function == "VU_Scan" ? 1 : 0;
+    EXPECT_EQ(strips, 0u);
+}
+
+TEST_F(VuIOBroker, ResetDuringAScanCancelsItBeforeTheHeadGoesHome)
+{
+    prepareToScan();
+    vuiosim::holdCalls("VU_Scan");
+    ASSERT_TRUE(table->post("Measure", chartArguments(3, 4)));
+    ASSERT_TRUE(vuiosim::waitForHeldCall("VU_Scan", 30000));
+    ASSERT_TRUE(table->post("__RESET__"));
+    vuiosim::releaseCalls("VU_Scan");
+    ASSERT_TRUE(table->waitForAnswers("__RESET__", 1));
+    EXPECT_EQ(table->lastAnswer("__RESET__").code, 0);
+    ASSERT_TRUE(table->waitForAnswers("Measure", 1));
+    EXPECT_EQ(table->lastAnswer("Measure").code, -1023);
+    EXPECT_TRUE(headIsHome());
+    // The table is free: a new scan runs.
+    ASSERT_TRUE(table->post("Measure", chartArguments(3, 4)));
+    ASSERT_TRUE(table->waitForAnswers("Measure", 4));
+    expectChartPatches(table->answers("Measure")[3], 2, 0, 4);
+}
+
 TEST_F(VuIOBroker, HeadRemovedDuringAScanEndsItWithTheNoHeadCode)
 {
     prepareToScan();

@@ -1,0 +1,116 @@
+// The application helper's rebuild of display profiles for a new ambient
+// light level.
+#include "BrumoTrayAppHelper.h"
+
+#include "BrumoTrayLogger.h"
+#include "DeviceProfileRecordManager.h"
+#include "DisplayProfile.h"
+#include "DisplayProfileObject.h"
+#include "DisplayProfileObjectFactory.h"
+#include "DisplayProfileUtil.h"
+#include "EngineText.h"
+#include "LogLine.h"
+#include "Logger.h"
+#include "ProductVariant.h"
+#include "ProfileRecordLayout.h"
+
+#include <QDateTime>
+
+bool BrumoTrayAppHelper::updateProfileWithAmbient(double lux, int displayIndex)
+{
+    int count = 0;
+    int error = 0;
+    CVDisplayInfoRef* displays = CVGetDisplayList(&count, &error);
+    // Two outputs showing one picture still give a usable list.
+    if (error != 0 && !(error == VN_CLONE_MODE_ERROR && displays)) {
+        CVDisplayInfoListRelease(displays, count);
+        trayLog->error(HUEMARO_SOURCE_POSITION, QStringLiteral("Failed to detect displays. Error Code: %1").arg(error));
+        return false;
+    }
+    bool rebuilt = true;
+    if (displayIndex == -1) {
+        for (int i = 0; i < count; ++i)
+            rebuilt = rebuildDisplayWithAmbient(displays[i], i, lux) && rebuilt;
+    } else if (displayIndex >= 0 && displayIndex < count) {
+        rebuilt = rebuildDisplayWithAmbient(displays[displayIndex], displayIndex, lux);
+    } else {
+        trayLog->error(HUEMARO_SOURCE_POSITION,
+                       QStringLiteral("No display with index %1 to regenerate.").arg(displayIndex));
+        rebuilt = false;
+    }
+    CVDisplayInfoListRelease(displays, count);
+    return rebuilt;
+}
+
+bool BrumoTrayAppHelper::rebuildDisplayWithAmbient(CVDisplayInfoRef display, int entry, double lux)
+{
+    int error = 0;
+    const int displayNumber = CVDisplayInfoGetDisplayId(display, &error);
+    const QString path = error == 0 ? activeProfilePath(displayNumber) : QString();
+    if (path.isEmpty())
+        return false;
+
+    DisplayProfile profile(Logger::getLogger(QLatin1String(kProfileLoggerFileName)));
+    if (!profile.load(path)) {
+        trayLog->error(HUEMARO_SOURCE_POSITION,
+                       QStringLiteral("Error opening profile.\t[Display ID -> %1] ---[Display Profile Name -> %2]")
+                           .arg(entry)
+                           .arg(path));
+        return false;
+    }
+    const QString creator = ProductVariant::productFolderName();
+    if (!profile.metaDataEquals(QStringLiteral("CreatorApp"), creator)) {
+        trayLog->error(HUEMARO_SOURCE_POSITION,
+                       QStringLiteral("Profile does not contain correct creator : [Display ID -> %1] --- [Display "
+                                      "Profile Name -> %2] --- [Checkfing for Application creator => %3]")
+                           .arg(entry)
+                           .arg(path, creator));
+        return false;
+    }
+    const QString luxText = QString::number(lux, 'g', 6);
+    profile.setMetaData({{QStringLiteral("MeasuredAmbient"), luxText}});
+
+    const QString regenerationFailed =
+        QStringLiteral("Failed to regenerate display profile with Ambient.\t[Display ID %1] ---[Display Profile Name "
+                       "%2] -- [Error Code: %3]")
+            .arg(entry)
+            .arg(path)
+            .arg(0);
+    DisplayProfileObject* object = displayProfileObjectFactoryInstance()->getDisplayProfileObject();
+    if (!object->initFromProfile(path)) {
+        trayLog->error(HUEMARO_SOURCE_POSITION, regenerationFailed);
+        return false;
+    }
+    if (!object->usesCIECAM02() && !object->hasFlare()) {
+        trayLog->error(HUEMARO_SOURCE_POSITION,
+                       QStringLiteral("The profile %1 has neither ALSC nor flare. Will not regenerate.").arg(path));
+        return false;
+    }
+    if (!object->setDictTags(profile.metaData())) {
+        trayLog->error(HUEMARO_SOURCE_POSITION,
+                       QStringLiteral("Failed to regenerate display profile with Ambient. Could not add profile "
+                                      "dictionary into profile object"));
+        return false;
+    }
+    if (!object->updateProfileWithAmbient(path, int(lux))) {
+        trayLog->error(HUEMARO_SOURCE_POSITION, regenerationFailed);
+        return false;
+    }
+
+    const EngineText name(CVDisplayInfoGetDisplayName(display, &error));
+    const QString displayName = error == 0 ? qStringFromUniString(name.get()) : QString();
+    if (!displayName.isEmpty())
+        recordManagerInstance()->setDisplayRecordValue(QLatin1String(ProfileRecord::kProfileCreatedDate),
+                                                       ProfileRecord::dateText(QDateTime::currentDateTime()),
+                                                       displayName);
+    trayLog->writeLine(QStringLiteral("Profile created successfully at: %1 with ambient luminance of %2 for display "
+                                      "index %3")
+                           .arg(path, luxText)
+                           .arg(displayNumber));
+
+    QString installError;
+    const bool installed = DisplayProfileUtil::installAndActivateDisplayProfile(path, displayNumber, installError);
+    if (!installError.isEmpty())
+        trayLog->error(HUEMARO_SOURCE_POSITION, installError);
+    return installed;
+}

@@ -1,0 +1,148 @@
+#include "BrumoPreferencesModel.h"
+
+#include "BrumoTrayAppHelper.h"
+#include "ProductVariant.h"
+#include "ProfileRecordLayout.h"
+
+#include <QSettings>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+// "AmbientMonitoringMode": 1 on with automatic correction, 2 on and notify only.
+constexpr int kModeAutomatic = 1;
+constexpr int kModeNotify = 2;
+
+} // namespace
+
+BrumoPreferencesModel::BrumoPreferencesModel(BrumoTrayLogger* logger, BrumoTrayAppHelper* helper, int samples)
+    : log(logger)
+    , appHelper(helper)
+    , measurementTimer(new QTimer(this))
+    , samplesPerRun(samples)
+{
+    setCheckInterval();
+}
+
+void BrumoPreferencesModel::setDisplay(const QString& displayName, int displayIndex)
+{
+    name = displayName;
+    index = displayIndex;
+    if (!name.isEmpty())
+        load();
+}
+
+bool BrumoPreferencesModel::isMeasurementTimerActive() const
+{
+    return measurementTimer->isActive();
+}
+
+int BrumoPreferencesModel::measurementTimerPeriod() const
+{
+    return measurementTimer->interval();
+}
+
+void BrumoPreferencesModel::setCheckInterval()
+{
+    if (!monitoringOn) {
+        measurementTimer->stop();
+        return;
+    }
+    measurementTimer->start(PreferencePeriods::ambientTimerPeriodMs(interval));
+}
+
+void BrumoPreferencesModel::load()
+{
+    if (name.isEmpty())
+        return;
+    QSettings settings;
+    settings.beginGroup(ProfileRecord::displayGroupPath(name));
+    const auto [on, period] =
+        PreferencePeriods::reminderFromDays(settings.value(QLatin1String(ProfileRecord::kReminder), -1).toInt());
+    const int mode = settings.value(QLatin1String(ProfileRecord::kAmbientMonitoringMode), 0).toInt();
+    const bool monitoring = mode == kModeAutomatic || mode == kModeNotify;
+    const bool automaticMode = mode == kModeAutomatic;
+    const int storedInterval =
+        settings.value(QLatin1String(ProfileRecord::kPerformAmbientLightPeriod), AmbientEvery5Minutes).toInt();
+    const bool changed = on != reminderOn || period != reminderPeriod || automaticMode != automatic
+                         || monitoring != monitoringOn || storedInterval != interval;
+    reminderOn = on;
+    reminderPeriod = period;
+    monitoringOn = monitoring;
+    automatic = automaticMode;
+    interval = clamped(storedInterval);
+    significantLux =
+        std::trunc(settings.value(QLatin1String(ProfileRecord::kSignificantAmbientDifference), 20.0).toDouble());
+    profileFileName = settings.value(QLatin1String(ProfileRecord::kProfileFilename)).toString();
+    appHelper->setProfileFileName(index, profileFileName);
+    if (changed) {
+        setCheckInterval();
+        emit sgSettingsChanged();
+    }
+}
+
+void BrumoPreferencesModel::reprofileReminderChanged(bool enabled, DisplayProfileReminderPeriod period)
+{
+    storeReminder(enabled, period);
+    if (name.isEmpty())
+        return;
+    QSettings settings;
+    settings.beginGroup(ProfileRecord::displayGroupPath(name));
+    settings.setValue(QLatin1String(ProfileRecord::kReminder), PreferencePeriods::reminderDays(enabled, period));
+}
+
+void BrumoPreferencesModel::storeReminder(bool enabled, DisplayProfileReminderPeriod period)
+{
+    reminderOn = enabled;
+    reminderPeriod = period;
+}
+
+void BrumoPreferencesModel::ambientLightMonitoringChanged(bool enabled, bool automaticCorrection,
+                                                          AmbientLightReminderPeriod period)
+{
+    monitoringOn = enabled;
+    automatic = automaticCorrection;
+    interval = clamped(period);
+    if (!name.isEmpty()) {
+        QSettings settings;
+        settings.beginGroup(ProfileRecord::displayGroupPath(name));
+        settings.setValue(QLatin1String(ProfileRecord::kAmbientMonitoringMode),
+                          enabled ? (automaticCorrection ? kModeAutomatic : kModeNotify) : 0);
+        settings.setValue(QLatin1String(ProfileRecord::kPerformAmbientLightPeriod), int(interval));
+    }
+    setCheckInterval();
+}
+
+AmbientLightReminderPeriod BrumoPreferencesModel::clamped(int period)
+{
+    if (ProductVariant::isVuProfilerProduct() && (period < AmbientEvery10Minutes || period > AmbientEvery60Minutes))
+        return AmbientEvery60Minutes;
+    return static_cast<AmbientLightReminderPeriod>(period);
+}
+
+double BrumoPreferencesModel::averageAmbient(const QList<float>& samples, int perRun)
+{
+    if (samples.isEmpty())
+        return 0.0;
+    // Extremes start from the first sample, so that runs above any fixed
+    // bound are trimmed correctly.
+    int minimum = int(samples.first());
+    int maximum = minimum;
+    double sum = 0.0;
+    for (float sample : samples) {
+        if (sample < minimum)
+            minimum = int(sample);
+        if (sample > maximum)
+            maximum = int(sample);
+        sum += sample;
+    }
+    int n = samples.size();
+    if (perRun >= 3 && n >= 3) {
+        sum -= maximum;
+        sum -= minimum;
+        n -= 2;
+    }
+    return sum / n;
+}

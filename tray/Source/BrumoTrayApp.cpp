@@ -1,0 +1,193 @@
+#include "BrumoTrayApp.h"
+
+#include "BrumoNotification.h"
+#include "BrumoPreferencesModel.h"
+#include "BrumoPreferencesView.h"
+#include "BrumoTrayAppHelper.h"
+#include "BrumoTrayLogger.h"
+#include "LogLine.h"
+#include "PowerBroadcast.h"
+#include "ProductChoice.h"
+#include "Utilities.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QPalette>
+#include <QSettings>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+constexpr int kDefaultAmbientSamples = 10;
+constexpr int kDefaultShowDelayMinutes = 30;
+constexpr int kMinuteMs = 60000;
+
+} // namespace
+
+BrumoTrayApp::UnknownProduct::UnknownProduct()
+    : std::runtime_error("HuemaroSysTray UNKNOWN solution")
+{
+}
+
+BrumoTrayApp::BrumoTrayApp(BrumoTrayAppHelper* helper, BrumoTrayLogger* log)
+    : QWidget(nullptr)
+    , trayLog(log)
+    , appHelper(helper)
+    , reminderTitle(tr("Profile Reminder"))
+{
+}
+
+BrumoTrayApp::~BrumoTrayApp()
+{
+    stopWorkerThread();
+    qDeleteAll(views);
+    qDeleteAll(models);
+}
+
+void BrumoTrayApp::setWorkerThread(std::unique_ptr<QThread> worker)
+{
+    stopWorkerThread();
+    workerThread = std::move(worker);
+}
+
+void BrumoTrayApp::stopWorkerThread()
+{
+    if (!workerThread)
+        return;
+    // Its reports would reach a half-destroyed object.
+    workerThread->disconnect(this);
+    workerThread->requestInterruption();
+    workerThread->quit();
+    if (!workerThread->wait(kWorkerStopWaitMs)) {
+        // Deleting a running thread ends the process; leave it to the exit.
+        trayLog->error(HUEMARO_SOURCE_POSITION,
+                       QStringLiteral("The profile worker did not stop within %1 ms; left to the process exit.")
+                           .arg(kWorkerStopWaitMs));
+        workerThread.release();
+        return;
+    }
+    workerThread.reset();
+}
+
+void BrumoTrayApp::init()
+{
+    firstCheckTimer = new QTimer(this);
+    checkTimer = new QTimer(this);
+    setBackgroundRole(QPalette::Window);
+    determineProduct();
+    // Before the icon shows, so that no resume after it is missed.
+    watchPowerEvents();
+    ambientSampleCount = readAmbientSampleCount();
+    loadTrayIcons();
+    createActions();
+    buildPreferenceModels();
+    createTrayIcon();
+    connect(systemTrayIcon, &QSystemTrayIcon::messageClicked, this, &BrumoTrayApp::systemTrayClicked);
+    // The icon of product 4 appears only while a connected display exists.
+    if (product != ProductChoice::kVelarin)
+        systemTrayIcon->show();
+    setShownIcon(0);
+    connect(firstCheckTimer, &QTimer::timeout, this, &BrumoTrayApp::onInitialCheck);
+    firstCheckTimer->start(QSettings().value(QStringLiteral("MenuIconShowDelay"), kDefaultShowDelayMinutes).toInt()
+                           * kMinuteMs);
+    connect(checkTimer, &QTimer::timeout, this, &BrumoTrayApp::onCheckDisplays);
+}
+
+QString BrumoTrayApp::ownProgramName()
+{
+    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    if (name.endsWith(QLatin1String(".exe")))
+        name.chop(4);
+    return name;
+}
+
+void BrumoTrayApp::determineProduct()
+{
+    const std::optional<ProductChoice::Variant> variant = ProductChoice::variantForProgramName(ownProgramName());
+    if (!variant) {
+        product = 0;
+        device = -1;
+        qDebug() << "Huemaro UNKNOWN solution -> exit";
+        throw UnknownProduct();
+    }
+    product = variant->productId;
+    device = variant->deviceType;
+    const QString organisation = ProductChoice::organisationName(product);
+    QCoreApplication::setApplicationName(ProductChoice::applicationName(product));
+    QCoreApplication::setOrganizationName(organisation);
+    QCoreApplication::setOrganizationDomain(organisation);
+}
+
+int BrumoTrayApp::readAmbientSampleCount() const
+{
+    const QSettings settings;
+    const QString key = QStringLiteral("NumberOfSamplesForAmbientMonitoring");
+    return settings.contains(key) ? settings.value(key).toInt() : kDefaultAmbientSamples;
+}
+
+void BrumoTrayApp::loadTrayIcons()
+{
+    const QString images = QCoreApplication::applicationDirPath() + QStringLiteral("/Images");
+    for (const QString& file : ProductChoice::trayIconFiles(product))
+        trayIcons.append(QIcon(images + file));
+}
+
+void BrumoTrayApp::setShownIcon(int index)
+{
+    shownIcon = index;
+    systemTrayIcon->setIcon(trayIconAt(index));
+    setWindowIcon(trayIconAt(index));
+}
+
+void BrumoTrayApp::watchPowerEvents()
+{
+    connect(&sleepWatcher, &LogindSleepWatcher::resumed, this,
+            [this] { handlePowerBroadcast(PowerBroadcast::kResumeAutomatic); });
+    connect(&sleepWatcher, &LogindSleepWatcher::goingToSleep, this,
+            [this] { handlePowerBroadcast(PowerBroadcast::kSuspendNotice); });
+    QString error;
+    if (!sleepWatcher.watch(&error))
+        trayLog->error(HUEMARO_SOURCE_POSITION,
+                       error + QStringLiteral("; the calibration curves are not reloaded after a resume."));
+}
+
+void BrumoTrayApp::handlePowerBroadcast(int eventCode)
+{
+    if (PowerBroadcast::reloadsCurves(eventCode))
+        appHelper->reloadCalibrationCurves();
+}
+
+void BrumoTrayApp::showNotification(const QString& title, const QString& text, int hideTimeoutMSec)
+{
+    if (!notification) {
+        notification = createNotification();
+        notification->setUpContents();
+        connect(notification.get(), &BrumoNotification::sgNotificationClicked, this, &BrumoTrayApp::systemTrayClicked);
+    }
+    notification->showMessage(title, text);
+    QTimer::singleShot(hideTimeoutMSec, this, &BrumoTrayApp::hideNotification);
+}
+
+void BrumoTrayApp::showNotification(const QString& title, const QString& text)
+{
+    showNotification(title, text, 15000);
+}
+
+std::unique_ptr<BrumoNotification> BrumoTrayApp::createNotification()
+{
+    return std::make_unique<BrumoNotification>();
+}
+
+void BrumoTrayApp::hideNotification()
+{
+    if (notification)
+        notification->hide();
+}
+
+bool BrumoTrayApp::eventFilter(QObject*, QEvent*)
+{
+    return false;
+}

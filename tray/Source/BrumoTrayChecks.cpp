@@ -1,0 +1,299 @@
+// The display checks: once after the start delay, then every minute. Each
+// reads the display records, colours the icon, sets the tooltip, rebuilds the
+// reminder submenu and, at most once per re-check interval, shows the
+// re-profiling balloon.
+#include "BrumoTrayApp.h"
+
+#include "BrumoPreferencesModel.h"
+#include "BrumoTrayLogger.h"
+#include "LogLine.h"
+#include "ProductChoice.h"
+#include "ProductVariant.h"
+#include "ProfileRecordLayout.h"
+#include "ProfileRecordNames.h"
+#include "ProfileRecordStore.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace {
+
+constexpr int kCheckIntervalMs = 60000;
+constexpr int kDefaultRecheckSeconds = 14400;
+constexpr int kBalloonMs = 15000;
+
+const QString kShowMessagesKey = QStringLiteral("MenuIconShowReProfilingMessage");
+
+// The workflow file of the maker's other display products, which can force
+// the balloons off.
+QString workflowFilePath()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QDir(data).mkpath(QStringLiteral("Calvora"));
+    return data + QStringLiteral("/Calvora/VuProfiler/CVVuG2WorkflowSettings.ini");
+}
+
+} // namespace
+
+int BrumoTrayApp::reprofileState(const QDateTime& created, int days, const QDateTime& now)
+{
+    return ProfileRecord::isProfileDue(created, days, now) ? kStatusAttention : kStatusCurrent;
+}
+
+void BrumoTrayApp::onInitialCheck()
+{
+    firstCheckTimer->stop();
+    initialCheckDone = true;
+    recheckIntervalMs = QSettings().value(QStringLiteral("MenuCheckIntervall"), kDefaultRecheckSeconds).toInt() * 1000;
+    nextReminder = QDateTime::currentDateTime();
+    onCheckDisplays();
+    checkTimer->start(kCheckIntervalMs);
+}
+
+void BrumoTrayApp::onCheckDisplays()
+{
+    const bool allCurrent = checkDisplayRecords();
+    updateTrayIcon();
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!allCurrent && hideMessagesAction->isVisible() && initialCheckDone && now >= nextReminder) {
+        nextReminder = now.addMSecs(recheckIntervalMs);
+        showReprofileMessage();
+    }
+    updateReprofileStatus();
+}
+
+bool BrumoTrayApp::checkDisplayRecords()
+{
+    currentStatus = kStatusCurrent;
+    due.clear();
+    ProfileRecordStore store(QCoreApplication::organizationName(), QCoreApplication::applicationName(),
+                             [this](const QString& problem) {
+                                 if (!reportedStoreProblems.contains(problem)) {
+                                     reportedStoreProblems.insert(problem);
+                                     trayLog->error(HUEMARO_SOURCE_POSITION, problem);
+                                 }
+                             });
+    store.beginGroup(QLatin1String(ProfileRecord::kDevicesGroup));
+    store.beginGroup(QLatin1String(ProfileRecord::kDisplaysGroup));
+    const QStringList groups = store.childGroups();
+    displayRecordCount = groups.size();
+    const QString ubexa = ProfileRecord::displayTypeName(ProfileRecord::kDisplayTypeLcdUbexa);
+    const QDateTime now = QDateTime::currentDateTime();
+    bool connectedDisplay = false;
+    for (const QString& group : groups) {
+        store.beginGroup(group);
+        if (store.flag(QLatin1String(ProfileRecord::kDisplayConnected), false)
+            && store.text(QLatin1String(ProfileRecord::kDisplayType)) != ubexa) {
+            connectedDisplay = true;
+            const QString name = ProfileRecord::unescapeDeviceName(group);
+            const QDateTime created = store.dateTime(QLatin1String(ProfileRecord::kProfileCreatedDate));
+            if (reprofileState(created, reminderPeriod(name), now) == kStatusAttention) {
+                currentStatus = kStatusAttention;
+                due.append(name);
+            }
+        }
+        store.endGroup();
+    }
+    store.endAllGroups();
+    for (BrumoPreferencesModel* model : qAsConst(models))
+        model->load();
+    if (product == ProductChoice::kVelarin)
+        systemTrayIcon->setVisible(connectedDisplay);
+    else if (!connectedDisplay)
+        currentStatus = kStatusAttention;
+    return due.isEmpty() && currentStatus == kStatusCurrent;
+}
+
+void BrumoTrayApp::updateTrayIcon()
+{
+    setShownIcon(currentStatus);
+    if (currentStatus != kStatusCurrent) {
+        QString shortText;
+        QString longText;
+        reprofileTexts(due, &shortText, &longText);
+        if (statusLineAction)
+            statusLineAction->setText(shortText);
+        systemTrayIcon->setToolTip(longText);
+        return;
+    }
+    if (statusLineAction)
+        statusLineAction->setText(displayRecordCount > 0 ? tr("Your display has been profiled.", "MenuItem msg")
+                                                         : QString());
+    systemTrayIcon->setToolTip(QString());
+}
+
+void BrumoTrayApp::reprofileTexts(const QStringList& names, QString* shortText, QString* longText)
+{
+    switch (names.size()) {
+    case 0:
+        *shortText = tr("Your display has never been profiled by Calvora.", "MenuItem msg");
+        *longText = tr("Your display has never been profiled by Calvora.  Click this message to launch the "
+                       "application and profile now.",
+                       "MenuItem");
+        return;
+    case 1:
+        *shortText = tr("%1 needs to be re-profiled.", "MenuItem msg with devicename").arg(names[0]);
+        *longText = tr("%1 needs to be re-profiled. Click this message to launch the application and re-profile now.",
+                       "BallonMessage with devicename")
+                        .arg(names[0]);
+        return;
+    case 2:
+        *shortText = tr("%1 and %2 need to be re-profiled.", "MenuItem msg with devicenames").arg(names[0], names[1]);
+        *longText = tr("%1 and %2 need to be re-profiled. Click this message to launch the application and "
+                       "re-profile now.",
+                       "BallonMessage with devicenames")
+                        .arg(names[0], names[1]);
+        return;
+    case 3:
+        *shortText = tr("%1, %2 and %3 need to be re-profiled.", "MenuItem msg with devicenames")
+                         .arg(names[0], names[1], names[2]);
+        *longText = tr("%1, %2 and %3 need to be re-profiled. Click this message to launch the application and "
+                       "re-profile now.",
+                       "BallonMessage with devicenames")
+                        .arg(names[0], names[1], names[2]);
+        return;
+    case 4:
+        *shortText = tr("%1, %2, %3 and %4 need to be re-profiled.", "MenuItem msg with devicenames")
+                         .arg(names[0], names[1], names[2], names[3]);
+        *longText = tr("%1, %2, %3 and %4 need to be re-profiled. Click this message to launch the application "
+                       "and re-profile now.",
+                       "BallonMessage with devicenames")
+                        .arg(names[0], names[1], names[2], names[3]);
+        return;
+    default:
+        *shortText = tr("Some displays need to be re-profiled.", "MenuItem msg");
+        *longText = tr("Some displays need to be re-profiled. Click this message to launch the application and "
+                       "re-profile now.",
+                       "MenuItem");
+        return;
+    }
+}
+
+QString BrumoTrayApp::attentionTitle() const
+{
+    return tr(ProductChoice::attentionTitle(product), "BallonMessage title");
+}
+
+void BrumoTrayApp::showReprofileMessage()
+{
+    QString shortText;
+    QString longText;
+    reprofileTexts(due, &shortText, &longText);
+    systemTrayIcon->showMessage(
+        attentionTitle(), longText,
+        currentStatus == kStatusCurrent ? QSystemTrayIcon::Information : QSystemTrayIcon::Critical, kBalloonMs);
+}
+
+int BrumoTrayApp::reminderPeriod(const QString& displayName)
+{
+    QSettings settings;
+    settings.beginGroup(ProfileRecord::displayGroupPath(displayName));
+    return settings.value(QLatin1String(ProfileRecord::kReminder), 28).toInt();
+}
+
+void BrumoTrayApp::updateReprofileStatus()
+{
+    QStringList names;
+    for (BrumoPreferencesModel* model : qAsConst(models))
+        names.append(model->displayName());
+    rebuildReminderMenu(names, [](const QString& name) {
+        QSettings settings;
+        settings.beginGroup(ProfileRecord::displayGroupPath(name));
+        return settings.value(QLatin1String(ProfileRecord::kReminder), 0).toInt();
+    });
+}
+
+void BrumoTrayApp::rebuildReminderMenu(const QStringList& displayNames,
+                                       const std::function<int(const QString&)>& periodFor)
+{
+    QStringList entries;
+    bool noneDue = true;
+    bool anyCurrent = false;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString ubexa = ProfileRecord::displayTypeName(ProfileRecord::kDisplayTypeLcdUbexa);
+    QSettings settings;
+    settings.beginGroup(QLatin1String(ProfileRecord::kDevicesGroup));
+    settings.beginGroup(QLatin1String(ProfileRecord::kDisplaysGroup));
+    const QStringList groups = settings.childGroups();
+    for (const QString& name : displayNames) {
+        const QString group = ProfileRecord::escapeDeviceName(name);
+        if (name.isEmpty() || !groups.contains(group))
+            continue;
+        settings.beginGroup(group);
+        if (ProfileRecord::flagValue(settings.value(QLatin1String(ProfileRecord::kDisplayConnected)))
+            && settings.value(QLatin1String(ProfileRecord::kDisplayType)).toString() != ubexa) {
+            const QString createdText = settings.value(QLatin1String(ProfileRecord::kProfileCreatedDate)).toString();
+            if (createdText.isEmpty()
+                || reprofileState(ProfileRecord::dateValue(createdText), periodFor(name), now) == kStatusAttention) {
+                noneDue = false;
+                entries.append(tr("%1 needs to be re-profiled.").arg(name));
+            } else {
+                anyCurrent = true;
+            }
+        }
+        settings.endGroup();
+    }
+    if (noneDue)
+        entries.append(anyCurrent ? tr("All devices have current profiles.") : tr("No devices have profiles."));
+    replaceReminderEntries(entries);
+}
+
+bool BrumoTrayApp::sameMenuEntries(const QList<QAction*>& left, const QList<QAction*>& right)
+{
+    if (left.size() != right.size())
+        return false;
+    for (int i = 0; i < left.size(); ++i)
+        if (left[i]->text() != right[i]->text() || left[i]->isSeparator() != right[i]->isSeparator())
+            return false;
+    return true;
+}
+
+void BrumoTrayApp::replaceReminderEntries(const QStringList& texts)
+{
+    QList<QAction*> entries;
+    for (const QString& text : texts) {
+        auto* entry = new QAction(text, reminderSubmenu);
+        entry->setToolTip(QString());
+        entry->setEnabled(false);
+        entry->setVisible(ProductVariant::isDisplayProfilingProduct());
+        entries.append(entry);
+    }
+    const QList<QAction*> current = reminderSubmenu->actions();
+    if (sameMenuEntries(current, entries)) {
+        qDeleteAll(entries);
+        return;
+    }
+    // The submenu owns its entries: clearing it deletes them.
+    reminderSubmenu->clear();
+    reminderSubmenu->addActions(entries);
+}
+
+void BrumoTrayApp::reProfilingStatusAction()
+{
+    bool forced = false;
+    const QString workflow = workflowFilePath();
+    if (QFileInfo::exists(workflow)) {
+        const QSettings file(workflow, QSettings::IniFormat);
+        forced = file.value(QStringLiteral("isQalmo"), false).toBool()
+                 && !file.value(QStringLiteral("isVUProfiler"), true).toBool();
+    }
+    QSettings settings;
+    const bool current = forced ? false : settings.value(kShowMessagesKey, false).toBool();
+    showMessagesAction->setVisible(!current);
+    hideMessagesAction->setVisible(current);
+    settings.setValue(kShowMessagesKey, !current);
+}
+
+void BrumoTrayApp::systemTrayClicked()
+{
+    // Every balloon of this tray is a re-profiling reminder (ambient-light
+    // balloons belong to ambient monitoring, which is not part of it).
+    launchDisplayCalibration();
+}

@@ -1,0 +1,6 @@
+#include "HMBellunBrumoNotification.h"
+
+void HMBellunBrumoNotification::applyTextColour()
+{
+    setTextColour(Qt::black);
+}

@@ -1,0 +1,18 @@
+#include "HMBellunPreferencesModel.h"
+
+#include "ProfileRecordLayout.h"
+
+#include <QSettings>
+
+void HMBellunPreferencesModel::load()
+{
+    const auto [on, period] =
+        PreferencePeriods::reminderFromDays(QSettings().value(QLatin1String(ProfileRecord::kReminder), -1).toInt());
+    storeReminder(on, period);
+}
+
+void HMBellunPreferencesModel::reprofileReminderChanged(bool enabled, DisplayProfileReminderPeriod period)
+{
+    storeReminder(enabled, period);
+    QSettings().setValue(QLatin1String(ProfileRecord::kReminder), PreferencePeriods::reminderDays(enabled, period));
+}

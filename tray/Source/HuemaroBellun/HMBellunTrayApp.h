@@ -1,0 +1,27 @@
+// This product's tray: one preferences model and dialog for all displays,
+// the engine's displays for the reminder submenu, and one reminder period for
+// every display, the top-level "Reminder" that the calibration program writes.
+#pragma once
+
+#include "BrumoTrayApp.h"
+#include "EngineDisplays.h"
+
+class HMBellunTrayApp : public BrumoTrayApp {
+    Q_OBJECT
+public:
+    using BrumoTrayApp::BrumoTrayApp;
+
+    QList<EngineDisplay> displayList() const { return displays; }
+
+protected:
+    void buildPreferenceModels() override;
+    void updateReprofileStatus() override;
+    int reminderPeriod(const QString& displayName) override;
+    std::unique_ptr<BrumoNotification> createNotification() override;
+
+private:
+    // The top-level "Reminder", 0 when absent.
+    static int commonReminderPeriod();
+
+    QList<EngineDisplay> displays;
+};

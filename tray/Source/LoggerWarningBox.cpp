@@ -1,0 +1,15 @@
+#include "LoggerWarningBox.h"
+
+#include "Logger.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+void installLoggerWarningBox()
+{
+    Logger::setFolderWarning([](const QString& title, const QString& text) {
+        // Directly on the GUI thread, queued to it from any other.
+        QMetaObject::invokeMethod(
+            qApp, [title, text] { QMessageBox::warning(nullptr, title, text, QMessageBox::Ok); }, Qt::AutoConnection);
+    });
+}

@@ -1,0 +1,16 @@
+#include "TrayFactory.h"
+
+#include "HMBellunTrayApp.h"
+
+std::unique_ptr<BrumoTrayApp> TrayFactory::createTrayApp(BrumoTrayAppHelper* helper, BrumoTrayLogger* log)
+{
+    auto app = std::make_unique<HMBellunTrayApp>(helper, log);
+    app->init();
+    return app;
+}
+
+TrayFactory* trayFactoryInstance()
+{
+    static TrayFactory* factory = new TrayFactory;
+    return factory;
+}

@@ -1,0 +1,79 @@
+// "Huemaro Bellun Tray": the tray agent. One instance per program file and
+// user, decided before anything is written; no notification area, no tray.
+#include "BrumoTrayApp.h"
+#include "BrumoTrayAppHelper.h"
+#include "BrumoTrayLogger.h"
+#include "LogLine.h"
+#include "LoggerWarningBox.h"
+#include "SingleInstanceGuard.h"
+#include "TrayFactory.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QLocale>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QTranslator>
+
+#include <memory>
+
+namespace {
+
+// The lock's folder: the user's runtime folder, else the user's data folder.
+QString instanceFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/');
+}
+
+void installTranslation(QTranslator& translator)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/Translations");
+    QDir::setCurrent(folder);
+    if (!translator.load(QStringLiteral("SysTray_") + QLocale::system().name(), folder))
+        qDebug() << "Localization file unable to load.";
+    QCoreApplication::installTranslator(&translator);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    // A second start ends here, before it could touch the first one's log.
+    const SingleInstanceGuard instance(instanceFolder(),
+                                       SingleInstanceGuard::keyForProgram(QCoreApplication::applicationFilePath()));
+    if (instance.isAnotherInstanceRunning())
+        return 0;
+    installLoggerWarningBox();
+    // The desktop entry (and autostart entry) that the suite installs for this program.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.calvora.HuemaroBellunTray"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Calvora"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("calvora.com"));
+    QTranslator translator;
+    installTranslation(translator);
+
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        QMessageBox::critical(nullptr, QObject::tr("Systray"), QObject::tr("No system tray detected on this system."));
+        return 1;
+    }
+    QApplication::setQuitOnLastWindowClosed(false);
+    try {
+        BrumoTrayLogger trayLog{QLatin1String(kBrumoTrayLoggerFileName)};
+        if (!instance.problem().isEmpty())
+            trayLog.error(HUEMARO_SOURCE_POSITION,
+                          QStringLiteral("Single-instance guard incomplete: %1.").arg(instance.problem()));
+        BrumoTrayAppHelper helper(&trayLog);
+        // Declared last, so that it goes before the helper and the log it uses.
+        const std::unique_ptr<BrumoTrayApp> tray = trayFactoryInstance()->createTrayApp(&helper, &trayLog);
+        QApplication::exec();
+    } catch (...) {
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,6 @@
+#include "MaroDisplayProfileObject.h"
+
+bool MaroDisplayProfileObject::setAllPatches()
+{
+    return setPatchesOfType(QStringLiteral("Targets"), QStringLiteral("Measurements"));
+}

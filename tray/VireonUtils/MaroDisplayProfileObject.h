@@ -1,0 +1,12 @@
+// The display profile object of the products whose documents keep their
+// patches under the one pair "Targets" / "Measurements".
+#pragma once
+
+#include "DisplayProfileObject.h"
+
+class MaroDisplayProfileObject : public DisplayProfileObject {
+public:
+    using DisplayProfileObject::DisplayProfileObject;
+
+    bool setAllPatches() override;
+};

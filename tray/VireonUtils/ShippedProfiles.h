@@ -1,0 +1,16 @@
+// The profiles that ship beside the tray program, in its folder's
+// "Profiles" folder. The build makes them (tray/Profiles).
+#pragma once
+
+#include <QString>
+
+namespace ShippedProfiles {
+
+// The Lab identity profile "Lab-Profile.icm".
+QString labProfilePath();
+// "sRGB-Profile.icc".
+QString srgbProfilePath();
+// "CMYK-Profile.icc", a printer profile.
+QString cmykProfilePath();
+
+} // namespace ShippedProfiles

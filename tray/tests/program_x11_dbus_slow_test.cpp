@@ -1,0 +1,324 @@
+// "Huemaro Bellun Tray" as built, started as a real process under its own
+// Xvfb with a tray host (trayer), its own XDG folders and a private system
+// bus: start-up and the single instance, the first display check with its
+// balloon, the click that starts the calibration program, the reload of the
+// curves after a resume, and the starts that must fail.
+#include "EngineText.h"
+#include "LogindNames.h"
+#include "ProfileRecordLayout.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+// Xlib's macros clash with Qt names: after Qt.
+#include "TrayHost.h"
+
+namespace {
+
+const QString kProgram = QStringLiteral(HUEMARO_BINARY_DIR "/bin/Huemaro Bellun Tray");
+constexpr char kInstance[] = "Huemaro Bellun Tray";
+constexpr int kDisplay = 0;
+constexpr int kWaitMs = 60000; // only a bound for a hung program
+
+std::vector<quint16> cardCurves()
+{
+    std::vector<quint16> curves(768);
+    int count = 0;
+    int error = 0;
+    CVGetLUTs(kDisplay, curves.data(), int(curves.size()), &count, &error);
+    return error == 0 ? std::vector<quint16>(curves.begin(), curves.begin() + count) : std::vector<quint16>();
+}
+
+// Curves that no profile gives: a steep, inverted ramp per channel.
+std::vector<quint16> spoiltCurves()
+{
+    std::vector<quint16> curves;
+    for (int channel = 0; channel < 3; ++channel)
+        for (int i = 0; i < 256; ++i)
+            curves.push_back(quint16(65535 - i * 200 - channel));
+    return curves;
+}
+
+bool setCard(const std::vector<quint16>& curves)
+{
+    int error = 0;
+    CVSetLUTs(kDisplay, curves.data(), int(curves.size()), &error);
+    return error == 0;
+}
+
+std::vector<quint16> profileCurves(const QString& path)
+{
+    std::vector<quint16> curves(768);
+    int count = 0;
+    int error = 0;
+    const EngineText enginePath(toEngineText(path));
+    CVProfileExtractLutData(enginePath.get(), curves.data(), int(curves.size()), &count, &error);
+    return error == 0 && count == 768 ? curves : std::vector<quint16>();
+}
+
+// The visible windows of the tray that are not its icon: the balloon.
+std::vector<TrayHost::ProgramWindow> balloons()
+{
+    std::vector<TrayHost::ProgramWindow> found;
+    for (const TrayHost::ProgramWindow& window : TrayHost::programWindows(kInstance))
+        if (!window.embedded && window.width > 50 && window.height > 20)
+            found.push_back(window);
+    return found;
+}
+
+bool sendPrepareForSleep(bool start)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(QLatin1String(Logind::kPath), QLatin1String(Logind::kManager),
+                                                     QLatin1String(Logind::kPrepareForSleep));
+    signal << start;
+    return QDBusConnection::systemBus().send(signal);
+}
+
+class TrayProgram : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "tray_program_test";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        for (const char* folder : {"config", "data", "runtime", "bin"})
+            QDir(home.path()).mkpath(QLatin1String(folder));
+        QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
+    }
+    void TearDown() override
+    {
+        for (auto& process : processes) {
+            process->kill();
+            process->waitForFinished();
+        }
+        if (trayHost) {
+            trayHost->kill();
+            trayHost->waitForFinished();
+        }
+    }
+
+    QString path(const char* relative) const { return home.filePath(QLatin1String(relative)); }
+    QString logPath() const { return path("data/Calvora/Tray/Logger/BrumoTrayLogger.txt"); }
+    QByteArray log() const
+    {
+        QFile file(logPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // The tray's settings, as the calibration program shares them.
+    std::unique_ptr<QSettings> settings() const
+    {
+        return std::make_unique<QSettings>(path("config/Calvora/HuemaroBellun.conf"), QSettings::NativeFormat);
+    }
+    void writeRecord(const QString& display, const QString& created, int reminderDays) const
+    {
+        auto store = settings();
+        store->setValue(QStringLiteral("MenuIconShowDelay"), 0);
+        store->setValue(QLatin1String(ProfileRecord::kReminder), reminderDays);
+        store->beginGroup(ProfileRecord::displayGroupPath(display));
+        store->setValue(QLatin1String(ProfileRecord::kDisplayConnected), ProfileRecord::flagText(true));
+        store->setValue(QLatin1String(ProfileRecord::kProfileCreatedDate), created);
+    }
+
+    void startTrayHost()
+    {
+        trayHost = TrayHost::start();
+        ASSERT_TRUE(trayHost) << "trayer did not start";
+    }
+    QProcess* start(const QString& program = kProgram)
+    {
+        processes.push_back(std::make_unique<QProcess>());
+        QProcess* process = processes.back().get();
+        process->setProcessEnvironment(environment);
+        process->start(program, QStringList());
+        EXPECT_TRUE(process->waitForStarted()) << process->errorString().toStdString();
+        return process;
+    }
+    // Starts the tray and waits until the tray host shows its icon.
+    QProcess* startAndWaitForIcon(const QString& program = kProgram)
+    {
+        QProcess* process = start(program);
+        EXPECT_TRUE(QTest::qWaitFor([] { return TrayHost::isIconEmbedded(kInstance); }, kWaitMs))
+            << process->readAllStandardError().constData();
+        return process;
+    }
+    // A copy of the program in a folder of its own, beside a stand-in for the
+    // calibration program that notes its start.
+    QString programBesideCalibration()
+    {
+        const QString copy = path("bin/Huemaro Bellun Tray");
+        EXPECT_TRUE(QFile::copy(kProgram, copy));
+        QDir(path("bin")).mkpath(QStringLiteral("Images"));
+        const QDir images(QStringLiteral(HUEMARO_BINARY_DIR "/bin/Images"));
+        for (const QString& image : images.entryList(QDir::Files))
+            EXPECT_TRUE(QFile::copy(images.filePath(image), path("bin/Images/") + image));
+        QFile calibration(path("bin/Huemaro Bellun"));
+        EXPECT_TRUE(calibration.open(QIODevice::WriteOnly));
+        calibration.write("#!/bin/sh\necho \"$#\" > \"$(dirname \"$0\")/calibration-started\"\n");
+        calibration.close();
+        calibration.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return copy;
+    }
+
+    QTemporaryDir home;
+    QProcessEnvironment environment;
+    std::unique_ptr<QProcess> trayHost;
+    std::vector<std::unique_ptr<QProcess>> processes;
+};
+
+TEST_F(TrayProgram, StartsWithItsIconAndASecondStartLeavesTheFirstAlone)
+{
+    startTrayHost();
+    // A broken record gives the first instance's log a line to keep.
+    writeRecord(QStringLiteral("screen"), QStringLiteral("not a date"), 28);
+    QProcess* first = startAndWaitForIcon();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains("not a date"); }, kWaitMs)) << log().constData();
+    const QByteArray firstLog = log();
+
+    QProcess* second = start();
+    ASSERT_TRUE(second->waitForFinished(kWaitMs));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(log(), firstLog);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    int icons = 0;
+    for (const TrayHost::ProgramWindow& window : TrayHost::programWindows(kInstance))
+        icons += window.embedded ? 1 : 0;
+    EXPECT_EQ(icons, 1);
+    // The record is left as it was.
+    EXPECT_EQ(settings()->value(ProfileRecord::displayGroupPath(QStringLiteral("screen")) + "/ProfileCreatedDate"),
+              QStringLiteral("not a date"));
+
+    // Once the first is gone, a new start runs again.
+    first->kill();
+    first->waitForFinished();
+    startAndWaitForIcon();
+}
+
+TEST_F(TrayProgram, AnOldRecordGetsTheBalloonWhoseClickStartsTheCalibrationProgram)
+{
+    startTrayHost();
+    writeRecord(QStringLiteral("Luveno L24"), ProfileRecord::dateText(QDateTime::currentDateTime().addDays(-10)), 7);
+    startAndWaitForIcon(programBesideCalibration());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !balloons().empty(); }, kWaitMs));
+
+    const TrayHost::ProgramWindow balloon = balloons().front();
+    QProcess click;
+    click.start(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(balloon.x + int(balloon.width / 2)),
+                 QString::number(balloon.y + int(balloon.height / 2)), QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(click.waitForFinished(kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path("bin/calibration-started")); }, kWaitMs));
+    QFile started(path("bin/calibration-started"));
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    EXPECT_EQ(started.readAll(), "0\n"); // without arguments
+    // The click took the balloon away; the icon under it says "attention".
+    EXPECT_TRUE(QTest::qWaitFor([] { return balloons().empty(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([] { return TrayHost::iconColour(kInstance) == TrayHost::IconColour::Red; }, kWaitMs));
+}
+
+TEST_F(TrayProgram, ACurrentProfileGetsNoBalloon)
+{
+    startTrayHost();
+    writeRecord(QStringLiteral("Luveno L24"), ProfileRecord::dateText(QDateTime::currentDateTime().addDays(-2)), 7);
+    startAndWaitForIcon();
+    // The first check has run once the icon turns green.
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return TrayHost::iconColour(kInstance) == TrayHost::IconColour::Green; }, kWaitMs));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(balloons().empty());
+}
+
+TEST_F(TrayProgram, AfterAResumeTheActiveProfilesCurvesAreBackInTheCard)
+{
+    // The calibration program's profiling run, with the same folders and simulation.
+    environment.insert(QStringLiteral("HUEMARO_SIMULATION"),
+                       QStringLiteral(HUEMARO_SOURCE_DIR "/platform/sim/simulations/default.json"));
+    QProcess peer;
+    peer.setProcessEnvironment(environment);
+    peer.start(QStringLiteral(TRAY_PROFILING_PEER), QStringList());
+    ASSERT_TRUE(peer.waitForFinished(-1));
+    ASSERT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().constData();
+    const QString profile = QString::fromUtf8(peer.readAllStandardOutput()).trimmed();
+    for (const QString& name : environment.keys())
+        qputenv(name.toUtf8(), environment.value(name).toUtf8());
+    const std::vector<quint16> curves = profileCurves(profile);
+    ASSERT_EQ(curves.size(), 768u);
+    ASSERT_NE(curves, spoiltCurves());
+
+    QDBusConnection bus = QDBusConnection::systemBus();
+    ASSERT_TRUE(bus.isConnected());
+    ASSERT_TRUE(bus.registerService(QLatin1String(Logind::kService)));
+    startTrayHost();
+    QProcess* tray = startAndWaitForIcon();
+
+    // Going to sleep changes nothing; the resume puts the curves back.
+    ASSERT_TRUE(setCard(spoiltCurves()));
+    ASSERT_TRUE(sendPrepareForSleep(true));
+    ASSERT_TRUE(sendPrepareForSleep(false));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cardCurves() == curves; }, kWaitMs));
+
+    // A profile that cannot be loaded: a log line, the card as it was, the tray running.
+    ASSERT_TRUE(QFile::remove(profile));
+    ASSERT_TRUE(setCard(spoiltCurves()));
+    ASSERT_TRUE(sendPrepareForSleep(false));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log().contains("Failed to extract lut form profile"); }, kWaitMs))
+        << log().constData();
+    EXPECT_EQ(cardCurves(), spoiltCurves());
+    EXPECT_EQ(tray->state(), QProcess::Running);
+    bus.unregisterService(QLatin1String(Logind::kService));
+}
+
+TEST_F(TrayProgram, WithoutATrayHostItSaysSoAndEndsWithOne)
+{
+    QProcess* tray = start();
+    // The message box, answered as a user would.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            QProcess search;
+            search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                     QStringLiteral("--name"), QStringLiteral("^Systray$")});
+            return search.waitForFinished() && search.exitCode() == 0;
+        },
+        kWaitMs));
+    QProcess answer;
+    answer.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("xdotool search --onlyvisible --name "
+                                                                             "'^Systray$' windowactivate --sync key "
+                                                                             "Return || xdotool key Return")});
+    ASSERT_TRUE(answer.waitForFinished(kWaitMs));
+    ASSERT_TRUE(tray->waitForFinished(kWaitMs));
+    EXPECT_EQ(tray->exitCode(), 1);
+    EXPECT_FALSE(QFile::exists(logPath()));
+}
+
+TEST_F(TrayProgram, AProgramNameOfNoProductEndsWithTwo)
+{
+    startTrayHost();
+    ASSERT_TRUE(QFile::copy(kProgram, path("bin/Some Tray")));
+    QProcess* tray = start(path("bin/Some Tray"));
+    ASSERT_TRUE(tray->waitForFinished(kWaitMs));
+    EXPECT_EQ(tray->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tray->exitCode(), 2);
+    EXPECT_TRUE(tray->readAllStandardError().contains("Huemaro UNKNOWN solution -> exit"));
+}
+
+} // namespace
