@@ -12,3 +12,7 @@
 // inverse stage). Nothing when on is 0 or the PCS is neither 'XYZ ' nor
 // 'Lab '. Words in the engine encoding of the PCS.
 NxoErr nxoScalePerceptualBlack(int on, int direction, std::uint16_t* words, std::uint32_t pcs);
+// The same on three doubles of a colorimetric space, in place; 20704 for a
+// space the colorimetric hub does not know.
+NxoErr nxoPerceptualBlackToV4(double* values, std::uint32_t signature);
+NxoErr nxoPerceptualBlackFromV4(double* values, std::uint32_t signature);

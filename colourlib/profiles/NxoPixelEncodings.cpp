@@ -1,7 +1,7 @@
 #include "profiles/NxoPixelEncodings.h"
 
+#include "colour/NxoSignatures.h"
 #include "foundation/numerics/NxoQuantize.h"
-#include "profiles/NxoEngineChannels.h"
 #include "profiles/NxoProfile.h"
 
 #include <cstring>
@@ -26,7 +26,7 @@ Range engineRange(std::uint32_t s, int channel)
 {
     if (s == lab)
         return channel == 0 ? Range{0.0, 100.0} : Range{-128.0, 127.0};
-    return Range{nxoEngineChannelMinimum(s, channel), nxoEngineChannelMaximum(s, channel)};
+    return Range{nxoChannelMinimum(s, channel), nxoChannelMaximum(s, channel)};
 }
 
 Range labV2Range(int channel)
@@ -65,14 +65,14 @@ void copyIfDistinct(const void* source, void* destination, std::size_t bytes)
 
 std::size_t channels(std::uint32_t s)
 {
-    return static_cast<std::size_t>(nxoEngineChannelCount(s));
+    return static_cast<std::size_t>(nxoChannelCount(s));
 }
 
 } // namespace
 
 NxoErr nxoDecodeEngineColor16(std::uint32_t s, const std::uint16_t* words, double* values)
 {
-    const int n = nxoEngineChannelCount(s);
+    const int n = nxoChannelCount(s);
     for (int i = 0; i < n; ++i) {
         const Range r = engineRange(s, i);
         values[i] = nxoDequantize16(words[i], r.lo, r.hi);
@@ -82,7 +82,7 @@ NxoErr nxoDecodeEngineColor16(std::uint32_t s, const std::uint16_t* words, doubl
 
 NxoErr nxoEncodeEngineColor16(std::uint32_t s, const double* values, std::uint16_t* words)
 {
-    const int n = nxoEngineChannelCount(s);
+    const int n = nxoChannelCount(s);
     for (int i = 0; i < n; ++i) {
         const Range r = engineRange(s, i);
         words[i] = nxoQuantize16(values[i], r.lo, r.hi);
@@ -150,7 +150,7 @@ NxoErr nxoDecodeColor8(std::uint32_t s, const std::uint8_t* bytes, double* value
             values[i] = bytes[i];
         return nxoNoErr;
     }
-    const int n = nxoEngineChannelCount(s);
+    const int n = nxoChannelCount(s);
     for (int i = 0; i < n; ++i)
         values[i] = nxoDequantize8(bytes[i], engineRange(s, i).lo, engineRange(s, i).hi);
     return nxoNoErr;
@@ -168,7 +168,7 @@ NxoErr nxoEncodeColor8(std::uint32_t s, const double* values, std::uint8_t* byte
             bytes[i] = static_cast<std::uint8_t>(truncated(values[i], 255.0));
         return nxoNoErr;
     }
-    const int n = nxoEngineChannelCount(s);
+    const int n = nxoChannelCount(s);
     for (int i = 0; i < n; ++i)
         bytes[i] = nxoQuantize8(values[i], engineRange(s, i).lo, engineRange(s, i).hi);
     return nxoNoErr;
@@ -263,7 +263,7 @@ std::uint8_t signLab(std::size_t i, std::uint8_t b)
 NxoErr convertGrayLabExtra(std::uint32_t s, std::size_t count, const std::uint8_t* source, std::uint8_t* destination,
                            int extra)
 {
-    if (s == nxoGraySignature)
+    if (s == nxoSigGrayComplement)
         convertWithExtras(count, 1, extra, source, destination, invert);
     else if (s == labS)
         convertWithExtras(count, 3, extra, source, destination, signLab);
@@ -308,7 +308,7 @@ template <typename LabConvert>
 NxoErr convertPixels16(std::uint32_t s, std::size_t count, const std::uint16_t* source, std::uint16_t* destination,
                        int extra, LabConvert labConvert)
 {
-    if (s == nxoGraySignature)
+    if (s == nxoSigGrayComplement)
         convertWords(count, 1, extra, source, destination,
                      [](std::size_t, std::uint16_t w) { return static_cast<std::uint16_t>(65535 - w); });
     else if (s == labS)

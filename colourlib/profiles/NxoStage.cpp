@@ -9,11 +9,26 @@ namespace {
 template <typename Stage>
 void freeStageData(Stage* stage)
 {
-    if (stage == nullptr || stage->kind != nxoStageKindLut)
+    if (stage == nullptr)
         return;
-    nxoFreeCurveSet(&stage->block.lut.inputCurves);
-    nxoFreeCurveSet(&stage->block.lut.outputCurves);
-    nxoFreeCurveSet(&stage->block.lut.mCurves);
+    switch (stage->kind) {
+    case nxoStageKindMatrixForward:
+    case nxoStageKindMatrixInverse:
+        for (NxoCurveSet& trc : stage->block.matrixTrc.trc)
+            nxoFreeCurveSet(&trc);
+        break;
+    case nxoStageKindGrayForward:
+    case nxoStageKindGrayInverse:
+        nxoFreeCurveSet(&stage->block.gray.trc);
+        break;
+    case nxoStageKindLut:
+        nxoFreeCurveSet(&stage->block.lut.inputCurves);
+        nxoFreeCurveSet(&stage->block.lut.outputCurves);
+        nxoFreeCurveSet(&stage->block.lut.mCurves);
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace

@@ -1,0 +1,268 @@
+#include "profiles/NxoTransformApply.h"
+
+#include "colour/NxoColorimetricHub.h"
+#include "colour/NxoSignatures.h"
+#include "profiles/NxoEngineProfileApi.h"
+#include "profiles/NxoPixelEncodings.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t lab = nxoSig('L', 'a', 'b', ' ');
+
+// The engine's words of one pixel hold at most 10 channels; codecs of
+// spaces with more would run past them.
+bool fitsPixel(std::uint32_t space)
+{
+    return nxoChannelCount(space) <= nxoMaxStageChannels;
+}
+
+int channelsOf(std::uint32_t space)
+{
+    return std::clamp<int>(nxoChannelCount(space), 0, nxoMaxStageChannels);
+}
+
+void unpack(const void* in, std::uint32_t space, int format, std::uint16_t* work)
+{
+    const int n = channelsOf(space);
+    if (format == 1) {
+        const auto* bytes = static_cast<const std::uint8_t*>(in);
+        for (int i = 0; i < n; ++i)
+            work[i] = static_cast<std::uint16_t>(bytes[i] * 257);
+    } else {
+        std::memcpy(work, in, sizeof(std::uint16_t) * static_cast<std::size_t>(n));
+    }
+}
+
+void pack(const std::uint16_t* work, std::uint32_t space, int n, int format, void* out)
+{
+    if (format == 1) {
+        auto* bytes = static_cast<std::uint8_t*>(out);
+        for (int i = 0; i < n; ++i)
+            bytes[i] = static_cast<std::uint8_t>(space == lab ? work[i] / 257 : work[i] >> 8);
+    } else {
+        std::memcpy(out, work, sizeof(std::uint16_t) * static_cast<std::size_t>(n));
+    }
+}
+
+// The side flags of stage i of count for the three leave-out flags.
+int sidesOf(int i, int count, bool noFirstInput, bool noBody, bool noLastOutput)
+{
+    int sides = nxoSideInput | nxoSideBody | nxoSideOutput;
+    if (noFirstInput && i == 0)
+        sides &= ~nxoSideInput;
+    if (noBody)
+        sides &= ~nxoSideBody;
+    if (noLastOutput && i == count - 1)
+        sides &= ~nxoSideOutput;
+    return sides;
+}
+
+template <typename Transform>
+NxoErr translateParts(const void* in, void* out, const Transform* t, int format, bool noFirstInput, bool noBody,
+                      bool noLastOutput)
+{
+    if (in == nullptr || out == nullptr || t == nullptr)
+        return nxoErrBadArgument;
+    std::uint16_t work[nxoMaxStageChannels] = {};
+    std::uint32_t space = t->inputSpace;
+    unpack(in, space, format, work);
+    const int count = std::clamp<int>(t->stageCount, 0, nxoMaxTransformStages);
+    const auto countWord = static_cast<std::uint16_t>(count);
+    bool neutralized = false;
+    NxoErr err = nxoNoErr;
+    for (int i = 0; i < count && err == nxoNoErr; ++i) {
+        if (t->neutralGray && !neutralized && space != 0 && nxoIsColorimetricSignature(space)) {
+            nxoNeutralizeColor(space, work);
+            neutralized = true;
+        }
+        if (t->stageCallback != nullptr)
+            t->stageCallback(static_cast<std::uint16_t>(i), countWord, space, work, t->userData);
+        err = nxo_engine::applyStage(&t->stages[i], work, work, space, &space,
+                                     sidesOf(i, count, noFirstInput, noBody, noLastOutput), t->singleProfile);
+    }
+    if (err == nxoNoErr && t->stageCallback != nullptr)
+        t->stageCallback(countWord, countWord, space, work, t->userData);
+    // A chain that failed in an inner space may have more channels there
+    // than the output buffer holds.
+    pack(work, space, std::min(channelsOf(space), channelsOf(t->outputSpace)), format, out);
+    return err;
+}
+
+template <typename Transform>
+NxoErr translateEx(const void* in, void* out, const Transform* t, int format, int partial)
+{
+    return translateParts(in, out, t, format, partial != 0, false, partial != 0);
+}
+
+// One side of one stage: the input side of the first or the output side of
+// the last.
+template <typename Transform>
+NxoErr applyEndSide(const void* in, void* out, const Transform* t, int inFormat, int outFormat, bool first)
+{
+    if (in == nullptr || out == nullptr || t == nullptr || t->stageCount < 1)
+        return nxoErrBadArgument;
+    std::uint16_t work[nxoMaxStageChannels] = {};
+    std::uint32_t space = first ? t->inputSpace : t->outputSpace;
+    unpack(in, space, inFormat, work);
+    const auto& stage = t->stages[first ? 0 : std::min<int>(t->stageCount, nxoMaxTransformStages) - 1];
+    const NxoErr err = nxo_engine::applyStage(&stage, work, work, first ? 0 : space, &space,
+                                              first ? nxoSideInput : nxoSideOutput, t->singleProfile);
+    pack(work, space, channelsOf(space), outFormat, out);
+    return err;
+}
+
+template <typename Transform>
+NxoErr translatePixels(const Transform* t, const void* in, void* out, std::size_t count, int inChannels,
+                       int outChannels, int inExtra, int outExtra, int format)
+{
+    if (count == 0)
+        return nxoNoErr;
+    if (t == nullptr || in == nullptr || out == nullptr || inExtra < 0 || outExtra < 0
+        || inChannels != channelsOf(t->inputSpace) || outChannels != channelsOf(t->outputSpace))
+        return nxoErrBadArgument;
+    const std::size_t bytes = format == 1 ? 1 : 2;
+    const std::size_t inStride = static_cast<std::size_t>(inChannels + inExtra) * bytes;
+    const std::size_t outStride = static_cast<std::size_t>(outChannels + outExtra) * bytes;
+    const auto* source = static_cast<const std::uint8_t*>(in);
+    auto* destination = static_cast<std::uint8_t*>(out);
+    for (std::size_t i = 0; i < count; ++i) {
+        const NxoErr err = translateEx(source + i * inStride, destination + i * outStride, t, format, 0);
+        if (err != nxoNoErr)
+            return err;
+    }
+    return nxoNoErr;
+}
+
+template <typename Transform>
+NxoErr translateValues(const Transform* t, const double* values, double* out)
+{
+    if (t == nullptr || values == nullptr || out == nullptr || !fitsPixel(t->inputSpace) || !fitsPixel(t->outputSpace))
+        return nxoErrBadArgument;
+    std::uint16_t words[nxoMaxStageChannels] = {};
+    nxoEncodeEngineColor16(t->inputSpace, values, words);
+    const NxoErr err = translateEx(words, words, t, 2, 0);
+    nxoDecodeEngineColor16(t->outputSpace, words, out);
+    return err;
+}
+
+} // namespace
+
+NxoErr nxoTranslatePixel(const void* in, void* out, const NxoTransform* transform, int format)
+{
+    return translateEx(in, out, transform, format, 0);
+}
+
+NxoErr nxoTranslatePixelW(const void* in, void* out, const NxoTransformW* transform, int format)
+{
+    return translateEx(in, out, transform, format, 0);
+}
+
+NxoErr nxoTranslatePixelEx(const void* in, void* out, const NxoTransform* transform, int format, int partial)
+{
+    return translateEx(in, out, transform, format, partial);
+}
+
+NxoErr nxoTranslatePixelExW(const void* in, void* out, const NxoTransformW* transform, int format, int partial)
+{
+    return translateEx(in, out, transform, format, partial);
+}
+
+NxoErr nxoTranslatePixelPartial(const void* in, void* out, const NxoTransform* transform, int format)
+{
+    return translateEx(in, out, transform, format, 1);
+}
+
+NxoErr nxoTranslatePixelPartialW(const void* in, void* out, const NxoTransformW* transform, int format)
+{
+    return translateEx(in, out, transform, format, 1);
+}
+
+NxoErr nxoTranslatePixelParts(const void* in, void* out, const NxoTransform* transform, int format, int noFirstInput,
+                              int noBody, int noLastOutput)
+{
+    return translateParts(in, out, transform, format, noFirstInput != 0, noBody != 0, noLastOutput != 0);
+}
+
+NxoErr nxoApplyFirstStageInput(const void* in, void* out, const NxoTransform* transform, int inFormat, int outFormat)
+{
+    return applyEndSide(in, out, transform, inFormat, outFormat, true);
+}
+
+NxoErr nxoApplyFirstStageInputW(const void* in, void* out, const NxoTransformW* transform, int inFormat, int outFormat)
+{
+    return applyEndSide(in, out, transform, inFormat, outFormat, true);
+}
+
+NxoErr nxoApplyLastStageOutput(const void* in, void* out, const NxoTransform* transform, int inFormat, int outFormat)
+{
+    return applyEndSide(in, out, transform, inFormat, outFormat, false);
+}
+
+NxoErr nxoApplyLastStageOutputW(const void* in, void* out, const NxoTransformW* transform, int inFormat, int outFormat)
+{
+    return applyEndSide(in, out, transform, inFormat, outFormat, false);
+}
+
+NxoErr nxoTranslatePixels(const NxoTransform* transform, const void*, const void* in, void* out, std::size_t count,
+                          int inChannels, int outChannels, int inExtra, int outExtra, int format)
+{
+    return translatePixels(transform, in, out, count, inChannels, outChannels, inExtra, outExtra, format);
+}
+
+NxoErr nxoTranslatePixelsW(const NxoTransformW* transform, const void*, const void* in, void* out, std::size_t count,
+                           int inChannels, int outChannels, int inExtra, int outExtra, int format)
+{
+    return translatePixels(transform, in, out, count, inChannels, outChannels, inExtra, outExtra, format);
+}
+
+NxoErr nxoTranslateValues(const NxoTransform* transform, const double* values, double* out)
+{
+    return translateValues(transform, values, out);
+}
+
+NxoErr nxoTranslateValuesW(const NxoTransformW* transform, const double* values, double* out)
+{
+    return translateValues(transform, values, out);
+}
+
+NxoErr nxoTranslateValueArray(const NxoTransform* transform, const double* values, double* out)
+{
+    return translateValues(transform, values, out);
+}
+
+NxoErr nxoTranslateValueArrayW(const NxoTransformW* transform, const double* values, double* out)
+{
+    return translateValues(transform, values, out);
+}
+
+NxoErr nxoTranslateColor(const NxoTransform* transform, std::uint32_t inSpace, const double* values,
+                         std::uint32_t outSpace, double* out)
+{
+    if (transform == nullptr || out == nullptr)
+        return nxoNoErr;
+    if (values == nullptr || !fitsPixel(inSpace) || !fitsPixel(outSpace))
+        return nxoErrBadArgument;
+    std::uint16_t in[nxoMaxStageChannels] = {};
+    std::uint16_t result[nxoMaxStageChannels] = {};
+    nxoEncodeEngineColor16(inSpace, values, in);
+    const NxoErr err = translatePixels(transform, in, result, 1, channelsOf(inSpace), channelsOf(outSpace), 0, 0, 2);
+    nxoDecodeEngineColor16(outSpace, result, out);
+    return err;
+}
+
+NxoErr nxoNeutralizeColor(std::uint32_t signature, std::uint16_t* words)
+{
+    double v[3];
+    nxoDecodeEngineColor16(signature, words, v);
+    NxoErr err = nxoConvertColorimetric(signature, v, lab, v);
+    if (err != nxoNoErr)
+        return err;
+    v[1] = v[2] = 0.0;
+    err = nxoConvertColorimetric(lab, v, signature, v);
+    if (err != nxoNoErr)
+        return err;
+    return nxoEncodeEngineColor16(signature, v, words);
+}
