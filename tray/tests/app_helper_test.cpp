@@ -5,6 +5,7 @@
 #include "TestApplication.h"
 #include "BrumoTrayLogger.h"
 #include "EngineText.h"
+#include "ProfileFixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -180,12 +181,42 @@ TEST_F(AppHelper, AfterAProfilingRunTheReloadPutsTheProfilesCurvesIntoTheCard)
     for (int i = 1; i < 4; ++i)
         EXPECT_TRUE(lines[i].startsWith(QStringLiteral("Uninitialized profile handle : "))) << lines[i].toStdString();
 
+    // A copy whose 'vcgt' cannot be read as three channels: the load fails with
+    // its line and the card keeps its curves.
+    const QString unreadable = colorDirectory() + QStringLiteral("unreadable-curves.icm");
+    ASSERT_TRUE(ProfileFixtures::withUnreadableCurves(path, unreadable));
+    setCard(knownCurves());
+    EXPECT_FALSE(helper->loadCurvesFromProfile(unreadable, kDisplay));
+    EXPECT_EQ(cardCurves(), knownCurves());
+    EXPECT_TRUE(logLines().last().startsWith(
+        QStringLiteral("Failed to extract lut form profile %1. Error Code: ").arg(unreadable)))
+        << logLines().last().toStdString();
+
     // The active profile's file removed behind the engine's back: the load
     // fails and the card keeps its curves.
     ASSERT_TRUE(QFile::remove(path));
     setCard(knownCurves());
     EXPECT_FALSE(helper->reloadCalibrationCurves());
     EXPECT_EQ(cardCurves(), knownCurves());
+}
+
+// A machine without displays: nothing to load, and no success reported.
+TEST_F(AppHelper, ZeroDisplaysReloadNothing)
+{
+    const QByteArray simulation = qgetenv("HUEMARO_SIMULATION");
+    const QString empty = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")) + QStringLiteral("/no-displays.json");
+    QFile file(empty);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{ \"displays\": [] }");
+    file.close();
+    qputenv("HUEMARO_SIMULATION", QFile::encodeName(empty));
+    int count = -1;
+    int error = 0;
+    CVDisplayInfoListRelease(CVGetDisplayList(&count, &error), count);
+    const bool reloaded = helper->reloadCalibrationCurves();
+    qputenv("HUEMARO_SIMULATION", simulation);
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(reloaded);
 }
 
 } // namespace
