@@ -77,7 +77,7 @@ struct NxoProfileState {
     std::uint32_t fileSize;
 };
 
-// The specification comes first, so that a handle can stand for it.
+// The file specification comes first, so that a handle can stand for it.
 struct NxoProfile {
     NxoFileSpec spec;
     NxoProfileState state;

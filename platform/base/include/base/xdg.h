@@ -14,7 +14,7 @@ std::string dataHome();
 std::string configHome();
 // $XDG_CACHE_HOME, else $HOME/.cache.
 std::string cacheHome();
-// $XDG_RUNTIME_DIR, else "": the specification gives it no default, so each
+// $XDG_RUNTIME_DIR, else "": the XDG base directory rules give it no default, so each
 // caller decides what to do without one.
 std::string runtimeDir();
 // $HOME when absolute, else the home folder of the password database; "" when
