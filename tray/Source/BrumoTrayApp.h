@@ -162,6 +162,7 @@ private:
     int product = 0;
     int currentStatus = kStatusCurrent;
     QStringList due;
+    int iconPlacementPolls = 0; // how often a balloon has waited for the icon's place
     int displayRecordCount = 0;
     int recheckIntervalMs = 0;
     QDateTime nextReminder;

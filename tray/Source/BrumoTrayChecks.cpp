@@ -28,6 +28,9 @@ namespace {
 constexpr int kCheckIntervalMs = 60000;
 constexpr int kDefaultRecheckSeconds = 14400;
 constexpr int kBalloonMs = 15000;
+// How long a balloon waits for the tray host to take the icon in.
+constexpr int kIconPlacementPollMs = 200;
+constexpr int kIconPlacementPolls = 50;
 
 const QString kShowMessagesKey = QStringLiteral("MenuIconShowReProfilingMessage");
 
@@ -183,6 +186,14 @@ QString BrumoTrayApp::attentionTitle() const
 
 void BrumoTrayApp::showReprofileMessage()
 {
+    // Until the tray host has embedded the icon it sits at the screen's
+    // origin, and Qt would hang the balloon in that corner, away from the
+    // icon and deaf to its click.
+    if (systemTrayIcon->geometry().topLeft().isNull() && iconPlacementPolls < kIconPlacementPolls) {
+        ++iconPlacementPolls;
+        QTimer::singleShot(kIconPlacementPollMs, this, &BrumoTrayApp::showReprofileMessage);
+        return;
+    }
     QString shortText;
     QString longText;
     reprofileTexts(due, &shortText, &longText);

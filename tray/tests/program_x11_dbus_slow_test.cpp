@@ -173,7 +173,9 @@ protected:
             EXPECT_TRUE(QFile::copy(images.filePath(image), path("bin/Images/") + image));
         QFile calibration(path("bin/Huemaro Bellun"));
         EXPECT_TRUE(calibration.open(QIODevice::WriteOnly));
-        calibration.write("#!/bin/sh\necho \"$#\" > \"$(dirname \"$0\")/calibration-started\"\n");
+        // Written aside and renamed, so the test never reads a half-written note.
+        calibration.write("#!/bin/sh\nnote=\"$(dirname \"$0\")/calibration-started\"\n"
+                          "echo \"$#\" > \"$note.part\" && mv \"$note.part\" \"$note\"\n");
         calibration.close();
         calibration.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return copy;
@@ -219,9 +221,23 @@ TEST_F(TrayProgram, AnOldRecordGetsTheBalloonWhoseClickStartsTheCalibrationProgr
     startTrayHost();
     writeRecord(QStringLiteral("Luveno L24"), ProfileRecord::dateText(QDateTime::currentDateTime().addDays(-10)), 7);
     startAndWaitForIcon(programBesideCalibration());
-    ASSERT_TRUE(QTest::qWaitFor([] { return !balloons().empty(); }, kWaitMs));
+    // The balloon is mapped, then placed: click once two looks agree on where it is.
+    std::vector<TrayHost::ProgramWindow> shown;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<TrayHost::ProgramWindow> before = balloons();
+            shown = balloons();
+            return !shown.empty() && before.size() == shown.size() && before.front().x == shown.front().x
+                   && before.front().y == shown.front().y && before.front().width == shown.front().width;
+        },
+        kWaitMs));
 
-    const TrayHost::ProgramWindow balloon = balloons().front();
+    const TrayHost::ProgramWindow balloon = shown.front();
+    // It points at the icon, wherever the tray host put that.
+    const std::optional<TrayHost::ProgramWindow> icon = TrayHost::embeddedIcon(kInstance);
+    ASSERT_TRUE(icon);
+    const int iconMiddle = icon->x + int(icon->width / 2);
+    EXPECT_TRUE(iconMiddle >= balloon.x - 50 && iconMiddle <= balloon.x + int(balloon.width) + 50);
     QProcess click;
     click.start(QStringLiteral("xdotool"),
                 {QStringLiteral("mousemove"), QString::number(balloon.x + int(balloon.width / 2)),

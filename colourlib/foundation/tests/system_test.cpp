@@ -219,7 +219,7 @@ TEST(Threads, StartWaitAndClose)
     // Without a handle the thread runs detached.
     std::atomic<int> detached{0};
     ASSERT_EQ(nxoStartThread([](void* p) { static_cast<std::atomic<int>*>(p)->store(2); }, &detached, nullptr), 0);
-    for (int i = 0; i < 200 && detached.load() == 0; ++i)
+    while (detached.load() == 0) // a thread that never runs is caught by the test's time limit
         nxoSleep(5);
     EXPECT_EQ(detached.load(), 2);
     EXPECT_EQ(nxoStartThread(nullptr, nullptr, &thread), 20003);

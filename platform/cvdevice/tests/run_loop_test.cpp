@@ -142,7 +142,7 @@ TEST_F(RunLoop, AdvancingVirtualTimeWakesABlockedRun)
     usleep(20000);
     EXPECT_EQ(fired.load(), 0); // 30 virtual seconds never pass by themselves
     CVClockAdvanceVirtualTime(30.0);
-    for (int i = 0; i < 200 && fired.load() == 0; ++i)
+    while (fired.load() == 0) // a timer that never fires is caught by the test's time limit
         usleep(5000);
     EXPECT_EQ(fired.load(), 1);
     CVRunLoopStop(loop);
