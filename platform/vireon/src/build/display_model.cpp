@@ -14,6 +14,12 @@ Vec3 DisplayModel::xyzOfLinear(const Vec3& linear) const
     return out;
 }
 
+Vec3 DisplayModel::xyz(const Vec3& drive) const
+{
+    const Vec3 out = xyzOfLinear(linear(drive));
+    return correction ? correction->apply(drive, out) : out;
+}
+
 Vec3 DisplayModel::linear(const Vec3& drive) const
 {
     const Vec3 d = effectiveDrive(drive);
@@ -44,13 +50,13 @@ bool DisplayModel::driveFor(const Vec3& xyz, Vec3& drive) const
     // model without its cut at full drive (which would leave no slope to follow);
     // callers check the answer on the real model.
     auto unclipped = [this](const Vec3& d) {
-        Vec3 e = d + crosstalk * d;
+        Vec3 e = interacting ? d + crosstalk * d : d;
         Vec3 light;
         for (int c = 0; c < 3; ++c) {
             const double x = std::max(e[c], 0.0);
             light[c] = x <= 1.0 ? curves[c](x) : 1.0 + (x - 1.0) * (1.0 - curves[c](1.0 - 1e-4)) / 1e-4;
         }
-        return xyzOfLinear(light);
+        return correction ? correction->apply(d, xyzOfLinear(light)) : xyzOfLinear(light);
     };
     for (int iteration = 0; iteration < 30; ++iteration) {
         const Vec3 residual = xyz - unclipped(drive);

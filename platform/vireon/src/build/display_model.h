@@ -4,9 +4,11 @@
 #pragma once
 
 #include "build/colour_science.h"
+#include "build/residual_correction.h"
 #include "build/tone_curve.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace vireon::build {
@@ -36,13 +38,16 @@ struct DisplayModel {
     bool lightProducts = false;
     std::array<Vec3, 3> products{};
 
+    // What the physics above leaves of the readings, where they say so.
+    std::shared_ptr<const ResidualCorrection> correction;
+
     // Black + primaries x tone curves and nothing else: a matrix/shaper describes it.
-    bool additive() const { return !interacting && !lightProducts; }
+    bool additive() const { return !interacting && !lightProducts && !correction; }
 
     Vec3 effectiveDrive(const Vec3& drive) const;
     Vec3 linear(const Vec3& drive) const; // light of each channel, 0..1
     Vec3 xyzOfLinear(const Vec3& linear) const;
-    Vec3 xyz(const Vec3& drive) const { return xyzOfLinear(linear(drive)); }
+    Vec3 xyz(const Vec3& drive) const;
     // The drive 0..1 that shows `xyz` as closely as the display can; false when
     // the primaries are singular.
     bool driveFor(const Vec3& xyz, Vec3& drive) const;

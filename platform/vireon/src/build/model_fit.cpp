@@ -129,6 +129,16 @@ constexpr double kDescribed = 1.3;
 constexpr double kClearShare = 0.15;
 constexpr double kPerParameter = 4.0;
 
+// Bandwidths (in drive units) a residual correction is tried with.
+constexpr double kCorrectionBandwidths[] = {0.04, 0.08, 0.16};
+// ... and the share of the misfit its held-out predictions must take off (they
+// are honest: a correction that follows the noise predicts worse, not better).
+constexpr double kCorrectionGain = 0.03;
+// The floor its shares are taken over, in noise floors, and the share of the
+// model's XYZ a correction is expected to reach.
+constexpr double kCorrectionFloor = 3.0;
+constexpr double kCorrectionPrior = 0.02;
+
 // The fit stops when a step gains less than this share of the cost the noise
 // alone makes, or after this many steps.
 constexpr double kNegligibleGain = 1e-7;
@@ -443,6 +453,44 @@ bool clearlyBetter(const FitResult& candidate, const FitResult& current, int add
     return gain > kClearShare * current.misfit * residuals && gain > kPerParameter * added;
 }
 
+// Where the chosen model still leaves clearly more than the noise: a residual
+// correction, at the bandwidth that best predicts each reading from the others,
+// kept only when it predicts them clearly better than the model alone.
+void correctWhatRemains(FitResult& best, const Problem& problem, const ReadingNoise& noise)
+{
+    const double floor = kCorrectionFloor * noise.absolute;
+    const std::size_t n = problem.patches.size();
+    std::vector<Vec3> drives, predicted, measured, sigma;
+    for (const Patch& p : problem.patches) {
+        drives.push_back((1.0 / 255.0) * p.rgb);
+        predicted.push_back(best.model.xyz(drives.back()));
+        measured.push_back(p.xyz);
+        sigma.push_back(noise.sigma(p.xyz));
+    }
+    double bestMisfit = best.misfit;
+    std::shared_ptr<const ResidualCorrection> chosen;
+    for (double bandwidth : kCorrectionBandwidths) {
+        auto correction = std::make_shared<const ResidualCorrection>(drives, predicted, measured, sigma, floor,
+                                                                     kCorrectionPrior, bandwidth);
+        double misfit = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Vec3 lab = colour::xyzToLab(correction->applyLeavingOut(i, predicted[i]), problem.white);
+            const Vec3 d = lab - problem.measuredLab[i];
+            misfit += (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) / (3.0 * problem.labSigma[i] * problem.labSigma[i]);
+        }
+        misfit /= static_cast<double>(n);
+        if (misfit < bestMisfit) {
+            bestMisfit = misfit;
+            chosen = std::move(correction);
+        }
+    }
+    if (!chosen || bestMisfit > (1.0 - kCorrectionGain) * best.misfit)
+        return;
+    DisplayModel corrected = best.model;
+    corrected.correction = std::move(chosen);
+    best = evaluate(corrected, problem);
+}
+
 } // namespace
 
 bool fitDisplayModel(const std::vector<Patch>& patches, const Vec3& white, FitResult& result)
@@ -503,6 +551,8 @@ bool fitDisplayModel(const std::vector<Patch>& patches, const Vec3& white, FitRe
         if (clearlyBetter(withInteraction, best, 6, patches.size()))
             best = std::move(withInteraction);
     }
+    if (best.misfit > kDescribed)
+        correctWhatRemains(best, problem, noise);
     if (!colour::inverse(best.model.primaries) || !std::isfinite(best.rms))
         return false;
     best.noise = noise;
