@@ -109,6 +109,8 @@ void NxoDisplayModel::xyzToDeviceScaled(const double* xyz, double scale, double*
 {
     double linear[3];
     multiply(inverse_, xyz, linear);
+    // A colour without a positive channel (black) cannot be scaled up to the
+    // scale: it is taken as it is.
     const double largest = std::max({linear[0], linear[1], linear[2]});
     for (double& v : linear)
         v = largest > 0 ? v * scale / largest : v * 0.01;

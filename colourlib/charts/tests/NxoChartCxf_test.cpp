@@ -198,6 +198,27 @@ TEST(NxoChartCxf, LoadModeSharesTheParsedDocument)
     unlink(path.c_str());
 }
 
+// With the cache on, names differing only in letter case are two files.
+TEST(NxoChartCxf, TheCacheTellsPathsApartByLetterCase)
+{
+    const std::string upper = tempPath("Chart_case.cxf");
+    const std::string lower = tempPath("chart_case.cxf");
+    SetPtr four(nxoCreateChartData(nxoSigRGB, 4, 2));
+    SetPtr five(nxoCreateChartData(nxoSigRGB, 5, 2));
+    ASSERT_EQ(nxoExportChartCxF(upper.c_str(), four.get(), nullptr), 0);
+    ASSERT_EQ(nxoExportChartCxF(lower.c_str(), five.get(), nullptr), 0);
+    nxoSetChartLoadMode(1);
+    for (const auto& [path, count] : {std::pair{upper, 4}, std::pair{lower, 5}, std::pair{upper, 4}}) {
+        TestChartDataImplementation* read = nullptr;
+        ASSERT_EQ(nxoImportChartCxF(path.c_str(), nxoSigRGB, &read), 0);
+        EXPECT_EQ(read->count(), count) << path;
+        nxoDeleteChartData(read);
+    }
+    nxoSetChartLoadMode(0);
+    unlink(upper.c_str());
+    unlink(lower.c_str());
+}
+
 // Every kind of set comes back from its document as it was written: the
 // signature, the row length, the patch names and every value.
 TEST(NxoChartCxf, WrittenSetsReadBackEqual)
