@@ -1,0 +1,193 @@
+// The shared state of an SDK simulation whose instruments each sit at a
+// hardware path, and the control calls that only add, drop, list and change
+// them. Traits describe the SDK:
+//   Device                  its instrument record (with `path`, `surface`,
+//                           `row` and `options`, stored as JSON)
+//   kName                   the SDK's state files and its instruments' kind
+//                           in the simulation file
+//   fromInstrument(i)       a Device for an attached instrument of the file
+#pragma once
+
+#include "simkit/shared_state.h"
+
+#include "sim/simulation.h"
+
+#include <algorithm>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace simkit {
+
+template <class DeviceType>
+struct DeviceState {
+    using Device = DeviceType;
+
+    std::string simulation; // the simulation file the devices were seeded from
+    std::vector<Device> devices;
+    std::vector<Fault> faults;
+    std::vector<Gate> gates;
+
+    Device* find(const std::string& path)
+    {
+        auto it = std::find_if(devices.begin(), devices.end(), [&](const Device& d) { return d.path == path; });
+        return it == devices.end() ? nullptr : &*it;
+    }
+};
+
+template <class Device>
+void to_json(nlohmann::json& j, const DeviceState<Device>& state)
+{
+    j = nlohmann::json{
+        {"simulation", state.simulation}, {"devices", state.devices}, {"faults", state.faults}, {"gates", state.gates}};
+}
+
+template <class Device>
+void from_json(const nlohmann::json& j, DeviceState<Device>& state)
+{
+    j.at("simulation").get_to(state.simulation);
+    j.at("devices").get_to(state.devices);
+    j.at("faults").get_to(state.faults);
+    j.at("gates").get_to(state.gates);
+}
+
+// The state locked for the object's lifetime, seeded from the simulation file
+// on first use and whenever HUEMARO_SIMULATION names another file.
+template <class Traits>
+class LockedDevices {
+public:
+    using Device = typename Traits::Device;
+    using State = DeviceState<Device>;
+
+    LockedDevices()
+        : mFile(Traits::kName)
+    {
+        bool loaded = false;
+        if (mFile.stored().is_object()) {
+            try {
+                mFile.stored().get_to(mState);
+                loaded = true;
+            } catch (const nlohmann::json::exception&) {
+                // A state of another shape: start over.
+            }
+        }
+        if (!loaded || mState.simulation != currentSimulation())
+            mState = seeded();
+    }
+
+    State& state() { return mState; }
+    void save() { mFile.save(nlohmann::json(mState)); }
+    void replace(State state)
+    {
+        mState = std::move(state);
+        save();
+    }
+    StateFile& file() { return mFile; }
+
+    // The simulation file's attached instruments of this SDK with their faults.
+    static State seeded()
+    {
+        State state;
+        state.simulation = currentSimulation();
+        auto simulation = huemaro::sim::Simulation::fromEnvironment();
+        if (!simulation)
+            return state;
+        for (const huemaro::sim::Instrument& instrument : simulation->instruments()) {
+            if (instrument.kind != Traits::kName || !instrument.attached)
+                continue;
+            state.devices.push_back(Traits::fromInstrument(instrument));
+            for (const huemaro::sim::Fault& fault : instrument.faults) {
+                if (fault.times != 0)
+                    state.faults.push_back(
+                        {fault.call, instrument.hardwarePath, fault.code, fault.times < 0 ? -1 : fault.times});
+            }
+        }
+        return state;
+    }
+
+private:
+    StateFile mFile;
+    State mState;
+};
+
+// Copies an instrument's options from the simulation file: "surface" and
+// "row" (surfaces separated by ';') describe what lies under it, the keys of
+// the simulation itself are left out, every other key is an SDK option.
+template <class Device>
+void takeInstrumentOptions(const huemaro::sim::Instrument& instrument, Device& device)
+{
+    for (const auto& [key, value] : instrument.options) {
+        if (key == "surface") {
+            device.surface = value;
+        } else if (key == "row") {
+            std::istringstream in(value);
+            for (std::string piece; std::getline(in, piece, ';');)
+                device.row.push_back(piece);
+        } else if (key != "vendorId" && key != "productId" && key != "parentPath") {
+            device.options[key] = value;
+        }
+    }
+}
+
+template <class Locked>
+void resetDevicesIn()
+{
+    Locked lock;
+    lock.replace(Locked::seeded());
+    lock.file().clearCalls();
+}
+
+template <class Locked>
+void addDeviceIn(const typename Locked::Device& device, const char* sdk)
+{
+    if (device.path.empty())
+        throw std::invalid_argument(std::string(sdk) + " simulation: a device needs a hardware path");
+    Locked lock;
+    if (auto* existing = lock.state().find(device.path))
+        *existing = device;
+    else
+        lock.state().devices.push_back(device);
+    lock.save();
+}
+
+template <class Locked>
+void removeDeviceIn(const std::string& path)
+{
+    Locked lock;
+    auto& devices = lock.state().devices;
+    devices.erase(std::remove_if(devices.begin(), devices.end(), [&](const auto& d) { return d.path == path; }),
+                  devices.end());
+    lock.save();
+}
+
+template <class Locked>
+std::vector<typename Locked::Device> devicesIn()
+{
+    Locked lock;
+    return lock.state().devices;
+}
+
+template <class Locked>
+std::optional<typename Locked::Device> deviceIn(const std::string& path)
+{
+    Locked lock;
+    if (const auto* found = lock.state().find(path))
+        return *found;
+    return std::nullopt;
+}
+
+// One locked change of the device at the path; throws when there is none.
+template <class Locked, class Change>
+void changeDeviceIn(const std::string& path, const char* sdk, Change change)
+{
+    Locked lock;
+    auto* device = lock.state().find(path);
+    if (!device)
+        throw std::invalid_argument(std::string(sdk) + " simulation: no device at " + path);
+    change(*device);
+    lock.save();
+}
+
+} // namespace simkit
