@@ -112,6 +112,30 @@ private:
     State mState;
 };
 
+// The pieces of a list separated by ';', as SDK options and the simulation
+// file write lists.
+inline std::vector<std::string> splitList(const std::string& text)
+{
+    std::vector<std::string> pieces;
+    std::istringstream in(text);
+    for (std::string piece; std::getline(in, piece, ';');)
+        pieces.push_back(piece);
+    return pieces;
+}
+
+inline bool listContains(const std::vector<std::string>& list, const std::string& text)
+{
+    return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+// An SDK option of the device; "" when it has none.
+template <class Device>
+std::string optionOf(const Device& device, const std::string& key)
+{
+    auto it = device.options.find(key);
+    return it == device.options.end() ? std::string() : it->second;
+}
+
 // Copies an instrument's options from the simulation file: "surface" and
 // "row" (surfaces separated by ';') describe what lies under it, the keys of
 // the simulation itself are left out, every other key is an SDK option.
@@ -122,9 +146,7 @@ void takeInstrumentOptions(const huemaro::sim::Instrument& instrument, Device& d
         if (key == "surface") {
             device.surface = value;
         } else if (key == "row") {
-            std::istringstream in(value);
-            for (std::string piece; std::getline(in, piece, ';');)
-                device.row.push_back(piece);
+            device.row = splitList(value);
         } else if (key != "vendorId" && key != "productId" && key != "parentPath") {
             device.options[key] = value;
         }
