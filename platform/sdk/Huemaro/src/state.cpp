@@ -4,7 +4,7 @@
 
 namespace huemarosim {
 
-SdkTraits::Device SdkTraits::fromInstrument(const huemaro::sim::Instrument& instrument)
+Device SdkTraits::fromInstrument(const huemaro::sim::Instrument& instrument)
 {
     Device device = makeDevice(instrument.hardwarePath, instrument.serial);
     device.display = instrument.display;

@@ -13,14 +13,15 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Device, path, serial, display, surface, row, 
                                    buttonPresses, buttonPressesMs)
 
 struct SdkTraits {
-    using Device = vuprosim::Device;
+    using State = simkit::DeviceState<Device>;
     static constexpr char kName[] = "VuPro";
     static Device fromInstrument(const huemaro::sim::Instrument& instrument);
+    static State seeded() { return simkit::seededDevices<State>(kName, fromInstrument); }
 };
 
-using State = simkit::DeviceState<Device>;
+using State = SdkTraits::State;
 // The state locked for the object's lifetime.
-using Locked = simkit::LockedDevices<SdkTraits>;
+using Locked = simkit::LockedState<SdkTraits>;
 
 // The SDK measurement modes and what each measures.
 bool isReflectanceMode(const std::string& sdkMode);

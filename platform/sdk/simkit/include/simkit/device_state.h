@@ -1,11 +1,12 @@
 // The shared state of an SDK simulation whose instruments each sit at a
 // hardware path, and the control calls that only add, drop, list and change
 // them. Traits describe the SDK:
-//   Device                  its instrument record (with `path`, `surface`,
-//                           `row` and `options`, stored as JSON)
-//   kName                   the SDK's state files and its instruments' kind
-//                           in the simulation file
-//   fromInstrument(i)       a Device for an attached instrument of the file
+//   State       its state (with `simulation`, `devices`, `faults` and `gates`,
+//               stored as JSON; DeviceState when it holds nothing else)
+//   kName       the SDK's state files and its instruments' kind in the
+//               simulation file
+//   seeded()    the state of a fresh session (usually seededDevices)
+// and State::Device, its instrument record, has a `path`.
 #pragma once
 
 #include "simkit/shared_state.h"
@@ -56,12 +57,12 @@ void from_json(const nlohmann::json& j, DeviceState<Device>& state)
 // The state locked for the object's lifetime, seeded from the simulation file
 // on first use and whenever HUEMARO_SIMULATION names another file.
 template <class Traits>
-class LockedDevices {
+class LockedState {
 public:
-    using Device = typename Traits::Device;
-    using State = DeviceState<Device>;
+    using State = typename Traits::State;
+    using Device = typename State::Device;
 
-    LockedDevices()
+    LockedState()
         : mFile(Traits::kName)
     {
         bool loaded = false;
@@ -77,6 +78,8 @@ public:
             mState = seeded();
     }
 
+    static State seeded() { return Traits::seeded(); }
+
     State& state() { return mState; }
     void save() { mFile.save(nlohmann::json(mState)); }
     void replace(State state)
@@ -86,31 +89,42 @@ public:
     }
     StateFile& file() { return mFile; }
 
-    // The simulation file's attached instruments of this SDK with their faults.
-    static State seeded()
-    {
-        State state;
-        state.simulation = currentSimulation();
-        auto simulation = huemaro::sim::Simulation::fromEnvironment();
-        if (!simulation)
-            return state;
-        for (const huemaro::sim::Instrument& instrument : simulation->instruments()) {
-            if (instrument.kind != Traits::kName || !instrument.attached)
-                continue;
-            state.devices.push_back(Traits::fromInstrument(instrument));
-            for (const huemaro::sim::Fault& fault : instrument.faults) {
-                if (fault.times != 0)
-                    state.faults.push_back(
-                        {fault.call, instrument.hardwarePath, fault.code, fault.times < 0 ? -1 : fault.times});
-            }
-        }
-        return state;
-    }
-
 private:
     StateFile mFile;
     State mState;
 };
+
+struct NothingMore {
+    template <class State>
+    void operator()(const huemaro::sim::Instrument&, State&) const
+    {
+    }
+};
+
+// The simulation file's attached instruments of one kind, each made a device
+// by fromInstrument, with their faults; also(instrument, state) adds what
+// else an SDK keeps of an instrument.
+template <class State, class FromInstrument, class Also = NothingMore>
+State seededDevices(const char* kind, FromInstrument fromInstrument, Also also = {})
+{
+    State state;
+    state.simulation = currentSimulation();
+    auto simulation = huemaro::sim::Simulation::fromEnvironment();
+    if (!simulation)
+        return state;
+    for (const huemaro::sim::Instrument& instrument : simulation->instruments()) {
+        if (instrument.kind != kind || !instrument.attached)
+            continue;
+        state.devices.push_back(fromInstrument(instrument));
+        for (const huemaro::sim::Fault& fault : instrument.faults) {
+            if (fault.times != 0)
+                state.faults.push_back(
+                    {fault.call, instrument.hardwarePath, fault.code, fault.times < 0 ? -1 : fault.times});
+        }
+        also(instrument, state);
+    }
+    return state;
+}
 
 // The pieces of a list separated by ';', as SDK options and the simulation
 // file write lists.
