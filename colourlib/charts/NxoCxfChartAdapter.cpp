@@ -58,8 +58,9 @@ struct Sample {
     NxoSignature signature = 0;
     int spectrumType = 0;
     double values[nxoMaxChannels] = {};
-    // A spectrum that cannot be placed on the 380..730 nm grid: the document
-    // is damaged, and reading on without the patch would shift every later one.
+    // Only spectra that cannot be placed on the 380..730 nm grid: the
+    // document is damaged, and reading on without the patch would shift every
+    // later one.
     bool misplacedSpectrum = false;
 };
 
@@ -94,17 +95,18 @@ NxoSignature schemeSignature(const cxf::Object& object, std::size_t channels)
     return channels == 1 ? nxoSigGray : nxoNColorSignature(int(channels));
 }
 
-// The first colour of the object that yields values decides.
+// The first colour of the object that yields values decides; an object
+// whose only values are misplaced spectra is marked as such.
 Sample readSample(const cxf::Object& object)
 {
+    bool misplaced = false;
     for (const cxf::ColorValue& colour : object.colors) {
         Sample sample;
         if (colour.kind == cxf::ColorKind::Spectrum) {
             if (placeSpectrum(colour, &sample))
                 return sample;
-            sample = Sample();
-            sample.misplacedSpectrum = true;
-            return sample;
+            misplaced = true;
+            continue;
         }
         if (colour.values.empty() || colour.values.size() > 10)
             continue;
@@ -134,7 +136,9 @@ Sample readSample(const cxf::Object& object)
                 sample.values[i] *= 255.0 / colour.maxRange;
         return sample;
     }
-    return Sample();
+    Sample none;
+    none.misplacedSpectrum = misplaced;
+    return none;
 }
 
 bool matches(const Sample& sample, NxoSignature wanted, int wantedType)

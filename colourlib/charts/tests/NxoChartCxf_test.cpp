@@ -314,6 +314,24 @@ TEST(NxoChartCxf, BrokenDocumentsAreRefused)
         EXPECT_EQ(read, nullptr) << c.what;
         adapter->release();
     }
+    // A patch that carries a usable colour beside a misplaced spectrum is
+    // read by that colour.
+    huemaro::cxf::Document document;
+    huemaro::cxf::Object object;
+    object.type = "Mixed";
+    object.id = "m";
+    object.colors.push_back(spectrumValue(385, 30, 0.5));
+    huemaro::cxf::ColorValue lab;
+    lab.kind = huemaro::cxf::ColorKind::Lab;
+    lab.values = {50, 1, 2};
+    object.colors.push_back(lab);
+    document.objects.push_back(object);
+    writeDocument(path, document);
+    TestChartDataImplementation* read = nullptr;
+    ASSERT_EQ(nxoImportChartCxF(path.c_str(), 0, &read), 0);
+    EXPECT_EQ(read->signature(), nxoSigLab);
+    nxoDeleteChartData(read);
+
     CXFInterface* adapter = nxoCreateCXFInterface();
     EXPECT_EQ(adapter->readChartData(path.c_str(), 0, nullptr), nxoErrBadArgument);
     EXPECT_EQ(adapter->writeChartData(path.c_str(), nullptr, nullptr), nxoErrBadArgument);
