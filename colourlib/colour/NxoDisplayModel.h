@@ -65,9 +65,7 @@ public:
     // code; nothing is saved after a failure.
     NxoErr saveProfile(NxoFileSpec spec, const char* copyright, int monitor) const;
 
-    const double* curve(int channel) const { return curves_[channel]; }
     const double* matrix() const { return matrix_; }
-    const double* inverse() const { return inverse_; }
 
 private:
     NxoErr setCurvesFromRampBy(int n, const double (*xyz)[3], bool spline);
