@@ -109,6 +109,9 @@ constexpr double kWeakBendWeight = 0.02;
 // log-log slope) above which a bend counts as real and is let through.
 constexpr double kStrongBendWeight = 10.0;
 constexpr double kRealBend = 0.2;
+// The information (see KnotInformation) at which a knot's bend is let through in
+// full; below it, in proportion: sparse readings (no ramps) make spurious bends.
+constexpr double kReleaseInformation = 1e4;
 // With crosstalk: the drive above which the curves are held smooth.
 constexpr double kHeldAbove = 0.5;
 // The floor (share of the white's luminance) of the instruments the smoothing was
@@ -152,6 +155,10 @@ struct Problem {
     std::vector<double> labSigma;
 };
 
+// What the readings say about each knot of each curve: the sum over the CIELAB
+// residuals of (derivative by the knot's log value / the reading's noise)^2.
+using KnotInformation = std::array<std::vector<double>, 3>;
+
 void setUniformBendWeights(Layout& layout, double weight)
 {
     for (auto& w : layout.bendWeights)
@@ -160,7 +167,8 @@ void setUniformBendWeights(Layout& layout, double weight)
 
 // Strong smoothing where the first pass saw the curve nearly straight in log-log
 // (wiggles the noise made), released where it bends clearly (a real kink or the
-// toe of a curve with an offset). Per unit of log drive, so the closely spaced
+// toe of a curve with an offset) as far as the readings inform that knot: where
+// few readings lie (patch sets without ramps) the first pass's bends are noise. Per unit of log drive, so the closely spaced
 // knots near white are held as firmly as the wide ones near black.
 // Additive model: scaled by the cube root of the light there, as the noise is in
 // CIELAB: near black the readings are precise and the curve may follow them --
@@ -171,7 +179,8 @@ void setUniformBendWeights(Layout& layout, double weight)
 // pass saw, for the bends it saw there are the saturation of the mixed drive,
 // which the crosstalk's cut already models; the greys near white then vouch for
 // the white as well as its own readings do.
-void setAdaptiveBendWeights(Layout& layout, const DisplayModel& weakFit, const ReadingNoise& noise, const Vec3& white)
+void setAdaptiveBendWeights(Layout& layout, const DisplayModel& weakFit, const ReadingNoise& noise, const Vec3& white,
+                            const KnotInformation& information)
 {
     const std::vector<double>& x = logKnots();
     ReadingNoise tuned = noise;
@@ -186,7 +195,8 @@ void setAdaptiveBendWeights(Layout& layout, const DisplayModel& weakFit, const R
             for (int r = 0; r < 3; ++r)
                 reading[r] += light * weakFit.primaries[r][ch];
             const double floorFactor = noise.labSigma(reading, white) / std::max(tuned.labSigma(reading, white), 1e-12);
-            const double release = 1.0 + (b[k] / kRealBend) * (b[k] / kRealBend);
+            const double support = std::min(1.0, information[ch][k + 1] / kReleaseInformation);
+            const double release = 1.0 + support * (b[k] / kRealBend) * (b[k] / kRealBend);
             double weight = kStrongBendWeight * std::cbrt(light) * floorFactor / release;
             if (layout.interacting)
                 weight = drive > kHeldAbove ? 2.0 * kStrongBendWeight : 0.5 * kStrongBendWeight * floorFactor / release;
@@ -316,6 +326,25 @@ Eigen::VectorXd residuals(const Eigen::VectorXd& p, const Layout& layout, const 
         }
     }
     return r;
+}
+
+KnotInformation knotInformation(const Eigen::VectorXd& p, const Layout& layout, const Problem& problem)
+{
+    Eigen::MatrixXd jacobian;
+    residuals(p, layout, problem, &jacobian);
+    KnotInformation out;
+    for (int ch = 0; ch < 3; ++ch) {
+        out[ch].assign(static_cast<std::size_t>(layout.curveParams), 0.0);
+        for (int k = 0; k < layout.curveParams; ++k) {
+            const int col = layout.curveStart() + ch * layout.curveParams + k;
+            for (std::size_t i = 0; i < problem.patches.size(); ++i)
+                for (int row = 0; row < 3; ++row) {
+                    const double d = jacobian(static_cast<int>(3 * i) + row, col) / problem.labSigma[i];
+                    out[ch][k] += d * d;
+                }
+        }
+    }
+    return out;
 }
 
 // Levenberg-Marquardt with the analytic Jacobian; it stops once a step gains
@@ -511,7 +540,8 @@ bool fitDisplayModel(const std::vector<Patch>& patches, const Vec3& white, FitRe
     setUniformBendWeights(additive, kWeakBendWeight);
     const Eigen::VectorXd weak = levenbergMarquardt(pack(start, additive), additive, problem);
     const DisplayModel weakModel = unpack(weak, additive);
-    setAdaptiveBendWeights(additive, weakModel, noise, white);
+    const KnotInformation information = knotInformation(weak, additive, problem);
+    setAdaptiveBendWeights(additive, weakModel, noise, white, information);
     const Eigen::VectorXd p = levenbergMarquardt(weak, additive, problem);
     FitResult best = evaluate(unpack(p, additive), problem);
     // A richer model only when the additive one leaves clearly more than the
@@ -534,7 +564,7 @@ bool fitDisplayModel(const std::vector<Patch>& patches, const Vec3& white, FitRe
         // single start in a dip.
         Layout interacting = additive;
         interacting.interacting = true;
-        setAdaptiveBendWeights(interacting, weakModel, noise, white);
+        setAdaptiveBendWeights(interacting, weakModel, noise, white, information);
         FitResult withInteraction;
         withInteraction.misfit = std::numeric_limits<double>::infinity();
         for (double share : {0.0, 0.02}) {
