@@ -138,7 +138,8 @@ TEST(TransformBuild, BadChainsFailWithoutStages)
     makeDeviceLink(link.p);
     Handle gray(seeds + "gray_curv.icc");
     const std::int16_t relative = 1;
-    const std::int16_t compensated = 4;
+    const std::int16_t unknown = 7;
+    Handle printer("/usr/share/color/icc/ghostscript/default_cmyk.icc");
     struct Case {
         const char* name;
         std::uint32_t in;
@@ -155,7 +156,8 @@ TEST(TransformBuild, BadChainsFailWithoutStages)
         {"display cannot reach CMYK", 0, nxoSig('C', 'M', 'Y', 'K'), {srgb.p}, &relative, 20704},
         {"link output is not the next input", 0, 0, {link.p, gray.p}, nullptr, nxoErrChainSpace},
         {"eleven stages", 0, lab, {srgb.p, srgb.p, srgb.p, srgb.p, srgb.p, srgb.p}, nullptr, nxoErrTooManyStages},
-        {"black-point compensation", 0, 0, {srgb.p}, &compensated, nxoErrLutIntent},
+        {"an intent no table is chosen for", 0, 0, {srgb.p, printer.p}, &unknown, nxoErrLutIntent},
+        {"device link after a display", 0, 0, {srgb.p, link.p}, nullptr, nxoErrTagAbsent},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
