@@ -107,6 +107,15 @@ double evalChannel(const NxoCurveSet* set, const double* first, int count, doubl
     return evalSampled(first, count, x);
 }
 
+constexpr int inverseSampleCount = 100;
+
+// Channel 0 at i / 99, i = 0..99.
+void sampleForInverse(const NxoCurveSet* set, double* s)
+{
+    for (int i = 0; i < inverseSampleCount; ++i)
+        s[i] = evalChannel(set, set->values, set->counts[0], i / double(inverseSampleCount - 1));
+}
+
 } // namespace
 
 NxoErr nxoLoadCurveSet(const std::uint8_t* data, std::uint32_t size, int channels, NxoCurveSet* set)
@@ -152,6 +161,13 @@ NxoErr nxoLoadCurveSet(const std::uint8_t* data, std::uint32_t size, int channel
     }
     if (type == curv)
         set->present = differs ? 1 : 0;
+    if (type == para && channels > 0) {
+        set->inverseSamples = static_cast<double*>(nxoAllocPtr(inverseSampleCount * sizeof(double)));
+        if (set->inverseSamples == nullptr)
+            return nxoErrNoMemory;
+        sampleForInverse(set, set->inverseSamples);
+        set->inverseRising = std::is_sorted(set->inverseSamples, set->inverseSamples + inverseSampleCount) ? 1 : 0;
+    }
     return nxoNoErr;
 }
 
@@ -225,6 +241,7 @@ void nxoFreeCurveSet(NxoCurveSet* set)
     if (set == nullptr)
         return;
     nxoFreePtr(set->values);
+    nxoFreePtr(set->inverseSamples);
     std::memset(set, 0, sizeof *set);
 }
 
@@ -305,9 +322,12 @@ NxoErr nxoEvalCurveSetChannel(const NxoCurveSet* set, const double* first, int c
 NxoErr nxoEvalCurveInverse(const NxoCurveSet* set, double y, double* x)
 {
     if (set->parametricType > 0) {
-        double s[100];
-        for (int i = 0; i < 100; ++i)
-            nxoEvalCurve(set, i / 99.0, &s[i]);
+        double sampled[inverseSampleCount];
+        const double* s = set->inverseSamples;
+        if (s == nullptr) {
+            sampleForInverse(set, sampled);
+            s = sampled;
+        }
         *x = 0.0;
         if (y < s[0])
             return nxoNoErr;
@@ -315,7 +335,12 @@ NxoErr nxoEvalCurveInverse(const NxoCurveSet* set, double y, double* x)
             *x = 1.0;
             return nxoNoErr;
         }
-        for (int i = 0; i < 99; ++i) {
+        // The first i with s[i] <= y <= s[i + 1]: on rising samples the
+        // first with s[i + 1] >= y, found by bisection.
+        int i = 0;
+        if (set->inverseRising)
+            i = static_cast<int>(std::lower_bound(s + 1, s + inverseSampleCount, y) - (s + 1));
+        for (; i < inverseSampleCount - 1; ++i) {
             if (s[i] <= y && y <= s[i + 1]) {
                 *x = nxoLerp(s[i], i, s[i + 1], i + 1, y) / 99.0;
                 return nxoNoErr;
