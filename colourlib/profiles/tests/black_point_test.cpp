@@ -131,6 +131,20 @@ TEST(BlackPoint, EstimatesMatchLittleCms)
         EXPECT_GT(bp[1], 1.0);
         EXPECT_LE(ciede2000(labOfXyz(bp), labOf(theirs)), 0.5);
     }
+    // The UTF-16 handles estimate the same.
+    {
+        const std::string path = ghostscript + "default_cmyk.icc";
+        const std::u16string wide(path.begin(), path.end());
+        NxoFileSpecW spec;
+        ASSERT_EQ(nxoFileSpecFromPathW(&spec, wide.c_str()), nxoNoErr);
+        NxoProfileW* printer = nullptr;
+        ASSERT_EQ(nxoOpenProfileW(&printer, &spec), nxoNoErr);
+        double viaWide[3] = {};
+        ASSERT_EQ(nxoEstimateBlackPointW(printer, viaWide), nxoNoErr);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(viaWide[i], bp[i]);
+        nxoFreeProfileW(printer);
+    }
     // A version-4 printer: LittleCMS's media-relative round trip of black.
     {
         OpenedProfile printer(ghostscript + "ps_cmyk.icc");
