@@ -26,9 +26,11 @@ struct NxoCurveSet {
     double* values;
     // A parametric channel 0 sampled at i / 99 (i = 0..99) when loaded, so
     // that its inverse does not evaluate the curve 100 times per call; null
-    // otherwise (the inverse then samples it itself). Owned by the set.
+    // otherwise (the inverse then samples it itself). Rising samples are
+    // followed in the same block by 256 bytes that index them. Owned by the
+    // set.
     double* inverseSamples;
-    // 1 when those samples never fall, so that the inverse may bisect them.
+    // 1 when those samples never fall, so that the inverse may index them.
     std::int32_t inverseRising;
 };
 
