@@ -364,7 +364,7 @@ NxoErr nxoEvalCurveInverse(const NxoCurveSet* set, double y, double* x)
             s = sampled;
         }
         *x = 0.0;
-        if (y < s[0])
+        if (!(y >= s[0])) // below the curve, or not a number
             return nxoNoErr;
         if (y > s[99]) {
             *x = 1.0;

@@ -127,6 +127,9 @@ TEST(ToneCurves, CachedSamplesInvertLikeFreshOnes)
             nxoEvalCurveInverse(&fresh, k / 1000.0, &b);
             ASSERT_EQ(a, b) << k;
         }
+        double x = 1.0;
+        nxoEvalCurveInverse(&cached.set, std::nan(""), &x);
+        EXPECT_EQ(x, 0.0);
     }
 }
 
