@@ -191,6 +191,12 @@ TEST(BlackPoint, ScannersStartFromFullInk)
         ASSERT_EQ(nxoEstimateBlackPoint(scanner.ours, bp), nxoNoErr);
         const double grey[3] = {0.9642 * 6.25, 6.25, 0.8249 * 6.25};
         EXPECT_LE(ciede2000(labOfXyz(bp), labOfXyz(grey)), 0.5);
+        // One whose full ink is as light as Y 70 has no black point.
+        const std::uint16_t light[2] = {45875, 65535};
+        std::memcpy(tag + 12, light, sizeof light);
+        ASSERT_EQ(nxoSetProfileTag(scanner.ours, nxoSig('k', 'T', 'R', 'C'), sizeof tag, tag), nxoNoErr);
+        ASSERT_EQ(nxoEstimateBlackPoint(scanner.ours, bp), nxoNoErr);
+        EXPECT_EQ(bp[0] + bp[1] + bp[2], 0.0);
     }
 }
 
