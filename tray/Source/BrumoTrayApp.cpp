@@ -5,6 +5,9 @@
 #include "BrumoPreferencesView.h"
 #include "BrumoTrayAppHelper.h"
 #include "BrumoTrayLogger.h"
+#include "DeviceAmbientLightAwareSensorManagerEvents.h"
+#include "DisplayCreatorThread.h"
+#include "IAmbientLightAwareSensorManagerEvents.h"
 #include "LogLine.h"
 #include "PowerBroadcast.h"
 #include "ProductChoice.h"
@@ -36,12 +39,16 @@ BrumoTrayApp::BrumoTrayApp(BrumoTrayAppHelper* helper, BrumoTrayLogger* log)
     : QWidget(nullptr)
     , trayLog(log)
     , appHelper(helper)
+    , ambientTitle(tr("Ambient Monitoring"))
+    , rebuildText(tr("Measure Ambient and Rebuild Profile"))
+    , busyText(tr("Profile update in progress"))
     , reminderTitle(tr("Profile Reminder"))
 {
 }
 
 BrumoTrayApp::~BrumoTrayApp()
 {
+    ambientSource.reset();
     stopWorkerThread();
     qDeleteAll(views);
     qDeleteAll(models);
@@ -51,6 +58,7 @@ void BrumoTrayApp::setWorkerThread(std::unique_ptr<QThread> worker)
 {
     stopWorkerThread();
     workerThread = std::move(worker);
+    rebuildWorker = qobject_cast<DisplayCreatorThread*>(workerThread.get());
 }
 
 void BrumoTrayApp::stopWorkerThread()
@@ -59,6 +67,19 @@ void BrumoTrayApp::stopWorkerThread()
         return;
     // Its reports would reach a half-destroyed object.
     workerThread->disconnect(this);
+    if (rebuildWorker) {
+        rebuildWorker = nullptr;
+        // It ends its pass after the display it is rebuilding.
+        if (!static_cast<DisplayCreatorThread*>(workerThread.get())->stop(kWorkerStopWaitMs)) {
+            trayLog->error(HUEMARO_SOURCE_POSITION,
+                           QStringLiteral("The profile worker did not stop within %1 ms; left to the process exit.")
+                               .arg(kWorkerStopWaitMs));
+            workerThread.release();
+            return;
+        }
+        workerThread.reset();
+        return;
+    }
     workerThread->requestInterruption();
     workerThread->quit();
     if (!workerThread->wait(kWorkerStopWaitMs)) {
@@ -76,13 +97,17 @@ void BrumoTrayApp::init()
 {
     firstCheckTimer = new QTimer(this);
     checkTimer = new QTimer(this);
+    ambientTimer = new QTimer(this);
     setBackgroundRole(QPalette::Window);
     determineProduct();
     // Before the icon shows, so that no resume after it is missed.
     watchPowerEvents();
+    startAmbientSource();
     ambientSampleCount = readAmbientSampleCount();
     loadTrayIcons();
     createActions();
+    createAmbientActions();
+    setWorkerThread(std::make_unique<DisplayCreatorThread>(appHelper));
     buildPreferenceModels();
     createTrayIcon();
     connect(systemTrayIcon, &QSystemTrayIcon::messageClicked, this, &BrumoTrayApp::systemTrayClicked);
@@ -94,6 +119,21 @@ void BrumoTrayApp::init()
     firstCheckTimer->start(QSettings().value(QStringLiteral("MenuIconShowDelay"), kDefaultShowDelayMinutes).toInt()
                            * kMinuteMs);
     connect(checkTimer, &QTimer::timeout, this, &BrumoTrayApp::onCheckDisplays);
+    // Each report waits until the GUI thread has taken it in.
+    connect(rebuildWorker, &DisplayCreatorThread::sgUpdatedProfileWithAmbientStarted, this,
+            &BrumoTrayApp::onUpdatedProfileWithAmbientStarted, Qt::BlockingQueuedConnection);
+    connect(rebuildWorker, &DisplayCreatorThread::sgUpdatedProfileWithAmbientFinished, this,
+            &BrumoTrayApp::onUpdatedProfileWithAmbientFinished, Qt::BlockingQueuedConnection);
+    // Only the variants with a source sample the light (never this build's product).
+    if (ambientSource) {
+        connect(ambientTimer, &QTimer::timeout, this, &BrumoTrayApp::onMeasureAmbientLightNow);
+        connect(ambientSource.get(), &IAmbientLightAwareSensorManagerEvents::sgDeviceStatusChanged, this,
+                &BrumoTrayApp::onDeviceStatusChanged);
+        if (auto* colorimeter = qobject_cast<DeviceAmbientLightAwareSensorManagerEvents*>(ambientSource.get()))
+            connect(colorimeter, &DeviceAmbientLightAwareSensorManagerEvents::sgMainAppFinished, this,
+                    &BrumoTrayApp::onMainAppFinished);
+    }
+    rebuildAmbientSettings();
 }
 
 QString BrumoTrayApp::ownProgramName()
