@@ -2,18 +2,12 @@
 // on a real X server and the program's own application object.
 #include "MeasurementModel.h"
 #include "PowerAwareApplication.h"
+#include "ScreenSaverTimeout.h"
 #include "TestSupport.h"
-#include "X11ScreenSaver.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-int screenSaverTimeout()
-{
-    const std::optional<X11ScreenSaverSettings> settings = X11ScreenSaver::read();
-    return settings ? settings->timeout : -1;
-}
 
 TEST(MeasurementPower, TheSaverAndThePowerSavingAreOffWhileMeasuringAndBackAfterwards)
 {

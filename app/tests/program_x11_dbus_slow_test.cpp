@@ -2,8 +2,8 @@
 // folders and a private system bus.
 #include "FakeLogind.h"
 #include "LogindNames.h"
+#include "ScreenSaverTimeout.h"
 #include "TestSupport.h"
-#include "X11ScreenSaver.h"
 #include "huemaro/InstallLayout.h"
 
 #include <QCoreApplication>
@@ -38,12 +38,6 @@ long screenPixel(int x, int y)
         XDestroyImage(image);
     XCloseDisplay(display);
     return pixel;
-}
-
-int screenSaverTimeout()
-{
-    const std::optional<X11ScreenSaverSettings> settings = X11ScreenSaver::read();
-    return settings ? settings->timeout : -1;
 }
 
 // Presses keys in the program's window, as a user (and scripts/demo) would.

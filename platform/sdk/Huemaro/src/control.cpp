@@ -3,9 +3,6 @@
 
 #include "simkit/state_control.h"
 
-#include <algorithm>
-#include <stdexcept>
-
 namespace huemarosim {
 
 namespace {
@@ -13,56 +10,34 @@ namespace {
 template <class Change>
 void changeDevice(const std::string& path, Change change)
 {
-    Locked lock;
-    Device* device = lock.state().find(path);
-    if (!device)
-        throw std::invalid_argument("Huemaro simulation: no device at " + path);
-    change(*device);
-    lock.save();
+    simkit::changeDeviceIn<Locked>(path, SdkTraits::kName, change);
 }
 
 } // namespace
 
 void reset()
 {
-    Locked lock;
-    lock.replace(seededState());
-    lock.file().clearCalls();
+    simkit::resetDevicesIn<Locked>();
 }
 
 void addDevice(const Device& device)
 {
-    if (device.path.empty())
-        throw std::invalid_argument("Huemaro simulation: a device needs a hardware path");
-    Locked lock;
-    if (Device* existing = lock.state().find(device.path))
-        *existing = device;
-    else
-        lock.state().devices.push_back(device);
-    lock.save();
+    simkit::addDeviceIn<Locked>(device, SdkTraits::kName);
 }
 
 void removeDevice(const std::string& path)
 {
-    Locked lock;
-    auto& devices = lock.state().devices;
-    devices.erase(std::remove_if(devices.begin(), devices.end(), [&](const Device& d) { return d.path == path; }),
-                  devices.end());
-    lock.save();
+    simkit::removeDeviceIn<Locked>(path);
 }
 
 std::vector<Device> devices()
 {
-    Locked lock;
-    return lock.state().devices;
+    return simkit::devicesIn<Locked>();
 }
 
 std::optional<Device> device(const std::string& path)
 {
-    Locked lock;
-    if (const Device* found = lock.state().find(path))
-        return *found;
-    return std::nullopt;
+    return simkit::deviceIn<Locked>(path);
 }
 
 void setOption(const std::string& path, const std::string& key, const std::string& value)

@@ -10,12 +10,10 @@
 #include "simkit/spectral_reading.h"
 #include "simkit/state_control.h"
 
-#include <algorithm>
 #include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 
 using namespace huemarosim;
 using huemaro::sim::Spectrum;
@@ -110,26 +108,6 @@ int call(const char* function, const simkit::Arguments& arguments, Body&& body)
     return status;
 }
 
-std::vector<std::string> split(const std::string& text)
-{
-    std::vector<std::string> pieces;
-    std::istringstream in(text);
-    for (std::string piece; std::getline(in, piece, ';');)
-        pieces.push_back(piece);
-    return pieces;
-}
-
-bool contains(const std::vector<std::string>& list, const std::string& text)
-{
-    return std::find(list.begin(), list.end(), text) != list.end();
-}
-
-std::string optionOf(const Device& device, const std::string& key)
-{
-    auto it = device.options.find(key);
-    return it == device.options.end() ? std::string() : it->second;
-}
-
 std::optional<std::string> readOption(const Device& device, const std::string& key)
 {
     if (key == "SensorPosition")
@@ -151,7 +129,8 @@ int writeOption(Device& device, const std::string& key, const std::string& value
 {
     if (isReadOnly(key))
         return MARO_ERR_READ_ONLY;
-    if (key == "MeasurementMode" && !contains(split(optionOf(device, "AvailableMeasurementModes")), value))
+    if (key == "MeasurementMode"
+        && !simkit::listContains(simkit::splitList(simkit::optionOf(device, "AvailableMeasurementModes")), value))
         return MARO_ERR_INVALID_VALUE;
     if (key == "Reset") {
         if (value == "Maro") {
@@ -183,10 +162,10 @@ bool dialAllows(const std::string& position, const std::string& mode)
 
 int measure(Device& device)
 {
-    const std::string mode = optionOf(device, "MeasurementMode");
+    const std::string mode = simkit::optionOf(device, "MeasurementMode");
     if (!dialAllows(device.sensorPosition, mode))
         return MARO_ERR_DIAL_POSITION;
-    if (!contains(device.calibratedModes, mode))
+    if (!simkit::listContains(device.calibratedModes, mode))
         return MARO_ERR_NOT_CALIBRATED;
     Measured measured;
     if (mode == "SingleReflectance" || mode == "ScanningReflectance") {
@@ -276,10 +255,10 @@ int MARO_Calibrate(void)
     return call("MARO_Calibrate", simkit::Arguments(), [](Device& device) {
         if (device.sensorPosition != "WhiteTile")
             return MARO_ERR_DIAL_POSITION;
-        const std::string mode = optionOf(device, "MeasurementMode");
-        if (!contains(split(optionOf(device, "AvailableMeasurementModes")), mode))
+        const std::string mode = simkit::optionOf(device, "MeasurementMode");
+        if (!simkit::listContains(simkit::splitList(simkit::optionOf(device, "AvailableMeasurementModes")), mode))
             return MARO_ERR_INVALID_VALUE;
-        if (!contains(device.calibratedModes, mode))
+        if (!simkit::listContains(device.calibratedModes, mode))
             device.calibratedModes.push_back(mode);
         return MARO_SUCCESS;
     });
@@ -350,9 +329,9 @@ int MARO_GetTriStimulus(float* values, int sample)
         const Spectrum* spectrum = sampleOf(device, sample);
         if (!spectrum)
             return MARO_ERR_NO_SAMPLE;
-        if (optionOf(device, "ColorSpaceDescription.Type") != "CIELab"
-            || optionOf(device, "Colorimetric.Illumination") != "D50"
-            || optionOf(device, "Colorimetric.Observer") != "TwoDegree")
+        if (simkit::optionOf(device, "ColorSpaceDescription.Type") != "CIELab"
+            || simkit::optionOf(device, "Colorimetric.Illumination") != "D50"
+            || simkit::optionOf(device, "Colorimetric.Observer") != "TwoDegree")
             return MARO_ERR_INVALID_VALUE;
         const huemaro::sim::Lab lab = simkit::labOf(gSession.measured[device.path].light, *spectrum);
         values[0] = static_cast<float>(lab.L);

@@ -4,12 +4,7 @@
 
 #include <cstdlib>
 
-using nlohmann::json;
-
 namespace vuiosim {
-
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Table, attached, path, serial, headSerial, x, y, homeX, homeY, maxX, maxY,
-                                   maxRecognitionSpeed, recognitionMisses, noise, calibrated, options)
 
 namespace {
 
@@ -91,36 +86,6 @@ State seededState()
     }
     state.table.options = defaultOptions(state.table);
     return state;
-}
-
-Session::Session()
-    : mFile(kStateName)
-{
-    const json& stored = mFile.json();
-    try {
-        if (stored.contains("simulation")
-            && stored.at("simulation").get<std::string>() == chartsim::currentSimulation()) {
-            mState.simulation = stored.at("simulation").get<std::string>();
-            stored.at("table").get_to(mState.table);
-            if (stored.contains("chart") && !stored.at("chart").is_null())
-                mState.table.chart = stored.at("chart").get<chartsim::Chart>();
-            stored.at("controls").get_to(mState.controls);
-            return;
-        }
-    } catch (const json::exception&) {
-        // A damaged state: seeded afresh below.
-    }
-    mState = seededState();
-}
-
-void Session::save()
-{
-    json& stored = mFile.json();
-    stored["simulation"] = mState.simulation;
-    stored["table"] = mState.table;
-    stored["chart"] = mState.table.chart ? json(*mState.table.chart) : json(nullptr);
-    stored["controls"] = mState.controls;
-    mFile.save();
 }
 
 } // namespace vuiosim

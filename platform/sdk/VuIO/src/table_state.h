@@ -5,9 +5,14 @@
 
 #include "vuiosdk/VuIOSimControl.h"
 
+#include "chartsim/SdkSession.h"
+
 namespace vuiosim {
 
 constexpr char kStateName[] = "vuio";
+
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Table, attached, path, serial, headSerial, x, y, homeX, homeY, maxX, maxY,
+                                   maxRecognitionSpeed, recognitionMisses, noise, calibrated, options)
 
 struct State {
     std::string simulation; // the simulation file the table was seeded from
@@ -21,17 +26,16 @@ State seededState();
 
 // The state locked for the object's lifetime; seeded afresh when nothing was
 // stored or the test switched to another simulation file.
-class Session {
-public:
-    Session();
-    State& state() { return mState; }
-    void save();
-    chartsim::SdkStateFile& file() { return mFile; }
-
-private:
-    chartsim::SdkStateFile mFile;
-    State mState;
+struct SdkTraits {
+    using State = vuiosim::State;
+    static constexpr const char* kName = kStateName;
+    static constexpr char kInstrumentKey[] = "table";
+    static Table& instrument(State& state) { return state.table; }
+    static const Table& instrument(const State& state) { return state.table; }
+    static State seeded() { return seededState(); }
 };
+
+using Session = chartsim::SdkSession<SdkTraits>;
 
 } // namespace vuiosim
 

@@ -1,7 +1,7 @@
 // The test's side of the simulated chart reader.
 #include "reader_state.h"
 
-#include <algorithm>
+#include "chartsim/SdkControls.h"
 
 namespace vukadrasim {
 
@@ -45,31 +45,22 @@ void removeChart()
 
 void injectFault(const std::string& function, int status, int times)
 {
-    Session session;
-    session.state().controls.faults.push_back({function, status, false, times});
-    session.save();
+    chartsim::injectFaultIn<Session>(function, status, times);
 }
 
 void injectException(const std::string& function, int times)
 {
-    Session session;
-    session.state().controls.faults.push_back({function, 0, true, times});
-    session.save();
+    chartsim::injectExceptionIn<Session>(function, times);
 }
 
 void clearFaults()
 {
-    Session session;
-    session.state().controls.faults.clear();
-    session.save();
+    chartsim::clearFaultsIn<Session>();
 }
 
 void holdCalls(const std::string& function)
 {
-    Session session;
-    if (!session.state().controls.findGate(function))
-        session.state().controls.gates.push_back({function, false});
-    session.save();
+    chartsim::holdCallsIn<Session>(function);
 }
 
 bool waitForHeldCall(const std::string& function, int timeoutMs)
@@ -79,24 +70,17 @@ bool waitForHeldCall(const std::string& function, int timeoutMs)
 
 void releaseCalls(const std::string& function)
 {
-    Session session;
-    auto& gates = session.state().controls.gates;
-    gates.erase(
-        std::remove_if(gates.begin(), gates.end(), [&](const chartsim::Gate& g) { return g.function == function; }),
-        gates.end());
-    session.save();
+    chartsim::releaseCallsIn<Session>(function);
 }
 
 std::vector<chartsim::CallRecord> callLog()
 {
-    Session session;
-    return session.file().calls();
+    return chartsim::callLogIn<Session>();
 }
 
 void clearCallLog()
 {
-    Session session;
-    session.file().clearCalls();
+    chartsim::clearCallLogIn<Session>();
 }
 
 chartsim::Spectrum underM2(const chartsim::Spectrum& reflectance)

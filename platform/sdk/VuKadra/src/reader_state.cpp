@@ -4,12 +4,7 @@
 
 #include <cstdlib>
 
-using nlohmann::json;
-
 namespace vukadrasim {
-
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Reader, attached, path, serial, chartInserted, prescanned, nextRow, barcode,
-                                   largeFormat, noise, options)
 
 namespace {
 
@@ -67,36 +62,6 @@ State seededState()
         break;
     }
     return state;
-}
-
-Session::Session()
-    : mFile(kStateName)
-{
-    const json& stored = mFile.json();
-    try {
-        if (stored.contains("simulation")
-            && stored.at("simulation").get<std::string>() == chartsim::currentSimulation()) {
-            mState.simulation = stored.at("simulation").get<std::string>();
-            stored.at("reader").get_to(mState.reader);
-            if (stored.contains("chart") && !stored.at("chart").is_null())
-                mState.reader.chart = stored.at("chart").get<chartsim::Chart>();
-            stored.at("controls").get_to(mState.controls);
-            return;
-        }
-    } catch (const json::exception&) {
-        // A damaged state: seeded afresh below.
-    }
-    mState = seededState();
-}
-
-void Session::save()
-{
-    json& stored = mFile.json();
-    stored["simulation"] = mState.simulation;
-    stored["reader"] = mState.reader;
-    stored["chart"] = mState.reader.chart ? json(*mState.reader.chart) : json(nullptr);
-    stored["controls"] = mState.controls;
-    mFile.save();
 }
 
 } // namespace vukadrasim

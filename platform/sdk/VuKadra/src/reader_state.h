@@ -5,9 +5,14 @@
 
 #include "vukadrasdk/VuKadraSimControl.h"
 
+#include "chartsim/SdkSession.h"
+
 namespace vukadrasim {
 
 constexpr char kStateName[] = "vukadra";
+
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Reader, attached, path, serial, chartInserted, prescanned, nextRow, barcode,
+                                   largeFormat, noise, options)
 
 struct State {
     std::string simulation;
@@ -19,17 +24,16 @@ struct State {
 // "VuKadra" instrument with the chart declared for it inserted.
 State seededState();
 
-class Session {
-public:
-    Session();
-    State& state() { return mState; }
-    void save();
-    chartsim::SdkStateFile& file() { return mFile; }
-
-private:
-    chartsim::SdkStateFile mFile;
-    State mState;
+struct SdkTraits {
+    using State = vukadrasim::State;
+    static constexpr const char* kName = kStateName;
+    static constexpr char kInstrumentKey[] = "reader";
+    static Reader& instrument(State& state) { return state.reader; }
+    static const Reader& instrument(const State& state) { return state.reader; }
+    static State seeded() { return seededState(); }
 };
+
+using Session = chartsim::SdkSession<SdkTraits>;
 
 } // namespace vukadrasim
 

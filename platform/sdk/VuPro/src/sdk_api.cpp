@@ -15,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 
 using namespace vuprosim;
 using huemaro::sim::Spectrum;
@@ -143,39 +142,19 @@ int deviceCall(const char* function, VU_DeviceHandle handle, const simkit::Argum
     return status;
 }
 
-std::vector<std::string> split(const std::string& text)
-{
-    std::vector<std::string> pieces;
-    std::istringstream in(text);
-    for (std::string piece; std::getline(in, piece, ';');)
-        pieces.push_back(piece);
-    return pieces;
-}
-
-bool contains(const std::vector<std::string>& list, const std::string& text)
-{
-    return std::find(list.begin(), list.end(), text) != list.end();
-}
-
-std::string optionOf(const Device& device, const std::string& key)
-{
-    auto it = device.options.find(key);
-    return it == device.options.end() ? std::string() : it->second;
-}
-
 // The illumination conditions of one measurement in the current mode.
 std::vector<std::string> resultIndexes(const Device& device)
 {
-    if (isReflectanceMode(optionOf(device, "MeasurementMode")))
-        return split(optionOf(device, "AvailableIlluminationsKey"));
+    if (isReflectanceMode(simkit::optionOf(device, "MeasurementMode")))
+        return simkit::splitList(simkit::optionOf(device, "AvailableIlluminationsKey"));
     return {"M0"};
 }
 
 std::string currentResultIndex(const Device& device)
 {
-    const std::string chosen = optionOf(device, "ResultIndexKey");
+    const std::string chosen = simkit::optionOf(device, "ResultIndexKey");
     const std::vector<std::string> available = resultIndexes(device);
-    if (contains(available, chosen) || available.empty())
+    if (simkit::listContains(available, chosen) || available.empty())
         return chosen;
     return available.front();
 }
@@ -208,11 +187,11 @@ int writeOption(Device& device, const std::string& key, const std::string& value
     if (isReadOnly(key))
         return VU_ERR_READ_ONLY;
     if (key == "MeasurementMode") {
-        if (!contains(split(optionOf(device, "AvailableMeasurementModes")), value))
+        if (!simkit::listContains(simkit::splitList(simkit::optionOf(device, "AvailableMeasurementModes")), value))
             return VU_ERR_INVALID_VALUE;
         device.options["ResultIndexKey"] = "";
     } else if (key == "ResultIndexKey") {
-        if (!contains(resultIndexes(device), value))
+        if (!simkit::listContains(resultIndexes(device), value))
             return VU_ERR_INVALID_VALUE;
     } else if (key == "LowResolution" || key == "OnMeasurementSuccessNoLedIndication") {
         if (value != "0" && value != "1")
@@ -241,8 +220,8 @@ int writeOption(Device& device, const std::string& key, const std::string& value
 
 int measure(Device& device)
 {
-    const std::string mode = optionOf(device, "MeasurementMode");
-    if (!contains(device.calibratedModes, mode))
+    const std::string mode = simkit::optionOf(device, "MeasurementMode");
+    if (!simkit::listContains(device.calibratedModes, mode))
         return VU_ERR_NOT_CALIBRATED;
     Measured measured;
     if (isReflectanceMode(mode)) {
@@ -459,10 +438,10 @@ void VU_RegisterDeviceEventHandler(VU_DeviceEventHandler handler, void* context)
 int VU_Calibrate(VU_DeviceHandle handle)
 {
     return deviceCall("VU_Calibrate", handle, simkit::Arguments(), Needs::Open, [&](Device& device) {
-        const std::string mode = optionOf(device, "MeasurementMode");
-        if (!contains(split(optionOf(device, "AvailableMeasurementModes")), mode))
+        const std::string mode = simkit::optionOf(device, "MeasurementMode");
+        if (!simkit::listContains(simkit::splitList(simkit::optionOf(device, "AvailableMeasurementModes")), mode))
             return VU_ERR_INVALID_VALUE;
-        if (!contains(device.calibratedModes, mode))
+        if (!simkit::listContains(device.calibratedModes, mode))
             device.calibratedModes.push_back(mode);
         return VU_SUCCESS;
     });

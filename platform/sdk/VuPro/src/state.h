@@ -5,36 +5,23 @@
 
 #include "vuprosdk/VuProSimControl.h"
 
-#include "simkit/shared_state.h"
+#include "simkit/device_state.h"
 
 namespace vuprosim {
 
-struct State {
-    std::string simulation; // the simulation file the devices were seeded from
-    std::vector<Device> devices;
-    std::vector<simkit::Fault> faults;
-    std::vector<simkit::Gate> gates;
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Device, path, serial, display, surface, row, displayedRgb, options, calibratedModes,
+                                   buttonPresses, buttonPressesMs)
 
-    Device* find(const std::string& path);
+struct SdkTraits {
+    using State = simkit::DeviceState<Device>;
+    static constexpr char kName[] = "VuPro";
+    static Device fromInstrument(const huemaro::sim::Instrument& instrument);
+    static State seeded() { return simkit::seededDevices<State>(kName, fromInstrument); }
 };
 
-// The state locked for the object's lifetime, seeded from the simulation
-// file on first use and whenever HUEMARO_SIMULATION names another file.
-class Locked {
-public:
-    Locked();
-    State& state() { return mState; }
-    void save();
-    void replace(State state);
-    simkit::StateFile& file() { return mFile; }
-
-private:
-    simkit::StateFile mFile;
-    State mState;
-};
-
-// The simulation file's attached "VuPro" instruments with their faults.
-State seededState();
+using State = SdkTraits::State;
+// The state locked for the object's lifetime.
+using Locked = simkit::LockedState<SdkTraits>;
 
 // The SDK measurement modes and what each measures.
 bool isReflectanceMode(const std::string& sdkMode);

@@ -1,18 +1,7 @@
 #include "chartsim/SdkState.h"
 
-#include "base/atomic_file.h"
-#include "base/folders.h"
-#include "sim/virtual_card.h"
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
-#include <stdexcept>
 #include <thread>
 
 using nlohmann::json;
@@ -21,26 +10,6 @@ namespace chartsim {
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Fault, function, status, exception, remaining)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Gate, function, waiting)
-
-namespace {
-
-// How often a call held at a gate, or a test waiting for one, looks again.
-constexpr std::chrono::milliseconds kGatePollInterval{5};
-
-void fail(const std::string& what, int error)
-{
-    throw std::runtime_error("chart instrument simulation: " + what + ": " + std::strerror(error));
-}
-
-// Tabs and line ends would break the one-record-per-line log.
-std::string logField(std::string text)
-{
-    std::replace_if(
-        text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
-    return text;
-}
-
-} // namespace
 
 Gate* Controls::findGate(const std::string& function)
 {
@@ -96,71 +65,32 @@ void from_json(const json& j, Controls& controls)
 }
 
 SdkStateFile::SdkStateFile(const std::string& name)
-    : mDir(huemaro::sim::runtimeDirectory() + "/huemaro-sdk")
-    , mName(name)
+    : mFile(name)
+    , mJson(mFile.stored().is_object() ? mFile.stored() : json::object())
 {
-    if (const int error = hbase::makeFolders(mDir, 0700))
-        fail("cannot create " + mDir, error);
-    if (const int error = mLock.acquire(mDir + "/" + mName + ".lock"))
-        fail("cannot lock the state in " + mDir, error);
-    mJson = json::object();
-    if (std::ifstream in(mDir + "/" + mName + "-state.json"); in) {
-        mStored.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        try {
-            mJson = json::parse(mStored);
-        } catch (const json::exception&) {
-            // A state damaged by hand: start over rather than fail every call.
-            mJson = json::object();
-        }
-    }
 }
 
 void SdkStateFile::save()
 {
-    std::string text = mJson.dump();
-    if (text == mStored)
-        return;
-    const std::string path = mDir + "/" + mName + "-state.json";
-    if (const int error = hbase::replaceFile(path, text, {0600}))
-        fail("cannot replace " + path, error);
-    mStored = std::move(text);
+    mFile.save(mJson);
 }
 
 void SdkStateFile::appendCall(const CallRecord& record)
 {
-    std::ofstream out(mDir + "/" + mName + "-calls.log", std::ios::app);
-    out << logField(record.function) << '\t' << record.status << '\t' << logField(record.arguments) << '\n';
+    mFile.appendCall({record.function, std::string(), record.arguments, record.status});
 }
 
 std::vector<CallRecord> SdkStateFile::calls()
 {
     std::vector<CallRecord> records;
-    std::ifstream in(mDir + "/" + mName + "-calls.log");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        CallRecord record;
-        std::string status;
-        std::getline(fields, record.function, '\t');
-        std::getline(fields, status, '\t');
-        std::getline(fields, record.arguments);
-        record.status = std::atoi(status.c_str());
-        records.push_back(std::move(record));
-    }
+    for (const simkit::CallRecord& call : mFile.calls())
+        records.push_back({call.function, call.arguments, call.status});
     return records;
 }
 
 void SdkStateFile::clearCalls()
 {
-    const std::string path = mDir + "/" + mName + "-calls.log";
-    if (std::remove(path.c_str()) != 0 && errno != ENOENT)
-        fail("cannot clear the call log", errno);
-}
-
-std::string currentSimulation()
-{
-    const char* name = std::getenv("HUEMARO_SIMULATION");
-    return name ? name : "";
+    mFile.clearCalls();
 }
 
 void waitAtGate(const std::string& name, const std::string& function)
@@ -180,7 +110,7 @@ void waitAtGate(const std::string& name, const std::string& function)
                 file.save();
             }
         }
-        std::this_thread::sleep_for(kGatePollInterval);
+        std::this_thread::sleep_for(simkit::kGatePollInterval);
     }
 }
 
@@ -199,7 +129,7 @@ bool waitForHeldCall(const std::string& name, const std::string& function, int t
         }
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
-        std::this_thread::sleep_for(kGatePollInterval);
+        std::this_thread::sleep_for(simkit::kGatePollInterval);
     }
 }
 

@@ -78,7 +78,7 @@ std::optional<std::vector<Rgb>> screenPatch(int x, int y)
 
 } // namespace
 
-std::optional<huemaro::sim::Xyz> lightUnder(int display, const std::optional<Rgb>& displayed)
+std::optional<huemaro::sim::Xyz> lightUnder(int display, const std::optional<Rgb>& displayed, std::mt19937_64& random)
 {
     auto simulation = huemaro::sim::Simulation::fromEnvironment();
     if (!simulation || display < 0 || display >= static_cast<int>(simulation->displays().size()))
@@ -106,10 +106,15 @@ std::optional<huemaro::sim::Xyz> lightUnder(int display, const std::optional<Rgb
         sum.Z += xyz.Z * count;
     }
     const double n = static_cast<double>(pixels->size());
+    return screen.model.withNoise({sum.X / n, sum.Y / n, sum.Z / n}, random);
+}
+
+std::optional<huemaro::sim::Xyz> lightUnder(int display, const std::optional<Rgb>& displayed)
+{
     static std::mutex mutex;
     static std::mt19937_64 random(0x5be);
     std::lock_guard<std::mutex> lock(mutex);
-    return screen.model.withNoise({sum.X / n, sum.Y / n, sum.Z / n}, random);
+    return lightUnder(display, displayed, random);
 }
 
 } // namespace simkit

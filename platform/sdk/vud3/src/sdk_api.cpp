@@ -8,6 +8,8 @@
 #include "session.h"
 #include "shared_state.h"
 
+#include "simkit/state_control.h"
+
 #include <cmath>
 #include <exception>
 #include <sstream>
@@ -45,20 +47,7 @@ enum class Needs {
 // (or, with no handle, library-wide calls), the state unlocked meanwhile.
 void passGates(const char* function, const vud3Handle* handle)
 {
-    for (;;) {
-        {
-            StateLock lock;
-            const std::string path = handle ? gSession.pathOf(*handle) : std::string();
-            Gate* gate = lock.state().findGate(function, path);
-            if (!gate)
-                return;
-            if (!gate->waiting) {
-                gate->waiting = true;
-                lock.save();
-            }
-        }
-        std::this_thread::sleep_for(gatePollInterval);
-    }
+    simkit::passGatesIn<StateLock>(function, handle ? gSession.pathOf(*handle) : std::string());
 }
 
 // Runs body(device, state) for the device behind handle once the session,
@@ -82,10 +71,10 @@ int deviceCall(const char* function, vud3Handle handle, const Arguments& argumen
             status = VUD3_ERR_NO_DEVICE;
         else if (needs == Needs::Open && !gSession.isOpen(path))
             status = VUD3_ERR_DEVICE_NOT_OPEN;
-        else if ((status = state.takeFault(function, path)) == 0)
+        else if ((status = simkit::takeFault(state.faults, function, path)) == 0)
             status = body(*device, state);
         lock.save();
-        lock.appendCall({function, path, arguments.str(), status});
+        lock.file().appendCall({function, path, arguments.str(), status});
         return status;
     } catch (const std::exception&) {
         return VUD3_ERR_INTERNAL;
@@ -99,11 +88,11 @@ int libraryCall(const char* function, const Arguments& arguments, Body&& body)
     try {
         passGates(function, nullptr);
         StateLock lock;
-        int status = lock.state().takeFault(function, std::string());
+        int status = simkit::takeFault(lock.state().faults, function, std::string());
         if (status == 0)
             status = body(lock.state());
         lock.save();
-        lock.appendCall({function, std::string(), arguments.str(), status});
+        lock.file().appendCall({function, std::string(), arguments.str(), status});
         return status;
     } catch (const std::exception&) {
         return VUD3_ERR_INTERNAL;

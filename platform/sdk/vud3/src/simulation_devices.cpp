@@ -34,32 +34,13 @@ Device fromInstrument(const huemaro::sim::Instrument& instrument)
 
 } // namespace
 
-std::string currentSimulation()
+SharedState SdkTraits::seeded()
 {
-    const char* name = std::getenv("HUEMARO_SIMULATION");
-    return name ? name : "";
-}
-
-SharedState seededState()
-{
-    SharedState state;
-    state.simulation = currentSimulation();
-    auto simulation = huemaro::sim::Simulation::fromEnvironment();
-    if (!simulation)
-        return state;
-    for (const huemaro::sim::Instrument& instrument : simulation->instruments()) {
-        if (instrument.kind != "vud3" || !instrument.attached)
-            continue;
-        state.devices.push_back(fromInstrument(instrument));
-        for (const huemaro::sim::Fault& fault : instrument.faults) {
-            if (fault.times != 0)
-                state.faults.push_back(
-                    {fault.call, instrument.hardwarePath, fault.code, fault.times < 0 ? -1 : fault.times});
-        }
-        for (const huemaro::sim::Xyz& xyz : instrument.readings)
-            state.scriptedXYZ[instrument.hardwarePath].push_back({xyz.X, xyz.Y, xyz.Z});
-    }
-    return state;
+    return simkit::seededDevices<SharedState>(
+        kName, fromInstrument, [](const huemaro::sim::Instrument& instrument, SharedState& state) {
+            for (const huemaro::sim::Xyz& xyz : instrument.readings)
+                state.scriptedXYZ[instrument.hardwarePath].push_back({xyz.X, xyz.Y, xyz.Z});
+        });
 }
 
 } // namespace vud3sim

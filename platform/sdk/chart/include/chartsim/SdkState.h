@@ -6,7 +6,7 @@
 #define CHARTSIM_SDKSTATE_H
 
 #include "chartsim/Chart.h"
-#include "base/lock_file.h"
+#include "simkit/shared_state.h"
 
 #include <nlohmann/json.hpp>
 
@@ -69,15 +69,12 @@ public:
     void clearCalls();
 
 private:
-    std::string mDir;
-    std::string mName;
-    hbase::LockFile mLock;
+    simkit::StateFile mFile;
     nlohmann::json mJson;
-    std::string mStored;
 };
 
 // The name of the simulation file (HUEMARO_SIMULATION); empty without one.
-std::string currentSimulation();
+using simkit::currentSimulation;
 
 // Waits while a gate holds calls of the function in the named SDK's state;
 // marks the gate as reached so that the test can see it.

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <random>
 
 namespace simkit {
 
@@ -17,5 +18,8 @@ using Rgb = std::array<uint8_t, 3>;
 // stands for the pixels (a test without an X server). Nothing without a
 // simulation, for a display it does not have, or when the screen cannot be read.
 std::optional<huemaro::sim::Xyz> lightUnder(int display, const std::optional<Rgb>& displayed);
+// The same with the caller's noise generator, which the caller keeps to one
+// thread at a time.
+std::optional<huemaro::sim::Xyz> lightUnder(int display, const std::optional<Rgb>& displayed, std::mt19937_64& random);
 
 } // namespace simkit

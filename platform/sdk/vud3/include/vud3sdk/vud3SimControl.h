@@ -7,6 +7,8 @@
 #ifndef VUD3SDK_VUD3SIMCONTROL_H
 #define VUD3SDK_VUD3SIMCONTROL_H
 
+#include "simkit/shared_state.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,17 +58,8 @@ struct Device {
     std::string supportPath; // last vud3SetSupportFilePath
 };
 
-enum class Repeat {
-    Once,
-    Always
-};
-
-struct CallRecord {
-    std::string function;  // e.g. "vud3MeasureXYZ"
-    std::string path;      // device path; "" for library-wide calls
-    std::string arguments; // the values passed in, as text
-    int status = 0;
-};
+using simkit::CallRecord; // function e.g. "vud3MeasureXYZ"
+using simkit::Repeat;
 
 struct Rgb {
     uint8_t r = 0, g = 0, b = 0;

@@ -1,0 +1,69 @@
+// The test's controls that the chart SDK simulations share, for any locked
+// session: Session is a class whose default constructor takes the lock, with
+// state() (holding `controls`), save() and file().
+#pragma once
+
+#include "chartsim/SdkState.h"
+
+#include <algorithm>
+
+namespace chartsim {
+
+template <class Session>
+void injectFaultIn(const std::string& function, int status, int times)
+{
+    Session session;
+    session.state().controls.faults.push_back({function, status, false, times});
+    session.save();
+}
+
+template <class Session>
+void injectExceptionIn(const std::string& function, int times)
+{
+    Session session;
+    session.state().controls.faults.push_back({function, 0, true, times});
+    session.save();
+}
+
+template <class Session>
+void clearFaultsIn()
+{
+    Session session;
+    session.state().controls.faults.clear();
+    session.save();
+}
+
+template <class Session>
+void holdCallsIn(const std::string& function)
+{
+    Session session;
+    if (!session.state().controls.findGate(function))
+        session.state().controls.gates.push_back({function, false});
+    session.save();
+}
+
+template <class Session>
+void releaseCallsIn(const std::string& function)
+{
+    Session session;
+    auto& gates = session.state().controls.gates;
+    gates.erase(std::remove_if(gates.begin(), gates.end(), [&](const Gate& g) { return g.function == function; }),
+                gates.end());
+    session.save();
+}
+
+template <class Session>
+std::vector<CallRecord> callLogIn()
+{
+    Session session;
+    return session.file().calls();
+}
+
+template <class Session>
+void clearCallLogIn()
+{
+    Session session;
+    session.file().clearCalls();
+}
+
+} // namespace chartsim
