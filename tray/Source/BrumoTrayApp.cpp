@@ -48,6 +48,9 @@ BrumoTrayApp::BrumoTrayApp(BrumoTrayAppHelper* helper, BrumoTrayLogger* log)
 
 BrumoTrayApp::~BrumoTrayApp()
 {
+    // What the source says while it goes would reach half-destroyed listeners.
+    if (ambientSource)
+        ambientSource->disconnect();
     ambientSource.reset();
     stopWorkerThread();
     qDeleteAll(views);
