@@ -302,6 +302,26 @@ TEST_F(SkinnedStyle, PiecesMetricsAndTheGlowFollowTheSkin)
         }
     }
 
+    // The slider: the usable length is the bar's less the track caps and 31.
+    QStyleOptionSlider bar;
+    bar.orientation = Qt::Horizontal;
+    bar.state = QStyle::State_Enabled | QStyle::State_Horizontal;
+    bar.rect = QRect(0, 0, 200, 16);
+    bar.minimum = 0;
+    bar.maximum = 0;
+    bar.pageStep = 10;
+    const int usable = 199 - 4 - 4 - 31;
+    auto slider = [&] { return style.subControlRect(QStyle::CC_ScrollBar, &bar, QStyle::SC_ScrollBarSlider, nullptr); };
+    EXPECT_EQ(slider().width(), usable) << "no range: the whole usable length";
+    EXPECT_EQ(slider().left(), 4 + 17);
+    bar.maximum = 100;
+    bar.pageStep = 0;
+    EXPECT_EQ(slider().width(), style.pixelMetric(QStyle::PM_ScrollBarSliderMin, &bar, nullptr));
+    bar.pageStep = 100;
+    EXPECT_EQ(slider().width(), usable / 2);
+    bar.sliderPosition = 100;
+    EXPECT_EQ(slider().right(), 4 + 17 + usable - 1);
+
     // No tick yet: no glow. Then sin(phase) x 0.5 + 0.5, a full period in 40 ticks.
     EXPECT_EQ(style.glowLevel(), 0.0);
     for (int tick = 1; tick <= 40; ++tick) {
