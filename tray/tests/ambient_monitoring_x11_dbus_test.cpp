@@ -233,6 +233,10 @@ TEST_F(AmbientMonitoring, TheSubmenuStandsBeforeTheReminderAndASignificantChange
               QStringList({"Ambient Monitoring Enabled for " + kDisplayName, updated, "--", "--",
                            "Measure Ambient and Rebuild Profile", "HuemaroBellun Device Ready"}));
     EXPECT_TRUE(app->ambientRebuildEntry()->isEnabled());
+    // Building the same submenu again leaves its entries in place.
+    const QList<QAction*> shown = app->ambientMenu()->actions();
+    app->rebuildAmbientSettings();
+    EXPECT_EQ(app->ambientMenu()->actions(), shown);
 
     // While the worker rebuilds, the entry says so and cannot be picked.
     QStringList whileRebuilding;
