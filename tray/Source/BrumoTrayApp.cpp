@@ -22,6 +22,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 constexpr int kDefaultAmbientSamples = 10;
@@ -70,22 +72,16 @@ void BrumoTrayApp::stopWorkerThread()
         return;
     // Its reports would reach a half-destroyed object.
     workerThread->disconnect(this);
-    if (rebuildWorker) {
-        rebuildWorker = nullptr;
+    bool stopped = false;
+    if (DisplayCreatorThread* rebuilder = std::exchange(rebuildWorker, nullptr)) {
         // It ends its pass after the display it is rebuilding.
-        if (!static_cast<DisplayCreatorThread*>(workerThread.get())->stop(kWorkerStopWaitMs)) {
-            trayLog->error(HUEMARO_SOURCE_POSITION,
-                           QStringLiteral("The profile worker did not stop within %1 ms; left to the process exit.")
-                               .arg(kWorkerStopWaitMs));
-            workerThread.release();
-            return;
-        }
-        workerThread.reset();
-        return;
+        stopped = rebuilder->stop(kWorkerStopWaitMs);
+    } else {
+        workerThread->requestInterruption();
+        workerThread->quit();
+        stopped = workerThread->wait(kWorkerStopWaitMs);
     }
-    workerThread->requestInterruption();
-    workerThread->quit();
-    if (!workerThread->wait(kWorkerStopWaitMs)) {
+    if (!stopped) {
         // Deleting a running thread ends the process; leave it to the exit.
         trayLog->error(HUEMARO_SOURCE_POSITION,
                        QStringLiteral("The profile worker did not stop within %1 ms; left to the process exit.")
@@ -132,9 +128,14 @@ void BrumoTrayApp::init()
         connect(ambientTimer, &QTimer::timeout, this, &BrumoTrayApp::onMeasureAmbientLightNow);
         connect(ambientSource.get(), &IAmbientLightAwareSensorManagerEvents::sgDeviceStatusChanged, this,
                 &BrumoTrayApp::onDeviceStatusChanged);
-        if (auto* colorimeter = qobject_cast<DeviceAmbientLightAwareSensorManagerEvents*>(ambientSource.get()))
+        connect(ambientSource.get(), &IAmbientLightAwareSensorManagerEvents::sgMeasurementReceived, this,
+                &BrumoTrayApp::onReceiveMeasurement);
+        if (auto* colorimeter = qobject_cast<DeviceAmbientLightAwareSensorManagerEvents*>(ambientSource.get())) {
             connect(colorimeter, &DeviceAmbientLightAwareSensorManagerEvents::sgMainAppFinished, this,
                     &BrumoTrayApp::onMainAppFinished);
+            connect(colorimeter, &DeviceAmbientLightAwareSensorManagerEvents::sgMeasurementStarted, this,
+                    &BrumoTrayApp::onMeasurementStarted);
+        }
     }
     rebuildAmbientSettings();
 }

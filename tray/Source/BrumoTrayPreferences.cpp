@@ -4,7 +4,6 @@
 
 #include "BrumoPreferencesModel.h"
 #include "BrumoPreferencesView.h"
-#include "DeviceAmbientLightAwareSensorManagerEvents.h"
 #include "EngineDisplays.h"
 #include "ProductVariant.h"
 
@@ -35,13 +34,6 @@ void BrumoTrayApp::addPreferencePair(BrumoPreferencesModel* model, BrumoPreferen
     connect(model, &BrumoPreferencesModel::sgAmbientChanged, this, &BrumoTrayApp::onAmbientChanged);
     connect(model, &BrumoPreferencesModel::sgModelFinishedMeasuring, this, &BrumoTrayApp::onModelFinishedMeasuring);
     connect(model, &BrumoPreferencesModel::sgAmbientMeasurementRequest, this, &BrumoTrayApp::onModelStartedMeasurement);
-    if (ambientSource) {
-        connect(ambientSource.get(), &IAmbientLightAwareSensorManagerEvents::sgMeasurementReceived, this,
-                &BrumoTrayApp::onReceiveMeasurement);
-        if (auto* colorimeter = qobject_cast<DeviceAmbientLightAwareSensorManagerEvents*>(ambientSource.get()))
-            connect(colorimeter, &DeviceAmbientLightAwareSensorManagerEvents::sgMeasurementStarted, this,
-                    &BrumoTrayApp::onMeasurementStarted);
-    }
     // The first view carries OK and Cancel, so it answers for all of them.
     if (views.size() == 1) {
         connect(view, &QDialog::accepted, this, &BrumoTrayApp::saveViewState);
