@@ -58,6 +58,10 @@ struct Sample {
     NxoSignature signature = 0;
     int spectrumType = 0;
     double values[nxoMaxChannels] = {};
+    // Only spectra that cannot be placed on the 380..730 nm grid: the
+    // document is damaged, and reading on without the patch would shift every
+    // later one.
+    bool misplacedSpectrum = false;
 };
 
 bool placeSpectrum(const cxf::ColorValue& colour, Sample* sample)
@@ -91,14 +95,17 @@ NxoSignature schemeSignature(const cxf::Object& object, std::size_t channels)
     return channels == 1 ? nxoSigGray : nxoNColorSignature(int(channels));
 }
 
-// The first colour of the object that yields values decides.
+// The first colour of the object that yields values decides; an object
+// whose only values are misplaced spectra is marked as such.
 Sample readSample(const cxf::Object& object)
 {
+    bool misplaced = false;
     for (const cxf::ColorValue& colour : object.colors) {
         Sample sample;
         if (colour.kind == cxf::ColorKind::Spectrum) {
             if (placeSpectrum(colour, &sample))
                 return sample;
+            misplaced = true;
             continue;
         }
         if (colour.values.empty() || colour.values.size() > 10)
@@ -129,7 +136,9 @@ Sample readSample(const cxf::Object& object)
                 sample.values[i] *= 255.0 / colour.maxRange;
         return sample;
     }
-    return Sample();
+    Sample none;
+    none.misplacedSpectrum = misplaced;
+    return none;
 }
 
 bool matches(const Sample& sample, NxoSignature wanted, int wantedType)
@@ -143,14 +152,31 @@ bool matches(const Sample& sample, NxoSignature wanted, int wantedType)
     return nxoIsColorimetricSignature(sample.signature) && nxoIsColorimetricSignature(wanted);
 }
 
-TestChartDataImplementation* readSampleSet(const std::vector<const cxf::Object*>& objects, int rowLength,
-                                           NxoSignature wanted, int wantedType)
+// The set's signature: a colorimetric wish is answered in the wished space
+// (the samples are converted), anything else in the first sample's own.
+NxoSignature setSignature(NxoSignature found, NxoSignature wanted)
 {
+    return found != wanted && nxoIsColorimetricSignature(found) && nxoIsColorimetricSignature(wanted) ? wanted : found;
+}
+
+// Null when the objects hold no matching sample; *damaged is set when one of
+// them holds a spectrum off the grid, which fails the whole read.
+TestChartDataImplementation* readSampleSet(const std::vector<const cxf::Object*>& objects, int rowLength,
+                                           NxoSignature wanted, int wantedType, bool* damaged)
+{
+    std::vector<Sample> samples;
+    samples.reserve(objects.size());
+    for (const cxf::Object* object : objects) {
+        samples.push_back(readSample(*object));
+        if (samples.back().misplacedSpectrum) {
+            *damaged = true;
+            return nullptr;
+        }
+    }
     NxoSignature found = 0;
     int foundType = 0;
     int count = 0;
-    for (const cxf::Object* object : objects) {
-        const Sample sample = readSample(*object);
+    for (const Sample& sample : samples) {
         if (found == 0) {
             if (!matches(sample, wanted, wantedType))
                 continue;
@@ -162,31 +188,31 @@ TestChartDataImplementation* readSampleSet(const std::vector<const cxf::Object*>
     }
     if (count == 0 || count > nxoChartMaxPatches)
         return nullptr;
+    const NxoSignature signature = setSignature(found, wanted);
     TestChartDataImplementation* set =
-        nxoCreateChartData(found, count, rowLength >= 1 ? rowLength : int(std::sqrt(double(count))));
+        nxoCreateChartData(signature, count, rowLength >= 1 ? rowLength : int(std::sqrt(double(count))));
     if (!set)
         return nullptr;
     int j = 0;
     bool ok = true;
-    for (const cxf::Object* object : objects) {
-        const Sample sample = readSample(*object);
-        if (j >= count || !matches(sample, found, foundType))
+    for (std::size_t i = 0; i < objects.size() && ok && j < count; ++i) {
+        const Sample& sample = samples[i];
+        if (!matches(sample, found, foundType))
             continue;
-        if (found == nxoSigSpectrum) {
+        if (signature == nxoSigSpectrum) {
             ok = set->setValuesAny(std::int16_t(j), sample.values) == nxoNoErr;
         } else {
             NxoColorValues in{};
             NxoColorValues out{};
             for (int k = 0; k < 10; ++k)
                 in.v[k] = sample.values[k];
-            ok = nxoConvertColor(sample.signature, in, found, &out) == nxoNoErr
+            ok = nxoConvertColor(sample.signature, in, signature, &out) == nxoNoErr
                  && set->setValues(std::int16_t(j), out.v) == nxoNoErr;
         }
-        if (ok && !object->name.empty())
-            ok = nxoSetChartPatchName(set, j, object->name.c_str()) == nxoNoErr;
-        if (!ok)
-            break;
-        ++j;
+        if (ok && !objects[i]->name.empty())
+            ok = nxoSetChartPatchName(set, j, objects[i]->name.c_str()) == nxoNoErr;
+        if (ok)
+            ++j;
     }
     if (ok && j == count && (foundType == nxoCxfSpectrumEmission || foundType == nxoCxfSpectrumAmbient))
         ok = set->setKeyword("ILLUMINATION_NAME", "Emission") == nxoNoErr;
@@ -332,8 +358,11 @@ private:
                     types.push_back(object.type);
             }
             for (const std::string& type : types) {
+                bool damaged = false;
                 TestChartDataImplementation* set =
-                    readSampleSet(document->objectsOfType(type), rowLength, signature, spectrumType);
+                    readSampleSet(document->objectsOfType(type), rowLength, signature, spectrumType, &damaged);
+                if (damaged)
+                    return nxoErrCxfRead;
                 if (set) {
                     *out = set;
                     return nxoNoErr;

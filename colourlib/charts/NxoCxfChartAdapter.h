@@ -28,8 +28,10 @@ public:
     virtual void release() = 0;
     virtual void setCacheFlag(int flag) = 0;
     // A new data set of the first sample set that has samples of the
-    // signature (0: any; colorimetric samples convert to a colorimetric
-    // wish). 20003 for a null out, 20205 when nothing could be read.
+    // signature (0: any). A colorimetric wish is answered by colorimetric
+    // samples converted into the wished space. 20003 for a null out, 20205
+    // when nothing could be read or a spectrum lies off the 380..730 nm grid
+    // in 10 nm steps; out is written only on success.
     virtual NxoErr readChartData(const char* path, NxoSignature signature, TestChartDataImplementation** out) = 0;
     virtual NxoErr readSpectralChartData(const char* path, TestChartDataImplementation** out, int spectrumType) = 0;
     // 20003 for a null set, 20209 when the document cannot be written.

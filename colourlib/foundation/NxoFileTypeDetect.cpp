@@ -122,7 +122,12 @@ int nxoIsGIFData(const unsigned char* bytes, std::size_t n)
 int nxoIsCxFData(const unsigned char* bytes, std::size_t n)
 {
     const long xml = nxoFindBytes(bytes, n, "xml");
-    return xml >= 0 && nxoFindBytes(bytes + xml, n - static_cast<std::size_t>(xml), "CXF") >= 0;
+    if (xml < 0)
+        return 0;
+    // CxF3 spells its root element and namespace "CxF"; older documents "CXF".
+    const unsigned char* rest = bytes + xml;
+    const std::size_t left = n - static_cast<std::size_t>(xml);
+    return nxoFindBytes(rest, left, "CXF") >= 0 || nxoFindBytes(rest, left, "CxF") >= 0;
 }
 
 int nxoIsXMLData(const unsigned char* bytes, std::size_t n)

@@ -32,7 +32,7 @@ int nxoIsScitexCTData(const unsigned char* bytes, std::size_t n);
 int nxoIsPNGData(const unsigned char* bytes, std::size_t n);
 int nxoIsBMPData(const unsigned char* bytes, std::size_t n);
 int nxoIsGIFData(const unsigned char* bytes, std::size_t n);
-// "xml" and, after its first occurrence, "CXF".
+// "xml" and, after its first occurrence, "CXF" or the CxF3 spelling "CxF".
 int nxoIsCxFData(const unsigned char* bytes, std::size_t n);
 // "<?xml" and not CxF.
 int nxoIsXMLData(const unsigned char* bytes, std::size_t n);

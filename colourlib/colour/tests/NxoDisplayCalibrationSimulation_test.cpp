@@ -1,0 +1,168 @@
+// Display calibration on the simulated displays: fourteen patches measured
+// through the simulation, the calibration LUT loaded into the virtual card,
+// the calibrated display measured again and its profile written; LittleCMS
+// opens the profile, whose 'vcgt' is the monitor's own ramp.
+#include "NxoColourTestSupport.h"
+
+#include "colour/NxoDisplayCalibration.h"
+#include "colour_math.h"
+#include "sim/simulation.h"
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using huemaro::verify::deltaE2000;
+using huemaro::verify::labRelativeTo;
+using nxotest::LutPtr;
+
+namespace {
+
+using Vec3 = huemaro::verify::Vec3;
+
+// The device values of the fourteen patches, in record order.
+std::array<std::array<int, 3>, nxoDisplayRecordCount> patchValues()
+{
+    std::array<std::array<int, 3>, nxoDisplayRecordCount> patches{};
+    patches[0] = {255, 0, 0};
+    patches[1] = {0, 255, 0};
+    patches[2] = {0, 0, 255};
+    for (int step = 0; step < nxoDisplayRampSteps; ++step) {
+        const int v = int(std::lround(255.0 * step / (nxoDisplayRampSteps - 1)));
+        patches[std::size_t(3 + step)] = {v, v, v};
+    }
+    return patches;
+}
+
+std::vector<double> measure(const huemaro::sim::Simulation& sim, int display, const huemaro::sim::Ramp& ramp)
+{
+    std::vector<double> records(nxoDisplayRecordCount * nxoDisplayRecordSize, 0.0);
+    const auto patches = patchValues();
+    for (int r = 0; r < nxoDisplayRecordCount; ++r) {
+        const auto& p = patches[std::size_t(r)];
+        const auto xyz = sim.xyzForPixel(display, p[0], p[1], p[2], ramp, true);
+        records[std::size_t(r * nxoDisplayRecordSize)] = xyz.X;
+        records[std::size_t(r * nxoDisplayRecordSize + 1)] = xyz.Y;
+        records[std::size_t(r * nxoDisplayRecordSize + 2)] = xyz.Z;
+    }
+    return records;
+}
+
+huemaro::sim::Ramp rampOf(const NxoVideoLut& lut)
+{
+    huemaro::sim::Ramp ramp{};
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i)
+            ramp[std::size_t(c)][std::size_t(i)] = lut.words[c * 256 + i];
+    return ramp;
+}
+
+Vec3 toVec(const huemaro::sim::Xyz& xyz)
+{
+    return {xyz.X, xyz.Y, xyz.Z};
+}
+
+class NxoDisplayCalibrationSimulation : public testing::Test {
+protected:
+    static void SetUpTestSuite() { nxotest::useShippedSimulation("two-displays.json"); }
+};
+
+TEST_F(NxoDisplayCalibrationSimulation, FourteenPatchesGiveALutAndAProfileThatLittleCmsOpens)
+{
+    const auto sim =
+        huemaro::sim::Simulation::load(std::string(HUEMARO_SOURCE_DIR) + "/platform/sim/simulations/two-displays.json");
+    const fs::path folder = fs::path(testing::TempDir()) / "display_calibration";
+    fs::create_directories(folder);
+    ASSERT_EQ(sim->displays().size(), 2u);
+    for (int display = 0; display < 2; ++display) {
+        SCOPED_TRACE("display " + std::to_string(display));
+        // Calibrate towards D65 at the display's own white luminance, gamma 2.2.
+        const std::vector<double> raw = measure(*sim, display, huemaro::sim::identityRamp());
+        ASSERT_EQ(nxoCheckDisplayMeasurements(raw.data()), 0);
+        const double whiteY = raw[13 * nxoDisplayRecordSize + 1];
+        nxo::nxoColor target;
+        target.setXYZ(0.9504 * whiteY, whiteY, 1.0889 * whiteY);
+        nxo::nxoColor reached;
+        double meanGamma = 0;
+        LutPtr lut(nxoCreateVideoLut());
+        ASSERT_EQ(nxoCalibrateDisplay(lut.get(), raw.data(), target, 2.2, 1.0, &reached, &meanGamma, true), 0);
+        EXPECT_GT(meanGamma, 1.5);
+        EXPECT_LT(meanGamma, 3.0);
+
+        // Through the LUT the display's white is D65 and its greys follow 2.2.
+        const huemaro::sim::Ramp ramp = rampOf(*lut);
+        const Vec3 calibratedWhite = toVec(sim->xyzForPixel(display, 255, 255, 255, ramp, false));
+        const Vec3 d65 = {0.9504 * calibratedWhite[1], calibratedWhite[1], 1.0889 * calibratedWhite[1]};
+        EXPECT_LT(deltaE2000(labRelativeTo(calibratedWhite, d65), {100, 0, 0}), 1.0);
+        const Vec3 reachedWhite = {reached.constValues()[0], reached.constValues()[1], reached.constValues()[2]};
+        EXPECT_LT(deltaE2000(labRelativeTo(reachedWhite, calibratedWhite), {100, 0, 0}), 1.0);
+        const Vec3 black = toVec(sim->xyzForPixel(display, 0, 0, 0, ramp, false));
+        for (int v : {64, 128, 192}) {
+            const Vec3 grey = toVec(sim->xyzForPixel(display, v, v, v, ramp, false));
+            const double gamma = std::log((grey[1] - black[1]) / (calibratedWhite[1] - black[1])) / std::log(v / 255.0);
+            EXPECT_NEAR(gamma, 2.2, 0.1) << "grey " << v;
+        }
+
+        // The LUT goes into the monitor's card; the calibrated display is
+        // measured again and profiled with that ramp as its 'vcgt'.
+        ASSERT_EQ(nxoSetMonitorVideoLut(lut.get(), display), nxoNoErr);
+        const std::vector<double> calibrated = measure(*sim, display, ramp);
+        LutPtr scratch(nxoCreateVideoLut());
+        NxoDisplayModel model;
+        ASSERT_EQ(
+            nxoCalibrateDisplay(scratch.get(), calibrated.data(), target, 2.2, 1.0, &reached, nullptr, false, &model),
+            0);
+        const fs::path path = folder / ("display " + std::to_string(display) + ".icc");
+        NxoFileSpec spec;
+        ASSERT_EQ(nxoFileSpecFromPath(&spec, path.c_str()), 0);
+        ASSERT_EQ(model.saveProfile(spec, nullptr, display), 0);
+
+        cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
+        ASSERT_NE(profile, nullptr);
+        EXPECT_EQ(cmsGetDeviceClass(profile), cmsSigDisplayClass);
+        EXPECT_EQ(cmsGetColorSpace(profile), cmsSigRgbData);
+        EXPECT_TRUE(cmsIsMatrixShaper(profile));
+        char text[256];
+        cmsGetProfileInfoASCII(profile, cmsInfoDescription, "en", "US", text, sizeof text);
+        EXPECT_EQ(std::string(text), path.filename().string());
+        cmsGetProfileInfoASCII(profile, cmsInfoCopyright, "en", "US", text, sizeof text);
+        EXPECT_NE(std::string(text), "");
+        auto** vcgt = static_cast<cmsToneCurve**>(cmsReadTag(profile, cmsSigVcgtTag));
+        ASSERT_NE(vcgt, nullptr);
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 256; i += 15)
+                EXPECT_EQ(cmsEvalToneCurve16(vcgt[c], cmsUInt16Number(i * 257)), lut->words[c * 256 + i]);
+
+        // The profile predicts the calibrated display on colours it never saw.
+        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+        cmsHTRANSFORM transform = cmsCreateTransform(profile, TYPE_RGB_DBL, lab, TYPE_Lab_DBL,
+                                                     INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+        ASSERT_NE(transform, nullptr);
+        std::mt19937 random(20261211);
+        std::uniform_int_distribution<int> level(0, 255);
+        double sum = 0;
+        constexpr int samples = 200;
+        for (int i = 0; i < samples; ++i) {
+            const int r = level(random), g = level(random), b = level(random);
+            const double rgb[3] = {r / 255.0, g / 255.0, b / 255.0};
+            cmsCIELab predicted;
+            cmsDoTransform(transform, rgb, &predicted, 1);
+            const Vec3 truth = labRelativeTo(toVec(sim->xyzForPixel(display, r, g, b, ramp, false)), calibratedWhite);
+            sum += deltaE2000({predicted.L, predicted.a, predicted.b}, truth);
+        }
+        EXPECT_LT(sum / samples, 3.0);
+        cmsDeleteTransform(transform);
+        cmsCloseProfile(lab);
+        cmsCloseProfile(profile);
+    }
+    fs::remove_all(folder);
+}
+
+} // namespace
