@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QStyleOption>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -158,6 +159,9 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         images = folder.path() + QStringLiteral("/");
+        // Each test starts from the same look, whatever the one before left.
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(QApplication::style()->standardPalette());
     }
 
     QTemporaryDir folder;
