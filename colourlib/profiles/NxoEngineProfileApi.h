@@ -3,6 +3,7 @@
 // as templates over the handle type.
 #pragma once
 
+#include "profiles/NxoBlackPoint.h"
 #include "profiles/NxoLutStage.h"
 #include "profiles/NxoProfile.h"
 #include "profiles/NxoStageApply.h"
@@ -133,6 +134,14 @@ inline NxoErr applyStage(const NxoStageW* s, const std::uint16_t* pixel, std::ui
                          std::uint32_t* after, int sides, int single)
 {
     return nxoApplyStageW(s, pixel, out, incoming, after, sides, single);
+}
+inline NxoErr estimateBlackPoint(NxoProfile* p, double* blackPoint)
+{
+    return nxoEstimateBlackPoint(p, blackPoint);
+}
+inline NxoErr estimateBlackPoint(NxoProfileW* p, double* blackPoint)
+{
+    return nxoEstimateBlackPointW(p, blackPoint);
 }
 inline void freeStageData(NxoStage* s)
 {

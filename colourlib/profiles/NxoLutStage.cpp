@@ -343,7 +343,11 @@ NxoErr evalTable(const NxoLutRecord& r, const StageSpaces& spaces, const std::ui
         return nxoNoErr;
     }
     double x[nxoMaxStageChannels] = {};
-    const double inScale = spaces.input == lab ? v2LabScale : 65535.0;
+    // 'mft2' holds Lab in the version-2 16-bit encoding (L 100 at 0xFF00);
+    // 'mft1' in the 8-bit one, where L 100 is 255, the engine's own scale.
+    const bool legacyLabIn = r.wide && spaces.input == lab;
+    const bool legacyLabOut = r.wide && spaces.output == lab;
+    const double inScale = legacyLabIn ? v2LabScale : 65535.0;
     for (int i = 0; i < n; ++i)
         x[i] = words[i] / inScale;
     if (r.matrixFlag && sides != nxoSideOutput) {
@@ -362,7 +366,7 @@ NxoErr evalTable(const NxoLutRecord& r, const StageSpaces& spaces, const std::ui
     if (r.outputCurves.present && (sides & nxoSideOutput))
         applyCurves(r.outputCurves, n, x, true);
     for (int i = 0; i < n; ++i)
-        words[i] = spaces.output == lab ? toWord(std::min(x[i], v2LabMax), v2LabScale) : toWord(x[i], 65535.0);
+        words[i] = legacyLabOut ? toWord(std::min(x[i], v2LabMax), v2LabScale) : toWord(x[i], 65535.0);
     if (scaleBlack && r.forward && (sides & nxoSideOutput))
         nxoScalePerceptualBlack(r.perceptual, 1, words, spaces.pcs);
     std::memcpy(out, words, sizeof(std::uint16_t) * n);

@@ -5,6 +5,7 @@
 #include "foundation/numerics/NxoFixed.h"
 #include "foundation/numerics/NxoMatrix.h"
 #include "foundation/numerics/NxoQuantize.h"
+#include "profiles/NxoBlackPoint.h"
 #include "profiles/NxoEngineProfileApi.h"
 #include "profiles/NxoPerceptualBlack.h"
 #include "profiles/NxoPixelEncodings.h"
@@ -242,12 +243,23 @@ NxoErr applyStage(const Stage* stage, const std::uint16_t* pixel, std::uint16_t*
     NxoErr err = nxoNoErr;
     if (incoming != expected)
         err = convertWords(incoming, expected, work);
-    if (err == nxoNoErr && absolute && isColorimetric(expected))
-        err = nxoScaleColorByWhites(expected, work, stage->mediaWhite, d50);
+    const bool compensated = stage->intent == 4;
+    if (err == nxoNoErr && isColorimetric(expected)) {
+        if (absolute)
+            err = nxoScaleColorByWhites(expected, work, stage->mediaWhite, d50);
+        // The PCS black moves onto the device's black point on the way in.
+        if (err == nxoNoErr && compensated && stage->direction == 1 && (sides & nxoSideInput))
+            nxoApplyBlackPointCompression(expected, work, work, stage->blackPoint);
+    }
     if (err == nxoNoErr)
         err = evalStage(stage, work, work, sides, singleProfile);
-    if (err == nxoNoErr && absolute && isColorimetric(yields))
-        err = nxoScaleColorByWhites(yields, work, d50, stage->mediaWhite);
+    if (err == nxoNoErr && isColorimetric(yields)) {
+        if (absolute)
+            err = nxoScaleColorByWhites(yields, work, d50, stage->mediaWhite);
+        // ... and back from it on the way out.
+        if (err == nxoNoErr && compensated && stage->direction == 0 && (sides & nxoSideOutput))
+            nxoApplyBlackPointExpansion(yields, work, work, stage->blackPoint);
+    }
     std::memcpy(out, work, sizeof(std::uint16_t) * std::clamp<int>(nxoChannelCount(yields), 0, nxoMaxStageChannels));
     *after = yields;
     return err;

@@ -5,7 +5,9 @@
 // the engine encoding of its current space (nxoEncodeEngineColor16). Around
 // its body a stage brings the incoming colour into the space it expects,
 // scales between the media white and the PCS white for the absolute
-// intents (3 and 1028) and applies the pair's chromatic-adaptation matrix.
+// intents (3 and 1028), compensates the black point for intent 4 (into
+// an inverse stage, out of a forward one) and applies the pair's
+// chromatic-adaptation matrix.
 // The side flags (nxoSideInput, nxoSideBody, nxoSideOutput) let a caller
 // run only parts of a stage; a whole stage runs with all three.
 #pragma once

@@ -107,6 +107,48 @@ double evalChannel(const NxoCurveSet* set, const double* first, int count, doubl
     return evalSampled(first, count, x);
 }
 
+constexpr int inverseSampleCount = 100;
+// Rising samples carry, behind them, the first interval of each of these
+// equal slices of their range, so that the inverse starts its scan there.
+constexpr int inverseSlices = 256;
+
+std::uint8_t* sliceStarts(double* samples)
+{
+    return reinterpret_cast<std::uint8_t*>(samples + inverseSampleCount);
+}
+
+const std::uint8_t* sliceStarts(const double* samples)
+{
+    return reinterpret_cast<const std::uint8_t*>(samples + inverseSampleCount);
+}
+
+int sliceOf(const double* s, double y)
+{
+    const double range = s[inverseSampleCount - 1] - s[0];
+    const double slice = range > 0.0 ? (y - s[0]) / range * inverseSlices : 0.0;
+    return std::clamp(static_cast<int>(slice), 0, inverseSlices - 1);
+}
+
+void indexSlices(double* s)
+{
+    std::uint8_t* starts = sliceStarts(s);
+    const double range = s[inverseSampleCount - 1] - s[0];
+    int i = 0;
+    for (int b = 0; b < inverseSlices; ++b) {
+        const double edge = s[0] + range * b / inverseSlices;
+        while (i < inverseSampleCount - 2 && s[i + 1] < edge)
+            ++i;
+        starts[b] = static_cast<std::uint8_t>(i);
+    }
+}
+
+// Channel 0 at i / 99, i = 0..99.
+void sampleForInverse(const NxoCurveSet* set, double* s)
+{
+    for (int i = 0; i < inverseSampleCount; ++i)
+        s[i] = evalChannel(set, set->values, set->counts[0], i / double(inverseSampleCount - 1));
+}
+
 } // namespace
 
 NxoErr nxoLoadCurveSet(const std::uint8_t* data, std::uint32_t size, int channels, NxoCurveSet* set)
@@ -152,6 +194,15 @@ NxoErr nxoLoadCurveSet(const std::uint8_t* data, std::uint32_t size, int channel
     }
     if (type == curv)
         set->present = differs ? 1 : 0;
+    if (type == para && channels > 0) {
+        set->inverseSamples = static_cast<double*>(nxoAllocPtr(inverseSampleCount * sizeof(double) + inverseSlices));
+        if (set->inverseSamples == nullptr)
+            return nxoErrNoMemory;
+        sampleForInverse(set, set->inverseSamples);
+        set->inverseRising = std::is_sorted(set->inverseSamples, set->inverseSamples + inverseSampleCount) ? 1 : 0;
+        if (set->inverseRising)
+            indexSlices(set->inverseSamples);
+    }
     return nxoNoErr;
 }
 
@@ -225,6 +276,7 @@ void nxoFreeCurveSet(NxoCurveSet* set)
     if (set == nullptr)
         return;
     nxoFreePtr(set->values);
+    nxoFreePtr(set->inverseSamples);
     std::memset(set, 0, sizeof *set);
 }
 
@@ -305,17 +357,31 @@ NxoErr nxoEvalCurveSetChannel(const NxoCurveSet* set, const double* first, int c
 NxoErr nxoEvalCurveInverse(const NxoCurveSet* set, double y, double* x)
 {
     if (set->parametricType > 0) {
-        double s[100];
-        for (int i = 0; i < 100; ++i)
-            nxoEvalCurve(set, i / 99.0, &s[i]);
+        double sampled[inverseSampleCount];
+        const double* s = set->inverseSamples;
+        if (s == nullptr) {
+            sampleForInverse(set, sampled);
+            s = sampled;
+        }
         *x = 0.0;
-        if (y < s[0])
+        if (!(y >= s[0])) // below the curve, or not a number
             return nxoNoErr;
         if (y > s[99]) {
             *x = 1.0;
             return nxoNoErr;
         }
-        for (int i = 0; i < 99; ++i) {
+        // The first i with s[i] <= y <= s[i + 1]: on rising samples the
+        // first with s[i + 1] >= y, looked for from the start of y's slice
+        // (one step back when rounding put y in the next slice).
+        int i = 0;
+        if (set->inverseRising) {
+            i = sliceStarts(s)[sliceOf(s, y)];
+            while (i > 0 && s[i] >= y)
+                --i;
+            while (i < inverseSampleCount - 2 && s[i + 1] < y)
+                ++i;
+        }
+        for (; i < inverseSampleCount - 1; ++i) {
             if (s[i] <= y && y <= s[i + 1]) {
                 *x = nxoLerp(s[i], i, s[i + 1], i + 1, y) / 99.0;
                 return nxoNoErr;

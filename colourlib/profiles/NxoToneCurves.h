@@ -24,6 +24,14 @@ struct NxoCurveSet {
     std::uint16_t counts[nxoMaxCurveChannels];
     // All channels' values one after another, from nxoAllocPtr; owned by the set.
     double* values;
+    // A parametric channel 0 sampled at i / 99 (i = 0..99) when loaded, so
+    // that its inverse does not evaluate the curve 100 times per call; null
+    // otherwise (the inverse then samples it itself). Rising samples are
+    // followed in the same block by 256 bytes that index them. Owned by the
+    // set.
+    double* inverseSamples;
+    // 1 when those samples never fall, so that the inverse may index them.
+    std::int32_t inverseRising;
 };
 
 // Loads channels consecutive curve elements from data (size bytes). Does

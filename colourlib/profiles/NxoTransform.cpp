@@ -171,12 +171,13 @@ NxoErr setupStage(Stage* stage, Profile* p, int direction, int intent)
     stage->profile = p;
     stage->direction = direction;
     stage->intent = static_cast<std::int16_t>(intent);
-    // Black-point compensation needs the black-point estimation, which this
-    // engine does not have.
+    NxoErr err = nxoNoErr;
     if (intent == 4)
-        return nxoErrLutIntent;
+        err = nxo_engine::estimateBlackPoint(p, stage->blackPoint);
+    if (err != nxoNoErr)
+        return err;
     std::int32_t kind = 0;
-    const NxoErr err = chooseKind(p, direction, &kind);
+    err = chooseKind(p, direction, &kind);
     if (err != nxoNoErr)
         return err;
     stage->kind = kind;

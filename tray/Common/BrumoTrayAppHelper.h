@@ -70,6 +70,10 @@ public:
     // the card took them. Failures are logged and leave the card alone.
     bool loadCurvesFromProfile(const QString& profilePath, int displayNumber);
 
+    // The light level in lux that the display's current profile was built
+    // for (its "MeasuredAmbient" metadata); false when it names none.
+    virtual bool measuredAmbient(int displayNumber, double& lux);
+
     // Rebuilds the profile of the display (of every display for -1, true
     // only when all rebuilt) for the light level, installs it, loads its
     // curves and records its new creation date. Runs on the rebuild worker.

@@ -16,6 +16,30 @@
 
 #include <QDateTime>
 
+bool BrumoTrayAppHelper::measuredAmbient(int displayNumber, double& lux)
+{
+    const QString path = activeProfilePath(displayNumber);
+    if (path.isEmpty())
+        return false;
+    DisplayProfile profile(Logger::getLogger(QLatin1String(kProfileLoggerFileName)));
+    if (!profile.load(path))
+        return false;
+    profile.loadMetaData();
+    const QMap<QString, QString> values = profile.metaData();
+    const auto found = values.constFind(QStringLiteral("MeasuredAmbient"));
+    if (found == values.constEnd())
+        return false;
+    bool number = false;
+    const double level = found.value().toDouble(&number);
+    if (!number) {
+        trayLog->error(HUEMARO_SOURCE_POSITION,
+                       QStringLiteral("The profile %1 names no light level: \"%2\"").arg(path, found.value()));
+        return false;
+    }
+    lux = level;
+    return true;
+}
+
 bool BrumoTrayAppHelper::updateProfileWithAmbient(double lux, int displayIndex)
 {
     int count = 0;

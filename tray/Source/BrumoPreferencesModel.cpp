@@ -1,6 +1,10 @@
 #include "BrumoPreferencesModel.h"
 
 #include "BrumoTrayAppHelper.h"
+#include "BrumoTrayLogger.h"
+#include "DisplayCreatorThread.h"
+#include "IAmbientLightAwareSensorManagerEvents.h"
+#include "LogLine.h"
 #include "ProductVariant.h"
 #include "ProfileRecordLayout.h"
 
@@ -17,12 +21,28 @@ constexpr int kModeNotify = 2;
 
 } // namespace
 
-BrumoPreferencesModel::BrumoPreferencesModel(BrumoTrayLogger* logger, BrumoTrayAppHelper* helper, int samples)
+BrumoPreferencesModel::BrumoPreferencesModel(BrumoTrayLogger* logger, BrumoTrayAppHelper* helper, int samples,
+                                             IAmbientLightAwareSensorManagerEvents* source,
+                                             DisplayCreatorThread* profileWorker)
     : log(logger)
     , appHelper(helper)
     , measurementTimer(new QTimer(this))
     , samplesPerRun(samples)
+    , ambientSource(source)
+    , worker(profileWorker)
 {
+    if (ambientSource) {
+        connect(ambientSource, &IAmbientLightAwareSensorManagerEvents::sgMeasurementReceived, this,
+                &BrumoPreferencesModel::onMeasurementReceived);
+        connect(ambientSource, &IAmbientLightAwareSensorManagerEvents::sgDeviceStatusChanged, this,
+                &BrumoPreferencesModel::onDeviceStatusChanged);
+        connect(ambientSource, &IAmbientLightAwareSensorManagerEvents::sgSensorAdded, this,
+                &BrumoPreferencesModel::onSensorAdded);
+        connect(ambientSource, &IAmbientLightAwareSensorManagerEvents::sgSensorRemoved, this,
+                &BrumoPreferencesModel::onSensorRemoved);
+    }
+    onDeviceStatusChanged();
+    connect(measurementTimer, &QTimer::timeout, this, &BrumoPreferencesModel::onMeasureAmbientLightOnTimer);
     setCheckInterval();
 }
 
@@ -145,4 +165,101 @@ double BrumoPreferencesModel::averageAmbient(const QList<float>& samples, int pe
         n -= 2;
     }
     return sum / n;
+}
+
+bool BrumoPreferencesModel::sourceReady() const
+{
+    return ambientSource && ambientSource->isReady() && ambientSource->isInPosition();
+}
+
+bool BrumoPreferencesModel::workerRunning() const
+{
+    return worker && worker->isRunning();
+}
+
+void BrumoPreferencesModel::startRun(bool oneOff)
+{
+    measuring = true;
+    oneOffRun = oneOff;
+    samples.clear();
+    emit sgAmbientMeasurementRequest(this);
+}
+
+void BrumoPreferencesModel::endRun()
+{
+    samples.clear();
+    measuring = false;
+    emit sgModelFinishedMeasuring(this);
+}
+
+void BrumoPreferencesModel::onMeasureAmbientLightOnTimer()
+{
+    if (!ambientSource)
+        return;
+    if (sourceReady() && !workerRunning()) {
+        startRun(false);
+        return;
+    }
+    // One retry chain at most, however often the timer finds the source busy.
+    if (retryPending)
+        return;
+    retryPending = true;
+    QTimer::singleShot(kNotReadyRetryMs, this, [this] {
+        retryPending = false;
+        onMeasureAmbientLightOnTimer();
+    });
+}
+
+void BrumoPreferencesModel::measureAmbientLightNow()
+{
+    if (sourceReady() && !workerRunning())
+        startRun(true);
+}
+
+void BrumoPreferencesModel::onDeviceStatusChanged()
+{
+    if (measuring && !sourceReady())
+        endRun();
+}
+
+void BrumoPreferencesModel::onSensorAdded()
+{
+}
+
+void BrumoPreferencesModel::onSensorRemoved()
+{
+    if (!measuring || ambientSource->hasSensors())
+        return;
+    log->error(HUEMARO_SOURCE_POSITION,
+               QStringLiteral("The ambient-light sensor went away during a sampling run for %1; the run is cancelled.")
+                   .arg(name));
+    endRun();
+}
+
+void BrumoPreferencesModel::onMeasurementReceived(float lux)
+{
+    if (!measuring || workerRunning())
+        return;
+    samples.append(lux);
+    if (samples.size() >= samplesPerRun)
+        evaluateRun();
+    emit sgAmbientStringChanged(this, tr("Updating display profile..."));
+}
+
+void BrumoPreferencesModel::evaluateRun()
+{
+    lastAverage = averageAmbient(samples, samplesPerRun);
+    if (oneOffRun) {
+        oneOffRun = false;
+        emit sgReProfileAll(lastAverage);
+    } else {
+        double stored = 0.0;
+        if (appHelper->measuredAmbient(index, stored) && std::fabs(stored - lastAverage) > significantLux) {
+            if (automatic && worker)
+                worker->startWithAmbient(lastAverage, {index});
+            else if (!automatic)
+                emit sgAmbientChanged(this);
+        }
+    }
+    endRun();
 }

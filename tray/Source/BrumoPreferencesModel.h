@@ -1,22 +1,36 @@
 // One display's tray preferences: the re-profiling reminder and the
 // ambient-light monitoring choice, kept in the display's profile record
 // ("Devices" / "Displays" / name) of the per-user store. The monitoring
-// choice runs the model's measurement timer.
+// choice runs the model's measurement timer; each expiry samples the room's
+// light through the tray's ambient source, and a run whose average differs
+// significantly from the level in the display's profile rebuilds the profile
+// (automatic correction) or tells the tray.
 #pragma once
 
 #include "PreferencePeriods.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class BrumoTrayAppHelper;
 class BrumoTrayLogger;
+class DisplayCreatorThread;
+class IAmbientLightAwareSensorManagerEvents;
 class QTimer;
 
 class BrumoPreferencesModel : public QObject {
     Q_OBJECT
 public:
-    BrumoPreferencesModel(BrumoTrayLogger* logger, BrumoTrayAppHelper* helper, int samplesPerRun);
+    // Retries of a sampling run while the source is not ready.
+    static constexpr int kNotReadyRetryMs = 5000;
+
+    // Neither the source nor the worker is owned; without a source the model
+    // never samples.
+    BrumoPreferencesModel(BrumoTrayLogger* logger, BrumoTrayAppHelper* helper, int samplesPerRun,
+                          IAmbientLightAwareSensorManagerEvents* source = nullptr,
+                          DisplayCreatorThread* worker = nullptr);
 
     // Loads the record of a named display.
     void setDisplay(const QString& name, int index);
@@ -31,6 +45,12 @@ public:
     double significantDifference() const { return significantLux; }
     bool isMeasurementTimerActive() const;
     int measurementTimerPeriod() const;
+    bool isMeasuring() const { return measuring; }
+    // The average of the last evaluated run; -1 before the first.
+    double averageLux() const { return lastAverage; }
+
+    // Starts a one-off sampling run whose average re-profiles every display.
+    void measureAmbientLightNow();
 
     void setReminderEnabled(bool enabled) { reminderOn = enabled; }
     void setReminderInterval(DisplayProfileReminderPeriod period) { reminderPeriod = period; }
@@ -46,10 +66,23 @@ public:
 
 signals:
     void sgSettingsChanged();
+    void sgAmbientStringChanged(BrumoPreferencesModel* display, const QString& string);
+    void sgModelFinishedMeasuring(BrumoPreferencesModel* display);
+    void sgAmbientMeasurementRequest(BrumoPreferencesModel* display);
+    // Notify-only monitoring found a significant change of light.
+    void sgAmbientChanged(BrumoPreferencesModel* display);
+    // A one-off run ended with this average.
+    void sgReProfileAll(double ambient);
 
 public slots:
     virtual void reprofileReminderChanged(bool enabled, DisplayProfileReminderPeriod period);
     void ambientLightMonitoringChanged(bool enabled, bool automaticCorrection, AmbientLightReminderPeriod period);
+    void onMeasureAmbientLightOnTimer();
+    virtual void onSensorAdded();
+    // The sensor went away: a run in progress is cancelled.
+    virtual void onSensorRemoved();
+    virtual void onMeasurementReceived(float lux);
+    void onDeviceStatusChanged();
 
 protected:
     void storeReminder(bool enabled, DisplayProfileReminderPeriod period);
@@ -60,6 +93,12 @@ protected:
     BrumoTrayAppHelper* appHelper;
 
 private:
+    bool sourceReady() const;
+    bool workerRunning() const;
+    void startRun(bool oneOff);
+    void endRun();
+    void evaluateRun();
+
     QString name;
     int index = 0;
     QString profileFileName;
@@ -71,4 +110,11 @@ private:
     QTimer* measurementTimer;
     int samplesPerRun;
     double significantLux = 20.0;
+    IAmbientLightAwareSensorManagerEvents* ambientSource;
+    QPointer<DisplayCreatorThread> worker;
+    QList<float> samples;
+    bool measuring = false;
+    bool oneOffRun = false;
+    bool retryPending = false;
+    double lastAverage = -1.0;
 };

@@ -5,6 +5,9 @@
 #include "BrumoPreferencesView.h"
 #include "BrumoTrayAppHelper.h"
 #include "BrumoTrayLogger.h"
+#include "DeviceAmbientLightAwareSensorManagerEvents.h"
+#include "DisplayCreatorThread.h"
+#include "IAmbientLightAwareSensorManagerEvents.h"
 #include "LogLine.h"
 #include "PowerBroadcast.h"
 #include "ProductChoice.h"
@@ -18,6 +21,8 @@
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -36,12 +41,19 @@ BrumoTrayApp::BrumoTrayApp(BrumoTrayAppHelper* helper, BrumoTrayLogger* log)
     : QWidget(nullptr)
     , trayLog(log)
     , appHelper(helper)
+    , ambientTitle(tr("Ambient Monitoring"))
+    , rebuildText(tr("Measure Ambient and Rebuild Profile"))
+    , busyText(tr("Profile update in progress"))
     , reminderTitle(tr("Profile Reminder"))
 {
 }
 
 BrumoTrayApp::~BrumoTrayApp()
 {
+    // What the source says while it goes would reach half-destroyed listeners.
+    if (ambientSource)
+        ambientSource->disconnect();
+    ambientSource.reset();
     stopWorkerThread();
     qDeleteAll(views);
     qDeleteAll(models);
@@ -51,6 +63,7 @@ void BrumoTrayApp::setWorkerThread(std::unique_ptr<QThread> worker)
 {
     stopWorkerThread();
     workerThread = std::move(worker);
+    rebuildWorker = qobject_cast<DisplayCreatorThread*>(workerThread.get());
 }
 
 void BrumoTrayApp::stopWorkerThread()
@@ -59,9 +72,16 @@ void BrumoTrayApp::stopWorkerThread()
         return;
     // Its reports would reach a half-destroyed object.
     workerThread->disconnect(this);
-    workerThread->requestInterruption();
-    workerThread->quit();
-    if (!workerThread->wait(kWorkerStopWaitMs)) {
+    bool stopped = false;
+    if (DisplayCreatorThread* rebuilder = std::exchange(rebuildWorker, nullptr)) {
+        // It ends its pass after the display it is rebuilding.
+        stopped = rebuilder->stop(kWorkerStopWaitMs);
+    } else {
+        workerThread->requestInterruption();
+        workerThread->quit();
+        stopped = workerThread->wait(kWorkerStopWaitMs);
+    }
+    if (!stopped) {
         // Deleting a running thread ends the process; leave it to the exit.
         trayLog->error(HUEMARO_SOURCE_POSITION,
                        QStringLiteral("The profile worker did not stop within %1 ms; left to the process exit.")
@@ -76,13 +96,17 @@ void BrumoTrayApp::init()
 {
     firstCheckTimer = new QTimer(this);
     checkTimer = new QTimer(this);
+    ambientTimer = new QTimer(this);
     setBackgroundRole(QPalette::Window);
     determineProduct();
     // Before the icon shows, so that no resume after it is missed.
     watchPowerEvents();
+    startAmbientSource();
     ambientSampleCount = readAmbientSampleCount();
     loadTrayIcons();
     createActions();
+    createAmbientActions();
+    setWorkerThread(std::make_unique<DisplayCreatorThread>(appHelper));
     buildPreferenceModels();
     createTrayIcon();
     connect(systemTrayIcon, &QSystemTrayIcon::messageClicked, this, &BrumoTrayApp::systemTrayClicked);
@@ -94,6 +118,26 @@ void BrumoTrayApp::init()
     firstCheckTimer->start(QSettings().value(QStringLiteral("MenuIconShowDelay"), kDefaultShowDelayMinutes).toInt()
                            * kMinuteMs);
     connect(checkTimer, &QTimer::timeout, this, &BrumoTrayApp::onCheckDisplays);
+    // Each report waits until the GUI thread has taken it in.
+    connect(rebuildWorker, &DisplayCreatorThread::sgUpdatedProfileWithAmbientStarted, this,
+            &BrumoTrayApp::onUpdatedProfileWithAmbientStarted, Qt::BlockingQueuedConnection);
+    connect(rebuildWorker, &DisplayCreatorThread::sgUpdatedProfileWithAmbientFinished, this,
+            &BrumoTrayApp::onUpdatedProfileWithAmbientFinished, Qt::BlockingQueuedConnection);
+    // Only the variants with a source sample the light (never this build's product).
+    if (ambientSource) {
+        connect(ambientTimer, &QTimer::timeout, this, &BrumoTrayApp::onMeasureAmbientLightNow);
+        connect(ambientSource.get(), &IAmbientLightAwareSensorManagerEvents::sgDeviceStatusChanged, this,
+                &BrumoTrayApp::onDeviceStatusChanged);
+        connect(ambientSource.get(), &IAmbientLightAwareSensorManagerEvents::sgMeasurementReceived, this,
+                &BrumoTrayApp::onReceiveMeasurement);
+        if (auto* colorimeter = qobject_cast<DeviceAmbientLightAwareSensorManagerEvents*>(ambientSource.get())) {
+            connect(colorimeter, &DeviceAmbientLightAwareSensorManagerEvents::sgMainAppFinished, this,
+                    &BrumoTrayApp::onMainAppFinished);
+            connect(colorimeter, &DeviceAmbientLightAwareSensorManagerEvents::sgMeasurementStarted, this,
+                    &BrumoTrayApp::onMeasurementStarted);
+        }
+    }
+    rebuildAmbientSettings();
 }
 
 QString BrumoTrayApp::ownProgramName()

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QIcon>
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
@@ -24,6 +25,8 @@ class BrumoPreferencesModel;
 class BrumoPreferencesView;
 class BrumoTrayAppHelper;
 class BrumoTrayLogger;
+class DisplayCreatorThread;
+class IAmbientLightAwareSensorManagerEvents;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
@@ -64,6 +67,15 @@ public:
     QSystemTrayIcon* trayIcon() const { return systemTrayIcon; }
     QMenu* trayMenu() const { return menu; }
     QMenu* reminderMenu() const { return reminderSubmenu; }
+    QMenu* printerMenu() const { return printerSubmenu; }
+    QMenu* ambientMenu() const { return ambientSubmenu; }
+    QAction* ambientRebuildEntry() const { return rebuildAction; }
+    QAction* measureNowEntry() const { return measureNowAction; }
+    QAction* ambientSwitchEntry() const { return ambientSwitchAction; }
+    IAmbientLightAwareSensorManagerEvents* ambientLightSource() const { return ambientSource.get(); }
+    bool isAmbientTimerActive() const;
+    bool ambientMessageWasShown() const { return ambientMessageShown; }
+    int rebuildingModelCount() const { return rebuildingModels.size(); }
     QList<BrumoPreferencesModel*> preferenceModels() const { return models; }
     QList<BrumoPreferencesView*> preferenceViews() const { return views; }
     BrumoNotification* notificationPopup() const { return notification.get(); }
@@ -99,6 +111,31 @@ public slots:
     void contactUs();
     void saveViewState();
     void dismissViews();
+    // The printer-profile submenu, filled anew each time it is about to show.
+    void updatePrinterMenu();
+    // Stores the picked entry and hands its profile to the application setter.
+    void setPrinterProfileAction(QAction* entry);
+
+    // Ambient-light monitoring, for the variants with an ambient source.
+    void rebuildAmbientSettings();
+    void onDeviceStatusChanged();
+    virtual void onMeasureAmbientLightNow();
+    void onMeasurementStarted();
+    void onReceiveMeasurement();
+    void onModelStartedMeasurement(BrumoPreferencesModel* model);
+    void onModelFinishedMeasuring(BrumoPreferencesModel* model);
+    void onAmbientChanged(BrumoPreferencesModel* model);
+    // The rebuild entry and the ambient balloon: sample once, then rebuild
+    // every display for the level found.
+    void reGenProfilingStatusAction();
+    void reGenProfileSysTrayAction();
+    void onReProfileAll(double lux);
+    void onUpdatedProfileWithAmbientStarted(int displayIndex);
+    void onUpdatedProfileWithAmbientFinished(bool success, int displayIndex);
+    void onProfileRegenerated(BrumoPreferencesModel* model);
+    void onAmbientMonitorMsgChanged(const QString& text);
+    void onMainAppFinished();
+    void disableAmbientLightMonitoring();
 
 protected:
     virtual void buildPreferenceModels();
@@ -106,6 +143,9 @@ protected:
     virtual int reminderPeriod(const QString& displayName);
     // The pop-up of this product, made on first use.
     virtual std::unique_ptr<BrumoNotification> createNotification();
+    // The room's light source of this variant (the computer's sensors or the
+    // colorimeter), not started; null for variants without one.
+    virtual std::unique_ptr<IAmbientLightAwareSensorManagerEvents> createAmbientSource();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -118,6 +158,9 @@ protected:
     BrumoTrayLogger* trayLog;
     BrumoTrayAppHelper* appHelper;
     int ambientSampleCount = 10;
+    std::unique_ptr<IAmbientLightAwareSensorManagerEvents> ambientSource;
+    // The worker thread, while it is the profile rebuilder made by init.
+    DisplayCreatorThread* rebuildWorker = nullptr;
 
 private:
     void determineProduct();
@@ -129,17 +172,49 @@ private:
     bool checkDisplayRecords();
     void updateTrayIcon();
     void showReprofileMessage();
+    // Shows the balloon once the tray host has placed the icon.
+    void showBalloon(const QString& title, const QString& text, int icon, int timeoutMs);
+    void startAmbientSource();
+    void createAmbientActions();
+    void updateAmbientMenu();
+    bool updateAmbientAvailability();
+    void showAmbientChangeMessage();
     QString attentionTitle() const;
     void setShownIcon(int index);
     void replaceReminderEntries(const QStringList& texts);
     void stopWorkerThread();
+    void scanPrinterProfiles();
 
+    // One of our printer profiles in the colour directory.
+    struct PrinterProfile {
+        QString colorSpace; // "RGB ", "CMYK" or "Unknown"
+        QString fileName;
+    };
     QList<QIcon> trayIcons;
     std::unique_ptr<QThread> workerThread;
     QList<BrumoPreferencesView*> views;
     QList<BrumoPreferencesModel*> models;
     std::unique_ptr<BrumoNotification> notification;
     QMenu* reminderSubmenu = nullptr;
+    QMenu* printerSubmenu = nullptr;
+    QMenu* ambientSubmenu = nullptr;
+    QAction* anchorAction = nullptr;
+    QAction* measureNowAction = nullptr;
+    QAction* ambientSwitchAction = nullptr;
+    QAction* rebuildAction = nullptr;
+    QTimer* ambientTimer = nullptr;
+    QString ambientTitle;
+    QString rebuildText;
+    QString busyText;
+    QString ambientStatusText;
+    QSet<BrumoPreferencesModel*> measuringModels;
+    QSet<BrumoPreferencesModel*> rebuildingModels;
+    QSet<BrumoPreferencesModel*> ambientChangedModels;
+    bool ambientMeasuring = false;
+    bool ambientMessageShown = false;
+    bool ambientWasReady = false;
+    // By description, in ascending order.
+    QMap<QString, PrinterProfile> printerProfiles;
     QTimer* firstCheckTimer = nullptr;
     QTimer* checkTimer = nullptr;
     QAction* hideMessagesAction = nullptr;

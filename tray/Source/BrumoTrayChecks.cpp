@@ -69,6 +69,7 @@ void BrumoTrayApp::onCheckDisplays()
         nextReminder = now.addMSecs(recheckIntervalMs);
         showReprofileMessage();
     }
+    updateAmbientMenu();
     updateReprofileStatus();
 }
 
@@ -186,20 +187,26 @@ QString BrumoTrayApp::attentionTitle() const
 
 void BrumoTrayApp::showReprofileMessage()
 {
+    QString shortText;
+    QString longText;
+    reprofileTexts(due, &shortText, &longText);
+    ambientMessageShown = false;
+    showBalloon(attentionTitle(), longText,
+                currentStatus == kStatusCurrent ? QSystemTrayIcon::Information : QSystemTrayIcon::Critical, kBalloonMs);
+}
+
+void BrumoTrayApp::showBalloon(const QString& title, const QString& text, int icon, int timeoutMs)
+{
     // Until the tray host has embedded the icon it sits at the screen's
     // origin, and Qt would hang the balloon in that corner, away from the
     // icon and deaf to its click.
     if (systemTrayIcon->geometry().topLeft().isNull() && iconPlacementPolls < kIconPlacementPolls) {
         ++iconPlacementPolls;
-        QTimer::singleShot(kIconPlacementPollMs, this, &BrumoTrayApp::showReprofileMessage);
+        QTimer::singleShot(kIconPlacementPollMs, this,
+                           [this, title, text, icon, timeoutMs] { showBalloon(title, text, icon, timeoutMs); });
         return;
     }
-    QString shortText;
-    QString longText;
-    reprofileTexts(due, &shortText, &longText);
-    systemTrayIcon->showMessage(
-        attentionTitle(), longText,
-        currentStatus == kStatusCurrent ? QSystemTrayIcon::Information : QSystemTrayIcon::Critical, kBalloonMs);
+    systemTrayIcon->showMessage(title, text, static_cast<QSystemTrayIcon::MessageIcon>(icon), timeoutMs);
 }
 
 int BrumoTrayApp::reminderPeriod(const QString& displayName)
@@ -304,7 +311,8 @@ void BrumoTrayApp::reProfilingStatusAction()
 
 void BrumoTrayApp::systemTrayClicked()
 {
-    // Every balloon of this tray is a re-profiling reminder (ambient-light
-    // balloons belong to ambient monitoring, which is not part of it).
-    launchDisplayCalibration();
+    if (ambientMessageShown)
+        reGenProfilingStatusAction();
+    else
+        launchDisplayCalibration();
 }

@@ -77,18 +77,32 @@ void BrumoTrayApp::createActions()
 void BrumoTrayApp::createTrayIcon()
 {
     menu = new QMenu(this);
+    printerSubmenu = new QMenu(tr("AppSet Printer Profile", "submenu title"), this);
+    connect(printerSubmenu, &QMenu::aboutToShow, this, &BrumoTrayApp::updatePrinterMenu);
+    connect(printerSubmenu, &QMenu::triggered, this, &BrumoTrayApp::setPrinterProfileAction);
+    printerSubmenu->setBackgroundRole(QPalette::Window);
     reminderSubmenu = new QMenu(reminderTitle, menu);
+    ambientSubmenu = new QMenu(ambientTitle, menu);
     if (statusLineAction) {
         menu->addAction(statusLineAction);
         menu->addSeparator();
     }
-    menu->addMenu(reminderSubmenu);
+    anchorAction = menu->addMenu(reminderSubmenu);
+    if (product != ProductChoice::kHuemaroBellun)
+        menu->addMenu(ambientSubmenu);
+    updateAmbientMenu();
     updateReprofileStatus();
+    if (ambientSource) {
+        menu->addActions({measureNowAction, ambientSwitchAction});
+        menu->addSeparator();
+    }
     menu->addActions({displayCalibrationAction, printerCalibrationAction, colourCalibratorAction, photoAction,
                       spectrumAction, pouchAction, paletteAction, preferencesAction, contactAction});
     menu->addSeparator();
     menu->addActions({showMessagesAction, hideMessagesAction});
-    menu->addSeparator()->setVisible(product == 2 || product == 3 || product == 7);
+    const bool printerProduct = product == 2 || product == 3 || product == 7;
+    menu->addSeparator()->setVisible(printerProduct);
+    menu->addMenu(printerSubmenu)->setVisible(printerProduct);
     menu->addAction(startCalibrationAction);
     menu->addSeparator();
     menu->addActions({versionAction, exitAction});

@@ -11,7 +11,8 @@ void BrumoTrayApp::buildPreferenceModels()
 {
     const QList<EngineDisplay> displays = engineDisplays(trayLog);
     for (int i = 0; i < displays.size(); ++i) {
-        auto* model = new BrumoPreferencesModel(trayLog, appHelper, ambientSampleCount);
+        auto* model =
+            new BrumoPreferencesModel(trayLog, appHelper, ambientSampleCount, ambientSource.get(), rebuildWorker);
         auto* view = new BrumoPreferencesView(model);
         view->setWindowIcon(trayIconAt(0));
         view->setDisplayIndex(i);
@@ -30,10 +31,14 @@ void BrumoTrayApp::addPreferencePair(BrumoPreferencesModel* model, BrumoPreferen
             &BrumoPreferencesModel::reprofileReminderChanged);
     connect(view, &BrumoPreferencesView::sgAmbientLightMonitoringChanged, model,
             &BrumoPreferencesModel::ambientLightMonitoringChanged);
+    connect(model, &BrumoPreferencesModel::sgAmbientChanged, this, &BrumoTrayApp::onAmbientChanged);
+    connect(model, &BrumoPreferencesModel::sgModelFinishedMeasuring, this, &BrumoTrayApp::onModelFinishedMeasuring);
+    connect(model, &BrumoPreferencesModel::sgAmbientMeasurementRequest, this, &BrumoTrayApp::onModelStartedMeasurement);
     // The first view carries OK and Cancel, so it answers for all of them.
     if (views.size() == 1) {
         connect(view, &QDialog::accepted, this, &BrumoTrayApp::saveViewState);
         connect(view, &QDialog::rejected, this, &BrumoTrayApp::dismissViews);
+        connect(model, &BrumoPreferencesModel::sgReProfileAll, this, &BrumoTrayApp::onReProfileAll);
     }
 }
 
@@ -54,6 +59,7 @@ void BrumoTrayApp::saveViewState()
 {
     for (BrumoPreferencesView* view : qAsConst(views))
         view->onAllAccepted();
+    updateAmbientMenu();
     updateReprofileStatus();
 }
 

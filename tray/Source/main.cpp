@@ -4,6 +4,7 @@
 #include "BrumoTrayAppHelper.h"
 #include "BrumoTrayLogger.h"
 #include "LogLine.h"
+#include "ProductStyle.h"
 #include "LoggerWarningBox.h"
 #include "SingleInstanceGuard.h"
 #include "TrayFactory.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("com.calvora.HuemaroBellunTray"));
     QCoreApplication::setOrganizationName(QStringLiteral("Calvora"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("calvora.com"));
+    installProductStyle();
     QTranslator translator;
     installTranslation(translator);
 

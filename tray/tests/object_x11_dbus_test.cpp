@@ -160,6 +160,13 @@ TEST_F(TrayObject, ThisProductsVariantMenuAndIcon)
             EXPECT_FALSE(action->isEnabled());
         }
     }
+    // No ambient source: no ambient submenu, switch entries or sampling.
+    EXPECT_EQ(app->ambientLightSource(), nullptr);
+    EXPECT_FALSE(app->trayMenu()->actions().contains(app->ambientMenu()->menuAction()));
+    EXPECT_EQ(app->measureNowEntry(), nullptr);
+    EXPECT_EQ(app->ambientSwitchEntry(), nullptr);
+    EXPECT_FALSE(app->isAmbientTimerActive());
+    EXPECT_FALSE(app->printerMenu()->menuAction()->isVisible());
     // The engine's one display of Xvfb has no record yet.
     ASSERT_EQ(app->displayList().size(), 1);
     EXPECT_EQ(entries(app->reminderMenu()), QStringList({"No devices have profiles."}));

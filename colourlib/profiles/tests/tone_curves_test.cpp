@@ -108,6 +108,31 @@ TEST(ToneCurves, InverseEvaluation)
     EXPECT_NEAR(x, 0.25, 1e-12);
 }
 
+TEST(ToneCurves, CachedSamplesInvertLikeFreshOnes)
+{
+    // sRGB's rising curve (bisected) and a falling one (scanned).
+    const Bytes curves[] = {para(3, {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045}),
+                            para(4, {1.0, 1.0, 0.0, -1.0, 1.0, 0.0, 1.0})};
+    for (const Bytes& data : curves) {
+        Loaded cached(data, 1);
+        ASSERT_EQ(cached.err, nxoNoErr);
+        ASSERT_NE(cached.set.inverseSamples, nullptr);
+        NxoCurveSet fresh = cached.set;
+        fresh.inverseSamples = nullptr;
+        fresh.inverseRising = 0;
+        for (int k = -10; k <= 1010; ++k) {
+            double a = 0;
+            double b = 0;
+            nxoEvalCurveInverse(&cached.set, k / 1000.0, &a);
+            nxoEvalCurveInverse(&fresh, k / 1000.0, &b);
+            ASSERT_EQ(a, b) << k;
+        }
+        double x = 1.0;
+        nxoEvalCurveInverse(&cached.set, std::nan(""), &x);
+        EXPECT_EQ(x, 0.0);
+    }
+}
+
 TEST(ToneCurves, TablesOfLookupTableTags)
 {
     std::vector<std::uint8_t> words(2 * 4096);

@@ -138,7 +138,8 @@ TEST(TransformBuild, BadChainsFailWithoutStages)
     makeDeviceLink(link.p);
     Handle gray(seeds + "gray_curv.icc");
     const std::int16_t relative = 1;
-    const std::int16_t compensated = 4;
+    const std::int16_t unknown = 7;
+    Handle printer("/usr/share/color/icc/ghostscript/default_cmyk.icc");
     struct Case {
         const char* name;
         std::uint32_t in;
@@ -155,7 +156,8 @@ TEST(TransformBuild, BadChainsFailWithoutStages)
         {"display cannot reach CMYK", 0, nxoSig('C', 'M', 'Y', 'K'), {srgb.p}, &relative, 20704},
         {"link output is not the next input", 0, 0, {link.p, gray.p}, nullptr, nxoErrChainSpace},
         {"eleven stages", 0, lab, {srgb.p, srgb.p, srgb.p, srgb.p, srgb.p, srgb.p}, nullptr, nxoErrTooManyStages},
-        {"black-point compensation", 0, 0, {srgb.p}, &compensated, nxoErrLutIntent},
+        {"an intent no table is chosen for", 0, 0, {srgb.p, printer.p}, &unknown, nxoErrLutIntent},
+        {"device link after a display", 0, 0, {srgb.p, link.p}, nullptr, nxoErrTagAbsent},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -330,6 +332,45 @@ TEST(TransformApply, RunsSkipExtraChannelsAndStayInsideTheirBuffers)
     for (std::uint8_t b : out)
         EXPECT_EQ(b, 0xAB);
     EXPECT_EQ(nxoTranslatePixel(rgba, out, nullptr, 1), nxoErrBadArgument);
+}
+
+TEST(TransformApply, RunsIntoAndOutOfCmykStayInsideTheirBuffers)
+{
+    Handle srgb(srgbPath);
+    Handle printer("/usr/share/color/icc/ghostscript/default_cmyk.icc");
+    const std::int16_t intents[2] = {4, 4};
+    NxoProfile* toCmyk[2] = {srgb.p, printer.p};
+    NxoProfile* fromCmyk[2] = {printer.p, srgb.p};
+    Transform rgbToCmyk;
+    Transform cmykToRgb;
+    ASSERT_EQ(nxoBuildTransform(rgbToCmyk.t, 0, 0, 2, toCmyk, intents), nxoNoErr);
+    ASSERT_EQ(nxoBuildTransform(cmykToRgb.t, 0, 0, 2, fromCmyk, intents), nxoNoErr);
+    const std::uint8_t rgbIn[9] = {255, 255, 255, 0, 0, 0, 200, 30, 90};
+    std::uint8_t cmyk[12 + 4];
+    std::memset(cmyk, 0xAB, sizeof cmyk);
+    ASSERT_EQ(nxoTranslatePixels(rgbToCmyk.t, nullptr, rgbIn, cmyk, 3, 3, 4, 0, 0, 1), nxoNoErr);
+    for (int i = 12; i < 16; ++i)
+        EXPECT_EQ(cmyk[i], 0xAB) << i;
+    // White takes no ink.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_LE(cmyk[i], 1) << i;
+    std::uint16_t cmykWords[8] = {0, 0, 0, 0, 65535, 65535, 65535, 65535};
+    std::uint16_t rgbOut[6 + 2];
+    for (std::uint16_t& w : rgbOut)
+        w = 0xABCD;
+    ASSERT_EQ(nxoTranslatePixels(cmykToRgb.t, nullptr, cmykWords, rgbOut, 2, 4, 3, 0, 0, 2), nxoNoErr);
+    EXPECT_EQ(rgbOut[6], 0xABCD);
+    EXPECT_EQ(rgbOut[7], 0xABCD);
+    // Paper white is RGB white; full ink with compensation is about RGB
+    // black (its tint lies below the printer's neutral black point).
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GE(rgbOut[i], 65535 - 256) << i;
+        EXPECT_LE(rgbOut[3 + i], 1024) << i;
+    }
+    // Pixel formats that are not the transform's are refused before anything is written.
+    EXPECT_EQ(nxoTranslatePixels(cmykToRgb.t, nullptr, cmykWords, rgbOut, 2, 3, 3, 0, 0, 2), nxoErrBadArgument);
+    EXPECT_EQ(nxoTranslatePixels(rgbToCmyk.t, nullptr, rgbIn, cmyk, 1, 3, 3, 0, 0, 1), nxoErrBadArgument);
+    EXPECT_EQ(rgbOut[6], 0xABCD);
 }
 
 TEST(TransformApply, EightBitPackingOfLabAndDeviceWords)

@@ -1,7 +1,8 @@
 // Transforms between the installed matrix/TRC display profiles agree with
 // LittleCMS's on random 16-bit colours: RGB to RGB, RGB to Lab and Lab to
-// RGB, for the perceptual, media-relative and absolute intents; and so do
-// the grey display profiles to and from Lab.
+// RGB, for the perceptual, media-relative and absolute intents, and RGB to
+// RGB media-relative with black-point compensation; and so do the grey
+// display profiles to and from Lab.
 //
 // The two engines invert tone curves differently (LittleCMS by a dense
 // table, the engine by its curve inverse), so results are compared as
@@ -28,6 +29,7 @@
 #include "profiles/NxoProfile.h"
 #include "profiles/NxoTransform.h"
 #include "profiles/NxoTransformApply.h"
+#include "profiles/tests/lcms_oracle_testutil.h"
 #include "profiles/tests/real_profiles_testutil.h"
 
 #include <gtest/gtest.h>
@@ -65,70 +67,6 @@ std::vector<std::string> matrixProfiles()
     }
     return list;
 }
-
-struct Opened {
-    NxoProfile* ours = nullptr;
-    cmsHPROFILE lcms = nullptr;
-    explicit Opened(const std::string& path)
-    {
-        NxoFileSpec spec;
-        if (nxoFileSpecFromPath(&spec, path.c_str()) == nxoNoErr)
-            nxoOpenProfile(&ours, &spec);
-        lcms = cmsOpenProfileFromFile(path.c_str(), "r");
-    }
-    ~Opened()
-    {
-        nxoFreeProfile(ours);
-        if (lcms != nullptr)
-            cmsCloseProfile(lcms);
-    }
-    Opened(const Opened&) = delete;
-    Opened& operator=(const Opened&) = delete;
-};
-
-struct Stats {
-    double worst = 0.0;
-    double sum = 0.0;
-    int count = 0;
-    void add(double e)
-    {
-        worst = std::max(worst, e);
-        sum += e;
-        ++count;
-    }
-    double mean() const { return count > 0 ? sum / count : 0.0; }
-};
-
-double deltaE(const cmsCIELab& a, const cmsCIELab& b)
-{
-    return cmsCIE2000DeltaE(&a, &b, 1.0, 1.0, 1.0);
-}
-
-constexpr cmsUInt32Number exact = cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE;
-
-// Measures 16-bit RGB of a profile as Lab (D50), media-relative.
-class Meter {
-public:
-    explicit Meter(cmsHPROFILE profile)
-    {
-        cmsHPROFILE labProfile = cmsCreateLab4Profile(nullptr);
-        transform_ =
-            cmsCreateTransform(profile, TYPE_RGB_16, labProfile, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, exact);
-        cmsCloseProfile(labProfile);
-    }
-    ~Meter() { cmsDeleteTransform(transform_); }
-    Meter(const Meter&) = delete;
-    Meter& operator=(const Meter&) = delete;
-    cmsCIELab operator()(const std::uint16_t* rgb) const
-    {
-        cmsCIELab v{};
-        cmsDoTransform(transform_, rgb, &v, 1);
-        return v;
-    }
-
-private:
-    cmsHTRANSFORM transform_;
-};
 
 bool isVersion4(cmsHPROFILE profile)
 {
@@ -169,9 +107,9 @@ public:
     {
         cmsHPROFILE xyzProfile = cmsCreateXYZProfile();
         toXyz_ =
-            cmsCreateTransform(profile, TYPE_RGB_16, xyzProfile, TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC, exact);
+            cmsCreateTransform(profile, TYPE_RGB_16, xyzProfile, TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC, lcmsExact);
         fromXyz_ =
-            cmsCreateTransform(xyzProfile, TYPE_XYZ_DBL, profile, TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC, exact);
+            cmsCreateTransform(xyzProfile, TYPE_XYZ_DBL, profile, TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC, lcmsExact);
         cmsCloseProfile(xyzProfile);
     }
     ~XyzSide()
@@ -224,30 +162,35 @@ TEST_P(TransformOracle, RgbToRgbAndLabMatchLittleCms)
     const auto here = std::find(all.begin(), all.end(), GetParam());
     ASSERT_NE(here, all.end());
     const std::string next = here + 1 == all.end() ? all.front() : *(here + 1);
-    Opened source(GetParam());
+    OpenedProfile source(GetParam());
     ASSERT_NE(source.ours, nullptr);
     ASSERT_NE(source.lcms, nullptr);
     std::mt19937 random(4711);
     std::uniform_int_distribution<int> word(0, 65535);
     for (const std::string& destinationPath : {next, std::string("/usr/share/color/icc/colord/sRGB.icc")}) {
-        Opened destination(destinationPath);
+        OpenedProfile destination(destinationPath);
         ASSERT_NE(destination.ours, nullptr);
-        const Meter meter(destination.lcms);
-        for (std::int16_t intent : {0, 1, 3}) {
+        const LabMeter meter(destination.lcms, TYPE_RGB_16);
+        for (std::int16_t intent : {0, 1, 3, 4}) {
             SCOPED_TRACE(destinationPath + " intent " + std::to_string(intent));
+            // Intent 4 is LittleCMS's media-relative intent with its
+            // black-point compensation.
+            const bool compensated = intent == 4;
             NxoTransform* t = nxoCreateTransform();
             NxoProfile* chain[2] = {source.ours, destination.ours};
             const std::int16_t intents[2] = {intent, intent};
             ASSERT_EQ(nxoBuildTransform(t, 0, 0, 2, chain, intents), nxoNoErr);
             ASSERT_EQ(t->stageCount, 2);
-            cmsHTRANSFORM oracle = cmsCreateTransform(source.lcms, TYPE_RGB_16, destination.lcms, TYPE_RGB_16,
-                                                      static_cast<cmsUInt32Number>(intent), exact);
+            cmsHTRANSFORM oracle =
+                cmsCreateTransform(source.lcms, TYPE_RGB_16, destination.lcms, TYPE_RGB_16,
+                                   compensated ? INTENT_RELATIVE_COLORIMETRIC : static_cast<cmsUInt32Number>(intent),
+                                   lcmsExact | (compensated ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0));
             ASSERT_NE(oracle, nullptr);
             const XyzSide from(source.lcms);
             const XyzSide to(destination.lcms);
             const bool viaXyz = (intent == 0 && from.version2() != to.version2())
                                 || (intent == 3 && (from.version2() || to.version2()));
-            Stats stats;
+            DeltaStats stats;
             for (int s = 0; s < samples; ++s) {
                 const std::uint16_t in[3] = {static_cast<std::uint16_t>(word(random)),
                                              static_cast<std::uint16_t>(word(random)),
@@ -259,7 +202,7 @@ TEST_P(TransformOracle, RgbToRgbAndLabMatchLittleCms)
                     to.fromPcs(from.toPcs(in, intent, true), intent, true, theirs);
                 else
                     cmsDoTransform(oracle, in, theirs, 1);
-                stats.add(deltaE(meter(ours), meter(theirs)));
+                stats.add(ciede2000(meter(ours), meter(theirs)));
             }
             EXPECT_LE(stats.worst, maxDeltaE);
             EXPECT_LE(stats.mean(), maxMeanDeltaE);
@@ -273,10 +216,10 @@ TEST_P(TransformOracle, RgbToRgbAndLabMatchLittleCms)
 
 TEST_P(TransformOracle, ToAndFromLabMatchLittleCms)
 {
-    Opened profile(GetParam());
+    OpenedProfile profile(GetParam());
     ASSERT_NE(profile.ours, nullptr);
     cmsHPROFILE labProfile = cmsCreateLab4Profile(nullptr);
-    const Meter meter(profile.lcms);
+    const LabMeter meter(profile.lcms, TYPE_RGB_16);
     std::mt19937 random(815);
     std::uniform_int_distribution<int> word(0, 65535);
     for (std::int16_t intent : {0, 1, 3}) {
@@ -293,13 +236,13 @@ TEST_P(TransformOracle, ToAndFromLabMatchLittleCms)
         const XyzSide side(profile.lcms);
         const bool viaXyz = intent == 3 && side.version2();
         cmsHTRANSFORM toLabOracle =
-            cmsCreateTransform(profile.lcms, TYPE_RGB_16, labProfile, TYPE_Lab_DBL, lcmsIntent, exact);
+            cmsCreateTransform(profile.lcms, TYPE_RGB_16, labProfile, TYPE_Lab_DBL, lcmsIntent, lcmsExact);
         cmsHTRANSFORM fromLabOracle =
-            cmsCreateTransform(labProfile, TYPE_Lab_DBL, profile.lcms, TYPE_RGB_16, lcmsIntent, exact);
+            cmsCreateTransform(labProfile, TYPE_Lab_DBL, profile.lcms, TYPE_RGB_16, lcmsIntent, lcmsExact);
         ASSERT_NE(toLabOracle, nullptr);
         ASSERT_NE(fromLabOracle, nullptr);
-        Stats to;
-        Stats from;
+        DeltaStats to;
+        DeltaStats from;
         for (int s = 0; s < samples; ++s) {
             const std::uint16_t rgb[3] = {static_cast<std::uint16_t>(word(random)),
                                           static_cast<std::uint16_t>(word(random)),
@@ -317,7 +260,7 @@ TEST_P(TransformOracle, ToAndFromLabMatchLittleCms)
             }
             if (!encodable(theirs))
                 continue;
-            to.add(deltaE({ours[0], ours[1], ours[2]}, theirs));
+            to.add(ciede2000({ours[0], ours[1], ours[2]}, theirs));
 
             // A colour of the profile's gamut, back to RGB.
             const double in[3] = {theirs.L, theirs.a, theirs.b};
@@ -335,7 +278,7 @@ TEST_P(TransformOracle, ToAndFromLabMatchLittleCms)
             } else {
                 cmsDoTransform(fromLabOracle, &labIn, theirWords, 1);
             }
-            from.add(deltaE(meter(ourWords), meter(theirWords)));
+            from.add(ciede2000(meter(ourWords), meter(theirWords)));
         }
         EXPECT_GT(to.count, samples / 4);
         EXPECT_LE(to.worst, maxDeltaE);
@@ -358,11 +301,11 @@ class GrayOracle : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(GrayOracle, ToAndFromLabMatchLittleCms)
 {
-    Opened profile(GetParam());
+    OpenedProfile profile(GetParam());
     ASSERT_NE(profile.ours, nullptr);
     cmsHPROFILE labProfile = cmsCreateLab4Profile(nullptr);
-    cmsHTRANSFORM toLabOracle =
-        cmsCreateTransform(profile.lcms, TYPE_GRAY_16, labProfile, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, exact);
+    cmsHTRANSFORM toLabOracle = cmsCreateTransform(profile.lcms, TYPE_GRAY_16, labProfile, TYPE_Lab_DBL,
+                                                   INTENT_RELATIVE_COLORIMETRIC, lcmsExact);
     ASSERT_NE(toLabOracle, nullptr);
     NxoProfile* chain[1] = {profile.ours};
     const std::int16_t relative = 1;
@@ -372,8 +315,8 @@ TEST_P(GrayOracle, ToAndFromLabMatchLittleCms)
     ASSERT_EQ(nxoBuildTransform(fromLab, lab, 0, 1, chain, &relative), nxoNoErr);
     std::mt19937 random(99);
     std::uniform_int_distribution<int> word(0, 65535);
-    Stats to;
-    Stats from;
+    DeltaStats to;
+    DeltaStats from;
     for (int s = 0; s < samples; ++s) {
         const auto light = static_cast<std::uint16_t>(word(random));
         const std::uint16_t ink = static_cast<std::uint16_t>(65535 - light);
@@ -383,7 +326,7 @@ TEST_P(GrayOracle, ToAndFromLabMatchLittleCms)
         nxoDecodeEngineColor16(lab, labWords, ours);
         cmsCIELab theirs{};
         cmsDoTransform(toLabOracle, &light, &theirs, 1);
-        to.add(deltaE({ours[0], ours[1], ours[2]}, theirs));
+        to.add(ciede2000({ours[0], ours[1], ours[2]}, theirs));
 
         const double in[3] = {theirs.L, theirs.a, theirs.b};
         std::uint16_t inWords[3] = {};
@@ -393,7 +336,7 @@ TEST_P(GrayOracle, ToAndFromLabMatchLittleCms)
         const auto backLight = static_cast<std::uint16_t>(65535 - back);
         cmsCIELab measured{};
         cmsDoTransform(toLabOracle, &backLight, &measured, 1);
-        from.add(deltaE(measured, theirs));
+        from.add(ciede2000(measured, theirs));
     }
     EXPECT_LE(to.worst, maxDeltaE);
     EXPECT_LE(to.mean(), maxMeanDeltaE);

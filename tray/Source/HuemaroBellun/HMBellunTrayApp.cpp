@@ -18,7 +18,8 @@ void HMBellunTrayApp::buildPreferenceModels()
     displays = engineDisplays(trayLog);
     for (EngineDisplay& display : displays)
         display.name = displayNameOrDefault(display.name);
-    auto* model = new HMBellunPreferencesModel(trayLog, appHelper, ambientSampleCount);
+    auto* model =
+        new HMBellunPreferencesModel(trayLog, appHelper, ambientSampleCount, ambientSource.get(), rebuildWorker);
     auto* view = new BrumoPreferencesView(model);
     view->setWindowIcon(trayIconAt(0));
     view->setDisplayIndex(0);
