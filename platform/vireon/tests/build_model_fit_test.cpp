@@ -1,6 +1,7 @@
 // The engine's display model fit: the tone curves' derivatives, the noise the
 // readings show of themselves, and the choice of model the residuals make.
 #include "build/model_fit.h"
+#include "build/residual_correction.h"
 #include "build/target_selection.h"
 #include "sim/simulation.h"
 
@@ -130,6 +131,37 @@ TEST(ModelChoice, FollowsWhatTheResidualsLeaveAboveTheNoise)
     ASSERT_TRUE(vireon::build::fitDisplayModel(patches, whiteOf(patches), fit));
     EXPECT_TRUE(fit.model.interacting);
     EXPECT_LT(fit.misfit, 1.5);
+}
+
+} // namespace
+
+namespace {
+
+// The correction follows readings that are many and precise, fades where they are
+// few or noisy, and judged on a reading it leaves that reading out.
+TEST(ResidualCorrection, FollowsManyPreciseReadingsAndFadesElsewhere)
+{
+    std::vector<Vec3> drives, predicted, measured, noise;
+    for (int i = 0; i < 30; ++i) { // many readings of white, 2% above the model
+        drives.push_back({1, 1, 1});
+        predicted.push_back({95, 100, 108});
+        measured.push_back({96.9, 102, 110.16});
+        noise.push_back({0.2, 0.2, 0.2});
+    }
+    drives.push_back({0.02, 0.02, 0.02}); // one noisy reading near black, far above the model
+    predicted.push_back({0.3, 0.3, 0.3});
+    measured.push_back({0.5, 0.5, 0.5});
+    noise.push_back({0.02, 0.02, 0.02});
+    const vireon::build::ResidualCorrection correction(drives, predicted, measured, noise, 0.01, 0.02, 0.08);
+
+    const Vec3 white = correction.apply({1, 1, 1}, {95, 100, 108});
+    EXPECT_NEAR(white[1], 102.0, 0.1);
+    const Vec3 dark = correction.apply({0.02, 0.02, 0.02}, {0.3, 0.3, 0.3});
+    EXPECT_LT(dark[1] - 0.3, 0.2 * (0.5 - 0.3));
+    const Vec3 between = correction.apply({0.5, 0.5, 0.5}, {20, 21, 22});
+    EXPECT_NEAR(between[1], 21.0, 1e-6);
+    // Left out, the lone dark reading has no neighbour to correct it.
+    EXPECT_NEAR(correction.applyLeavingOut(30, {0.3, 0.3, 0.3})[1], 0.3, 1e-9);
 }
 
 } // namespace

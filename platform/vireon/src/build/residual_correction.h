@@ -26,7 +26,6 @@ public:
                        const std::vector<Vec3>& noise, double floor, double prior, double bandwidth);
 
     bool empty() const { return drives_.empty(); }
-    double bandwidth() const { return bandwidth_; }
     // The corrected XYZ at `drive`, where the model predicts `predicted`.
     Vec3 apply(const Vec3& drive, const Vec3& predicted) const;
     // The same at reading `i` from all the other readings (to judge the correction
