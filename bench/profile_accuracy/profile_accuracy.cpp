@@ -18,6 +18,7 @@
 // over the runs, and for white dE, max and build time the worst run. The last
 // column names the goals a row misses.
 #include "colour_math.h"
+#include "display_scoring.h"
 #include "patch_sets.h"
 #include "sim/simulation.h"
 #include "vireon/vireon.h"
@@ -42,23 +43,11 @@
 
 namespace {
 
-using Vec3 = std::array<double, 3>;
+using Vec3 = bench::Vec3;
 namespace fs = std::filesystem;
 
-const std::array<double, 2> kD65{0.3127, 0.3290};
-constexpr double kGamma = 2.2;
-
+using huemaro::verify::deltaE2000;
 using huemaro::verify::labRelativeTo;
-
-double deltaE(const Vec3& a, const Vec3& b)
-{
-    CVColorRef ca = CVColorCreate(a.data(), 3, CV_COLORSPACE_LAB, nullptr);
-    CVColorRef cb = CVColorCreate(b.data(), 3, CV_COLORSPACE_LAB, nullptr);
-    const double d = CVCalculateDeltaE2000(ca, cb, 1, 1, 1, nullptr);
-    CVColorRelease(ca);
-    CVColorRelease(cb);
-    return d;
-}
 
 // Inverse of a row-major 3x3 matrix (the profile's adaptation, never singular).
 std::array<double, 9> inverse(const double* m)
@@ -181,14 +170,12 @@ Run profileDisplay(const huemaro::sim::Simulation& sim, int display, const fs::p
     return run;
 }
 
-struct Stats {
-    double whiteMean = 0, whiteError = 0, gamma = 0, gammaWorst = 0, greyBalance = 0, mean = 0, p95 = 0, max = 0;
-    double dark = 0, buildMean = 0, buildWorst = 0;
+struct Stats : bench::DisplayScore {
+    double whiteMean = 0, dark = 0, buildMean = 0, buildWorst = 0;
 };
 
 Stats evaluate(const huemaro::sim::Simulation& sim, int display, Run& run)
 {
-    Stats s;
     cmsHPROFILE profile = cmsOpenProfileFromFile(run.profilePath.c_str(), "r");
     auto** vcgt = static_cast<cmsToneCurve**>(cmsReadTag(profile, cmsSigVcgtTag));
     for (int c = 0; c < 3; ++c)
@@ -210,34 +197,11 @@ Stats evaluate(const huemaro::sim::Simulation& sim, int display, Run& run)
         return out;
     };
     auto truth = [&](int r, int g, int b) { return toVec(sim.xyzForPixel(display, r, g, b, run.ramp, false)); };
-
     const Vec3 white = truth(255, 255, 255);
-    const Vec3 black = truth(0, 0, 0);
-    const double wx = kD65[0] / kD65[1] * white[1], wz = (1 - kD65[0] - kD65[1]) / kD65[1] * white[1];
-    s.whiteError = deltaE(labRelativeTo(white, {wx, white[1], wz}), {100, 0, 0});
 
-    std::vector<std::array<int, 3>> colours;
-    std::mt19937 random(20261210);
-    std::uniform_int_distribution<int> level(0, 255);
-    for (int i = 0; i < 300; ++i)
-        colours.push_back({level(random), level(random), level(random)});
-    int gammaCount = 0;
-    for (int k = 0; k <= 32; ++k) {
-        const int v = std::min(255, static_cast<int>(std::lround(255.0 * k / 32.0)));
-        colours.push_back({v, v, v});
-        const Vec3 grey = truth(v, v, v);
-        const Vec3 greyLab = labRelativeTo(grey, white);
-        if (greyLab[0] >= 20.0)
-            s.greyBalance = std::max(s.greyBalance, std::hypot(greyLab[1], greyLab[2]));
-        const double x = v / 255.0;
-        if (x >= 0.1 && x <= 0.9) {
-            const double g = std::log((grey[1] - black[1]) / (white[1] - black[1])) / std::log(x);
-            s.gamma += g;
-            s.gammaWorst = std::max(s.gammaWorst, std::fabs(g - kGamma));
-            ++gammaCount;
-        }
-    }
-    s.gamma /= gammaCount;
+    Stats s;
+    static_cast<bench::DisplayScore&>(s) =
+        bench::scoreDisplay(truth, [&](int r, int g, int b) { return labRelativeTo(predicted(r, g, b), white); });
 
     // Every grey darker than L* 10, where a coarse noise floor near black shows.
     int darkCount = 0;
@@ -246,20 +210,10 @@ Stats evaluate(const huemaro::sim::Simulation& sim, int display, Run& run)
         const Vec3 greyLab = labRelativeTo(grey, white);
         if (greyLab[0] > 10.0)
             break;
-        s.dark += deltaE(labRelativeTo(predicted(v, v, v), white), greyLab);
+        s.dark += deltaE2000(labRelativeTo(predicted(v, v, v), white), greyLab);
         ++darkCount;
     }
     s.dark /= std::max(darkCount, 1);
-
-    std::vector<double> errors;
-    for (const auto& c : colours)
-        errors.push_back(
-            deltaE(labRelativeTo(predicted(c[0], c[1], c[2]), white), labRelativeTo(truth(c[0], c[1], c[2]), white)));
-    std::sort(errors.begin(), errors.end());
-    for (double e : errors)
-        s.mean += e / errors.size();
-    s.p95 = errors[static_cast<std::size_t>(0.95 * (errors.size() - 1))];
-    s.max = errors.back();
     cmsDeleteTransform(transform);
     cmsCloseProfile(xyzProfile);
     cmsCloseProfile(profile);
