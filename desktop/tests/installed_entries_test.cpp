@@ -3,6 +3,7 @@
 // build/destdir): what a distribution's validators say of them, and that each
 // names the installed program it starts.
 #include "AppNames.h"
+#include "TrayNames.h"
 #include "run_command.h"
 
 #include <gtest/gtest.h>
@@ -67,10 +68,11 @@ TEST(InstalledEntries, DesktopEntriesValidateAndStartTheInstalledPrograms)
     EXPECT_TRUE(fs::is_regular_file(kStaged / kEntries[0].program)) << "the calibration program is not installed";
 }
 
-// The window names its entry through QGuiApplication::setDesktopFileName.
-TEST(InstalledEntries, TheCalibrationProgramNamesItsOwnEntry)
+// The windows name their entry through QGuiApplication::setDesktopFileName.
+TEST(InstalledEntries, BothProgramsNameTheirOwnEntries)
 {
     EXPECT_EQ(std::string(AppNames::kDesktopFileName) + ".desktop", kEntries[0].file.filename().string());
+    EXPECT_EQ(std::string(TrayNames::kDesktopFileName) + ".desktop", kEntries[1].file.filename().string());
 }
 
 TEST(InstalledEntries, IconAndMetainfoAreWhereDesktopsLookAndTheMetainfoValidates)

@@ -8,6 +8,7 @@
 #include "LoggerWarningBox.h"
 #include "SingleInstanceGuard.h"
 #include "TrayFactory.h"
+#include "TrayNames.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -53,7 +54,7 @@ int main(int argc, char** argv)
         return 0;
     installLoggerWarningBox();
     // The desktop entry (and autostart entry) that the suite installs for this program.
-    QGuiApplication::setDesktopFileName(QStringLiteral("com.calvora.HuemaroBellunTray"));
+    QGuiApplication::setDesktopFileName(QLatin1String(TrayNames::kDesktopFileName));
     QCoreApplication::setOrganizationName(QStringLiteral("Calvora"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("calvora.com"));
     installProductStyle();
