@@ -4,9 +4,11 @@
 #include "colour/NxoSignatures.h"
 #include "profiles/NxoEngineProfileApi.h"
 #include "profiles/NxoPixelEncodings.h"
+#include "profiles/NxoRunGrid.h"
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -114,6 +116,38 @@ NxoErr applyEndSide(const void* in, void* out, const Transform* t, int inFormat,
     return err;
 }
 
+// The grid that stands for the whole transform in runs of pixels, sampled
+// on first use; null where runs take the stages one pixel at a time: other
+// than three input channels, a stage callback or neutral grey (both act on
+// each pixel), words that are not aligned, or a node the stages refuse
+// (the run then reports that pixel's error as before). Single pixels and
+// values always take the stages, whose results the grid approximates
+// between its nodes.
+template <typename Transform>
+const NxoRunGrid* runGridOf(const Transform* t, int format, const void* in, void* out)
+{
+    if (channelsOf(t->inputSpace) != 3 || t->stageCallback != nullptr || t->neutralGray != 0)
+        return nullptr;
+    if (format != 1
+        && (reinterpret_cast<std::uintptr_t>(in) % alignof(std::uint16_t) != 0
+            || reinterpret_cast<std::uintptr_t>(out) % alignof(std::uint16_t) != 0))
+        return nullptr;
+    // Transforms are applied through const pointers, possibly from several
+    // threads: the one-time sampling is guarded.
+    static std::mutex sampling;
+    const std::lock_guard<std::mutex> lock(sampling);
+    auto* mutableT = const_cast<Transform*>(t);
+    if (t->runGrid != nullptr && t->runGrid->singleProfile != t->singleProfile) {
+        nxoDeleteRunGrid(t->runGrid);
+        mutableT->runGrid = nullptr;
+    }
+    if (t->runGrid == nullptr)
+        mutableT->runGrid = nxoNewRunGrid(
+            channelsOf(t->outputSpace), t->outputSpace == lab, t->singleProfile,
+            [t](const std::uint16_t* words, std::uint16_t* result) { return translateEx(words, result, t, 2, 0); });
+    return t->runGrid != nullptr && t->runGrid->usable ? t->runGrid : nullptr;
+}
+
 template <typename Transform>
 NxoErr translatePixels(const Transform* t, const void* in, void* out, std::size_t count, int inChannels,
                        int outChannels, int inExtra, int outExtra, int format)
@@ -128,6 +162,14 @@ NxoErr translatePixels(const Transform* t, const void* in, void* out, std::size_
     const std::size_t outStride = static_cast<std::size_t>(outChannels + outExtra) * bytes;
     const auto* source = static_cast<const std::uint8_t*>(in);
     auto* destination = static_cast<std::uint8_t*>(out);
+    if (const NxoRunGrid* grid = runGridOf(t, format, in, out)) {
+        if (format == 1)
+            nxoRunGridApply8(*grid, source, inStride, destination, outStride, count);
+        else
+            nxoRunGridApply16(*grid, static_cast<const std::uint16_t*>(in), inStride / 2,
+                              static_cast<std::uint16_t*>(out), outStride / 2, count);
+        return nxoNoErr;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const NxoErr err = translateEx(source + i * inStride, destination + i * outStride, t, format, 0);
         if (err != nxoNoErr)
