@@ -2,30 +2,44 @@
 // runs of pixels: each pixel then costs one tetrahedral interpolation
 // instead of a walk through every stage.
 //
-// The grid has 52 points per axis, 1285 engine words apart (65535 =
-// 51 * 1285), so that every fifth 8-bit value (b * 257) falls on a node,
-// where the grid gives exactly what the stages give.
+// The grid's points are the same on all three axes and are placed where the
+// transform bends: half of them evenly, half by how far its output moves
+// along the neutral axis (so dark colours, where tone curves are steepest,
+// get more of them). Every point is an 8-bit value (a multiple of 257), so
+// 8-bit pixels made of points give exactly what the stages give.
 #pragma once
 
 #include "foundation/NxoResult.h"
+#include "profiles/NxoMatrixShaperRun.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
-constexpr int nxoRunGridPoints = 52;
-constexpr int nxoRunGridStep = 1285;
+constexpr int nxoRunGridPoints = 40;
+// Fractions of a cell in the interpolation weights.
+constexpr int nxoRunGridFractionBits = 14;
 
 struct NxoRunGrid {
-    // 0 when some node could not be evaluated: runs then take the stages.
+    // false when some node could not be evaluated: runs then take the stages.
     bool usable = false;
     // The transform's single-profile flag when the grid was sampled.
     std::int32_t singleProfile = 0;
     int outputs = 0;
     bool labOutput = false;
+    // The input word of each point along an axis, rising from 0 to 65535.
+    std::array<int, nxoRunGridPoints> points{};
+    // Per input word and per 8-bit value: the cell (high 16 bits) and the
+    // fraction of it (low 16 bits, 0 to 1 << nxoRunGridFractionBits).
+    std::vector<std::uint32_t> cellOfWord;
+    std::array<std::uint32_t, 256> cellOfByte{};
     // outputs words per node, red slowest, blue fastest.
     std::vector<std::uint16_t> nodes;
+    // 8-bit runs of a matrix/TRC pair take this instead where it exists.
+    std::unique_ptr<NxoMatrixShaperRun> matrixShaper8;
 };
 
 // Samples exact (three input words to outputs output words) at every node.

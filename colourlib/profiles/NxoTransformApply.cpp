@@ -116,6 +116,26 @@ NxoErr applyEndSide(const void* in, void* out, const Transform* t, int inFormat,
     return err;
 }
 
+// The 8-bit run of a transform made of a source matrix/TRC stage and a
+// destination one at a colorimetric intent (1 or 2) between RGB spaces;
+// null for any other chain.
+template <typename Transform>
+std::unique_ptr<NxoMatrixShaperRun> matrixShaperRunOf(const Transform* t)
+{
+    constexpr std::uint32_t rgb = nxoSig('R', 'G', 'B', ' ');
+    if (t->stageCount != 2 || t->inputSpace != rgb || t->outputSpace != rgb)
+        return nullptr;
+    const auto& source = t->stages[0];
+    const auto& destination = t->stages[1];
+    const auto colorimetric = [](int intent) { return intent == 1 || intent == 2; };
+    if (source.kind != nxoStageKindMatrixForward || destination.kind != nxoStageKindMatrixInverse
+        || source.profile == nullptr || destination.profile == nullptr || !colorimetric(source.intent)
+        || !colorimetric(destination.intent))
+        return nullptr;
+    return nxoNewMatrixShaperRun(source.block.matrixTrc, destination.block.matrixTrc,
+                                 source.adaptation != 0 ? source.adaptationMatrix : nullptr);
+}
+
 // The grid that stands for the whole transform in runs of pixels, sampled
 // on first use; null where runs take the stages one pixel at a time: other
 // than three input channels, a stage callback or neutral grey (both act on
@@ -141,10 +161,13 @@ const NxoRunGrid* runGridOf(const Transform* t, int format, const void* in, void
         nxoDeleteRunGrid(t->runGrid);
         mutableT->runGrid = nullptr;
     }
-    if (t->runGrid == nullptr)
+    if (t->runGrid == nullptr) {
         mutableT->runGrid = nxoNewRunGrid(
             channelsOf(t->outputSpace), t->outputSpace == lab, t->singleProfile,
             [t](const std::uint16_t* words, std::uint16_t* result) { return translateEx(words, result, t, 2, 0); });
+        if (t->runGrid != nullptr && t->runGrid->usable)
+            mutableT->runGrid->matrixShaper8 = matrixShaperRunOf(t);
+    }
     return t->runGrid != nullptr && t->runGrid->usable ? t->runGrid : nullptr;
 }
 
@@ -163,7 +186,9 @@ NxoErr translatePixels(const Transform* t, const void* in, void* out, std::size_
     const auto* source = static_cast<const std::uint8_t*>(in);
     auto* destination = static_cast<std::uint8_t*>(out);
     if (const NxoRunGrid* grid = runGridOf(t, format, in, out)) {
-        if (format == 1)
+        if (format == 1 && grid->matrixShaper8 != nullptr)
+            nxoMatrixShaperRunApply(*grid->matrixShaper8, source, inStride, destination, outStride, count);
+        else if (format == 1)
             nxoRunGridApply8(*grid, source, inStride, destination, outStride, count);
         else
             nxoRunGridApply16(*grid, static_cast<const std::uint16_t*>(in), inStride / 2,

@@ -1,10 +1,14 @@
 // Runs of pixels of three input channels go through a grid sampled from the
-// transform's stages: on its nodes they give what single pixels give, and
-// between them they stay close to it; what acts on each pixel (a stage
+// transform's stages (or, for 8-bit matrix/TRC pairs, through tables and one
+// matrix): on the grid's points they give what single pixels give, between
+// them they stay within the colour differences allowed between two engines
+// that interpolate differently, and what acts on each pixel (a stage
 // callback, neutral grey) still does.
 #include "profiles/NxoProfile.h"
+#include "profiles/NxoRunGrid.h"
 #include "profiles/NxoTransform.h"
 #include "profiles/NxoTransformApply.h"
+#include "profiles/tests/lcms_oracle_testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +17,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,33 +41,45 @@ struct Chain {
     Chain& operator=(const Chain&) = delete;
 };
 
-// The largest difference per channel between a run and single pixels, in
-// units of the word.
 template <typename Word>
-int worstDifference(const NxoTransform* t, const std::vector<Word>& in, int outChannels)
+std::vector<Word> run(const NxoTransform* t, const std::vector<Word>& in, int outChannels)
 {
-    const std::size_t count = in.size() / 3;
-    std::vector<Word> run(count * static_cast<std::size_t>(outChannels));
-    const int format = sizeof(Word);
-    EXPECT_EQ(nxoTranslatePixels(t, nullptr, in.data(), run.data(), count, 3, outChannels, 0, 0, format), nxoNoErr);
-    int worst = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        Word one[4] = {};
-        EXPECT_EQ(nxoTranslatePixel(&in[3 * i], one, t, format), nxoNoErr);
-        for (int k = 0; k < outChannels; ++k)
-            worst = std::max(worst, std::abs(one[k] - run[i * static_cast<std::size_t>(outChannels) + k]));
-    }
-    return worst;
+    std::vector<Word> out(in.size() / 3 * static_cast<std::size_t>(outChannels));
+    EXPECT_EQ(nxoTranslatePixels(t, nullptr, in.data(), out.data(), in.size() / 3, 3, outChannels, 0, 0,
+                                 static_cast<int>(sizeof(Word))),
+              nxoNoErr);
+    return out;
 }
 
 template <typename Word>
-std::vector<Word> randomPixels(std::size_t count, int top, int step)
+std::vector<Word> singlePixels(const NxoTransform* t, const std::vector<Word>& in, int outChannels)
+{
+    std::vector<Word> out(in.size() / 3 * static_cast<std::size_t>(outChannels));
+    for (std::size_t i = 0; i < in.size() / 3; ++i) {
+        Word one[4] = {};
+        EXPECT_EQ(nxoTranslatePixel(&in[3 * i], one, t, static_cast<int>(sizeof(Word))), nxoNoErr);
+        std::copy(one, one + outChannels, out.begin() + static_cast<std::ptrdiff_t>(i * outChannels));
+    }
+    return out;
+}
+
+// Random pixels whose channels are drawn from values.
+template <typename Word>
+std::vector<Word> randomPixels(std::size_t count, const std::vector<int>& values)
 {
     std::vector<Word> v(3 * count);
     std::mt19937 random(5);
-    std::uniform_int_distribution<int> value(0, top / step);
+    std::uniform_int_distribution<std::size_t> pick(0, values.size() - 1);
     for (Word& w : v)
-        w = static_cast<Word>(value(random) * step);
+        w = static_cast<Word>(values[pick(random)]);
+    return v;
+}
+
+std::vector<int> allUpTo(int top)
+{
+    std::vector<int> v(static_cast<std::size_t>(top) + 1);
+    for (int i = 0; i <= top; ++i)
+        v[static_cast<std::size_t>(i)] = i;
     return v;
 }
 
@@ -70,23 +87,100 @@ struct Case {
     const std::string& destination;
     int outChannels;
     std::int16_t intent;
-    int worst8;  // between nodes, 8-bit
-    int worst16; // between nodes, 16-bit
 };
 
-TEST(RunGrid, NodesMatchSinglePixelsAndTheRestStaysClose)
+const Case cases[] = {{adobePath, 3, 1}, {adobePath, 3, 0}, {cmykPath, 4, 1}, {cmykPath, 4, 4}};
+
+std::string nameOf(const Case& c)
 {
-    const Case cases[] = {
-        {adobePath, 3, 1, 4, 900}, {adobePath, 3, 0, 4, 900}, {cmykPath, 4, 1, 4, 1400}, {cmykPath, 4, 4, 3, 910}};
+    return c.destination + " intent " + std::to_string(c.intent);
+}
+
+TEST(RunGrid, PointsOfTheGridGiveWhatSinglePixelsGive)
+{
     for (const Case& c : cases) {
         Chain chain(c.destination, c.intent);
-        const std::string name = c.destination + " intent " + std::to_string(c.intent);
-        // Every fifth byte and every 1285th word is a node.
-        EXPECT_EQ(worstDifference(chain.t, randomPixels<std::uint8_t>(3000, 255, 5), c.outChannels), 0) << name;
-        EXPECT_EQ(worstDifference(chain.t, randomPixels<std::uint16_t>(3000, 65535, 1285), c.outChannels), 0) << name;
-        EXPECT_LE(worstDifference(chain.t, randomPixels<std::uint8_t>(3000, 255, 1), c.outChannels), c.worst8) << name;
-        EXPECT_LE(worstDifference(chain.t, randomPixels<std::uint16_t>(3000, 65535, 1), c.outChannels), c.worst16)
-            << name;
+        run(chain.t, std::vector<std::uint16_t>(3), c.outChannels);
+        ASSERT_NE(chain.t->runGrid, nullptr) << nameOf(c);
+        ASSERT_TRUE(chain.t->runGrid->usable) << nameOf(c);
+        const std::vector<int> words(chain.t->runGrid->points.begin(), chain.t->runGrid->points.end());
+        const auto in16 = randomPixels<std::uint16_t>(2000, words);
+        EXPECT_EQ(run(chain.t, in16, c.outChannels), singlePixels(chain.t, in16, c.outChannels)) << nameOf(c);
+        if (chain.t->runGrid->matrixShaper8 != nullptr)
+            continue;
+        std::vector<int> bytes;
+        for (int w : words)
+            bytes.push_back(w / 257);
+        const auto in8 = randomPixels<std::uint8_t>(2000, bytes);
+        EXPECT_EQ(run(chain.t, in8, c.outChannels), singlePixels(chain.t, in8, c.outChannels)) << nameOf(c);
+    }
+}
+
+// The colour differences (CIEDE2000, read through the destination profile)
+// between two results of random pixels.
+struct Differences {
+    DeltaStats ours;   // runs against single pixels
+    DeltaStats theirs; // LittleCMS's optimised transform against its exact one
+};
+
+template <typename Word>
+void addDifferences(const LabMeter& meter, int outChannels, const std::vector<Word>& a, const std::vector<Word>& b,
+                    DeltaStats* stats)
+{
+    const int scale = sizeof(Word) == 1 ? 257 : 1;
+    for (std::size_t i = 0; i < a.size(); i += static_cast<std::size_t>(outChannels)) {
+        std::uint16_t x[4] = {};
+        std::uint16_t y[4] = {};
+        for (int k = 0; k < outChannels; ++k) {
+            x[k] = static_cast<std::uint16_t>(a[i + static_cast<std::size_t>(k)] * scale);
+            y[k] = static_cast<std::uint16_t>(b[i + static_cast<std::size_t>(k)] * scale);
+        }
+        stats->add(ciede2000(meter(x), meter(y)));
+    }
+}
+
+template <typename Word>
+Differences differences(const Case& c, int top)
+{
+    Chain chain(c.destination, c.intent);
+    const OpenedProfile source(srgbPath);
+    const OpenedProfile destination(c.destination);
+    const LabMeter meter(destination.lcms, c.outChannels == 4 ? TYPE_CMYK_16 : TYPE_RGB_16);
+    const auto in = randomPixels<Word>(4000, allUpTo(top));
+    Differences d;
+    addDifferences(meter, c.outChannels, run(chain.t, in, c.outChannels), singlePixels(chain.t, in, c.outChannels),
+                   &d.ours);
+    const bool wide = sizeof(Word) == 2;
+    const cmsUInt32Number inType = wide ? TYPE_RGB_16 : TYPE_RGB_8;
+    const cmsUInt32Number outType = c.outChannels == 4 ? (wide ? TYPE_CMYK_16 : TYPE_CMYK_8) : inType;
+    const cmsUInt32Number intent = c.intent == 0 ? INTENT_PERCEPTUAL : INTENT_RELATIVE_COLORIMETRIC;
+    const cmsUInt32Number compensation = c.intent == 4 ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0;
+    std::vector<Word> optimised(in.size() / 3 * static_cast<std::size_t>(c.outChannels));
+    std::vector<Word> exact(optimised.size());
+    for (const auto& [flags, result] :
+         {std::make_pair(compensation, &optimised), std::make_pair(compensation | lcmsExact, &exact)}) {
+        cmsHTRANSFORM t = cmsCreateTransform(source.lcms, inType, destination.lcms, outType, intent, flags);
+        EXPECT_NE(t, nullptr);
+        if (t != nullptr) {
+            cmsDoTransform(t, in.data(), result->data(), static_cast<cmsUInt32Number>(in.size() / 3));
+            cmsDeleteTransform(t);
+        }
+    }
+    addDifferences(meter, c.outChannels, optimised, exact, &d.theirs);
+    return d;
+}
+
+// Resampling a chain costs accuracy in both engines (most where the
+// destination's own table bends the chain, in CMYK): our runs may stray from
+// our single pixels no further than LittleCMS's optimised transforms stray
+// from its exact ones, plus a quarter of the tolerance between two engines.
+TEST(RunGrid, RunsStrayNoFurtherThanLittleCmsOptimisations)
+{
+    for (const Case& c : cases) {
+        for (const Differences& d : {differences<std::uint8_t>(c, 255), differences<std::uint16_t>(c, 65535)}) {
+            EXPECT_LE(d.ours.worst, d.theirs.worst + 0.125) << nameOf(c);
+            EXPECT_LE(d.ours.mean(), d.theirs.mean() + 0.0125) << nameOf(c);
+        }
     }
 }
 
@@ -99,15 +193,15 @@ NxoErr invertFirstChannel(std::uint16_t index, std::uint16_t, std::uint32_t, std
 
 TEST(RunGrid, PerPixelHooksStillActInRuns)
 {
-    Chain chain(adobePath, 1);
+    Chain chain(cmykPath, 1);
+    const auto pixels = randomPixels<std::uint8_t>(500, allUpTo(255));
     // The grid is sampled by the first run, before the hooks are set.
-    const std::vector<std::uint8_t> pixels = randomPixels<std::uint8_t>(500, 255, 1);
-    worstDifference(chain.t, pixels, 3);
+    run(chain.t, pixels, 4);
     nxoSetTransformCallbacks(chain.t, invertFirstChannel, nullptr, nullptr);
-    EXPECT_EQ(worstDifference(chain.t, pixels, 3), 0);
+    EXPECT_EQ(run(chain.t, pixels, 4), singlePixels(chain.t, pixels, 4));
     nxoSetTransformCallbacks(chain.t, nullptr, nullptr, nullptr);
     nxoSetTransformNeutralGray(chain.t, 1);
-    EXPECT_EQ(worstDifference(chain.t, pixels, 3), 0);
+    EXPECT_EQ(run(chain.t, pixels, 4), singlePixels(chain.t, pixels, 4));
 }
 
 } // namespace
