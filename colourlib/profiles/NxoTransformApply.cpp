@@ -171,9 +171,10 @@ const NxoRunGrid* runGridOf(const Transform* t, int format, const void* in, void
     return t->runGrid != nullptr && t->runGrid->usable ? t->runGrid : nullptr;
 }
 
+// resample: runs may take the transform's grid (single colours never do).
 template <typename Transform>
 NxoErr translatePixels(const Transform* t, const void* in, void* out, std::size_t count, int inChannels,
-                       int outChannels, int inExtra, int outExtra, int format)
+                       int outChannels, int inExtra, int outExtra, int format, bool resample)
 {
     if (count == 0)
         return nxoNoErr;
@@ -185,7 +186,7 @@ NxoErr translatePixels(const Transform* t, const void* in, void* out, std::size_
     const std::size_t outStride = static_cast<std::size_t>(outChannels + outExtra) * bytes;
     const auto* source = static_cast<const std::uint8_t*>(in);
     auto* destination = static_cast<std::uint8_t*>(out);
-    if (const NxoRunGrid* grid = runGridOf(t, format, in, out)) {
+    if (const NxoRunGrid* grid = resample ? runGridOf(t, format, in, out) : nullptr) {
         if (format == 1 && grid->matrixShaper8 != nullptr)
             nxoMatrixShaperRunApply(*grid->matrixShaper8, source, inStride, destination, outStride, count);
         else if (format == 1)
@@ -276,13 +277,13 @@ NxoErr nxoApplyLastStageOutputW(const void* in, void* out, const NxoTransformW* 
 NxoErr nxoTranslatePixels(const NxoTransform* transform, const void*, const void* in, void* out, std::size_t count,
                           int inChannels, int outChannels, int inExtra, int outExtra, int format)
 {
-    return translatePixels(transform, in, out, count, inChannels, outChannels, inExtra, outExtra, format);
+    return translatePixels(transform, in, out, count, inChannels, outChannels, inExtra, outExtra, format, true);
 }
 
 NxoErr nxoTranslatePixelsW(const NxoTransformW* transform, const void*, const void* in, void* out, std::size_t count,
                            int inChannels, int outChannels, int inExtra, int outExtra, int format)
 {
-    return translatePixels(transform, in, out, count, inChannels, outChannels, inExtra, outExtra, format);
+    return translatePixels(transform, in, out, count, inChannels, outChannels, inExtra, outExtra, format, true);
 }
 
 NxoErr nxoTranslateValues(const NxoTransform* transform, const double* values, double* out)
@@ -315,7 +316,8 @@ NxoErr nxoTranslateColor(const NxoTransform* transform, std::uint32_t inSpace, c
     std::uint16_t in[nxoMaxStageChannels] = {};
     std::uint16_t result[nxoMaxStageChannels] = {};
     nxoEncodeEngineColor16(inSpace, values, in);
-    const NxoErr err = translatePixels(transform, in, result, 1, channelsOf(inSpace), channelsOf(outSpace), 0, 0, 2);
+    const NxoErr err =
+        translatePixels(transform, in, result, 1, channelsOf(inSpace), channelsOf(outSpace), 0, 0, 2, false);
     nxoDecodeEngineColor16(outSpace, result, out);
     return err;
 }

@@ -184,6 +184,22 @@ TEST(RunGrid, RunsStrayNoFurtherThanLittleCmsOptimisations)
     }
 }
 
+TEST(RunGrid, SingleColoursNeverSampleItAndFreedStagesDropIt)
+{
+    Chain chain(cmykPath, 1);
+    const double rgb[3] = {0.2, 0.4, 0.6};
+    double cmyk[4] = {};
+    ASSERT_EQ(nxoTranslateColor(chain.t, nxoSig('R', 'G', 'B', ' '), rgb, nxoSig('C', 'M', 'Y', 'K'), cmyk), nxoNoErr);
+    const std::uint8_t pixel[3] = {51, 102, 153};
+    std::uint8_t ink[4] = {};
+    ASSERT_EQ(nxoTranslatePixel(pixel, ink, chain.t, 1), nxoNoErr);
+    EXPECT_EQ(chain.t->runGrid, nullptr);
+    run(chain.t, std::vector<std::uint8_t>(pixel, pixel + 3), 4);
+    EXPECT_NE(chain.t->runGrid, nullptr);
+    ASSERT_EQ(nxoFreeTransformStages(chain.t), nxoNoErr);
+    EXPECT_EQ(chain.t->runGrid, nullptr);
+}
+
 NxoErr invertFirstChannel(std::uint16_t index, std::uint16_t, std::uint32_t, std::uint16_t* pixel, void*)
 {
     if (index == 0)
