@@ -49,7 +49,8 @@ nxoNewMatrixShaperRun(const NxoMatrixTrcRecord& source, const NxoMatrixTrcRecord
     for (std::size_t c = 0; c < 3; ++c) {
         for (int b = 0; b < 256; ++b) {
             double y = 0.0;
-            nxoEvalCurve(&source.trc[c], b / 255.0, &y);
+            if (nxoEvalCurve(&source.trc[c], b / 255.0, &y) != nxoNoErr)
+                return nullptr;
             run->linear[c][static_cast<std::size_t>(b)] = static_cast<float>(y);
         }
         try {
@@ -59,7 +60,8 @@ nxoNewMatrixShaperRun(const NxoMatrixTrcRecord& source, const NxoMatrixTrcRecord
         }
         for (int i = 0; i < 65536; ++i) {
             double x = 0.0;
-            nxoEvalCurveInverse(&destination.trc[c], i / 65535.0, &x);
+            if (nxoEvalCurveInverse(&destination.trc[c], i / 65535.0, &x) != nxoNoErr)
+                return nullptr;
             run->encode[c][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(nxoQuantize16(x, 0.0, 1.0) >> 8);
         }
     }

@@ -27,7 +27,7 @@ struct NxoMatrixShaperRun {
 
 // The run for a source and destination record and the adaptation matrix
 // applied between them (null: none); null where one matrix cannot stand
-// for the stages or without memory.
+// for the stages, a curve cannot be evaluated, or without memory.
 std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcRecord& source,
                                                           const NxoMatrixTrcRecord& destination,
                                                           const double* adaptation);

@@ -184,6 +184,23 @@ TEST(RunGrid, RunsStrayNoFurtherThanLittleCmsOptimisations)
     }
 }
 
+TEST(RunGrid, LabRunsPackBytesLikeSinglePixels)
+{
+    NxoTransform* t = nxoCreateTransform();
+    NxoFileSpec spec;
+    nxoFileSpecFromPath(&spec, srgbPath.c_str());
+    const std::int16_t relative = 1;
+    ASSERT_EQ(nxoBuildTransformFromFiles(t, 0, nxoSig('L', 'a', 'b', ' '), 1, &spec, &relative), nxoNoErr);
+    run(t, std::vector<std::uint8_t>(3), 3);
+    ASSERT_NE(t->runGrid, nullptr);
+    std::vector<int> bytes;
+    for (int w : t->runGrid->points)
+        bytes.push_back(w / 257);
+    const auto in = randomPixels<std::uint8_t>(2000, bytes);
+    EXPECT_EQ(run(t, in, 3), singlePixels(t, in, 3));
+    nxoDeleteTransform(t);
+}
+
 TEST(RunGrid, SingleColoursNeverSampleItAndFreedStagesDropIt)
 {
     Chain chain(cmykPath, 1);
