@@ -15,6 +15,7 @@
 // child process of its own.
 #include "colour/NxoDisplayCalibration.h"
 #include "colour_math.h"
+#include "display_scoring.h"
 #include "sim/simulation.h"
 
 #include <lcms2.h>
@@ -28,7 +29,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -40,7 +40,6 @@ using huemaro::verify::deltaE2000;
 using huemaro::verify::labRelativeTo;
 
 const std::array<double, 2> kD65{0.3127, 0.3290};
-constexpr double kGamma = 2.2;
 const Vec3 kD50{96.42, 100.0, 82.49};
 
 Vec3 toVec(const huemaro::sim::Xyz& x)
@@ -65,9 +64,7 @@ std::vector<double> measure(const huemaro::sim::Simulation& sim, int display, co
     return records;
 }
 
-struct Stats {
-    double whiteError = 0, gamma = 0, gammaWorst = 0, greyBalance = 0, mean = 0, p95 = 0, max = 0;
-};
+using Stats = bench::DisplayScore;
 
 // Calibrates, profiles and scores one display; false with a message on failure.
 bool run(const huemaro::sim::Simulation& sim, int display, const fs::path& folder, Stats& s, std::string& message)
@@ -77,7 +74,7 @@ bool run(const huemaro::sim::Simulation& sim, int display, const fs::path& folde
     nxo::nxoColor target, reached;
     target.setXYZ(kD65[0] / kD65[1] * whiteY, whiteY, (1 - kD65[0] - kD65[1]) / kD65[1] * whiteY);
     NxoVideoLut* lut = nxoCreateVideoLut();
-    NxoErr err = nxoCalibrateDisplay(lut, raw.data(), target, kGamma, 1.0, &reached, nullptr, true);
+    NxoErr err = nxoCalibrateDisplay(lut, raw.data(), target, bench::kTargetGamma, 1.0, &reached, nullptr, true);
     if (err == nxoNoErr)
         err = nxoSetMonitorVideoLut(lut, display);
     huemaro::sim::Ramp ramp{};
@@ -87,7 +84,8 @@ bool run(const huemaro::sim::Simulation& sim, int display, const fs::path& folde
     NxoDisplayModel model;
     if (err == nxoNoErr) {
         const std::vector<double> calibrated = measure(sim, display, ramp);
-        err = nxoCalibrateDisplay(lut, calibrated.data(), target, kGamma, 1.0, &reached, nullptr, false, &model);
+        err = nxoCalibrateDisplay(lut, calibrated.data(), target, bench::kTargetGamma, 1.0, &reached, nullptr, false,
+                                  &model);
     }
     nxoDeleteVideoLut(lut);
     const fs::path path = folder / ("display" + std::to_string(display) + ".icc");
@@ -124,41 +122,7 @@ bool run(const huemaro::sim::Simulation& sim, int display, const fs::path& folde
     };
     auto truth = [&](int r, int g, int b) { return toVec(sim.xyzForPixel(display, r, g, b, ramp, false)); };
 
-    const Vec3 white = truth(255, 255, 255);
-    const Vec3 black = truth(0, 0, 0);
-    const double wx = kD65[0] / kD65[1] * white[1], wz = (1 - kD65[0] - kD65[1]) / kD65[1] * white[1];
-    s.whiteError = deltaE2000(labRelativeTo(white, {wx, white[1], wz}), {100, 0, 0});
-
-    std::vector<std::array<int, 3>> colours;
-    std::mt19937 random(20261210);
-    std::uniform_int_distribution<int> level(0, 255);
-    for (int i = 0; i < 300; ++i)
-        colours.push_back({level(random), level(random), level(random)});
-    int gammaCount = 0;
-    for (int k = 0; k <= 32; ++k) {
-        const int v = std::min(255, static_cast<int>(std::lround(255.0 * k / 32.0)));
-        colours.push_back({v, v, v});
-        const Vec3 grey = truth(v, v, v);
-        const Vec3 greyLab = labRelativeTo(grey, white);
-        if (greyLab[0] >= 20.0)
-            s.greyBalance = std::max(s.greyBalance, std::hypot(greyLab[1], greyLab[2]));
-        const double x = v / 255.0;
-        if (x >= 0.1 && x <= 0.9) {
-            const double g = std::log((grey[1] - black[1]) / (white[1] - black[1])) / std::log(x);
-            s.gamma += g;
-            s.gammaWorst = std::max(s.gammaWorst, std::fabs(g - kGamma));
-            ++gammaCount;
-        }
-    }
-    s.gamma /= gammaCount;
-    std::vector<double> errors;
-    for (const auto& c : colours)
-        errors.push_back(deltaE2000(predicted(c[0], c[1], c[2]), labRelativeTo(truth(c[0], c[1], c[2]), white)));
-    std::sort(errors.begin(), errors.end());
-    for (double e : errors)
-        s.mean += e / errors.size();
-    s.p95 = errors[static_cast<std::size_t>(0.95 * (errors.size() - 1))];
-    s.max = errors.back();
+    s = bench::scoreDisplay(truth, predicted);
     cmsDeleteTransform(transform);
     cmsCloseProfile(xyzProfile);
     cmsCloseProfile(profile);

@@ -1,16 +1,25 @@
-// Profile accuracy on the simulated displays. For each display of each shipped
-// simulation: the engine's two target rounds measured with the display's noise,
-// the profile built and saved, its 'vcgt' loaded as the display's ramp, then the
-// profile's prediction against the noise-free truth on 300 held-out colours and
-// a 33-step grey ramp.
+// Profile accuracy on simulated displays. For each display of each simulation
+// and each patch set: the readings measured with the display's noise, the profile
+// built and saved, its 'vcgt' loaded as the display's ramp, then the profile's
+// prediction against the noise-free truth on 300 held-out colours, a 33-step grey
+// ramp and every grey darker than L* 10.
 //
-//   bench_profile_accuracy [--runs N] [--version 2|4] [simulation.json ...]
-//   (default: every shipped simulation, 1 run, version 4 profiles)
+//   bench_profile_accuracy [--runs N] [--version 2|4] [--sets a,b,...] [simulation.json ...]
+//   (default: the shipped simulations and the benchmark's own displays, 5 runs,
+//   version 4 profiles, every patch set)
+//
+// Patch sets: "engine" (the engine's two target rounds, 173 readings), "grid" (a
+// uniform 6 x 6 x 6 grid), "fill" (173 colours spread over the cube, a new set each
+// run), "mixed1000" (ramps of 32 steps and random colours, 1000 readings). The
+// foreign sets are fed to the engine's build directly.
 //
 // With N runs each display is profiled N times with different measurement noise
 // (the simulation's seed plus 0..N-1); the table gives the mean of each column
-// over the runs, and for white dE and max the worst run.
+// over the runs, and for white dE, max and build time the worst run. The last
+// column names the goals a row misses.
 #include "colour_math.h"
+#include "display_scoring.h"
+#include "patch_sets.h"
 #include "sim/simulation.h"
 #include "vireon/vireon.h"
 
@@ -18,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,23 +43,11 @@
 
 namespace {
 
-using Vec3 = std::array<double, 3>;
+using Vec3 = bench::Vec3;
 namespace fs = std::filesystem;
 
-const std::array<double, 2> kD65{0.3127, 0.3290};
-constexpr double kGamma = 2.2;
-
+using huemaro::verify::deltaE2000;
 using huemaro::verify::labRelativeTo;
-
-double deltaE(const Vec3& a, const Vec3& b)
-{
-    CVColorRef ca = CVColorCreate(a.data(), 3, CV_COLORSPACE_LAB, nullptr);
-    CVColorRef cb = CVColorCreate(b.data(), 3, CV_COLORSPACE_LAB, nullptr);
-    const double d = CVCalculateDeltaE2000(ca, cb, 1, 1, 1, nullptr);
-    CVColorRelease(ca);
-    CVColorRelease(cb);
-    return d;
-}
 
 // Inverse of a row-major 3x3 matrix (the profile's adaptation, never singular).
 std::array<double, 9> inverse(const double* m)
@@ -68,13 +66,55 @@ Vec3 toVec(const huemaro::sim::Xyz& x)
 
 struct Run {
     int patches = 0;
+    double buildSeconds = 0.0;
     huemaro::sim::Ramp ramp{};
     std::string profilePath;
     int error = 0;
 };
 
-// The engine's two rounds, measured on the display with noise through the identity ramp.
-Run profileDisplay(const huemaro::sim::Simulation& sim, int display, const fs::path& folder, int version)
+enum class PatchSet {
+    Engine,
+    Grid,
+    Fill,
+    Mixed1000
+};
+
+struct PatchSetName {
+    PatchSet set;
+    const char* name;
+};
+constexpr PatchSetName kPatchSets[] = {{PatchSet::Engine, "engine"},
+                                       {PatchSet::Grid, "grid"},
+                                       {PatchSet::Fill, "fill"},
+                                       {PatchSet::Mixed1000, "mixed1000"}};
+
+const char* nameOf(PatchSet set)
+{
+    for (const PatchSetName& p : kPatchSets)
+        if (p.set == set)
+            return p.name;
+    return "?";
+}
+
+std::vector<profile_accuracy::Rgb> foreignPatches(PatchSet set, int runIndex)
+{
+    switch (set) {
+    case PatchSet::Grid:
+        return profile_accuracy::uniformGrid(6);
+    case PatchSet::Fill:
+        return profile_accuracy::spaceFilling(173, 1000u + static_cast<unsigned>(runIndex));
+    case PatchSet::Mixed1000:
+        return profile_accuracy::rampsAndRandom(1000, 32, 2000u);
+    case PatchSet::Engine:
+        break;
+    }
+    return {};
+}
+
+// The readings: the engine's two rounds, or a foreign set, measured on the display
+// with noise through the identity ramp; then the build, timed, and the profile saved.
+Run profileDisplay(const huemaro::sim::Simulation& sim, int display, const fs::path& folder, int version, PatchSet set,
+                   int runIndex)
 {
     Run run;
     CVProfileDisplayParamsRef params = CVProfileDisplayParamsCreate(nullptr);
@@ -82,24 +122,39 @@ Run profileDisplay(const huemaro::sim::Simulation& sim, int display, const fs::p
     CVDisplayProfileObjectRef object = CVDisplayProfileObjectRefCreate(params, &run.error);
     const huemaro::sim::Ramp identity = huemaro::sim::identityRamp();
     std::vector<CVColorRef> targets, measurements;
-    for (int round = 0; round < 2 && run.error == 0; ++round) {
-        int count = 0;
-        CVColorRef* chart = CVDisplayProfileObjectGetNextTarget(object, &count, &run.error);
-        for (int i = 0; i < count; ++i) {
-            double rgb[3];
-            CVColorGetCoordinates(chart[i], rgb, 3, nullptr);
-            const Vec3 xyz = toVec(sim.xyzForPixel(display, int(rgb[0]), int(rgb[1]), int(rgb[2]), identity, true));
-            targets.push_back(CVColorCopy(chart[i], nullptr));
-            measurements.push_back(CVColorCreate(xyz.data(), 3, CV_COLORSPACE_XYZ, nullptr));
+    auto measure = [&](const double rgb[3]) {
+        const Vec3 xyz = toVec(sim.xyzForPixel(display, int(rgb[0]), int(rgb[1]), int(rgb[2]), identity, true));
+        targets.push_back(CVColorCreate(rgb, 3, CV_COLORSPACE_RGB, nullptr));
+        measurements.push_back(CVColorCreate(xyz.data(), 3, CV_COLORSPACE_XYZ, nullptr));
+    };
+    if (set == PatchSet::Engine) {
+        for (int round = 0; round < 2 && run.error == 0; ++round) {
+            int count = 0;
+            CVColorRef* chart = CVDisplayProfileObjectGetNextTarget(object, &count, &run.error);
+            for (int i = 0; i < count; ++i) {
+                double rgb[3];
+                CVColorGetCoordinates(chart[i], rgb, 3, nullptr);
+                measure(rgb);
+            }
+            CVReleaseChart(chart, count);
+            if (run.error == 0)
+                run.error = CVDiplayProfileObjectSetPatches(object, targets.data(), measurements.data(),
+                                                            static_cast<int>(targets.size()));
         }
-        CVReleaseChart(chart, count);
-        if (run.error == 0)
-            run.error = CVDiplayProfileObjectSetPatches(object, targets.data(), measurements.data(),
-                                                        static_cast<int>(targets.size()));
+    } else {
+        for (const auto& c : foreignPatches(set, runIndex)) {
+            const double rgb[3] = {double(c[0]), double(c[1]), double(c[2])};
+            measure(rgb);
+        }
+        run.error = CVDiplayProfileObjectSetPatches(object, targets.data(), measurements.data(),
+                                                    static_cast<int>(targets.size()));
     }
     run.patches = static_cast<int>(targets.size());
-    if (run.error == 0)
+    if (run.error == 0) {
+        const auto started = std::chrono::steady_clock::now();
         run.error = CVDiplayProfileObjectBuildProfile(object);
+        run.buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
     run.profilePath = (folder / ("display" + std::to_string(display) + ".icc")).string();
     std::u16string path(run.profilePath.begin(), run.profilePath.end());
     CVUniStringRef enginePath = CVUniStringCreate(path.c_str());
@@ -115,13 +170,12 @@ Run profileDisplay(const huemaro::sim::Simulation& sim, int display, const fs::p
     return run;
 }
 
-struct Stats {
-    double whiteMean = 0, whiteError = 0, gamma = 0, gammaWorst = 0, greyBalance = 0, mean = 0, p95 = 0, max = 0;
+struct Stats : bench::DisplayScore {
+    double whiteMean = 0, dark = 0, buildMean = 0, buildWorst = 0;
 };
 
 Stats evaluate(const huemaro::sim::Simulation& sim, int display, Run& run)
 {
-    Stats s;
     cmsHPROFILE profile = cmsOpenProfileFromFile(run.profilePath.c_str(), "r");
     auto** vcgt = static_cast<cmsToneCurve**>(cmsReadTag(profile, cmsSigVcgtTag));
     for (int c = 0; c < 3; ++c)
@@ -143,44 +197,23 @@ Stats evaluate(const huemaro::sim::Simulation& sim, int display, Run& run)
         return out;
     };
     auto truth = [&](int r, int g, int b) { return toVec(sim.xyzForPixel(display, r, g, b, run.ramp, false)); };
-
     const Vec3 white = truth(255, 255, 255);
-    const Vec3 black = truth(0, 0, 0);
-    const double wx = kD65[0] / kD65[1] * white[1], wz = (1 - kD65[0] - kD65[1]) / kD65[1] * white[1];
-    s.whiteError = deltaE(labRelativeTo(white, {wx, white[1], wz}), {100, 0, 0});
 
-    std::vector<std::array<int, 3>> colours;
-    std::mt19937 random(20261210);
-    std::uniform_int_distribution<int> level(0, 255);
-    for (int i = 0; i < 300; ++i)
-        colours.push_back({level(random), level(random), level(random)});
-    int gammaCount = 0;
-    for (int k = 0; k <= 32; ++k) {
-        const int v = std::min(255, static_cast<int>(std::lround(255.0 * k / 32.0)));
-        colours.push_back({v, v, v});
+    Stats s;
+    static_cast<bench::DisplayScore&>(s) =
+        bench::scoreDisplay(truth, [&](int r, int g, int b) { return labRelativeTo(predicted(r, g, b), white); });
+
+    // Every grey darker than L* 10, where a coarse noise floor near black shows.
+    int darkCount = 0;
+    for (int v = 0; v < 256; ++v) {
         const Vec3 grey = truth(v, v, v);
         const Vec3 greyLab = labRelativeTo(grey, white);
-        if (greyLab[0] >= 20.0)
-            s.greyBalance = std::max(s.greyBalance, std::hypot(greyLab[1], greyLab[2]));
-        const double x = v / 255.0;
-        if (x >= 0.1 && x <= 0.9) {
-            const double g = std::log((grey[1] - black[1]) / (white[1] - black[1])) / std::log(x);
-            s.gamma += g;
-            s.gammaWorst = std::max(s.gammaWorst, std::fabs(g - kGamma));
-            ++gammaCount;
-        }
+        if (greyLab[0] > 10.0)
+            break;
+        s.dark += deltaE2000(labRelativeTo(predicted(v, v, v), white), greyLab);
+        ++darkCount;
     }
-    s.gamma /= gammaCount;
-
-    std::vector<double> errors;
-    for (const auto& c : colours)
-        errors.push_back(
-            deltaE(labRelativeTo(predicted(c[0], c[1], c[2]), white), labRelativeTo(truth(c[0], c[1], c[2]), white)));
-    std::sort(errors.begin(), errors.end());
-    for (double e : errors)
-        s.mean += e / errors.size();
-    s.p95 = errors[static_cast<std::size_t>(0.95 * (errors.size() - 1))];
-    s.max = errors.back();
+    s.dark /= std::max(darkCount, 1);
     cmsDeleteTransform(transform);
     cmsCloseProfile(xyzProfile);
     cmsCloseProfile(profile);
@@ -208,28 +241,78 @@ std::shared_ptr<const huemaro::sim::Simulation> withSeedOffset(const std::string
     return huemaro::sim::Simulation::parse(json, file + "#" + std::to_string(offset));
 }
 
+// The displays whose physics the engine's model (black + primaries x tone curves,
+// crosstalk of the drive signals) does not describe.
+bool modelFits(const std::string& file)
+{
+    const std::string name = fs::path(file).filename().string();
+    return name != "light-loss.json" && name != "channel-product.json" && name != "bumpy-tone.json";
+}
+
+// The goals a row misses, as text ("" when it meets them all).
+std::string missedGoals(const Stats& s, PatchSet set, bool fits)
+{
+    std::string out;
+    auto miss = [&out](bool missed, const char* what) {
+        if (missed)
+            out += out.empty() ? what : std::string(",") + what;
+    };
+    if (set == PatchSet::Engine) {
+        miss(s.mean > (fits ? 0.10 : 0.15), "mean");
+        miss(s.max > 0.6, "max");
+        miss(s.whiteError > 0.2, "white");
+        miss(s.gammaWorst > 0.02, "gamma");
+        miss(s.dark > 0.3, "dark");
+    } else if (set != PatchSet::Mixed1000) {
+        miss(s.max > 1.0, "max");
+    }
+    miss(s.buildWorst > (set == PatchSet::Mixed1000 ? 3.0 : 1.0), "time");
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> files;
-    int runs = 1, version = 4;
+    std::vector<PatchSet> sets;
+    int runs = 5, version = 4;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--runs" && i + 1 < argc)
+        const std::string arg = argv[i];
+        if (arg == "--runs" && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
-        else if (std::string(argv[i]) == "--version" && i + 1 < argc)
+        } else if (arg == "--version" && i + 1 < argc) {
             version = std::atoi(argv[++i]) == 2 ? 2 : 4;
-        else
-            files.push_back(argv[i]);
+        } else if (arg == "--sets" && i + 1 < argc) {
+            std::stringstream list(argv[++i]);
+            for (std::string name; std::getline(list, name, ',');) {
+                const auto* found = std::find_if(std::begin(kPatchSets), std::end(kPatchSets),
+                                                 [&](const PatchSetName& p) { return name == p.name; });
+                if (found == std::end(kPatchSets)) {
+                    std::fprintf(stderr, "unknown patch set '%s' (engine, grid, fill, mixed1000)\n", name.c_str());
+                    return 2;
+                }
+                sets.push_back(found->set);
+            }
+        } else {
+            files.push_back(arg);
+        }
     }
-    if (files.empty())
+    if (files.empty()) {
         for (const char* name : {"default.json", "wide-gamut.json", "interacting-channels.json", "two-displays.json"})
             files.push_back(std::string(HUEMARO_SIMULATIONS) + "/" + name);
+        for (const char* name : {"light-loss.json", "channel-product.json", "bumpy-tone.json", "coarse-floor.json"})
+            files.push_back(std::string(BENCH_DISPLAYS) + "/" + name);
+    }
+    if (sets.empty())
+        for (const PatchSetName& p : kPatchSets)
+            sets.push_back(p.set);
 
     const fs::path folder = fs::temp_directory_path() / ("profile_accuracy_" + std::to_string(getpid()));
     fs::create_directories(folder);
-    std::printf("%-28s %-16s %7s %8s %8s %7s %7s %8s %7s %7s %7s\n", "simulation", "display", "patches", "white dE",
-                "worst", "gamma", "gam.err", "grey dab", "mean", "p95", "max");
+    std::printf("%-26s %-16s %-9s %7s %8s %8s %7s %7s %8s %7s %7s %7s %7s %7s %7s  %s\n", "simulation", "display",
+                "patches", "count", "white dE", "worst", "gamma", "gam.err", "grey dab", "mean", "p95", "max", "dark",
+                "build s", "worst", "misses");
     int failures = 0;
     for (const std::string& file : files) {
         std::vector<std::shared_ptr<const huemaro::sim::Simulation>> sims;
@@ -237,33 +320,42 @@ int main(int argc, char** argv)
             sims.push_back(withSeedOffset(file, k));
         for (int d = 0; d < static_cast<int>(sims[0]->displays().size()); ++d) {
             const std::string name = sims[0]->displays()[d].name.empty() ? "(unnamed)" : sims[0]->displays()[d].name;
-            Stats total;
-            int patches = 0, error = 0;
-            for (const auto& sim : sims) {
-                Run run = profileDisplay(*sim, d, folder, version);
-                error = run.error;
-                if (error != 0)
-                    break;
-                patches = run.patches;
-                const Stats s = evaluate(*sim, d, run);
-                total.whiteError = std::max(total.whiteError, s.whiteError);
-                total.whiteMean += s.whiteError / runs;
-                total.gammaWorst = std::max(total.gammaWorst, s.gammaWorst);
-                total.greyBalance = std::max(total.greyBalance, s.greyBalance);
-                total.max = std::max(total.max, s.max);
-                total.gamma += s.gamma / runs;
-                total.mean += s.mean / runs;
-                total.p95 += s.p95 / runs;
+            for (PatchSet set : sets) {
+                Stats total;
+                int patches = 0, error = 0;
+                for (int k = 0; k < runs; ++k) {
+                    Run run = profileDisplay(*sims[k], d, folder, version, set, k);
+                    error = run.error;
+                    if (error != 0)
+                        break;
+                    patches = run.patches;
+                    const Stats s = evaluate(*sims[k], d, run);
+                    total.whiteError = std::max(total.whiteError, s.whiteError);
+                    total.whiteMean += s.whiteError / runs;
+                    total.gammaWorst = std::max(total.gammaWorst, s.gammaWorst);
+                    total.greyBalance = std::max(total.greyBalance, s.greyBalance);
+                    total.max = std::max(total.max, s.max);
+                    total.gamma += s.gamma / runs;
+                    total.mean += s.mean / runs;
+                    total.p95 += s.p95 / runs;
+                    total.dark += s.dark / runs;
+                    total.buildMean += run.buildSeconds / runs;
+                    total.buildWorst = std::max(total.buildWorst, run.buildSeconds);
+                }
+                if (error != 0) {
+                    std::printf("%-26s %-16s %-9s engine error %d\n", fs::path(file).filename().c_str(),
+                                name.substr(0, 16).c_str(), nameOf(set), error);
+                    ++failures;
+                    continue;
+                }
+                std::printf(
+                    "%-26s %-16s %-9s %7d %8.3f %8.3f %7.3f %7.3f %8.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f  %s\n",
+                    fs::path(file).filename().c_str(), name.substr(0, 16).c_str(), nameOf(set), patches,
+                    total.whiteMean, total.whiteError, total.gamma, total.gammaWorst, total.greyBalance, total.mean,
+                    total.p95, total.max, total.dark, total.buildMean, total.buildWorst,
+                    missedGoals(total, set, modelFits(file)).c_str());
+                std::fflush(stdout);
             }
-            if (error != 0) {
-                std::printf("%-28s %-16s engine error %d\n", fs::path(file).filename().c_str(), name.c_str(), error);
-                ++failures;
-                continue;
-            }
-            std::printf("%-28s %-16s %7d %8.3f %8.3f %7.3f %7.3f %8.3f %7.3f %7.3f %7.3f\n",
-                        fs::path(file).filename().c_str(), name.substr(0, 16).c_str(), patches, total.whiteMean,
-                        total.whiteError, total.gamma, total.gammaWorst, total.greyBalance, total.mean, total.p95,
-                        total.max);
         }
     }
     fs::remove_all(folder);
@@ -272,9 +364,14 @@ int main(int argc, char** argv)
         "luminance; gamma: mean effective\n"
         "gamma of the grey ramp (10%%..90%%, black subtracted), gam.err its largest deviation from 2.2;\n"
         "grey dab: largest a*b* distance from neutral of the greys with L* >= 20; mean/p95/max: CIEDE2000\n"
-        "between profile prediction and truth on 300 random colours and 33 greys, through the loaded curves.\n"
-        "Over several runs: white dE, gamma, mean and p95 are averaged; worst (white), gam.err, grey dab and max\n"
-        "are the worst run.\n",
+        "between profile prediction and truth on 300 random colours and 33 greys, through the loaded curves;\n"
+        "dark: mean CIEDE2000 of every grey with L* <= 10; build s: seconds the build of one profile takes.\n"
+        "Over several runs: white dE, gamma, mean, p95, dark and build s are averaged; worst (white), gam.err,\n"
+        "grey dab, max and worst (build) are the worst run.\n"
+        "Goals (misses): engine patches: mean <= 0.10 (0.15 where the display's physics is not the model's), max <= "
+        "0.6,\n"
+        "white <= 0.2, gam.err <= 0.02, dark <= 0.3; grid and fill: max <= 1.0; build under 1 s (3 s at 1000 "
+        "readings).\n",
         runs, version);
     return failures == 0 ? 0 : 1;
 }

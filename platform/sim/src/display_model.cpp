@@ -93,11 +93,34 @@ Xyz DisplayModel::xyzForDrive(double r, double g, double b) const
         const double mixed = interaction[i][0] * drive[0] + interaction[i][1] * drive[1] + interaction[i][2] * drive[2];
         light[i] = tone[i](std::clamp(mixed, 0.0, 1.0));
     }
+    applyLightLoss(light);
     const Matrix m = primaryMatrix();
     const Xyz k = xyzOf(black, blackLuminance);
-    return {m[0][0] * light[0] + m[0][1] * light[1] + m[0][2] * light[2] + k.X,
+    Xyz out{m[0][0] * light[0] + m[0][1] * light[1] + m[0][2] * light[2] + k.X,
             m[1][0] * light[0] + m[1][1] * light[1] + m[1][2] * light[2] + k.Y,
             m[2][0] * light[0] + m[2][1] * light[1] + m[2][2] * light[2] + k.Z};
+    for (const ChannelProduct& p : products) {
+        const double both = light[p.first] * light[p.second];
+        out.X += p.xyz[0] * both;
+        out.Y += p.xyz[1] * both;
+        out.Z += p.xyz[2] * both;
+    }
+    return out;
+}
+
+void DisplayModel::applyLightLoss(double (&light)[3]) const
+{
+    double lost[3] = {0.0, 0.0, 0.0};
+    bool any = false;
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = 0; j < 3; ++j) {
+            lost[i] += lightLoss[i][j] * light[j];
+            any = any || lightLoss[i][j] != 0.0;
+        }
+    if (!any)
+        return;
+    for (size_t i = 0; i < 3; ++i)
+        light[i] *= std::max(0.0, 1.0 - lost[i]);
 }
 
 Xyz DisplayModel::withNoise(const Xyz& xyz, std::mt19937_64& random) const

@@ -130,6 +130,35 @@ ToneCurve toneCurve(const Fields& f)
     return curve;
 }
 
+// A 3 x 3 matrix of numbers under `key`, left as it is when the key is absent.
+void readMatrix(const Fields& f, const char* key, std::array<std::array<double, 3>, 3>& out)
+{
+    const json& rows = f.array(key);
+    if (rows.empty())
+        return;
+    if (rows.size() != 3)
+        f.fail(f.place(key), "expected three rows of three numbers");
+    for (size_t row = 0; row < 3; ++row) {
+        if (!rows[row].is_array() || rows[row].size() != 3)
+            f.fail(f.place(key), "expected three rows of three numbers");
+        for (size_t col = 0; col < 3; ++col) {
+            if (!rows[row][col].is_number())
+                f.fail(f.place(key), "expected three rows of three numbers");
+            out[row][col] = rows[row][col].get<double>();
+        }
+    }
+}
+
+int channelIndex(const Fields& f, const char* key)
+{
+    const std::string name = f.text(key, "", true);
+    const char* channels[3] = {"red", "green", "blue"};
+    for (int c = 0; c < 3; ++c)
+        if (name == channels[c])
+            return c;
+    f.fail(f.place(key), "expected red, green or blue");
+}
+
 DisplayModel displayModel(const Fields& f)
 {
     DisplayModel m;
@@ -157,19 +186,24 @@ DisplayModel displayModel(const Fields& f)
                 m.tone[static_cast<size_t>(c)] = toneCurve(tone.child(channels[c]));
         }
     }
-    const json& interaction = f.array("interaction");
-    if (!interaction.empty()) {
-        if (interaction.size() != 3)
-            f.fail(f.place("interaction"), "expected three rows of three numbers");
-        for (size_t row = 0; row < 3; ++row) {
-            if (!interaction[row].is_array() || interaction[row].size() != 3)
-                f.fail(f.place("interaction"), "expected three rows of three numbers");
-            for (size_t col = 0; col < 3; ++col) {
-                if (!interaction[row][col].is_number())
-                    f.fail(f.place("interaction"), "expected three rows of three numbers");
-                m.interaction[row][col] = interaction[row][col].get<double>();
-            }
+    readMatrix(f, "interaction", m.interaction);
+    readMatrix(f, "lightLoss", m.lightLoss);
+    const json& products = f.array("products");
+    for (size_t i = 0; i < products.size(); ++i) {
+        const std::string where = f.place("products") + "[" + std::to_string(i) + "]";
+        const Fields product(products[i], where, f.origin());
+        DisplayModel::ChannelProduct term;
+        term.first = channelIndex(product, "first");
+        term.second = channelIndex(product, "second");
+        const json& xyz = product.array("xyz");
+        if (xyz.size() != 3)
+            product.fail(product.place("xyz"), "expected three numbers");
+        for (size_t c = 0; c < 3; ++c) {
+            if (!xyz[c].is_number())
+                product.fail(product.place("xyz"), "expected three numbers");
+            term.xyz[c] = xyz[c].get<double>();
         }
+        m.products.push_back(term);
     }
     if (f.has("noise")) {
         const Fields noise = f.child("noise");

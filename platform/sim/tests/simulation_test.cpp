@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -61,6 +62,12 @@ TEST(SimulationFile, BrokenFilesGiveClearErrors)
          "displays[0].model: the primaries must span a triangle around the white"},
         {R"({"displays": [{"rect": {"width": 10, "height": 10}, "model": {"white": {"x": 0.7, "y": 0.29}}}]})",
          "displays[0].model: the primaries must span a triangle around the white"},
+        {R"({"displays": [{"rect": {"width": 10, "height": 10}, "model": {"lightLoss": [[0, 0.1, 0]]}}]})",
+         "displays[0].model.lightLoss: expected three rows of three numbers"},
+        {R"({"displays": [{"rect": {"width": 10, "height": 10}, "model": {"products": [{"first": "red", "second": "cyan", "xyz": [1, 1, 1]}]}}]})",
+         "displays[0].model.products[0].second: expected red, green or blue"},
+        {R"({"displays": [{"rect": {"width": 10, "height": 10}, "model": {"products": [{"first": "red", "second": "blue", "xyz": [1, 1]}]}}]})",
+         "displays[0].model.products[0].xyz: expected three numbers"},
         {R"({"instruments": [{"kind": "vud3", "hardwarePath": "p", "display": 0}]})",
          "instruments[0].display: no such display"},
         {R"({"instruments": [{"kind": "vud3"}]})", "instruments[0].hardwarePath: missing"},
@@ -157,6 +164,30 @@ TEST(DisplayModel, InteractionAndTablesShapeTheResponse)
     EXPECT_DOUBLE_EQ(table(0.25), 0.125);
     EXPECT_DOUBLE_EQ(table(0.75), 0.625);
     EXPECT_DOUBLE_EQ(table(2.0), 1.0);
+}
+
+// Light lost in the light domain and a product of two channels' light: both
+// leave single channels alone and change only what the channels show together.
+TEST(DisplayModel, LightLossAndChannelProductsActOnMixedLight)
+{
+    auto plain = Simulation::parse(R"({"displays": [{"rect": {"width": 10, "height": 10}}]})", "plain.json");
+    auto sim = Simulation::parse(R"({"displays": [{"rect": {"width": 10, "height": 10}, "model": {
+        "lightLoss": [[0, 0.1, 0], [0, 0, 0], [0, 0, 0]],
+        "products": [{"first": "green", "second": "blue", "xyz": [1, 2, 3]}]}}]})",
+                                 "terms.json");
+    const DisplayModel& base = plain->displays()[0].model;
+    const DisplayModel& m = sim->displays()[0].model;
+    for (const auto& drive : {std::array<double, 3>{0.5, 0, 0}, {0, 0.7, 0}, {0, 0, 1}}) {
+        EXPECT_DOUBLE_EQ(m.xyzForDrive(drive[0], drive[1], drive[2]).Y,
+                         base.xyzForDrive(drive[0], drive[1], drive[2]).Y);
+    }
+    const double red = base.xyzForDrive(1, 0, 0).Y;
+    // Red loses a tenth of its light when green is full.
+    EXPECT_NEAR(m.xyzForDrive(1, 1, 0).Y, base.xyzForDrive(1, 1, 0).Y - 0.1 * red, 1e-9);
+    const Xyz gb = m.xyzForDrive(0, 1, 1), gbBase = base.xyzForDrive(0, 1, 1);
+    EXPECT_NEAR(gb.X - gbBase.X, 1.0, 1e-9);
+    EXPECT_NEAR(gb.Z - gbBase.Z, 3.0, 1e-9);
+    EXPECT_NEAR(m.xyzForDrive(0, 0.5, 1).Y - base.xyzForDrive(0, 0.5, 1).Y, 2.0 * std::pow(0.5, 2.2), 1e-9);
 }
 
 TEST(DisplayModel, NoiseIsSeededAndSmall)

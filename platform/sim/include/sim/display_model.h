@@ -51,12 +51,27 @@ struct DisplayModel {
     // Crosstalk between the channels' drive signals: drive' = interaction · drive,
     // cut to 0..1, before the tone responses (identity: none).
     std::array<std::array<double, 3>, 3> interaction{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    // Light lost in the light domain (a backlight or supply that sags under load):
+    // light_i' = light_i × (1 − Σ_j lightLoss[i][j] × light_j), after the tone
+    // responses (zero: none).
+    std::array<std::array<double, 3>, 3> lightLoss{};
+    // A product term between two channels: `xyz` (cd/m²) × light_first × light_second
+    // added to the mix (zero: none).
+    struct ChannelProduct {
+        int first = 0;
+        int second = 1;
+        std::array<double, 3> xyz{};
+    };
+    std::vector<ChannelProduct> products;
     Noise noise;
 
     // XYZ for drive levels 0..1 that leave the video card, without noise.
     Xyz xyzForDrive(double r, double g, double b) const;
     // Adds the model's measurement noise.
     Xyz withNoise(const Xyz& xyz, std::mt19937_64& random) const;
+
+    // Takes the light lost in the light domain off each channel's light.
+    void applyLightLoss(double (&light)[3]) const;
 
     // The matrix from channel light to XYZ (columns red, green, blue), cd/m².
     std::array<std::array<double, 3>, 3> primaryMatrix() const;

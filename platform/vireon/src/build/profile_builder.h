@@ -3,7 +3,7 @@
 #pragma once
 
 #include "build/calibration.h"
-#include "build/display_model.h"
+#include "build/model_fit.h"
 #include "build/profile_content.h"
 
 #include <vector>

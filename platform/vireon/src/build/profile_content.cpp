@@ -70,7 +70,7 @@ ProfileContent describeCalibratedDisplay(const DisplayModel& model, const Calibr
             content.columns[r][c] = column[r];
     }
 
-    if (!model.interacting)
+    if (model.additive())
         return content;
     // The whole cube on a grid even in device values: close to perceptually even,
     // so the interaction near black (where light grows steeply) is followed as well

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
 
 namespace vireon::build {
@@ -18,6 +19,14 @@ double rampLevel(int k, int n)
 constexpr double kWhiteShare = 0.36;
 constexpr int kMinWhiteRepeats = 4;
 constexpr double kGreySpacing = 0.7;
+// A noise floor this much coarser than usual (share of the white's luminance)
+// costs the dark greys their precision: round two then spends up to the share
+// below of its patches on black and the darkest calibrated greys, in proportion
+// to the floor's variance (none below twice the usual floor), taken from the
+// white's rereads.
+constexpr double kUsualFloorShare = 1.5e-5;
+constexpr double kMaxDarkShare = 0.2;
+constexpr int kDarkestLevels[] = {0, 8, 16, 24};
 
 class TargetList {
 public:
@@ -60,7 +69,7 @@ std::vector<Vec3> firstRoundTargets(const TargetPlan& plan)
 }
 
 std::vector<Vec3> secondRoundTargets(const TargetPlan& plan, const DisplayModel& model, const VideoCurves& provisional,
-                                     const std::vector<Patch>& measured)
+                                     const std::vector<Patch>& measured, const ReadingNoise& noise)
 {
     std::vector<Vec3> targets;
     auto throughCurves = [&provisional](int level) {
@@ -75,9 +84,18 @@ std::vector<Vec3> secondRoundTargets(const TargetPlan& plan, const DisplayModel&
     // toward white where the white's neighbours and any clipping of the channels lie.
     if (plan.neutralRamps > 0) {
         const int round = std::max(plan.patchBudget - static_cast<int>(measured.size()), 0);
-        const int whites = std::min(round, std::max(kMinWhiteRepeats, static_cast<int>(kWhiteShare * round)));
+        int whites = std::min(round, std::max(kMinWhiteRepeats, static_cast<int>(kWhiteShare * round)));
+        const double coarser = noise.absolute / (kUsualFloorShare * model.xyz({1, 1, 1})[1]);
+        const int darks = std::min({static_cast<int>(kMaxDarkShare * round), whites - kMinWhiteRepeats,
+                                    static_cast<int>(coarser * coarser / 4.0)});
+        if (darks > 0) {
+            whites -= darks;
+            for (int k = 0; k < darks; ++k)
+                targets.push_back(throughCurves(kDarkestLevels[k % std::size(kDarkestLevels)]));
+        }
         targets.insert(targets.end(), static_cast<std::size_t>(whites), throughCurves(255));
-        const int greys = std::min(plan.neutralRamps * std::max(plan.neutralSteps, 2), round - whites);
+        const int greys =
+            std::min(plan.neutralRamps * std::max(plan.neutralSteps, 2), round - whites - std::max(darks, 0));
         for (int k = 0; k < greys; ++k) {
             const double v = greys > 1 ? std::pow(static_cast<double>(k) / (greys - 1), kGreySpacing) : 1.0;
             targets.push_back(throughCurves(static_cast<int>(std::lround(255.0 * v))));

@@ -3,6 +3,7 @@
 
 #include "build/calibration.h"
 #include "build/display_model.h"
+#include "build/noise_estimate.h"
 
 #include <vector>
 
@@ -22,10 +23,12 @@ struct TargetPlan {
 std::vector<Vec3> firstRoundTargets(const TargetPlan& plan);
 
 // Round two, from the model of round one: the calibrated white read many times over
-// (its mean decides the white point) and greys through the provisional calibration
-// (as many as the neutral ramps ask, within the budget), then the colours farthest
-// (in CIELAB) from everything measured, up to the patch budget.
+// (its mean decides the white point), black and the darkest calibrated greys read
+// again when the readings' noise floor (`noise`, from round one) is coarser than
+// usual, greys through the provisional calibration (as many as the neutral ramps
+// ask, within the budget), then the colours farthest (in CIELAB) from everything
+// measured, up to the patch budget.
 std::vector<Vec3> secondRoundTargets(const TargetPlan& plan, const DisplayModel& model, const VideoCurves& provisional,
-                                     const std::vector<Patch>& measured);
+                                     const std::vector<Patch>& measured, const ReadingNoise& noise);
 
 } // namespace vireon::build

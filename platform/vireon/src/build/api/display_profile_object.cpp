@@ -153,7 +153,7 @@ CVColorRef* CVDisplayProfileObjectGetNextTarget(CVDisplayProfileObjectRef object
             setError(error, CV_ERR_TARGET_UNREACHABLE);
             return nullptr;
         }
-        targets = build::secondRoundTargets(plan, fit.model, provisional.curves, patches);
+        targets = build::secondRoundTargets(plan, fit.model, provisional.curves, patches, fit.noise);
     }
     const std::vector<CVColor> colors = rgbColors(targets);
     CVColorRef* chart = vireon::api::newChart(colors, error);
