@@ -7,6 +7,7 @@
 #include "foundation/numerics/NxoFixed.h"
 #include "foundation/numerics/NxoMatrix.h"
 #include "profiles/NxoEngineProfileApi.h"
+#include "profiles/NxoRunGrid.h"
 #include "profiles/NxoStageApply.h"
 #include "profiles/NxoTagByteOrder.h"
 
@@ -50,6 +51,8 @@ NxoErr freeTransformStages(Transform* t)
 {
     if (t == nullptr)
         return nxoErrNullHandle;
+    nxoDeleteRunGrid(t->runGrid);
+    t->runGrid = nullptr;
     const void* previous = nullptr;
     for (int i = 0; i < t->stageCount && i < nxoMaxTransformStages; ++i) {
         auto& stage = t->stages[i];
@@ -259,6 +262,9 @@ NxoErr buildTransform(Transform* t, std::uint32_t inputSpace, std::uint32_t outp
 {
     if (t == nullptr || n < 1 || profiles == nullptr)
         return nxoErrBadArgument;
+    // A grid sampled from earlier stages no longer holds.
+    nxoDeleteRunGrid(t->runGrid);
+    t->runGrid = nullptr;
     t->profilesBorrowed = 1;
     t->inputSpace = 0;
     if (n == 1)

@@ -4,9 +4,11 @@
 #include "colour/NxoSignatures.h"
 #include "profiles/NxoEngineProfileApi.h"
 #include "profiles/NxoPixelEncodings.h"
+#include "profiles/NxoRunGrid.h"
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -114,9 +116,65 @@ NxoErr applyEndSide(const void* in, void* out, const Transform* t, int inFormat,
     return err;
 }
 
+// The 8-bit run of a transform made of a source matrix/TRC stage and a
+// destination one at a colorimetric intent (1 or 2) between RGB spaces;
+// null for any other chain.
+template <typename Transform>
+std::unique_ptr<NxoMatrixShaperRun> matrixShaperRunOf(const Transform* t)
+{
+    constexpr std::uint32_t rgb = nxoSig('R', 'G', 'B', ' ');
+    if (t->stageCount != 2 || t->inputSpace != rgb || t->outputSpace != rgb)
+        return nullptr;
+    const auto& source = t->stages[0];
+    const auto& destination = t->stages[1];
+    const auto colorimetric = [](int intent) { return intent == 1 || intent == 2; };
+    if (source.kind != nxoStageKindMatrixForward || destination.kind != nxoStageKindMatrixInverse
+        || source.profile == nullptr || destination.profile == nullptr || !colorimetric(source.intent)
+        || !colorimetric(destination.intent))
+        return nullptr;
+    return nxoNewMatrixShaperRun(source.block.matrixTrc, destination.block.matrixTrc,
+                                 source.adaptation != 0 ? source.adaptationMatrix : nullptr);
+}
+
+// The grid that stands for the whole transform in runs of pixels, sampled
+// on first use; null where runs take the stages one pixel at a time: other
+// than three input channels, a stage callback or neutral grey (both act on
+// each pixel), words that are not aligned, or a node the stages refuse
+// (the run then reports that pixel's error as before). Single pixels and
+// values always take the stages, whose results the grid approximates
+// between its nodes.
+template <typename Transform>
+const NxoRunGrid* runGridOf(const Transform* t, int format, const void* in, void* out)
+{
+    if (channelsOf(t->inputSpace) != 3 || t->stageCallback != nullptr || t->neutralGray != 0)
+        return nullptr;
+    if (format != 1
+        && (reinterpret_cast<std::uintptr_t>(in) % alignof(std::uint16_t) != 0
+            || reinterpret_cast<std::uintptr_t>(out) % alignof(std::uint16_t) != 0))
+        return nullptr;
+    // Transforms are applied through const pointers, possibly from several
+    // threads: the one-time sampling is guarded.
+    static std::mutex sampling;
+    const std::lock_guard<std::mutex> lock(sampling);
+    auto* mutableT = const_cast<Transform*>(t);
+    if (t->runGrid != nullptr && t->runGrid->singleProfile != t->singleProfile) {
+        nxoDeleteRunGrid(t->runGrid);
+        mutableT->runGrid = nullptr;
+    }
+    if (t->runGrid == nullptr) {
+        mutableT->runGrid = nxoNewRunGrid(
+            channelsOf(t->outputSpace), t->outputSpace == lab, t->singleProfile,
+            [t](const std::uint16_t* words, std::uint16_t* result) { return translateEx(words, result, t, 2, 0); });
+        if (t->runGrid != nullptr && t->runGrid->usable)
+            mutableT->runGrid->matrixShaper8 = matrixShaperRunOf(t);
+    }
+    return t->runGrid != nullptr && t->runGrid->usable ? t->runGrid : nullptr;
+}
+
+// resample: runs may take the transform's grid (single colours never do).
 template <typename Transform>
 NxoErr translatePixels(const Transform* t, const void* in, void* out, std::size_t count, int inChannels,
-                       int outChannels, int inExtra, int outExtra, int format)
+                       int outChannels, int inExtra, int outExtra, int format, bool resample)
 {
     if (count == 0)
         return nxoNoErr;
@@ -128,6 +186,16 @@ NxoErr translatePixels(const Transform* t, const void* in, void* out, std::size_
     const std::size_t outStride = static_cast<std::size_t>(outChannels + outExtra) * bytes;
     const auto* source = static_cast<const std::uint8_t*>(in);
     auto* destination = static_cast<std::uint8_t*>(out);
+    if (const NxoRunGrid* grid = resample ? runGridOf(t, format, in, out) : nullptr) {
+        if (format == 1 && grid->matrixShaper8 != nullptr)
+            nxoMatrixShaperRunApply(*grid->matrixShaper8, source, inStride, destination, outStride, count);
+        else if (format == 1)
+            nxoRunGridApply8(*grid, source, inStride, destination, outStride, count);
+        else
+            nxoRunGridApply16(*grid, static_cast<const std::uint16_t*>(in), inStride / 2,
+                              static_cast<std::uint16_t*>(out), outStride / 2, count);
+        return nxoNoErr;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const NxoErr err = translateEx(source + i * inStride, destination + i * outStride, t, format, 0);
         if (err != nxoNoErr)
@@ -209,13 +277,13 @@ NxoErr nxoApplyLastStageOutputW(const void* in, void* out, const NxoTransformW* 
 NxoErr nxoTranslatePixels(const NxoTransform* transform, const void*, const void* in, void* out, std::size_t count,
                           int inChannels, int outChannels, int inExtra, int outExtra, int format)
 {
-    return translatePixels(transform, in, out, count, inChannels, outChannels, inExtra, outExtra, format);
+    return translatePixels(transform, in, out, count, inChannels, outChannels, inExtra, outExtra, format, true);
 }
 
 NxoErr nxoTranslatePixelsW(const NxoTransformW* transform, const void*, const void* in, void* out, std::size_t count,
                            int inChannels, int outChannels, int inExtra, int outExtra, int format)
 {
-    return translatePixels(transform, in, out, count, inChannels, outChannels, inExtra, outExtra, format);
+    return translatePixels(transform, in, out, count, inChannels, outChannels, inExtra, outExtra, format, true);
 }
 
 NxoErr nxoTranslateValues(const NxoTransform* transform, const double* values, double* out)
@@ -248,7 +316,8 @@ NxoErr nxoTranslateColor(const NxoTransform* transform, std::uint32_t inSpace, c
     std::uint16_t in[nxoMaxStageChannels] = {};
     std::uint16_t result[nxoMaxStageChannels] = {};
     nxoEncodeEngineColor16(inSpace, values, in);
-    const NxoErr err = translatePixels(transform, in, result, 1, channelsOf(inSpace), channelsOf(outSpace), 0, 0, 2);
+    const NxoErr err =
+        translatePixels(transform, in, result, 1, channelsOf(inSpace), channelsOf(outSpace), 0, 0, 2, false);
     nxoDecodeEngineColor16(outSpace, result, out);
     return err;
 }

@@ -41,7 +41,10 @@ NxoErr nxoApplyLastStageOutputW(const void* in, void* out, const NxoTransformW* 
 // channels (extra channels are neither read nor written). The channel
 // counts must be the transform's (20003 otherwise, and for null buffers or
 // negative counts); a count of 0 does nothing. The first error ends the
-// run.
+// run. Runs of three input channels go through a grid of the whole
+// transform sampled on the first run (NxoRunGrid.h): on its points they
+// equal single pixels, between them they differ by interpolation; with a
+// stage callback or neutral grey they take the stages pixel by pixel.
 NxoErr nxoTranslatePixels(const NxoTransform* transform, const void* unused, const void* in, void* out,
                           std::size_t count, int inChannels, int outChannels, int inExtra, int outExtra, int format);
 NxoErr nxoTranslatePixelsW(const NxoTransformW* transform, const void* unused, const void* in, void* out,

@@ -1,0 +1,240 @@
+// Runs of pixels of three input channels go through a grid sampled from the
+// transform's stages (or, for 8-bit matrix/TRC pairs, through tables and one
+// matrix): on the grid's points they give what single pixels give, between
+// them they stay within the colour differences allowed between two engines
+// that interpolate differently, and what acts on each pixel (a stage
+// callback, neutral grey) still does.
+#include "profiles/NxoProfile.h"
+#include "profiles/NxoRunGrid.h"
+#include "profiles/NxoTransform.h"
+#include "profiles/NxoTransformApply.h"
+#include "profiles/tests/lcms_oracle_testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const std::string srgbPath = "/usr/share/color/icc/colord/sRGB.icc";
+const std::string adobePath = "/usr/share/color/icc/colord/AdobeRGB1998.icc";
+const std::string cmykPath = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+
+struct Chain {
+    NxoTransform* t = nxoCreateTransform();
+    Chain(const std::string& destination, std::int16_t intent)
+    {
+        NxoFileSpec specs[2];
+        nxoFileSpecFromPath(&specs[0], srgbPath.c_str());
+        nxoFileSpecFromPath(&specs[1], destination.c_str());
+        const std::int16_t intents[2] = {intent, intent};
+        EXPECT_EQ(nxoBuildTransformFromFiles(t, 0, 0, 2, specs, intents), nxoNoErr) << destination;
+    }
+    ~Chain() { nxoDeleteTransform(t); }
+    Chain(const Chain&) = delete;
+    Chain& operator=(const Chain&) = delete;
+};
+
+template <typename Word>
+std::vector<Word> run(const NxoTransform* t, const std::vector<Word>& in, int outChannels)
+{
+    std::vector<Word> out(in.size() / 3 * static_cast<std::size_t>(outChannels));
+    EXPECT_EQ(nxoTranslatePixels(t, nullptr, in.data(), out.data(), in.size() / 3, 3, outChannels, 0, 0,
+                                 static_cast<int>(sizeof(Word))),
+              nxoNoErr);
+    return out;
+}
+
+template <typename Word>
+std::vector<Word> singlePixels(const NxoTransform* t, const std::vector<Word>& in, int outChannels)
+{
+    std::vector<Word> out(in.size() / 3 * static_cast<std::size_t>(outChannels));
+    for (std::size_t i = 0; i < in.size() / 3; ++i) {
+        Word one[4] = {};
+        EXPECT_EQ(nxoTranslatePixel(&in[3 * i], one, t, static_cast<int>(sizeof(Word))), nxoNoErr);
+        std::copy(one, one + outChannels, out.begin() + static_cast<std::ptrdiff_t>(i * outChannels));
+    }
+    return out;
+}
+
+// Random pixels whose channels are drawn from values.
+template <typename Word>
+std::vector<Word> randomPixels(std::size_t count, const std::vector<int>& values)
+{
+    std::vector<Word> v(3 * count);
+    std::mt19937 random(5);
+    std::uniform_int_distribution<std::size_t> pick(0, values.size() - 1);
+    for (Word& w : v)
+        w = static_cast<Word>(values[pick(random)]);
+    return v;
+}
+
+std::vector<int> allUpTo(int top)
+{
+    std::vector<int> v(static_cast<std::size_t>(top) + 1);
+    for (int i = 0; i <= top; ++i)
+        v[static_cast<std::size_t>(i)] = i;
+    return v;
+}
+
+struct Case {
+    const std::string& destination;
+    int outChannels;
+    std::int16_t intent;
+};
+
+const Case cases[] = {{adobePath, 3, 1}, {adobePath, 3, 0}, {cmykPath, 4, 1}, {cmykPath, 4, 4}};
+
+std::string nameOf(const Case& c)
+{
+    return c.destination + " intent " + std::to_string(c.intent);
+}
+
+TEST(RunGrid, PointsOfTheGridGiveWhatSinglePixelsGive)
+{
+    for (const Case& c : cases) {
+        Chain chain(c.destination, c.intent);
+        run(chain.t, std::vector<std::uint16_t>(3), c.outChannels);
+        ASSERT_NE(chain.t->runGrid, nullptr) << nameOf(c);
+        ASSERT_TRUE(chain.t->runGrid->usable) << nameOf(c);
+        const std::vector<int> words(chain.t->runGrid->points.begin(), chain.t->runGrid->points.end());
+        const auto in16 = randomPixels<std::uint16_t>(2000, words);
+        EXPECT_EQ(run(chain.t, in16, c.outChannels), singlePixels(chain.t, in16, c.outChannels)) << nameOf(c);
+        if (chain.t->runGrid->matrixShaper8 != nullptr)
+            continue;
+        std::vector<int> bytes;
+        for (int w : words)
+            bytes.push_back(w / 257);
+        const auto in8 = randomPixels<std::uint8_t>(2000, bytes);
+        EXPECT_EQ(run(chain.t, in8, c.outChannels), singlePixels(chain.t, in8, c.outChannels)) << nameOf(c);
+    }
+}
+
+// The colour differences (CIEDE2000, read through the destination profile)
+// between two results of random pixels.
+struct Differences {
+    DeltaStats ours;   // runs against single pixels
+    DeltaStats theirs; // LittleCMS's optimised transform against its exact one
+};
+
+template <typename Word>
+void addDifferences(const LabMeter& meter, int outChannels, const std::vector<Word>& a, const std::vector<Word>& b,
+                    DeltaStats* stats)
+{
+    const int scale = sizeof(Word) == 1 ? 257 : 1;
+    for (std::size_t i = 0; i < a.size(); i += static_cast<std::size_t>(outChannels)) {
+        std::uint16_t x[4] = {};
+        std::uint16_t y[4] = {};
+        for (int k = 0; k < outChannels; ++k) {
+            x[k] = static_cast<std::uint16_t>(a[i + static_cast<std::size_t>(k)] * scale);
+            y[k] = static_cast<std::uint16_t>(b[i + static_cast<std::size_t>(k)] * scale);
+        }
+        stats->add(ciede2000(meter(x), meter(y)));
+    }
+}
+
+template <typename Word>
+Differences differences(const Case& c, int top)
+{
+    Chain chain(c.destination, c.intent);
+    const OpenedProfile source(srgbPath);
+    const OpenedProfile destination(c.destination);
+    const LabMeter meter(destination.lcms, c.outChannels == 4 ? TYPE_CMYK_16 : TYPE_RGB_16);
+    const auto in = randomPixels<Word>(4000, allUpTo(top));
+    Differences d;
+    addDifferences(meter, c.outChannels, run(chain.t, in, c.outChannels), singlePixels(chain.t, in, c.outChannels),
+                   &d.ours);
+    const bool wide = sizeof(Word) == 2;
+    const cmsUInt32Number inType = wide ? TYPE_RGB_16 : TYPE_RGB_8;
+    const cmsUInt32Number outType = c.outChannels == 4 ? (wide ? TYPE_CMYK_16 : TYPE_CMYK_8) : inType;
+    const cmsUInt32Number intent = c.intent == 0 ? INTENT_PERCEPTUAL : INTENT_RELATIVE_COLORIMETRIC;
+    const cmsUInt32Number compensation = c.intent == 4 ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0;
+    std::vector<Word> optimised(in.size() / 3 * static_cast<std::size_t>(c.outChannels));
+    std::vector<Word> exact(optimised.size());
+    for (const auto& [flags, result] :
+         {std::make_pair(compensation, &optimised), std::make_pair(compensation | lcmsExact, &exact)}) {
+        cmsHTRANSFORM t = cmsCreateTransform(source.lcms, inType, destination.lcms, outType, intent, flags);
+        EXPECT_NE(t, nullptr);
+        if (t != nullptr) {
+            cmsDoTransform(t, in.data(), result->data(), static_cast<cmsUInt32Number>(in.size() / 3));
+            cmsDeleteTransform(t);
+        }
+    }
+    addDifferences(meter, c.outChannels, optimised, exact, &d.theirs);
+    return d;
+}
+
+// Resampling a chain costs accuracy in both engines (most where the
+// destination's own table bends the chain, in CMYK): our runs may stray from
+// our single pixels no further than LittleCMS's optimised transforms stray
+// from its exact ones, plus a quarter of the tolerance between two engines.
+TEST(RunGrid, RunsStrayNoFurtherThanLittleCmsOptimisations)
+{
+    for (const Case& c : cases) {
+        for (const Differences& d : {differences<std::uint8_t>(c, 255), differences<std::uint16_t>(c, 65535)}) {
+            EXPECT_LE(d.ours.worst, d.theirs.worst + 0.125) << nameOf(c);
+            EXPECT_LE(d.ours.mean(), d.theirs.mean() + 0.0125) << nameOf(c);
+        }
+    }
+}
+
+TEST(RunGrid, LabRunsPackBytesLikeSinglePixels)
+{
+    NxoTransform* t = nxoCreateTransform();
+    NxoFileSpec spec;
+    nxoFileSpecFromPath(&spec, srgbPath.c_str());
+    const std::int16_t relative = 1;
+    ASSERT_EQ(nxoBuildTransformFromFiles(t, 0, nxoSig('L', 'a', 'b', ' '), 1, &spec, &relative), nxoNoErr);
+    run(t, std::vector<std::uint8_t>(3), 3);
+    ASSERT_NE(t->runGrid, nullptr);
+    std::vector<int> bytes;
+    for (int w : t->runGrid->points)
+        bytes.push_back(w / 257);
+    const auto in = randomPixels<std::uint8_t>(2000, bytes);
+    EXPECT_EQ(run(t, in, 3), singlePixels(t, in, 3));
+    nxoDeleteTransform(t);
+}
+
+TEST(RunGrid, SingleColoursNeverSampleItAndFreedStagesDropIt)
+{
+    Chain chain(cmykPath, 1);
+    const double rgb[3] = {0.2, 0.4, 0.6};
+    double cmyk[4] = {};
+    ASSERT_EQ(nxoTranslateColor(chain.t, nxoSig('R', 'G', 'B', ' '), rgb, nxoSig('C', 'M', 'Y', 'K'), cmyk), nxoNoErr);
+    const std::uint8_t pixel[3] = {51, 102, 153};
+    std::uint8_t ink[4] = {};
+    ASSERT_EQ(nxoTranslatePixel(pixel, ink, chain.t, 1), nxoNoErr);
+    EXPECT_EQ(chain.t->runGrid, nullptr);
+    run(chain.t, std::vector<std::uint8_t>(pixel, pixel + 3), 4);
+    EXPECT_NE(chain.t->runGrid, nullptr);
+    ASSERT_EQ(nxoFreeTransformStages(chain.t), nxoNoErr);
+    EXPECT_EQ(chain.t->runGrid, nullptr);
+}
+
+NxoErr invertFirstChannel(std::uint16_t index, std::uint16_t, std::uint32_t, std::uint16_t* pixel, void*)
+{
+    if (index == 0)
+        pixel[0] = static_cast<std::uint16_t>(65535 - pixel[0]);
+    return nxoNoErr;
+}
+
+TEST(RunGrid, PerPixelHooksStillActInRuns)
+{
+    Chain chain(cmykPath, 1);
+    const auto pixels = randomPixels<std::uint8_t>(500, allUpTo(255));
+    // The grid is sampled by the first run, before the hooks are set.
+    run(chain.t, pixels, 4);
+    nxoSetTransformCallbacks(chain.t, invertFirstChannel, nullptr, nullptr);
+    EXPECT_EQ(run(chain.t, pixels, 4), singlePixels(chain.t, pixels, 4));
+    nxoSetTransformCallbacks(chain.t, nullptr, nullptr, nullptr);
+    nxoSetTransformNeutralGray(chain.t, 1);
+    EXPECT_EQ(run(chain.t, pixels, 4), singlePixels(chain.t, pixels, 4));
+}
+
+} // namespace
