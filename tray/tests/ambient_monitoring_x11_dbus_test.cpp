@@ -14,6 +14,7 @@
 #include "FakeSensorProxy.h"
 #include "ProfileFixtures.h"
 #include "ProfileRecordLayout.h"
+#include "QtBalloon.h"
 #include "UniStrings.h"
 
 #include <QAction>
@@ -61,22 +62,6 @@ QStringList entryTexts(const QMenu* menu)
     for (const QAction* action : menu->actions())
         texts.append(action->isSeparator() ? QStringLiteral("--") : action->text());
     return texts;
-}
-
-QWidget* visibleBalloon()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->isVisible() && qstrcmp(widget->metaObject()->className(), "QBalloonTip") == 0)
-            return widget;
-    return nullptr;
-}
-
-QString balloonText(QWidget* balloon)
-{
-    QStringList texts;
-    for (const QLabel* label : balloon->findChildren<QLabel*>())
-        texts.append(label->text());
-    return texts.join(QLatin1Char('\n'));
 }
 
 QString recordValue(const char* key)

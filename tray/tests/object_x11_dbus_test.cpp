@@ -11,6 +11,7 @@
 #include "Logger.h"
 #include "LoggerWarningBox.h"
 #include "ProfileRecordLayout.h"
+#include "QtBalloon.h"
 #include "TrayFactory.h"
 
 #include <QAction>
@@ -55,15 +56,6 @@ QStringList entries(const QMenu* menu)
     for (const QAction* action : menu->actions())
         texts.append(action->text());
     return texts;
-}
-
-// Qt's own balloon, shown when no notification service takes the message.
-QWidget* visibleBalloon()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->isVisible() && qstrcmp(widget->metaObject()->className(), "QBalloonTip") == 0)
-            return widget;
-    return nullptr;
 }
 
 void writeDisplayRecord(const QString& name, bool connected, const QString& created, const QString& type = {})
