@@ -28,7 +28,7 @@ struct SharedState {
     std::vector<simkit::Fault> faults;
     std::vector<simkit::Gate> gates;
 
-    Device* find(const std::string& path);
+    Device* find(const std::string& path) { return simkit::findDevice(devices, path); }
 };
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Calibration, source, time, fileName, displayName, displayMfg, displayModel,

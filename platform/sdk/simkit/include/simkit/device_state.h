@@ -22,6 +22,14 @@
 
 namespace simkit {
 
+// The device at the hardware path; null when there is none.
+template <class Device>
+Device* findDevice(std::vector<Device>& devices, const std::string& path)
+{
+    auto it = std::find_if(devices.begin(), devices.end(), [&](const Device& d) { return d.path == path; });
+    return it == devices.end() ? nullptr : &*it;
+}
+
 template <class DeviceType>
 struct DeviceState {
     using Device = DeviceType;
@@ -31,11 +39,7 @@ struct DeviceState {
     std::vector<Fault> faults;
     std::vector<Gate> gates;
 
-    Device* find(const std::string& path)
-    {
-        auto it = std::find_if(devices.begin(), devices.end(), [&](const Device& d) { return d.path == path; });
-        return it == devices.end() ? nullptr : &*it;
-    }
+    Device* find(const std::string& path) { return findDevice(devices, path); }
 };
 
 template <class Device>
