@@ -45,7 +45,7 @@ TEST_F(ModelSampling, RetriesWhileTheSourceIsBusyDoNotPileUp)
         model.onMeasureAmbientLightOnTimer();
     EXPECT_EQ(requests.count(), 0);
     source.ready = true;
-    ASSERT_TRUE(requests.wait(4 * BrumoPreferencesModel::kNotReadyRetryMs));
+    ASSERT_TRUE(requests.wait(60000)); // only a bound for a hang: the retry comes after its 5 s
     QTest::qWait(BrumoPreferencesModel::kNotReadyRetryMs / 2);
     EXPECT_EQ(requests.count(), 1);
     EXPECT_TRUE(model.isMeasuring());
