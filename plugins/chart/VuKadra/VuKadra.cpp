@@ -4,10 +4,8 @@
 
 #include <cstdlib>
 
-#include <cvdevice/CVDeviceRecord.h>
 #include <cvdevice/CVLog.h>
 
-#include "CalvoraDevice/DeviceCenter.h"
 #include "CalvoraDevice/StringHelpers.h"
 #include "VuKadraTables.h"
 #include "vukadrasdk/Oculen_Kadra.h"
@@ -23,7 +21,7 @@ constexpr double kMeasurementEndWaitSeconds = 30.0;
 } // namespace
 
 VuKadra::VuKadra(CVStringRef devicePath, CVStringRef pluginPath)
-    : DevicePlugin(devicePath, pluginPath)
+    : ChartDevicePlugin(devicePath, pluginPath)
 {
     registerCommand("SetAttributes");
     registerCommandArgument("SetAttributes", "keys");
@@ -33,30 +31,6 @@ VuKadra::VuKadra(CVStringRef devicePath, CVStringRef pluginPath)
 }
 
 // ---- Flags ----
-
-bool VuKadra::isMeasuring()
-{
-    const ScopedLock guard(mMeasuringLock);
-    return mMeasuring;
-}
-
-void VuKadra::setMeasuring(bool measuring)
-{
-    const ScopedLock guard(mMeasuringLock);
-    mMeasuring = measuring;
-}
-
-bool VuKadra::isCancelRequested()
-{
-    const ScopedLock guard(mCancelLock);
-    return mCancelRequested;
-}
-
-void VuKadra::setCancelRequested(bool requested)
-{
-    const ScopedLock guard(mCancelLock);
-    mCancelRequested = requested;
-}
 
 bool VuKadra::isChartLoaded()
 {
@@ -88,20 +62,6 @@ void VuKadra::setIlluminationMode(const std::string& value)
 Error VuKadra::sdkError2Error(int sdkError)
 {
     return responseCodeForSdkStatus(sdkError);
-}
-
-VuKadra::PollingPause::PollingPause(VuKadra& reader)
-    : mReader(reader)
-{
-    const ScopedLock guard(mReader.pollingLock);
-    mWasPolling = mReader.pollingCount > 0;
-    mReader.stopPolling();
-}
-
-VuKadra::PollingPause::~PollingPause()
-{
-    if (mWasPolling)
-        mReader.beginPolling();
 }
 
 const char* VuKadra::lastErrorText()
@@ -197,31 +157,15 @@ int VuKadra::connectReader()
     return 0;
 }
 
-void VuKadra::waitForMeasurementToEnd(double seconds)
-{
-    // The worker hands its responses to the run loop and waits for them, so
-    // the wait turns the run loop instead of blocking it.
-    CVRunLoopRunUntil(
-        DeviceCenter::distributedCenter().runLoop(),
-        [](void* context) { return !static_cast<VuKadra*>(context)->isMeasuring(); }, this, seconds);
-    if (isMeasuring())
-        CVLogError("VuKadra: the chart measurement did not end within %.0f s\n", seconds);
-}
-
 bool VuKadra::disconnect()
 {
     if (isMeasuring()) {
         setCancelRequested(true);
-        waitForMeasurementToEnd(kMeasurementEndWaitSeconds);
+        waitForMeasurementToEnd(kMeasurementEndWaitSeconds, "VuKadra: the chart measurement");
     }
     setChartLoaded(false);
     stopPolling();
-    MutableDevice* record = device();
-    record->setSerialNumber("");
-    record->setCalibrationStatus(0);
-    record->setSoftwareMeasurementAvailable(false);
-    CVDeviceClearAttributes(record->device());
-    record->setModes({});
+    clearPublishedRecord();
     try {
         setOption("Reset", "All");
     } catch (const KADRASDK::Exception& error) {
@@ -271,10 +215,7 @@ bool VuKadra::processCommand(const Command& command, MutableResponse& response)
     try {
         return handleCommand(command, response);
     } catch (const KADRASDK::Exception& error) {
-        CVLogError("VuKadra: SDK exception in %s: %s\n", command.name(), error.what());
-        response.setCode(kErrorSdk);
-        response.setMessage(std::string("VuKadra SDK exception: ") + error.what());
-        return true;
+        return answerSdkException(command, response, "VuKadra", error);
     }
 }
 

@@ -1,0 +1,53 @@
+#pragma once
+
+// What the chart instruments' device classes share. A chart measurement runs
+// on a worker thread while the run loop keeps answering commands, so whether
+// one runs and whether a cancel was asked for are kept under locks of their
+// own; commands that move the instrument pause the polling meanwhile.
+#include <exception>
+#include <string>
+
+#include "CalvoraDevice/DevicePlugin.h"
+
+class ChartDevicePlugin : public CalvoraDevice::DevicePlugin {
+public:
+    using DevicePlugin::DevicePlugin;
+
+    // The chart measurement's state, shared between the run loop and the worker.
+    bool isMeasuring();
+    void setMeasuring(bool measuring);
+    bool isCancelRequested();
+    void setCancelRequested(bool requested);
+
+protected:
+    // Stops polling for its lifetime and restarts it when it was on, also when
+    // the SDK throws in between.
+    class PollingPause {
+    public:
+        explicit PollingPause(ChartDevicePlugin& plugin);
+        ~PollingPause();
+        PollingPause(const PollingPause&) = delete;
+        PollingPause& operator=(const PollingPause&) = delete;
+
+    private:
+        ChartDevicePlugin& mPlugin;
+        bool mWasPolling;
+    };
+
+    // Waits, turning the run loop, until no measurement runs or the bound
+    // passes; logs "<what> did not end" when it still runs.
+    void waitForMeasurementToEnd(double seconds, const char* what);
+    // Forgets the instrument in the published record: serial number,
+    // calibration, software measurement, attributes and modes.
+    void clearPublishedRecord();
+    // Answers a command that the SDK threw in: kErrorSdk, "<sdkName> SDK
+    // exception: ..."; true (the command is handled).
+    bool answerSdkException(const CalvoraDevice::Command& command, CalvoraDevice::MutableResponse& response,
+                            const char* sdkName, const std::exception& error);
+
+private:
+    CalvoraDevice::CriticalSection mCancelLock;
+    CalvoraDevice::CriticalSection mMeasuringLock;
+    bool mCancelRequested = false;
+    bool mMeasuring = false;
+};
