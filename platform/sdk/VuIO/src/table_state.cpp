@@ -1,5 +1,6 @@
 #include "table_state.h"
 
+#include "chartsim/SimulationOptions.h"
 #include "sim/simulation.h"
 
 #include <cstdlib>
@@ -8,11 +9,7 @@ namespace vuiosim {
 
 namespace {
 
-std::string option(const huemaro::sim::Instrument& instrument, const char* name, const std::string& fallback)
-{
-    auto it = instrument.options.find(name);
-    return it == instrument.options.end() ? fallback : it->second;
-}
+using chartsim::instrumentOption;
 
 double numberOption(const huemaro::sim::Instrument& instrument, const char* name, double fallback)
 {
@@ -64,10 +61,10 @@ State seededState()
             Table& table = state.table;
             // The SDK answers for a declared table; whether its USB device is
             // plugged in is the hardware list's matter.
-            table.attached = option(instrument, "tableAnswers", "yes") == "yes";
+            table.attached = instrumentOption(instrument, "tableAnswers", "yes") == "yes";
             table.path = instrument.hardwarePath;
             table.serial = instrument.serial;
-            table.headSerial = option(instrument, "headSerial", "VP-" + instrument.serial);
+            table.headSerial = instrumentOption(instrument, "headSerial", "VP-" + instrument.serial);
             table.homeX = table.x = numberOption(instrument, "homeX", 0.0);
             table.homeY = table.y = numberOption(instrument, "homeY", 0.0);
             table.maxX = numberOption(instrument, "maxX", table.maxX);
@@ -76,11 +73,7 @@ State seededState()
             table.maxRecognitionSpeed =
                 static_cast<int>(numberOption(instrument, "maxRecognitionSpeed", table.maxRecognitionSpeed));
             table.chart = chartsim::chartForInstrument(instrument.hardwarePath);
-            for (const huemaro::sim::Fault& fault : instrument.faults) {
-                if (fault.times != 0)
-                    state.controls.faults.push_back(
-                        {fault.call, fault.code, false, fault.times < 0 ? -1 : fault.times});
-            }
+            state.controls.faults = chartsim::declaredFaults(instrument);
             break;
         }
     }

@@ -1,5 +1,6 @@
 #include "reader_state.h"
 
+#include "chartsim/SimulationOptions.h"
 #include "sim/simulation.h"
 
 #include <cstdlib>
@@ -8,11 +9,7 @@ namespace vukadrasim {
 
 namespace {
 
-std::string option(const huemaro::sim::Instrument& instrument, const char* name, const std::string& fallback)
-{
-    auto it = instrument.options.find(name);
-    return it == instrument.options.end() ? fallback : it->second;
-}
+using chartsim::instrumentOption;
 
 std::map<std::string, std::string> defaultOptions()
 {
@@ -47,18 +44,15 @@ State seededState()
         if (instrument.kind != "VuKadra")
             continue;
         Reader& reader = state.reader;
-        reader.attached = option(instrument, "answers", "yes") == "yes";
+        reader.attached = instrumentOption(instrument, "answers", "yes") == "yes";
         reader.path = instrument.hardwarePath;
         reader.serial = instrument.serial;
-        reader.barcode = option(instrument, "barcode", "");
-        reader.largeFormat = std::atoi(option(instrument, "24034", "300").c_str());
-        reader.noise = std::strtod(option(instrument, "noise", "0.002").c_str(), nullptr);
+        reader.barcode = instrumentOption(instrument, "barcode", "");
+        reader.largeFormat = std::atoi(instrumentOption(instrument, "24034", "300").c_str());
+        reader.noise = std::strtod(instrumentOption(instrument, "noise", "0.002").c_str(), nullptr);
         reader.chart = chartsim::chartForInstrument(instrument.hardwarePath);
         reader.chartInserted = reader.chart.has_value();
-        for (const huemaro::sim::Fault& fault : instrument.faults) {
-            if (fault.times != 0)
-                state.controls.faults.push_back({fault.call, fault.code, false, fault.times < 0 ? -1 : fault.times});
-        }
+        state.controls.faults = chartsim::declaredFaults(instrument);
         break;
     }
     return state;

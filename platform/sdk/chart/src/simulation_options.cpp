@@ -1,0 +1,23 @@
+#include "chartsim/SimulationOptions.h"
+
+#include "sim/simulation.h"
+
+namespace chartsim {
+
+std::string instrumentOption(const huemaro::sim::Instrument& instrument, const char* name, const std::string& fallback)
+{
+    auto it = instrument.options.find(name);
+    return it == instrument.options.end() ? fallback : it->second;
+}
+
+std::vector<Fault> declaredFaults(const huemaro::sim::Instrument& instrument)
+{
+    std::vector<Fault> faults;
+    for (const huemaro::sim::Fault& fault : instrument.faults) {
+        if (fault.times != 0)
+            faults.push_back({fault.call, fault.code, false, fault.times < 0 ? -1 : fault.times});
+    }
+    return faults;
+}
+
+} // namespace chartsim
