@@ -1,7 +1,6 @@
 #include "table_state.h"
 
 #include "chartsim/SimulationOptions.h"
-#include "sim/simulation.h"
 
 #include <cstdlib>
 
@@ -53,29 +52,24 @@ State seededState()
 {
     State state;
     state.simulation = chartsim::currentSimulation();
-    auto simulation = huemaro::sim::Simulation::fromEnvironment();
-    if (simulation) {
-        for (const huemaro::sim::Instrument& instrument : simulation->instruments()) {
-            if (instrument.kind != "VuIO")
-                continue;
-            Table& table = state.table;
-            // The SDK answers for a declared table; whether its USB device is
-            // plugged in is the hardware list's matter.
-            table.attached = instrumentOption(instrument, "tableAnswers", "yes") == "yes";
-            table.path = instrument.hardwarePath;
-            table.serial = instrument.serial;
-            table.headSerial = instrumentOption(instrument, "headSerial", "VP-" + instrument.serial);
-            table.homeX = table.x = numberOption(instrument, "homeX", 0.0);
-            table.homeY = table.y = numberOption(instrument, "homeY", 0.0);
-            table.maxX = numberOption(instrument, "maxX", table.maxX);
-            table.maxY = numberOption(instrument, "maxY", table.maxY);
-            table.noise = numberOption(instrument, "noise", table.noise);
-            table.maxRecognitionSpeed =
-                static_cast<int>(numberOption(instrument, "maxRecognitionSpeed", table.maxRecognitionSpeed));
-            table.chart = chartsim::chartForInstrument(instrument.hardwarePath);
-            state.controls.faults = chartsim::declaredFaults(instrument);
-            break;
-        }
+    if (const auto declared = chartsim::declaredInstrument("VuIO")) {
+        const huemaro::sim::Instrument& instrument = *declared;
+        Table& table = state.table;
+        // The SDK answers for a declared table; whether its USB device is
+        // plugged in is the hardware list's matter.
+        table.attached = instrumentOption(instrument, "tableAnswers", "yes") == "yes";
+        table.path = instrument.hardwarePath;
+        table.serial = instrument.serial;
+        table.headSerial = instrumentOption(instrument, "headSerial", "VP-" + instrument.serial);
+        table.homeX = table.x = numberOption(instrument, "homeX", 0.0);
+        table.homeY = table.y = numberOption(instrument, "homeY", 0.0);
+        table.maxX = numberOption(instrument, "maxX", table.maxX);
+        table.maxY = numberOption(instrument, "maxY", table.maxY);
+        table.noise = numberOption(instrument, "noise", table.noise);
+        table.maxRecognitionSpeed =
+            static_cast<int>(numberOption(instrument, "maxRecognitionSpeed", table.maxRecognitionSpeed));
+        table.chart = chartsim::chartForInstrument(instrument.hardwarePath);
+        state.controls.faults = chartsim::declaredFaults(instrument);
     }
     state.table.options = defaultOptions(state.table);
     return state;

@@ -1,7 +1,6 @@
 #include "reader_state.h"
 
 #include "chartsim/SimulationOptions.h"
-#include "sim/simulation.h"
 
 #include <cstdlib>
 
@@ -37,12 +36,8 @@ State seededState()
     State state;
     state.simulation = chartsim::currentSimulation();
     state.reader.options = defaultOptions();
-    auto simulation = huemaro::sim::Simulation::fromEnvironment();
-    if (!simulation)
-        return state;
-    for (const huemaro::sim::Instrument& instrument : simulation->instruments()) {
-        if (instrument.kind != "VuKadra")
-            continue;
+    if (const auto declared = chartsim::declaredInstrument("VuKadra")) {
+        const huemaro::sim::Instrument& instrument = *declared;
         Reader& reader = state.reader;
         reader.attached = instrumentOption(instrument, "answers", "yes") == "yes";
         reader.path = instrument.hardwarePath;
@@ -53,7 +48,6 @@ State seededState()
         reader.chart = chartsim::chartForInstrument(instrument.hardwarePath);
         reader.chartInserted = reader.chart.has_value();
         state.controls.faults = chartsim::declaredFaults(instrument);
-        break;
     }
     return state;
 }

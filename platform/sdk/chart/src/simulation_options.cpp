@@ -1,8 +1,18 @@
 #include "chartsim/SimulationOptions.h"
 
-#include "sim/simulation.h"
-
 namespace chartsim {
+
+std::optional<huemaro::sim::Instrument> declaredInstrument(const std::string& kind)
+{
+    const auto simulation = huemaro::sim::Simulation::fromEnvironment();
+    if (!simulation)
+        return std::nullopt;
+    for (const huemaro::sim::Instrument& instrument : simulation->instruments()) {
+        if (instrument.kind == kind)
+            return instrument;
+    }
+    return std::nullopt;
+}
 
 std::string instrumentOption(const huemaro::sim::Instrument& instrument, const char* name, const std::string& fallback)
 {

@@ -2,15 +2,17 @@
 #pragma once
 
 #include "chartsim/SdkState.h"
+#include "sim/simulation.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
-namespace huemaro::sim {
-struct Instrument;
-}
-
 namespace chartsim {
+
+// The first instrument of the kind ("VuIO", "VuKadra") in the simulation file
+// named by HUEMARO_SIMULATION; none without the file or such an instrument.
+std::optional<huemaro::sim::Instrument> declaredInstrument(const std::string& kind);
 
 // The instrument's option, or fallback when the file gives none.
 std::string instrumentOption(const huemaro::sim::Instrument& instrument, const char* name, const std::string& fallback);
