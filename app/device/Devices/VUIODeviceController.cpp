@@ -92,34 +92,29 @@ void VUIODeviceController::enableElectrostaticFoil(bool on)
         setElectrostaticFoilButton("yes");
 }
 
-void VUIODeviceController::setElectrostaticFoil(const std::string& value)
+void VUIODeviceController::sendSetAttribute(const std::string& key, const std::string& value)
 {
     if (!deviceUsable())
         return;
     Command command(kCVDeviceCommandSetAttribute);
-    command.setArgumentForKey(kCVDeviceVuiOAttributeEnableElectrostaticFoil, kCVDeviceCommandArgKey);
+    command.setArgumentForKey(key, kCVDeviceCommandArgKey);
     command.setArgumentForKey(value, kCVDeviceCommandArgValue);
     sendCommand(command);
+}
+
+void VUIODeviceController::setElectrostaticFoil(const std::string& value)
+{
+    sendSetAttribute(kCVDeviceVuiOAttributeEnableElectrostaticFoil, value);
 }
 
 void VUIODeviceController::setElectrostaticFoilButton(const std::string& value)
 {
-    if (!deviceUsable())
-        return;
-    Command command(kCVDeviceCommandSetAttribute);
-    command.setArgumentForKey(kCVDeviceVuiOAttributeEnableElectrostaticFoilButton, kCVDeviceCommandArgKey);
-    command.setArgumentForKey(value, kCVDeviceCommandArgValue);
-    sendCommand(command);
+    sendSetAttribute(kCVDeviceVuiOAttributeEnableElectrostaticFoilButton, value);
 }
 
 void VUIODeviceController::setLowResolutionScan(bool low)
 {
-    if (!deviceUsable())
-        return;
-    Command command(kCVDeviceCommandSetAttribute);
-    command.setArgumentForKey(kCVDeviceAttributeLowResolutionScan, kCVDeviceCommandArgKey);
-    command.setArgumentForKey(low ? "yes" : "no", kCVDeviceCommandArgValue);
-    sendCommand(command);
+    sendSetAttribute(kCVDeviceAttributeLowResolutionScan, low ? "yes" : "no");
 }
 
 void VUIODeviceController::cancelScan()

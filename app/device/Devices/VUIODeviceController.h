@@ -64,6 +64,8 @@ protected:
 private:
     bool isCalibrated() const;
     int stepAfterCalibration() const;
+    // "SetAttribute" of the key to the value, when the table can take commands.
+    void sendSetAttribute(const std::string& key, const std::string& value);
 
     bool cancelRequested = false;
     float topLeftX = 0, topLeftY = 0, botLeftX = 0, botLeftY = 0, botRightX = 0, botRightY = 0;
