@@ -48,7 +48,7 @@ void VuIOButtonPressPerformer::perform()
 }
 
 VuIO::VuIO(CVStringRef devicePath, CVStringRef pluginPath)
-    : ChartDevicePlugin(devicePath, pluginPath)
+    : ChartDevicePlugin(devicePath, pluginPath, &VU_GetOption)
 {
     gTable = this;
     setAutoCalibrateOnButtonPress(false);
@@ -81,24 +81,9 @@ Error VuIO::sdkError2Error(int sdkError)
 
 const char* VuIO::lastErrorText()
 {
-    static thread_local std::string text;
-    // A scan holds the SDK for a whole strip: the run loop must not wait for
-    // it, and every command but a cancel is refused meanwhile anyway.
-    if (isMeasuring())
-        return kScanRunningText;
-    try {
-        text = option("LastError");
-    } catch (const VUSDK::Exception&) {
-        text = "VuIO SDK exception";
-    }
-    return text.c_str();
-}
-
-std::string VuIO::option(const char* key)
-{
-    const ScopedLock guard(sdkLock);
-    const char* text = VU_GetOption(key);
-    return text ? text : "";
+    // A scan holds the SDK for a whole strip, and every command but a cancel
+    // is refused meanwhile anyway.
+    return lastSdkErrorText<VUSDK::Exception>(kScanRunningText, "VuIO SDK exception");
 }
 
 int VuIO::setOption(const char* key, const std::string& value)

@@ -64,8 +64,6 @@ private:
     bool headIsMounted();
     // The software-measurement flag stays set, else follows canMeasureUncalibrated.
     void refresh();
-    // The option's text under the SDK lock; "" when the SDK has none.
-    std::string option(const char* key);
     int setOption(const char* key, const std::string& value);
     // "VUTHoldPosition" off, home, off again; the homing result.
     int goHome();

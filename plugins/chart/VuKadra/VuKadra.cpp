@@ -21,7 +21,7 @@ constexpr double kMeasurementEndWaitSeconds = 30.0;
 } // namespace
 
 VuKadra::VuKadra(CVStringRef devicePath, CVStringRef pluginPath)
-    : ChartDevicePlugin(devicePath, pluginPath)
+    : ChartDevicePlugin(devicePath, pluginPath, &KADRA_GetOption)
 {
     registerCommand("SetAttributes");
     registerCommandArgument("SetAttributes", "keys");
@@ -66,24 +66,8 @@ Error VuKadra::sdkError2Error(int sdkError)
 
 const char* VuKadra::lastErrorText()
 {
-    static thread_local std::string text;
-    // A measurement holds the library for each of its calls: the run loop,
-    // which asks for this text after every command, must not wait for it.
-    if (isMeasuring())
-        return kMeasuringText;
-    try {
-        text = option("LastError");
-    } catch (const KADRASDK::Exception&) {
-        text = "VuKadra SDK exception";
-    }
-    return text.c_str();
-}
-
-std::string VuKadra::option(const char* key)
-{
-    const ScopedLock guard(sdkLock);
-    const char* text = KADRA_GetOption(key);
-    return text ? text : "";
+    // A measurement holds the library for each of its calls.
+    return lastSdkErrorText<KADRASDK::Exception>(kMeasuringText, "VuKadra SDK exception");
 }
 
 int VuKadra::setOption(const char* key, const std::string& value)

@@ -48,8 +48,6 @@ private:
     void refuseWhileMeasuring(CalvoraDevice::MutableResponse& response);
     // "YES" when a chart is loaded or lies in the instrument.
     std::string chartInDevice();
-    // The option's text under the SDK lock; "" when the SDK has none.
-    std::string option(const char* key);
     int setOption(const char* key, const std::string& value);
 
     bool isChartLoaded();

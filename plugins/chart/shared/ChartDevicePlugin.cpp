@@ -7,6 +7,19 @@
 
 using namespace CalvoraDevice;
 
+ChartDevicePlugin::ChartDevicePlugin(CVStringRef devicePath, CVStringRef pluginPath, SdkOptionReader readOption)
+    : DevicePlugin(devicePath, pluginPath)
+    , mReadOption(readOption)
+{
+}
+
+std::string ChartDevicePlugin::option(const char* key)
+{
+    const ScopedLock guard(sdkLock);
+    const char* text = mReadOption(key);
+    return text ? text : "";
+}
+
 bool ChartDevicePlugin::isMeasuring()
 {
     const ScopedLock guard(mMeasuringLock);

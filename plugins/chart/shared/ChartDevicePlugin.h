@@ -11,7 +11,10 @@
 
 class ChartDevicePlugin : public CalvoraDevice::DevicePlugin {
 public:
-    using DevicePlugin::DevicePlugin;
+    // The SDK's option read: the option's text, null when the SDK has none.
+    using SdkOptionReader = const char* (*)(const char* key);
+
+    ChartDevicePlugin(CVStringRef devicePath, CVStringRef pluginPath, SdkOptionReader readOption);
 
     // The chart measurement's state, shared between the run loop and the worker.
     bool isMeasuring();
@@ -20,6 +23,25 @@ public:
     void setCancelRequested(bool requested);
 
 protected:
+    // The option's text under the SDK lock; "" when the SDK has none.
+    std::string option(const char* key);
+    // The SDK's "LastError" for the run loop, which asks after every command:
+    // busyText while a measurement holds the SDK (the run loop must not wait
+    // for it), exceptionText when the SDK throws.
+    template <class SdkException>
+    const char* lastSdkErrorText(const char* busyText, const char* exceptionText)
+    {
+        static thread_local std::string text;
+        if (isMeasuring())
+            return busyText;
+        try {
+            text = option("LastError");
+        } catch (const SdkException&) {
+            text = exceptionText;
+        }
+        return text.c_str();
+    }
+
     // Stops polling for its lifetime and restarts it when it was on, also when
     // the SDK throws in between.
     class PollingPause {
@@ -46,6 +68,7 @@ protected:
                             const char* sdkName, const std::exception& error);
 
 private:
+    SdkOptionReader mReadOption;
     CalvoraDevice::CriticalSection mCancelLock;
     CalvoraDevice::CriticalSection mMeasuringLock;
     bool mCancelRequested = false;
