@@ -32,29 +32,10 @@ VuKadra::VuKadra(CVStringRef devicePath, CVStringRef pluginPath)
 
 // ---- Flags ----
 
-bool VuKadra::isChartLoaded()
-{
-    const ScopedLock guard(mChartLoadedLock);
-    return mChartLoaded;
-}
-
-void VuKadra::setChartLoaded(bool loaded)
-{
-    const ScopedLock guard(mChartLoadedLock);
-    mChartLoaded = loaded;
-}
-
-std::string VuKadra::illuminationMode()
-{
-    const ScopedLock guard(mIlluminationLock);
-    return mIlluminationMode;
-}
-
 void VuKadra::setIlluminationMode(const std::string& value)
 {
-    const ScopedLock guard(mIlluminationLock);
     // Only the exact "1" selects the second illumination.
-    mIlluminationMode = value == "1" ? "1" : "0";
+    mIlluminationMode.set(value == "1" ? "1" : "0");
 }
 
 // ---- Library helpers ----

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ChartDevicePlugin.h"
+#include "LockedValue.h"
 
 class VuKadra : public ChartDevicePlugin {
 public:
@@ -50,13 +51,11 @@ private:
     std::string chartInDevice();
     int setOption(const char* key, const std::string& value);
 
-    bool isChartLoaded();
-    void setChartLoaded(bool loaded);
-    std::string illuminationMode();
+    bool isChartLoaded() { return mChartLoaded.get(); }
+    void setChartLoaded(bool loaded) { mChartLoaded.set(loaded); }
+    std::string illuminationMode() { return mIlluminationMode.get(); }
     void setIlluminationMode(const std::string& value);
 
-    CalvoraDevice::CriticalSection mChartLoadedLock;
-    CalvoraDevice::CriticalSection mIlluminationLock;
-    bool mChartLoaded = false;
-    std::string mIlluminationMode = "0";
+    LockedValue<bool> mChartLoaded{false};
+    LockedValue<std::string> mIlluminationMode{"0"};
 };

@@ -20,30 +20,6 @@ std::string ChartDevicePlugin::option(const char* key)
     return text ? text : "";
 }
 
-bool ChartDevicePlugin::isMeasuring()
-{
-    const ScopedLock guard(mMeasuringLock);
-    return mMeasuring;
-}
-
-void ChartDevicePlugin::setMeasuring(bool measuring)
-{
-    const ScopedLock guard(mMeasuringLock);
-    mMeasuring = measuring;
-}
-
-bool ChartDevicePlugin::isCancelRequested()
-{
-    const ScopedLock guard(mCancelLock);
-    return mCancelRequested;
-}
-
-void ChartDevicePlugin::setCancelRequested(bool requested)
-{
-    const ScopedLock guard(mCancelLock);
-    mCancelRequested = requested;
-}
-
 ChartDevicePlugin::PollingPause::PollingPause(ChartDevicePlugin& plugin)
     : mPlugin(plugin)
 {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CalvoraDevice/DevicePlugin.h"
+#include "LockedValue.h"
 
 class ChartDevicePlugin : public CalvoraDevice::DevicePlugin {
 public:
@@ -17,10 +18,10 @@ public:
     ChartDevicePlugin(CVStringRef devicePath, CVStringRef pluginPath, SdkOptionReader readOption);
 
     // The chart measurement's state, shared between the run loop and the worker.
-    bool isMeasuring();
-    void setMeasuring(bool measuring);
-    bool isCancelRequested();
-    void setCancelRequested(bool requested);
+    bool isMeasuring() { return mMeasuring.get(); }
+    void setMeasuring(bool measuring) { mMeasuring.set(measuring); }
+    bool isCancelRequested() { return mCancelRequested.get(); }
+    void setCancelRequested(bool requested) { mCancelRequested.set(requested); }
 
 protected:
     // The option's text under the SDK lock; "" when the SDK has none.
@@ -69,8 +70,6 @@ protected:
 
 private:
     SdkOptionReader mReadOption;
-    CalvoraDevice::CriticalSection mCancelLock;
-    CalvoraDevice::CriticalSection mMeasuringLock;
-    bool mCancelRequested = false;
-    bool mMeasuring = false;
+    LockedValue<bool> mCancelRequested{false};
+    LockedValue<bool> mMeasuring{false};
 };
