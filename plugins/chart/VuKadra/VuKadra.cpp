@@ -207,9 +207,9 @@ bool VuKadra::handleCommand(const Command& command, MutableResponse& response)
     return false;
 }
 
-void VuKadra::refuseWhileMeasuring(MutableResponse& response)
+void VuKadra::refuseWhileMeasuring(MutableResponse& response, Error code)
 {
-    response.setCode(kErrorBusy);
+    response.setCode(code);
     const std::string text = option("LastError");
     response.setMessage(text.empty() ? kMeasuringText : text);
     response.post();
@@ -218,7 +218,7 @@ void VuKadra::refuseWhileMeasuring(MutableResponse& response)
 void VuKadra::prescan(MutableResponse& response)
 {
     if (isMeasuring()) {
-        refuseWhileMeasuring(response);
+        refuseWhileMeasuring(response, kErrorBusy);
         return;
     }
     setChartLoaded(false);
@@ -264,7 +264,7 @@ void VuKadra::cancelMeasure()
 void VuKadra::setAttributes(const Command& command, MutableResponse& response)
 {
     if (isMeasuring()) {
-        refuseWhileMeasuring(response);
+        refuseWhileMeasuring(response, kErrorBusy);
         return;
     }
     std::vector<std::string> keys, values;
@@ -295,7 +295,7 @@ void VuKadra::setAttributes(const Command& command, MutableResponse& response)
 void VuKadra::setAttribute(const Command& command, MutableResponse& response)
 {
     if (isMeasuring()) {
-        refuseWhileMeasuring(response);
+        refuseWhileMeasuring(response, kErrorBusy);
         return;
     }
     const std::string key = command.argumentForKey("key");

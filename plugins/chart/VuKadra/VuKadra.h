@@ -45,8 +45,9 @@ private:
     void cancelMeasure();
     void setAttributes(const CalvoraDevice::Command& command, CalvoraDevice::MutableResponse& response);
     void setAttribute(const CalvoraDevice::Command& command, CalvoraDevice::MutableResponse& response);
-    // The refusal of a command while a measurement runs: 3, posted at once.
-    void refuseWhileMeasuring(CalvoraDevice::MutableResponse& response);
+    // The refusal of a command while a measurement runs: the code
+    // with the SDK's "LastError", posted at once.
+    void refuseWhileMeasuring(CalvoraDevice::MutableResponse& response, CalvoraDevice::Error code);
     // "YES" when a chart is loaded or lies in the instrument.
     std::string chartInDevice();
     int setOption(const char* key, const std::string& value);
