@@ -51,15 +51,12 @@ std::map<std::string, std::string> defaultOptions(const Table& table)
 State seededState()
 {
     State state;
-    state.simulation = chartsim::currentSimulation();
-    if (const auto declared = chartsim::declaredInstrument("VuIO")) {
+    if (const auto declared = chartsim::seedFromDeclaration(state, state.table, "VuIO")) {
         const huemaro::sim::Instrument& instrument = *declared;
         Table& table = state.table;
         // The SDK answers for a declared table; whether its USB device is
         // plugged in is the hardware list's matter.
         table.attached = instrumentOption(instrument, "tableAnswers", "yes") == "yes";
-        table.path = instrument.hardwarePath;
-        table.serial = instrument.serial;
         table.headSerial = instrumentOption(instrument, "headSerial", "VP-" + instrument.serial);
         table.homeX = table.x = numberOption(instrument, "homeX", 0.0);
         table.homeY = table.y = numberOption(instrument, "homeY", 0.0);
@@ -68,8 +65,6 @@ State seededState()
         table.noise = numberOption(instrument, "noise", table.noise);
         table.maxRecognitionSpeed =
             static_cast<int>(numberOption(instrument, "maxRecognitionSpeed", table.maxRecognitionSpeed));
-        table.chart = chartsim::chartForInstrument(instrument.hardwarePath);
-        state.controls.faults = chartsim::declaredFaults(instrument);
     }
     state.table.options = defaultOptions(state.table);
     return state;

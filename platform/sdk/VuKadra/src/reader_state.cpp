@@ -34,20 +34,15 @@ std::map<std::string, std::string> defaultOptions()
 State seededState()
 {
     State state;
-    state.simulation = chartsim::currentSimulation();
     state.reader.options = defaultOptions();
-    if (const auto declared = chartsim::declaredInstrument("VuKadra")) {
+    if (const auto declared = chartsim::seedFromDeclaration(state, state.reader, "VuKadra")) {
         const huemaro::sim::Instrument& instrument = *declared;
         Reader& reader = state.reader;
         reader.attached = instrumentOption(instrument, "answers", "yes") == "yes";
-        reader.path = instrument.hardwarePath;
-        reader.serial = instrument.serial;
         reader.barcode = instrumentOption(instrument, "barcode", "");
         reader.largeFormat = std::atoi(instrumentOption(instrument, "24034", "300").c_str());
         reader.noise = std::strtod(instrumentOption(instrument, "noise", "0.002").c_str(), nullptr);
-        reader.chart = chartsim::chartForInstrument(instrument.hardwarePath);
         reader.chartInserted = reader.chart.has_value();
-        state.controls.faults = chartsim::declaredFaults(instrument);
     }
     return state;
 }

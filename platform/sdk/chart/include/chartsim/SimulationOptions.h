@@ -1,6 +1,7 @@
 // What a chart SDK simulation reads of its instrument in the simulation file.
 #pragma once
 
+#include "chartsim/Chart.h"
 #include "chartsim/SdkState.h"
 #include "sim/simulation.h"
 
@@ -19,5 +20,23 @@ std::string instrumentOption(const huemaro::sim::Instrument& instrument, const c
 // The faults the file declares for the instrument's calls, as injected faults
 // (-1: every call); a fault declared for no call (0 times) is left out.
 std::vector<Fault> declaredFaults(const huemaro::sim::Instrument& instrument);
+
+// Seeds what every chart instrument takes from its declaration: the state's
+// simulation file, and the instrument's path, serial number, chart and
+// faults. The declaration, for the SDK's own options; none without one.
+template <class State, class SimulatedInstrument>
+std::optional<huemaro::sim::Instrument> seedFromDeclaration(State& state, SimulatedInstrument& seeded,
+                                                            const std::string& kind)
+{
+    state.simulation = currentSimulation();
+    auto declared = declaredInstrument(kind);
+    if (declared) {
+        seeded.path = declared->hardwarePath;
+        seeded.serial = declared->serial;
+        seeded.chart = chartForInstrument(declared->hardwarePath);
+        state.controls.faults = declaredFaults(*declared);
+    }
+    return declared;
+}
 
 } // namespace chartsim
