@@ -160,23 +160,24 @@ void VUIODeviceController::measureResponse(const Command&, const std::vector<Mea
             measure();
         return;
     case kStepTopLeft:
-        topLeftX = positionOf(measurements, "x");
-        topLeftY = positionOf(measurements, "y");
-        advanceStep();
+        takeCorner(measurements, topLeftX, topLeftY);
         return;
     case kStepBottomLeft:
-        botLeftX = positionOf(measurements, "x");
-        botLeftY = positionOf(measurements, "y");
-        advanceStep();
+        takeCorner(measurements, botLeftX, botLeftY);
         return;
     case kStepBottomRight:
-        botRightX = positionOf(measurements, "x");
-        botRightY = positionOf(measurements, "y");
-        advanceStep();
+        takeCorner(measurements, botRightX, botRightY);
         return;
     default:
         return; // not awaited in this step
     }
+}
+
+void VUIODeviceController::takeCorner(const std::vector<Measurement>& measurements, float& x, float& y)
+{
+    x = positionOf(measurements, "x");
+    y = positionOf(measurements, "y");
+    advanceStep();
 }
 
 void VUIODeviceController::setModeResponse(const Command&, int)
