@@ -1,43 +1,11 @@
 #include "BrokerClient.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+
+#include "ClientText.h"
 
 namespace {
-
-class Text {
-public:
-    explicit Text(const std::string& value)
-        : mRef(CVStringCreateWithCString(value.c_str()))
-    {
-    }
-    ~Text() { CVRelease(mRef); }
-    Text(const Text&) = delete;
-    Text& operator=(const Text&) = delete;
-    operator CVStringRef() const { return mRef; }
-
-private:
-    CVStringRef mRef;
-};
-
-std::string text(CVTypeRef object)
-{
-    if (!object || CVGetTypeID(object) != kCVTypeIDString)
-        return std::string();
-    return CVStringGetCString(object);
-}
-
-std::string runtimeFile(const char* name)
-{
-    const char* folder = std::getenv("XDG_RUNTIME_DIR");
-    return std::string(folder ? folder : "") + "/" + name;
-}
 
 Colour colourOf(CVMeasurementColorRef colour)
 {
@@ -84,19 +52,7 @@ std::string Colour::attribute(const std::string& key) const
 void useBroker(const std::string& pluginFolder, const std::string& simulation)
 {
     setenv("HUEMARO_SIMULATION", simulation.c_str(), 1);
-    setenv("CVDEVICE_TRANSPORT", "broker", 1);
-    setenv("CVDEVICE_BROKER_PROGRAM", CVDEVICED_PROGRAM, 1);
-    setenv("CVDEVICE_HOST_PROGRAM", CVDEVICEHOST_PROGRAM, 1);
-    setenv("CVDEVICE_PLUGIN_PATH", pluginFolder.c_str(), 1);
-}
-
-void stopBroker()
-{
-    std::ifstream lock(runtimeFile("cvdeviced.lock"));
-    long pid = 0;
-    if (lock >> pid && pid > 0)
-        kill(static_cast<pid_t>(pid), SIGTERM);
-    unlink(runtimeFile("cvdeviced.socket").c_str());
+    pointAtBroker(pluginFolder);
 }
 
 BrokerClient::BrokerClient(const std::string& deviceName, const std::string& path, const std::string& kind,
@@ -158,18 +114,7 @@ void BrokerClient::onResponse(void* context, CVDeviceCommandResponseRef response
 
 bool BrokerClient::waitUntil(const std::function<bool()>& condition, double seconds)
 {
-    static const int descriptor = CVDeviceCenterGetClientFileDescriptor(mCentre);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return false;
-        pollfd ready{descriptor, POLLIN, 0};
-        if (poll(&ready, 1, static_cast<int>(std::min<long long>(left, 100))) > 0)
-            CVDeviceCenterDispatchClientCallbacks(mCentre);
-    }
-    return true;
+    return dispatchUntil(mCentre, condition, seconds);
 }
 
 bool BrokerClient::send(const std::string& command, const Arguments& arguments, bool wait)
@@ -281,6 +226,5 @@ std::string BrokerClient::serialNumber() const
 
 long long BrokerClient::launchErrorCode() const
 {
-    const CVTypeRef code = device() ? CVDeviceGetAttributeForKey(device(), kCVDeviceLastLaunchErrorCode) : nullptr;
-    return code && CVGetTypeID(code) == kCVTypeIDNumber ? CVNumberGetInteger(code) : 0;
+    return launchErrorCodeOf(device());
 }

@@ -5,13 +5,6 @@
 
 namespace {
 
-std::string text(CVTypeRef object)
-{
-    if (!object || CVGetTypeID(object) != kCVTypeIDString)
-        return std::string();
-    return CVStringGetCString(object);
-}
-
 std::string commandName(CVDeviceCommandResponseRef response)
 {
     return text(CVDeviceCommandGetCommandName(CVDeviceCommandResponseGetCommand(response)));
