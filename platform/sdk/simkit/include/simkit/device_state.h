@@ -201,6 +201,29 @@ void takeInstrumentOptions(const huemaro::sim::Instrument& instrument, Device& d
     }
 }
 
+// A new instrument record at the path with the serial number and the SDK's
+// default options for them.
+template <class Device, class DefaultOptions>
+Device newDevice(const std::string& path, const std::string& serial, DefaultOptions defaultOptions)
+{
+    Device device;
+    device.path = path;
+    device.serial = serial;
+    device.options = defaultOptions(serial, path);
+    return device;
+}
+
+// An instrument of the simulation file as a record: made new (make(path,
+// serial)), on the instrument's display, with its options.
+template <class Make>
+auto deviceFromInstrument(const huemaro::sim::Instrument& instrument, Make make)
+{
+    auto device = make(instrument.hardwarePath, instrument.serial);
+    device.display = instrument.display;
+    takeInstrumentOptions(instrument, device);
+    return device;
+}
+
 template <class Locked>
 void resetDevicesIn()
 {
