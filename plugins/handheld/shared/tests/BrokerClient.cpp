@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "ClientText.h"
+#include "DeviceStatus.h"
 
 namespace {
 
@@ -197,21 +198,17 @@ std::vector<std::string> BrokerClient::listAttribute(const std::string& key) con
 
 std::vector<std::string> BrokerClient::modes() const
 {
-    std::vector<std::string> result;
-    const CVArrayRef modes = device() ? CVDeviceGetModes(device()) : nullptr;
-    for (size_t i = 0; modes && i < CVArrayGetCount(modes); ++i)
-        result.push_back(text(CVArrayGetValueAtIndex(modes, i)));
-    return result;
+    return modesOf(device());
 }
 
 std::string BrokerClient::mode() const
 {
-    return device() ? text(CVDeviceGetMode(device())) : std::string();
+    return modeOf(device());
 }
 
 int BrokerClient::calibrationStatus() const
 {
-    return device() ? CVDeviceGetCalibrationStatus(device()) : -9999;
+    return calibrationStatusOf(device());
 }
 
 bool BrokerClient::softwareMeasurementAvailable() const
@@ -221,7 +218,7 @@ bool BrokerClient::softwareMeasurementAvailable() const
 
 std::string BrokerClient::serialNumber() const
 {
-    return device() ? text(CVDeviceGetSerialNumber(device())) : std::string();
+    return serialNumberOf(device());
 }
 
 long long BrokerClient::launchErrorCode() const
