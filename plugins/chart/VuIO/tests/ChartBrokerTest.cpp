@@ -1,21 +1,10 @@
 #include "ChartBrokerTest.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <utility>
 
-namespace {
-
-std::string runtimeFile(const char* name)
-{
-    const char* folder = std::getenv("XDG_RUNTIME_DIR");
-    return std::string(folder ? folder : "") + "/" + name;
-}
-
-} // namespace
+#include "BrokerProcess.h"
 
 ChartBrokerEnvironment::ChartBrokerEnvironment(std::string fileName, std::string simulation, std::string modulePath)
     : mFileName(std::move(fileName))
@@ -29,19 +18,12 @@ void ChartBrokerEnvironment::SetUp()
     const std::string simulation = std::string(::testing::TempDir()) + mFileName;
     std::ofstream(simulation) << mSimulation;
     setenv("HUEMARO_SIMULATION", simulation.c_str(), 1);
-    setenv("CVDEVICE_TRANSPORT", "broker", 1);
-    setenv("CVDEVICE_BROKER_PROGRAM", CVDEVICED_PROGRAM, 1);
-    setenv("CVDEVICE_HOST_PROGRAM", CVDEVICEHOST_PROGRAM, 1);
-    setenv("CVDEVICE_PLUGIN_PATH", mModulePath.substr(0, mModulePath.rfind('/')).c_str(), 1);
+    pointAtBroker(mModulePath.substr(0, mModulePath.rfind('/')));
 }
 
 void ChartBrokerEnvironment::TearDown()
 {
-    std::ifstream lock(runtimeFile("cvdeviced.lock"));
-    long pid = 0;
-    if (lock >> pid && pid > 0)
-        kill(static_cast<pid_t>(pid), SIGTERM);
-    unlink(runtimeFile("cvdeviced.socket").c_str());
+    stopBroker();
 }
 
 void expectPatchReads(const MeasuredPatch& patch, const chartsim::Spectrum& expected, const std::string& where)

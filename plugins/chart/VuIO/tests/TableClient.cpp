@@ -1,33 +1,11 @@
 #include "TableClient.h"
 
-#include <poll.h>
-
-#include <chrono>
 #include <cstdlib>
 
+#include "BrokerProcess.h"
+#include "ClientText.h"
+
 namespace {
-
-class Text {
-public:
-    explicit Text(const std::string& value)
-        : mRef(CVStringCreateWithCString(value.c_str()))
-    {
-    }
-    ~Text() { CVRelease(mRef); }
-    Text(const Text&) = delete;
-    Text& operator=(const Text&) = delete;
-    operator CVStringRef() const { return mRef; }
-
-private:
-    CVStringRef mRef;
-};
-
-std::string text(CVTypeRef object)
-{
-    if (!object || CVGetTypeID(object) != kCVTypeIDString)
-        return std::string();
-    return CVStringGetCString(object);
-}
 
 std::string commandName(CVDeviceCommandResponseRef response)
 {
@@ -114,18 +92,7 @@ void TableClient::onResponse(void* context, CVDeviceCommandResponseRef response)
 
 bool TableClient::waitUntil(const std::function<bool()>& condition, double seconds)
 {
-    const int descriptor = CVDeviceCenterGetClientFileDescriptor(mCentre);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return false;
-        pollfd ready{descriptor, POLLIN, 0};
-        if (poll(&ready, 1, static_cast<int>(left < 100 ? left : 100)) > 0)
-            CVDeviceCenterDispatchClientCallbacks(mCentre);
-    }
-    return true;
+    return dispatchUntil(mCentre, condition, seconds);
 }
 
 bool TableClient::post(const std::string& command, const Arguments& arguments)

@@ -1,6 +1,6 @@
 #pragma once
 
-// The broker cvdeviced as the handheld plug-ins' tests use it: started by the
+// The broker cvdeviced as the device plug-ins' tests use it: started by the
 // first client call of the test process, pointed at the build's programs, and
 // stopped at the end; the client callbacks it sends, waited for in real time.
 #include <cvdevice/CVDeviceFramework.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-// Strings between a handheld plug-in's test and the device framework.
+// Strings between a device plug-in's test and the device framework.
 #include <cvdevice/CVDeviceFramework.h>
 
 #include <string>
