@@ -1,58 +1,52 @@
 #include "device/ChartClientKeys.h"
 
+#include "device/FrameworkText.h"
+
 #include <cvdevice/CVKeys.h>
 #include <cvdevice/CVValues.h>
 
 namespace CalvoraDevice {
 
-namespace {
-
 // The framework's constants are ready before any initialiser of the program runs.
-std::string word(CVStringRef constant)
-{
-    const char* text = CVStringGetCString(constant);
-    return text ? text : "";
-}
-
-} // namespace
-
-const std::string kCVDeviceIdentifierVuKadra = word(::kCVDeviceIdentifierVuKadra);
-const std::string kCVDeviceIdentifierVuiO = word(::kCVDeviceIdentifierVuiO);
-const std::string kCVDeviceCommandSetAttributes = word(::kCVDeviceCommandSetAttributes);
-const std::string kCVDeviceVuiOCommandSetDevicePosition = word(::kCVDeviceVuiOCommandSetDevicePosition);
-const std::string kCVDeviceAttributeLowResolutionScan = word(::kCVDeviceAttributeLowResolutionScan);
-const std::string kCVDeviceVuiOCmdArgChartTopLeftX = word(::kCVDeviceVuiOCmdArgChartTopLeftX);
-const std::string kCVDeviceVuiOCmdArgChartTopLeftY = word(::kCVDeviceVuiOCmdArgChartTopLeftY);
-const std::string kCVDeviceVuiOCmdArgChartBotLeftX = word(::kCVDeviceVuiOCmdArgChartBotLeftX);
-const std::string kCVDeviceVuiOCmdArgChartBotLeftY = word(::kCVDeviceVuiOCmdArgChartBotLeftY);
-const std::string kCVDeviceVuiOCmdArgChartBotRightX = word(::kCVDeviceVuiOCmdArgChartBotRightX);
-const std::string kCVDeviceVuiOCmdArgChartBotRightY = word(::kCVDeviceVuiOCmdArgChartBotRightY);
-const std::string kCVDeviceVuiOCmdArgChartNumberOfRows = word(::kCVDeviceVuiOCmdArgChartNumberOfRows);
-const std::string kCVDeviceVuiOCmdArgChartNumberOfColumns = word(::kCVDeviceVuiOCmdArgChartNumberOfColumns);
+const std::string kCVDeviceIdentifierVuKadra = textOf(::kCVDeviceIdentifierVuKadra);
+const std::string kCVDeviceIdentifierVuiO = textOf(::kCVDeviceIdentifierVuiO);
+const std::string kCVDeviceCommandSetAttributes = textOf(::kCVDeviceCommandSetAttributes);
+const std::string kCVDeviceVuiOCommandSetDevicePosition = textOf(::kCVDeviceVuiOCommandSetDevicePosition);
+const std::string kCVDeviceAttributeLowResolutionScan = textOf(::kCVDeviceAttributeLowResolutionScan);
+const std::string kCVDeviceVuiOCmdArgChartTopLeftX = textOf(::kCVDeviceVuiOCmdArgChartTopLeftX);
+const std::string kCVDeviceVuiOCmdArgChartTopLeftY = textOf(::kCVDeviceVuiOCmdArgChartTopLeftY);
+const std::string kCVDeviceVuiOCmdArgChartBotLeftX = textOf(::kCVDeviceVuiOCmdArgChartBotLeftX);
+const std::string kCVDeviceVuiOCmdArgChartBotLeftY = textOf(::kCVDeviceVuiOCmdArgChartBotLeftY);
+const std::string kCVDeviceVuiOCmdArgChartBotRightX = textOf(::kCVDeviceVuiOCmdArgChartBotRightX);
+const std::string kCVDeviceVuiOCmdArgChartBotRightY = textOf(::kCVDeviceVuiOCmdArgChartBotRightY);
+const std::string kCVDeviceVuiOCmdArgChartNumberOfRows = textOf(::kCVDeviceVuiOCmdArgChartNumberOfRows);
+const std::string kCVDeviceVuiOCmdArgChartNumberOfColumns = textOf(::kCVDeviceVuiOCmdArgChartNumberOfColumns);
 const std::string kCVDeviceVuiOCmdArgChartNumberOfColumnsInLastRow =
-    word(::kCVDeviceVuiOCmdArgChartNumberOfColumnsInLastRow);
-const std::string kCVDeviceVuiOCmdArgChartRowToScan = word(::kCVDeviceVuiOCmdArgChartRowToScan);
+    textOf(::kCVDeviceVuiOCmdArgChartNumberOfColumnsInLastRow);
+const std::string kCVDeviceVuiOCmdArgChartRowToScan = textOf(::kCVDeviceVuiOCmdArgChartRowToScan);
 const std::string kCVDeviceVuiOCmdArgChartNumberOfMeasurementsPerSpot =
-    word(::kCVDeviceVuiOCmdArgChartNumberOfMeasurementsPerSpot);
-const std::string kCVDeviceVuiOAttributeEnableElectrostaticFoil = word(::kCVDeviceVuiOAttributeEnableElectrostaticFoil);
+    textOf(::kCVDeviceVuiOCmdArgChartNumberOfMeasurementsPerSpot);
+const std::string kCVDeviceVuiOAttributeEnableElectrostaticFoil =
+    textOf(::kCVDeviceVuiOAttributeEnableElectrostaticFoil);
 const std::string kCVDeviceVuiOAttributeEnableElectrostaticFoilButton =
-    word(::kCVDeviceVuiOAttributeEnableElectrostaticFoilButton);
-const std::string kCVDeviceVuKadraAttributeIsChartInDevice = word(::kCVDeviceVuKadraAttributeIsChartInDevice);
-const std::string kCVDeviceVuKadraAttributeChartType = word(::kCVDeviceVuKadraAttributeChartType);
-const std::string kCVDeviceVuKadraChartTypeBarcodeChartInfo = word(::kCVDeviceVuKadraChartTypeBarcodeChartInfo);
-const std::string kCVDeviceVuKadraAttributeChartWidth = word(::kCVDeviceVuKadraAttributeChartWidth);
-const std::string kCVDeviceVuKadraAttributeChartNumberOfRows = word(::kCVDeviceVuKadraAttributeChartNumberOfRows);
-const std::string kCVDeviceVuKadraAttributeChartNumberOfColumns = word(::kCVDeviceVuKadraAttributeChartNumberOfColumns);
-const std::string kCVDeviceVuKadraAttributeChartPatchWidth = word(::kCVDeviceVuKadraAttributeChartPatchWidth);
-const std::string kCVDeviceVuKadraAttributeChartPatchHeight = word(::kCVDeviceVuKadraAttributeChartPatchHeight);
-const std::string kCVDeviceVuKadraAttributeChartLargeBarWidth = word(::kCVDeviceVuKadraAttributeChartLargeBarWidth);
-const std::string kCVDeviceVuKadraAttributeChartLargeBarHeight = word(::kCVDeviceVuKadraAttributeChartLargeBarHeight);
+    textOf(::kCVDeviceVuiOAttributeEnableElectrostaticFoilButton);
+const std::string kCVDeviceVuKadraAttributeIsChartInDevice = textOf(::kCVDeviceVuKadraAttributeIsChartInDevice);
+const std::string kCVDeviceVuKadraAttributeChartType = textOf(::kCVDeviceVuKadraAttributeChartType);
+const std::string kCVDeviceVuKadraChartTypeBarcodeChartInfo = textOf(::kCVDeviceVuKadraChartTypeBarcodeChartInfo);
+const std::string kCVDeviceVuKadraAttributeChartWidth = textOf(::kCVDeviceVuKadraAttributeChartWidth);
+const std::string kCVDeviceVuKadraAttributeChartNumberOfRows = textOf(::kCVDeviceVuKadraAttributeChartNumberOfRows);
+const std::string kCVDeviceVuKadraAttributeChartNumberOfColumns =
+    textOf(::kCVDeviceVuKadraAttributeChartNumberOfColumns);
+const std::string kCVDeviceVuKadraAttributeChartPatchWidth = textOf(::kCVDeviceVuKadraAttributeChartPatchWidth);
+const std::string kCVDeviceVuKadraAttributeChartPatchHeight = textOf(::kCVDeviceVuKadraAttributeChartPatchHeight);
+const std::string kCVDeviceVuKadraAttributeChartLargeBarWidth = textOf(::kCVDeviceVuKadraAttributeChartLargeBarWidth);
+const std::string kCVDeviceVuKadraAttributeChartLargeBarHeight = textOf(::kCVDeviceVuKadraAttributeChartLargeBarHeight);
 const std::string kCVDeviceVuKadraAttributeChartDistanceToLargeBar =
-    word(::kCVDeviceVuKadraAttributeChartDistanceToLargeBar);
-const std::string kCVDeviceVuKadraAttributeChartMarkerDistance = word(::kCVDeviceVuKadraAttributeChartMarkerDistance);
+    textOf(::kCVDeviceVuKadraAttributeChartDistanceToLargeBar);
+const std::string kCVDeviceVuKadraAttributeChartMarkerDistance = textOf(::kCVDeviceVuKadraAttributeChartMarkerDistance);
 const std::string kCVDeviceVuKadraAttributeChartDistanceToFirstField =
-    word(::kCVDeviceVuKadraAttributeChartDistanceToFirstField);
+    textOf(::kCVDeviceVuKadraAttributeChartDistanceToFirstField);
 const std::string kCVDeviceVuKadraAttributeChartDistanceToFirstLineY =
-    word(::kCVDeviceVuKadraAttributeChartDistanceToFirstLineY);
+    textOf(::kCVDeviceVuKadraAttributeChartDistanceToFirstLineY);
 
 } // namespace CalvoraDevice
