@@ -198,6 +198,17 @@ void DeviceController::notifyStepChanged()
         [this](IDeviceControllerListener* listener) { listener->deviceControllerDidChangeStep(this, currentStep); });
 }
 
+void DeviceController::listenerAddedWhileConnected(IDeviceControllerListener* listener)
+{
+    setStep(kStepReady, false);
+    listener->deviceControllerDidChangeStep(this, kStepReady);
+}
+
+void DeviceController::deviceConnected()
+{
+    setStep(kStepReady, true);
+}
+
 void DeviceController::listenerAddedWhileDisconnected(IDeviceControllerListener* listener)
 {
     currentStep = kStepNoDevice;

@@ -113,8 +113,10 @@ protected:
     virtual bool handleResponse(const CommandResponse& response);
 
     // Connection.
-    virtual void listenerAddedWhileConnected(IDeviceControllerListener* listener) = 0;
-    virtual void deviceConnected() = 0;
+    // Step Ready without notice; the new listener alone hears it.
+    virtual void listenerAddedWhileConnected(IDeviceControllerListener* listener);
+    // setStep(kStepReady, true): a connected device starts over.
+    virtual void deviceConnected();
     // Step 0 without notice; the new listener alone hears it.
     virtual void listenerAddedWhileDisconnected(IDeviceControllerListener* listener);
     // setStep(0, true).

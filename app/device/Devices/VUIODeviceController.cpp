@@ -214,17 +214,6 @@ void VUIODeviceController::cancelMeasureResponse(const Command&)
     notifyStepChanged();
 }
 
-void VUIODeviceController::listenerAddedWhileConnected(IDeviceControllerListener* listener)
-{
-    setStep(kStepReady, false);
-    listener->deviceControllerDidChangeStep(this, kStepReady);
-}
-
-void VUIODeviceController::deviceConnected()
-{
-    setStep(kStepReady, true);
-}
-
 void VUIODeviceController::attributesChanged(const std::map<std::string, std::string>& changed)
 {
     forEachListener(

@@ -55,8 +55,6 @@ protected:
     void setModeResponse(const Command& command, int error) override;
     void otherResponse(const Command& command, int error) override;
     void cancelMeasureResponse(const Command& command) override;
-    void listenerAddedWhileConnected(IDeviceControllerListener* listener) override;
-    void deviceConnected() override;
     void attributesChanged(const std::map<std::string, std::string>& changed) override;
     void performStep() override;
     int nextStep() override;

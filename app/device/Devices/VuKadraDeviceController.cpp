@@ -154,17 +154,6 @@ void VuKadraDeviceController::prescanResponse(const Command&, int error)
     });
 }
 
-void VuKadraDeviceController::listenerAddedWhileConnected(IDeviceControllerListener* listener)
-{
-    setStep(kStepReady, false);
-    listener->deviceControllerDidChangeStep(this, kStepReady);
-}
-
-void VuKadraDeviceController::deviceConnected()
-{
-    setStep(kStepReady, true);
-}
-
 void VuKadraDeviceController::attributesChanged(const std::map<std::string, std::string>& changed)
 {
     if (step() != kStepWaitingForChart)
