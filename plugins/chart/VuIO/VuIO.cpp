@@ -15,6 +15,7 @@
 
 #include "CalvoraDevice/FrameworkString.h"
 #include "CalvoraDevice/StringHelpers.h"
+#include "DeviceRecord.h"
 #include "VuIOTables.h"
 #include "vuiosdk/OculenIO.h"
 
@@ -228,7 +229,7 @@ bool VuIO::_disconnect()
     } catch (const VUSDK::Exception& error) {
         CVLogError("VuIO::disconnect - %s\n", error.what());
     }
-    clearPublishedRecord();
+    deviceplugin::clearDeviceRecord(*device());
     return true;
 }
 

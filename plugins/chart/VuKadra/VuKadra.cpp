@@ -7,6 +7,7 @@
 #include <cvdevice/CVLog.h>
 
 #include "CalvoraDevice/StringHelpers.h"
+#include "DeviceRecord.h"
 #include "VuKadraTables.h"
 #include "vukadrasdk/Oculen_Kadra.h"
 
@@ -130,7 +131,7 @@ bool VuKadra::disconnect()
     }
     setChartLoaded(false);
     stopPolling();
-    clearPublishedRecord();
+    deviceplugin::clearDeviceRecord(*device());
     try {
         setOption("Reset", "All");
     } catch (const KADRASDK::Exception& error) {

@@ -1,6 +1,5 @@
 #include "ChartDevicePlugin.h"
 
-#include <cvdevice/CVDeviceRecord.h>
 #include <cvdevice/CVLog.h>
 
 #include "CalvoraDevice/DeviceCenter.h"
@@ -43,16 +42,6 @@ void ChartDevicePlugin::waitForMeasurementToEnd(double seconds, const char* what
         [](void* context) { return !static_cast<ChartDevicePlugin*>(context)->isMeasuring(); }, this, seconds);
     if (isMeasuring())
         CVLogError("%s did not end within %.0f s\n", what, seconds);
-}
-
-void ChartDevicePlugin::clearPublishedRecord()
-{
-    MutableDevice* record = device();
-    record->setSerialNumber("");
-    record->setCalibrationStatus(0);
-    record->setSoftwareMeasurementAvailable(false);
-    CVDeviceClearAttributes(record->device());
-    record->setModes({});
 }
 
 bool ChartDevicePlugin::answerSdkException(const Command& command, MutableResponse& response, const char* sdkName,

@@ -60,9 +60,6 @@ protected:
     // Waits, turning the run loop, until no measurement runs or the bound
     // passes; logs "<what> did not end" when it still runs.
     void waitForMeasurementToEnd(double seconds, const char* what);
-    // Forgets the instrument in the published record: serial number,
-    // calibration, software measurement, attributes and modes.
-    void clearPublishedRecord();
     // Answers a command that the SDK threw in: kErrorSdk, "<sdkName> SDK
     // exception: ..."; true (the command is handled).
     bool answerSdkException(const CalvoraDevice::Command& command, CalvoraDevice::MutableResponse& response,

@@ -162,7 +162,7 @@ DevicePluginConnectResult Huemaro::connect()
 bool Huemaro::disconnect()
 {
     CVLogDebug("bool Huemaro::disconnect()\n");
-    handheld::clearDeviceRecord(*device());
+    deviceplugin::clearDeviceRecord(*device());
     MARO_UnregisterEventCallback(&Huemaro::huemaroEventCallback);
     resetSdk();
     return true;

@@ -148,7 +148,7 @@ bool VuPro::disconnect()
         VU_CloseDevice(mDeviceHandle);
     }
     mDeviceHandle = 0;
-    handheld::clearDeviceRecord(*device());
+    deviceplugin::clearDeviceRecord(*device());
     VU_SetGlobalOption("Reset", "All");
     return true;
 }

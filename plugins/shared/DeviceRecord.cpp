@@ -2,7 +2,7 @@
 
 #include <cvdevice/CVDeviceRecord.h>
 
-namespace handheld {
+namespace deviceplugin {
 
 void clearDeviceRecord(CalvoraDevice::MutableDevice& record)
 {
@@ -13,4 +13,4 @@ void clearDeviceRecord(CalvoraDevice::MutableDevice& record)
     record.setModes({});
 }
 
-} // namespace handheld
+} // namespace deviceplugin
