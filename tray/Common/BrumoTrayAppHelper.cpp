@@ -157,17 +157,28 @@ QString BrumoTrayAppHelper::activeProfilePath(int displayNumber)
     return QDir::isAbsolutePath(stored) ? stored : colorDirectory() + stored;
 }
 
-bool BrumoTrayAppHelper::reloadCalibrationCurves()
+bool BrumoTrayAppHelper::displayList(CVDisplayInfoRef*& displays, int& count)
 {
-    int count = 0;
+    count = 0;
     int error = 0;
-    CVDisplayInfoRef* displays = CVGetDisplayList(&count, &error);
+    displays = CVGetDisplayList(&count, &error);
     // Two outputs showing one picture still give a usable list.
     if (error != 0 && !(error == VN_CLONE_MODE_ERROR && displays)) {
         CVDisplayInfoListRelease(displays, count);
+        displays = nullptr;
+        count = 0;
         trayLog->error(HUEMARO_SOURCE_POSITION, QStringLiteral("Failed to detect displays. Error Code: %1").arg(error));
         return false;
     }
+    return true;
+}
+
+bool BrumoTrayAppHelper::reloadCalibrationCurves()
+{
+    CVDisplayInfoRef* displays = nullptr;
+    int count = 0;
+    if (!displayList(displays, count))
+        return false;
     bool allLoaded = count > 0;
     for (int i = 0; i < count; ++i) {
         int idError = 0;
