@@ -27,6 +27,22 @@ QString colorDirectory()
     return error == 0 ? qStringFromUniString(folder.get()) : QString();
 }
 
+// One text of the profile through the engine's getter; false, logged as
+// "Failed to get profile <what>", when the engine reports an error.
+bool profileText(BrumoTrayLogger* log, CVProfileRef profile, CVUniStringRef (*get)(CVProfileRef, int*),
+                 const char* what, QString& text)
+{
+    int error = 0;
+    const EngineText value(get(profile, &error));
+    if (error != 0) {
+        log->error(HUEMARO_SOURCE_POSITION,
+                   QStringLiteral("Failed to get profile %1. Err code: %2").arg(QLatin1String(what)).arg(error));
+        return false;
+    }
+    text = qStringFromUniString(value.get());
+    return true;
+}
+
 } // namespace
 
 BrumoTrayAppHelper::BrumoTrayAppHelper(BrumoTrayLogger* log)
@@ -74,42 +90,29 @@ QString BrumoTrayAppHelper::profileDescription(CVProfileRef profile)
 {
     if (!isValidProfile(profile))
         return QString();
-    int error = 0;
-    const EngineText description(CVProfileGetDescription(profile, &error));
-    if (error != 0) {
-        trayLog->error(HUEMARO_SOURCE_POSITION,
-                       QStringLiteral("Failed to get profile description. Err code: %1").arg(error));
-        return QString();
-    }
-    return qStringFromUniString(description.get());
+    QString description;
+    profileText(trayLog, profile, CVProfileGetDescription, "description", description);
+    return description;
 }
 
 QString BrumoTrayAppHelper::profileDeviceClass(CVProfileRef profile)
 {
     if (!isValidProfile(profile))
         return QString();
-    int error = 0;
-    const EngineText deviceClass(CVProfileGetDeviceClass(profile, &error));
-    if (error != 0) {
-        trayLog->error(HUEMARO_SOURCE_POSITION,
-                       QStringLiteral("Failed to get profile device class. Err code: %1").arg(error));
+    QString deviceClass;
+    if (!profileText(trayLog, profile, CVProfileGetDeviceClass, "device class", deviceClass))
         throw Exception(QStringLiteral("Failed to get profile device class"));
-    }
-    return qStringFromUniString(deviceClass.get());
+    return deviceClass;
 }
 
 bool BrumoTrayAppHelper::isOwnProfile(CVProfileRef profile)
 {
     if (!isValidProfile(profile))
         return false;
-    int error = 0;
-    const EngineText creator(CVProfileGetCreator(profile, &error));
-    if (error != 0) {
-        trayLog->error(HUEMARO_SOURCE_POSITION,
-                       QStringLiteral("Failed to get profile location. Err code: %1").arg(error));
+    QString creator;
+    if (!profileText(trayLog, profile, CVProfileGetCreator, "location", creator))
         throw Exception(QStringLiteral("Failed to get profile location"));
-    }
-    return qStringFromUniString(creator.get()) == QLatin1String(kOwnCreator);
+    return creator == QLatin1String(kOwnCreator);
 }
 
 QString BrumoTrayAppHelper::profileColorSpace(CVProfileRef profile)
