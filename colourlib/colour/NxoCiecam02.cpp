@@ -1,6 +1,7 @@
 #include "colour/NxoCiecam02.h"
 
 #include "colour/NxoWhitePoints.h"
+#include "foundation/numerics/NxoMatrix3.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,14 +27,6 @@ constexpr double hpeFromCat02[9] = {0.7409681357753225,   0.2180279443657378,   
 constexpr double cat02FromHpe[9] = {1.559182181353633,   -0.544740019696659,  -0.01444216165697418,
                                     -0.71434036294386,   1.8503179172393618,  -0.1359775542955017,
                                     0.01077571753975356, 0.00521864638284654, 0.9840056360774};
-
-void multiply(const double* m, const double* in, double* out)
-{
-    const double x = in[0], y = in[1], z = in[2];
-    out[0] = m[0] * x + m[1] * y + m[2] * z;
-    out[1] = m[3] * x + m[4] * y + m[5] * z;
-    out[2] = m[6] * x + m[7] * y + m[8] * z;
-}
 
 // Adapted responses below 20 follow a line through (20, 20) with slope
 // 0.9625, so that black lands at 0.75 instead of 0; never below 0.25.
@@ -92,7 +85,7 @@ NxoErr NxoCiecam02::setViewingConditions(const double* viewing, const double* su
 
     const double white[3] = {Xw, Yw, Zw};
     double rgbW[3];
-    multiply(cat02, white, rgbW);
+    nxoMat3Apply(cat02, white, rgbW);
     Rw = rgbW[0];
     Gw = rgbW[1];
     Bw = rgbW[2];
@@ -110,7 +103,7 @@ NxoErr NxoCiecam02::setViewingConditions(const double* viewing, const double* su
     Bwc = Bw * DB;
     const double adaptedWhite[3] = {Rwc, Gwc, Bwc};
     double hpeWhite[3];
-    multiply(hpeFromCat02, adaptedWhite, hpeWhite);
+    nxoMat3Apply(hpeFromCat02, adaptedWhite, hpeWhite);
     Rpw = hpeWhite[0];
     Gpw = hpeWhite[1];
     Bpw = hpeWhite[2];
@@ -142,11 +135,11 @@ NxoErr NxoCiecam02::setViewingConditions(const double* viewing, const double* su
 void NxoCiecam02::compressedResponses(const double* xyz, double* rgbA) const
 {
     double rgb[3];
-    multiply(cat02, xyz, rgb);
+    nxoMat3Apply(cat02, xyz, rgb);
     rgb[0] = bend(rgb[0] * DR);
     rgb[1] = bend(rgb[1] * DG);
     rgb[2] = bend(rgb[2] * DB);
-    multiply(hpeFromCat02, rgb, rgb);
+    nxoMat3Apply(hpeFromCat02, rgb, rgb);
     nxoCiecam02Compress(rgb, FL, rgbA);
 }
 
@@ -174,11 +167,11 @@ void NxoCiecam02::xyzFromCompressed(const double* rgbA, double* xyz) const
     double rgb[3];
     for (int i = 0; i < 3; ++i)
         rgb[i] = expand(rgbA[i] - 0.1, hundredOverFL);
-    multiply(cat02FromHpe, rgb, rgb);
+    nxoMat3Apply(cat02FromHpe, rgb, rgb);
     rgb[0] = unbend(rgb[0]) * inverseDR;
     rgb[1] = unbend(rgb[1]) * inverseDG;
     rgb[2] = unbend(rgb[2]) * inverseDB;
-    multiply(cat02Inverse, rgb, xyz);
+    nxoMat3Apply(cat02Inverse, rgb, xyz);
 }
 
 void NxoCiecam02::inverse(const double* jmh, double* xyz) const
@@ -337,22 +330,22 @@ void nxoCiecam02VonKries(const double* in, double Yw, double Rw, double Gw, doub
 
 void nxoCat02FromXYZ(const double* in, double* out)
 {
-    multiply(cat02, in, out);
+    nxoMat3Apply(cat02, in, out);
 }
 
 void nxoXYZFromCat02(const double* in, double* out)
 {
-    multiply(cat02Inverse, in, out);
+    nxoMat3Apply(cat02Inverse, in, out);
 }
 
 void nxoHpeFromCat02(const double* in, double* out)
 {
-    multiply(hpeFromCat02, in, out);
+    nxoMat3Apply(hpeFromCat02, in, out);
 }
 
 void nxoCat02FromHpe(const double* in, double* out)
 {
-    multiply(cat02FromHpe, in, out);
+    nxoMat3Apply(cat02FromHpe, in, out);
 }
 
 double nxoAtLeastTiny(double x)
