@@ -28,6 +28,14 @@ constexpr double cat02FromHpe[9] = {1.559182181353633,   -0.544740019696659,  -0
                                     -0.71434036294386,   1.8503179172393618,  -0.1359775542955017,
                                     0.01077571753975356, 0.00521864638284654, 0.9840056360774};
 
+// One of the model's directions, returning its result by value.
+NxoTriple tripleOf(const NxoCiecam02& model, void (NxoCiecam02::*step)(const double*, double*) const, const double* in)
+{
+    NxoTriple out;
+    (model.*step)(in, out.data());
+    return out;
+}
+
 // Adapted responses below 20 follow a line through (20, 20) with slope
 // 0.9625, so that black lands at 0.75 instead of 0; never below 0.25.
 double bend(double x)
@@ -223,30 +231,22 @@ void NxoCiecam02::inverseScaled(const double* jmh, double* xyz) const
 
 NxoTriple NxoCiecam02::forwardValue(const double* xyz) const
 {
-    NxoTriple out;
-    forward(xyz, out.data());
-    return out;
+    return tripleOf(*this, &NxoCiecam02::forward, xyz);
 }
 
 NxoTriple NxoCiecam02::inverseValue(const double* jmh) const
 {
-    NxoTriple out;
-    inverse(jmh, out.data());
-    return out;
+    return tripleOf(*this, &NxoCiecam02::inverse, jmh);
 }
 
 NxoTriple NxoCiecam02::forwardScaledValue(const double* xyz) const
 {
-    NxoTriple out;
-    forwardScaled(xyz, out.data());
-    return out;
+    return tripleOf(*this, &NxoCiecam02::forwardScaled, xyz);
 }
 
 NxoTriple NxoCiecam02::inverseScaledValue(const double* jmh) const
 {
-    NxoTriple out;
-    inverseScaled(jmh, out.data());
-    return out;
+    return tripleOf(*this, &NxoCiecam02::inverseScaled, jmh);
 }
 
 double NxoCiecam02::greyLightness(double x) const
