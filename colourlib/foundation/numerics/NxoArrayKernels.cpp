@@ -248,116 +248,44 @@ int weightedLeastSquares(const T* w, T* b, T* A, T* x, int rows, int cols, T* G,
 
 // The public entry points of one family: element type T, name suffix SUFFIX
 // (empty for double). Both families forward to the same templates above.
+// clang-format off
 #define NXO_ARRAY_KERNEL_FAMILY(T, SUFFIX)                                                                             \
-    void nxoArrAxpy##SUFFIX(T* dst, T s, const T* src, int n)                                                          \
-    {                                                                                                                  \
-        axpy(dst, s, src, n);                                                                                          \
-    }                                                                                                                  \
-    void nxoArrFill##SUFFIX(T* dst, T value, int n)                                                                    \
-    {                                                                                                                  \
-        fill(dst, value, n);                                                                                           \
-    }                                                                                                                  \
-    void nxoArrAdd##SUFFIX(T* dst, const T* a, const T* b, int n)                                                      \
-    {                                                                                                                  \
-        add(dst, a, b, n);                                                                                             \
-    }                                                                                                                  \
-    void nxoArrAddInPlace##SUFFIX(T* dst, const T* a, int n)                                                           \
-    {                                                                                                                  \
-        add(dst, dst, a, n);                                                                                           \
-    }                                                                                                                  \
-    void nxoArrSub##SUFFIX(T* dst, const T* a, const T* b, int n)                                                      \
-    {                                                                                                                  \
-        sub(dst, a, b, n);                                                                                             \
-    }                                                                                                                  \
-    void nxoArrSubInPlace##SUFFIX(T* dst, const T* a, int n)                                                           \
-    {                                                                                                                  \
-        sub(dst, dst, a, n);                                                                                           \
-    }                                                                                                                  \
-    T nxoArrSum##SUFFIX(const T* v, int n)                                                                             \
-    {                                                                                                                  \
-        return sum(v, n);                                                                                              \
-    }                                                                                                                  \
-    T nxoArrNorm##SUFFIX(const T* v, int n)                                                                            \
-    {                                                                                                                  \
-        return norm(v, n);                                                                                             \
-    }                                                                                                                  \
-    T nxoArrDot##SUFFIX(const T* a, const T* b, int n)                                                                 \
-    {                                                                                                                  \
-        return static_cast<T>(dotWide(a, b, n));                                                                       \
-    }                                                                                                                  \
+    void nxoArrAxpy##SUFFIX(T* dst, T s, const T* src, int n) { axpy(dst, s, src, n); }                                \
+    void nxoArrFill##SUFFIX(T* dst, T value, int n) { fill(dst, value, n); }                                           \
+    void nxoArrAdd##SUFFIX(T* dst, const T* a, const T* b, int n) { add(dst, a, b, n); }                               \
+    void nxoArrAddInPlace##SUFFIX(T* dst, const T* a, int n) { add(dst, dst, a, n); }                                  \
+    void nxoArrSub##SUFFIX(T* dst, const T* a, const T* b, int n) { sub(dst, a, b, n); }                               \
+    void nxoArrSubInPlace##SUFFIX(T* dst, const T* a, int n) { sub(dst, dst, a, n); }                                  \
+    T nxoArrSum##SUFFIX(const T* v, int n) { return sum(v, n); }                                                       \
+    T nxoArrNorm##SUFFIX(const T* v, int n) { return norm(v, n); }                                                     \
+    T nxoArrDot##SUFFIX(const T* a, const T* b, int n) { return static_cast<T>(dotWide(a, b, n)); }                    \
     void nxoArrScaleMatrix##SUFFIX(T* dst, T s, const T* src, int rows, int cols)                                      \
-    {                                                                                                                  \
-        scaleTo(dst, s, src, rows* cols);                                                                              \
-    }                                                                                                                  \
-    void nxoArrScaleMatrixInPlace##SUFFIX(T* v, T s, int rows, int cols)                                               \
-    {                                                                                                                  \
-        scaleTo(v, s, v, rows* cols);                                                                                  \
-    }                                                                                                                  \
-    void nxoArrScaleTo##SUFFIX(T* dst, T s, const T* src, int n)                                                       \
-    {                                                                                                                  \
-        scaleTo(dst, s, src, n);                                                                                       \
-    }                                                                                                                  \
-    void nxoArrScale##SUFFIX(T* v, T s, int n)                                                                         \
-    {                                                                                                                  \
-        scaleTo(v, s, v, n);                                                                                           \
-    }                                                                                                                  \
+        { scaleTo(dst, s, src, rows * cols); }                                                                         \
+    void nxoArrScaleMatrixInPlace##SUFFIX(T* v, T s, int rows, int cols) { scaleTo(v, s, v, rows * cols); }            \
+    void nxoArrScaleTo##SUFFIX(T* dst, T s, const T* src, int n) { scaleTo(dst, s, src, n); }                          \
+    void nxoArrScale##SUFFIX(T* v, T s, int n) { scaleTo(v, s, v, n); }                                                \
     void nxoArrLinComb##SUFFIX(T* dst, T alpha, const T* a, T beta, const T* b, int n)                                 \
-    {                                                                                                                  \
-        linComb(dst, alpha, a, beta, b, n);                                                                            \
-    }                                                                                                                  \
-    void nxoArrMul##SUFFIX(T* dst, const T* a, const T* b, int n)                                                      \
-    {                                                                                                                  \
-        mul(dst, a, b, n);                                                                                             \
-    }                                                                                                                  \
-    void nxoArrMulElements##SUFFIX(T* a, const T* b, int n)                                                            \
-    {                                                                                                                  \
-        mul(a, a, b, n);                                                                                               \
-    }                                                                                                                  \
-    void nxoArrDiv##SUFFIX(T* dst, const T* a, const T* b, int n)                                                      \
-    {                                                                                                                  \
-        div(dst, a, b, n);                                                                                             \
-    }                                                                                                                  \
+        { linComb(dst, alpha, a, beta, b, n); }                                                                        \
+    void nxoArrMul##SUFFIX(T* dst, const T* a, const T* b, int n) { mul(dst, a, b, n); }                               \
+    void nxoArrMulElements##SUFFIX(T* a, const T* b, int n) { mul(a, a, b, n); }                                       \
+    void nxoArrDiv##SUFFIX(T* dst, const T* a, const T* b, int n) { div(dst, a, b, n); }                               \
     void nxoArrMatVec##SUFFIX(T* dst, const T* A, const T* x, int rows, int cols, int stride)                          \
-    {                                                                                                                  \
-        matVec(dst, A, x, rows, cols, stride);                                                                         \
-    }                                                                                                                  \
+        { matVec(dst, A, x, rows, cols, stride); }                                                                     \
     void nxoArrTransposedMatVec##SUFFIX(T* dst, const T* A, const T* x, int rows, int cols)                            \
-    {                                                                                                                  \
-        transposedMatVec(dst, A, x, rows, cols);                                                                       \
-    }                                                                                                                  \
-    void nxoArrCopy##SUFFIX(T* dst, const T* src, int n)                                                               \
-    {                                                                                                                  \
-        copy(dst, src, n);                                                                                             \
-    }                                                                                                                  \
-    void nxoArrCopyMatrix##SUFFIX(T* dst, const T* src, int rows, int cols)                                            \
-    {                                                                                                                  \
-        copy(dst, src, rows* cols);                                                                                    \
-    }                                                                                                                  \
+        { transposedMatVec(dst, A, x, rows, cols); }                                                                   \
+    void nxoArrCopy##SUFFIX(T* dst, const T* src, int n) { copy(dst, src, n); }                                        \
+    void nxoArrCopyMatrix##SUFFIX(T* dst, const T* src, int rows, int cols) { copy(dst, src, rows * cols); }           \
     void nxoArrMatMul##SUFFIX(T* dst, const T* A, const T* B, int rows, int inner, int cols)                           \
-    {                                                                                                                  \
-        matMul(dst, A, B, rows, inner, cols);                                                                          \
-    }                                                                                                                  \
-    void nxoArrTranspose##SUFFIX(T* dst, const T* src, int rows, int cols)                                             \
-    {                                                                                                                  \
-        transpose(dst, src, rows, cols);                                                                               \
-    }                                                                                                                  \
-    void nxoArrGram##SUFFIX(const T* A, int rows, int cols, T* G)                                                      \
-    {                                                                                                                  \
-        gram(A, rows, cols, G);                                                                                        \
-    }                                                                                                                  \
+        { matMul(dst, A, B, rows, inner, cols); }                                                                      \
+    void nxoArrTranspose##SUFFIX(T* dst, const T* src, int rows, int cols) { transpose(dst, src, rows, cols); }        \
+    void nxoArrGram##SUFFIX(const T* A, int rows, int cols, T* G) { gram(A, rows, cols, G); }                          \
     void nxoArrSolveGauss##SUFFIX(T* b, T* A, T* x, int n, int* singular, int* offsets, int* perm)                     \
-    {                                                                                                                  \
-        solveGauss(b, A, x, n, singular, offsets, perm);                                                               \
-    }                                                                                                                  \
-    void nxoArrSolve##SUFFIX(T* b, T* A, T* x, int n, int* singular)                                                   \
-    {                                                                                                                  \
-        solve(b, A, x, n, singular);                                                                                   \
-    }                                                                                                                  \
+        { solveGauss(b, A, x, n, singular, offsets, perm); }                                                           \
+    void nxoArrSolve##SUFFIX(T* b, T* A, T* x, int n, int* singular) { solve(b, A, x, n, singular); }                  \
     int nxoArrWeightedLeastSquares##SUFFIX(const T* w, T* b, T* A, T* x, int rows, int cols, T* G, T* rhs,             \
                                            int* offsets, int* perm, int* ok)                                           \
-    {                                                                                                                  \
-        return weightedLeastSquares(w, b, A, x, rows, cols, G, rhs, offsets, perm, ok);                                \
-    }
+        { return weightedLeastSquares(w, b, A, x, rows, cols, G, rhs, offsets, perm, ok); }
+// clang-format on
 
 NXO_ARRAY_KERNEL_FAMILY(double, )
 NXO_ARRAY_KERNEL_FAMILY(float, F)
