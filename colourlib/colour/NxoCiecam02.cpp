@@ -70,6 +70,16 @@ struct UniqueHue {
 constexpr UniqueHue uniqueHues[5] = {
     {20.14, 0.8, 0.0}, {90.0, 0.7, 100.0}, {164.25, 1.0, 200.0}, {237.53, 1.2, 300.0}, {380.14, 0.8, 400.0}};
 
+// The unique hue that starts the segment holding value, by hue angle (h) or
+// by quadrature (H); values past the fourth fall in the last segment.
+int segmentOf(double value, double UniqueHue::*field)
+{
+    for (int s = 1; s <= 3; ++s)
+        if (value <= uniqueHues[s].*field)
+            return s - 1;
+    return 3;
+}
+
 } // namespace
 
 NxoCiecam02::NxoCiecam02()
@@ -281,13 +291,7 @@ double NxoCiecam02::greyLuminanceScaled(double j) const
 double nxoHueQuadrature(double h)
 {
     const double hp = h <= uniqueHues[0].h ? h + 360.0 : h;
-    int i = 3;
-    for (int s = 1; s <= 3; ++s) {
-        if (hp <= uniqueHues[s].h) {
-            i = s - 1;
-            break;
-        }
-    }
+    const int i = segmentOf(hp, &UniqueHue::h);
     const UniqueHue& lo = uniqueHues[i];
     const UniqueHue& hi = uniqueHues[i + 1];
     const double near = (hp - lo.h) / lo.e;
@@ -297,13 +301,7 @@ double nxoHueQuadrature(double h)
 
 double nxoHueFromQuadrature(double H)
 {
-    int i = 3;
-    for (int s = 1; s <= 3; ++s) {
-        if (H <= uniqueHues[s].H) {
-            i = s - 1;
-            break;
-        }
-    }
+    const int i = segmentOf(H, &UniqueHue::H);
     const UniqueHue& lo = uniqueHues[i];
     const UniqueHue& hi = uniqueHues[i + 1];
     const double d = H - lo.H;
