@@ -191,22 +191,23 @@ TEST_P(PrinterChains, RgbAndCmykBothWays)
     ASSERT_NE(rgb.ours, nullptr);
     ASSERT_NE(printer.ours, nullptr);
     const std::int16_t intents[2] = {intent, intent};
-    {
-        NxoProfile* chain[2] = {rgb.ours, printer.ours};
+    struct Direction {
+        const char* name;
+        const OpenedProfile& from;
+        cmsUInt32Number fromFormat;
+        const OpenedProfile& to;
+        cmsUInt32Number toFormat;
+        int inputs;
+        double tolerance;
+    };
+    const Direction directions[] = {{"RGB to CMYK", rgb, TYPE_RGB_16, printer, TYPE_CMYK_16, 3, 0.05},
+                                    {"CMYK to RGB", printer, TYPE_CMYK_16, rgb, TYPE_RGB_16, 4, 0.15}};
+    for (const Direction& d : directions) {
+        NxoProfile* chain[2] = {d.from.ours, d.to.ours};
         NxoTransform* t = nxoCreateTransform();
         ASSERT_EQ(nxoBuildTransform(t, 0, 0, 2, chain, intents), nxoNoErr);
-        compare("RGB to CMYK", t,
-                cmsCreateTransform(rgb.lcms, TYPE_RGB_16, printer.lcms, TYPE_CMYK_16, lcmsIntent, lcmsExact), 3,
-                LabMeter(printer.lcms, TYPE_CMYK_16), 0.05);
-        nxoDeleteTransform(t);
-    }
-    {
-        NxoProfile* chain[2] = {printer.ours, rgb.ours};
-        NxoTransform* t = nxoCreateTransform();
-        ASSERT_EQ(nxoBuildTransform(t, 0, 0, 2, chain, intents), nxoNoErr);
-        compare("CMYK to RGB", t,
-                cmsCreateTransform(printer.lcms, TYPE_CMYK_16, rgb.lcms, TYPE_RGB_16, lcmsIntent, lcmsExact), 4,
-                LabMeter(rgb.lcms, TYPE_RGB_16), 0.15);
+        compare(d.name, t, cmsCreateTransform(d.from.lcms, d.fromFormat, d.to.lcms, d.toFormat, lcmsIntent, lcmsExact),
+                d.inputs, LabMeter(d.to.lcms, d.toFormat), d.tolerance);
         nxoDeleteTransform(t);
     }
 }
