@@ -225,12 +225,9 @@ TEST_P(PrinterChains, CmykToAndFromLab)
     ASSERT_EQ(nxoBuildTransform(toLab, 0, lab, 1, chain, &intent), nxoNoErr);
     ASSERT_EQ(nxoBuildTransform(fromLab, lab, 0, 1, chain, &intent), nxoNoErr);
     EXPECT_EQ(nxoTransformOutputSpace(fromLab), nxoSig('C', 'M', 'Y', 'K'));
-    cmsHTRANSFORM toLabOracle =
-        cmsCreateTransform(printer.lcms, TYPE_CMYK_16, labProfile, TYPE_Lab_DBL, lcmsIntent, lcmsExact);
-    cmsHTRANSFORM fromLabOracle =
-        cmsCreateTransform(labProfile, TYPE_Lab_DBL, printer.lcms, TYPE_CMYK_16, lcmsIntent, lcmsExact);
-    ASSERT_NE(toLabOracle, nullptr);
-    ASSERT_NE(fromLabOracle, nullptr);
+    const LabOracles oracles(printer.lcms, TYPE_CMYK_16, labProfile, lcmsIntent);
+    ASSERT_NE(oracles.toLab, nullptr);
+    ASSERT_NE(oracles.fromLab, nullptr);
     const LabMeter meter(printer.lcms, TYPE_CMYK_16);
     std::mt19937 random(99);
     std::uniform_int_distribution<int> word(0, 65535);
@@ -245,7 +242,7 @@ TEST_P(PrinterChains, CmykToAndFromLab)
         ASSERT_EQ(nxoTranslatePixel(cmyk, labWords, toLab, 2), nxoNoErr);
         nxoDecodeEngineColor16(lab, labWords, ours);
         cmsCIELab theirs{};
-        cmsDoTransform(toLabOracle, cmyk, &theirs, 1);
+        cmsDoTransform(oracles.toLab, cmyk, &theirs, 1);
         to.add(ciede2000({ours[0], ours[1], ours[2]}, theirs));
 
         // A colour the printer reaches, back to CMYK.
@@ -255,7 +252,7 @@ TEST_P(PrinterChains, CmykToAndFromLab)
         std::uint16_t ourInk[4] = {};
         std::uint16_t theirInk[4] = {};
         ASSERT_EQ(nxoTranslatePixel(inWords, ourInk, fromLab, 2), nxoNoErr);
-        cmsDoTransform(fromLabOracle, &theirs, theirInk, 1);
+        cmsDoTransform(oracles.fromLab, &theirs, theirInk, 1);
         from.add(ciede2000(meter(ourInk), meter(theirInk)));
     }
     EXPECT_LE(to.worst, 0.5);
@@ -264,8 +261,6 @@ TEST_P(PrinterChains, CmykToAndFromLab)
     EXPECT_LE(from.mean(), 0.05);
     std::printf("intent %d: to Lab worst %.4f mean %.5f, from Lab worst %.4f mean %.5f\n", intent, to.worst, to.mean(),
                 from.worst, from.mean());
-    cmsDeleteTransform(toLabOracle);
-    cmsDeleteTransform(fromLabOracle);
     nxoDeleteTransform(toLab);
     nxoDeleteTransform(fromLab);
     cmsCloseProfile(labProfile);
