@@ -209,6 +209,13 @@ void DeviceController::deviceConnected()
     setStep(kStepReady, true);
 }
 
+bool DeviceController::resumeOrStartReady(bool notify)
+{
+    const bool fresh = currentStep == kStepNoDevice || currentStep == kStepError;
+    setStep(fresh ? kStepReady : currentStep, notify);
+    return fresh;
+}
+
 void DeviceController::listenerAddedWhileDisconnected(IDeviceControllerListener* listener)
 {
     currentStep = kStepNoDevice;

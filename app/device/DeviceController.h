@@ -117,6 +117,9 @@ protected:
     virtual void listenerAddedWhileConnected(IDeviceControllerListener* listener);
     // setStep(kStepReady, true): a connected device starts over.
     virtual void deviceConnected();
+    // For instruments that keep their step over a reconnection: Ready after no
+    // device or an error, else the step it was at; true when it started at Ready.
+    bool resumeOrStartReady(bool notify);
     // Step 0 without notice; the new listener alone hears it.
     virtual void listenerAddedWhileDisconnected(IDeviceControllerListener* listener);
     // setStep(0, true).

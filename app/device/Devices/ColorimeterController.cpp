@@ -46,15 +46,13 @@ bool ColorimeterController::handleResponse(const CommandResponse& response)
 
 void ColorimeterController::listenerAddedWhileConnected(IDeviceControllerListener* listener)
 {
-    if (step() == kStepNoDevice || step() == kStepError)
-        setStep(kStepReady, false);
+    resumeOrStartReady(false);
     listener->deviceControllerDidChangeStep(this, step());
 }
 
 void ColorimeterController::deviceConnected()
 {
-    const bool fresh = step() == kStepNoDevice || step() == kStepError;
-    setStep(fresh ? kStepReady : step(), true);
+    resumeOrStartReady(true);
 }
 
 void ColorimeterController::performStep()

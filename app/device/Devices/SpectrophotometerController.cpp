@@ -102,23 +102,16 @@ void SpectrophotometerController::calibrationStatusChanged(int status)
 
 void SpectrophotometerController::listenerAddedWhileConnected(IDeviceControllerListener* listener)
 {
-    if (step() != kStepNoDevice && step() != kStepError) {
-        listener->deviceControllerDidChangeStep(this, step());
-        return;
-    }
-    setStep(kStepReady, false);
-    listener->deviceControllerDidChangeStep(this, kStepReady);
-    sendConnectionSettings();
+    const bool fresh = resumeOrStartReady(false);
+    listener->deviceControllerDidChangeStep(this, step());
+    if (fresh)
+        sendConnectionSettings();
 }
 
 void SpectrophotometerController::deviceConnected()
 {
-    if (step() == kStepNoDevice || step() == kStepError) {
-        setStep(kStepReady, true);
+    if (resumeOrStartReady(true))
         sendConnectionSettings();
-    } else {
-        setStep(step(), true);
-    }
 }
 
 void SpectrophotometerController::performStep()
