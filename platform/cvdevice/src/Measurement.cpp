@@ -110,17 +110,8 @@ CVMeasurementRef CVMeasurementCreate(CVStringRef mode)
     return m;
 }
 
-CVResult CVMeasurementSetMode(CVMeasurementRef measurement, CVStringRef mode)
-{
-    auto* m = checked<MeasurementObject>(measurement);
-    return m ? setTypedField<StringObject>(m->mode, mode) : CVGetLastError();
-}
-
-CVStringRef CVMeasurementGetMode(CVMeasurementRef measurement)
-{
-    auto* m = checked<MeasurementObject>(measurement);
-    return m ? m->mode : nullptr;
-}
+CV_RECORD_SETTER(MeasurementObject, StringObject, CVMeasurementSetMode, mode)
+CV_RECORD_GETTER(MeasurementObject, CVMeasurementGetMode, mode)
 
 CVResult CVMeasurementAddColor(CVMeasurementRef measurement, CVMeasurementColorRef color)
 {
@@ -187,17 +178,8 @@ CVArrayRef CVMeasurementCopyColorValuesForColorSpace(CVMeasurementRef measuremen
     return copyArray(static_cast<const ArrayObject*>(c->values));
 }
 
-CVResult CVMeasurementSetAttribute(CVMeasurementRef measurement, CVStringRef key, CVTypeRef value)
-{
-    auto* m = checked<MeasurementObject>(measurement);
-    return m ? setKeyedValue(m->attributes, key, value) : CVGetLastError();
-}
-
-CVTypeRef CVMeasurementGetAttribute(CVMeasurementRef measurement, CVStringRef key)
-{
-    auto* m = checked<MeasurementObject>(measurement);
-    return m ? getKeyedValue(m->attributes, key) : nullptr;
-}
+CV_RECORD_KEYED_SETTER(MeasurementObject, CVMeasurementSetAttribute, attributes)
+CV_RECORD_KEYED_GETTER(MeasurementObject, CVMeasurementGetAttribute, attributes)
 
 // ---- Colours ----
 
@@ -213,11 +195,7 @@ CVMeasurementColorRef CVMeasurementColorCreate(CVStringRef colorSpace)
     return newColor(colorSpace);
 }
 
-CVStringRef CVMeasurementColorGetColorSpace(CVMeasurementColorRef color)
-{
-    auto* c = checked<ColorObject>(color);
-    return c ? c->space : nullptr;
-}
+CV_RECORD_GETTER(ColorObject, CVMeasurementColorGetColorSpace, space)
 
 CVResult CVMeasurementColorSetValues(CVMeasurementColorRef color, CVArrayRef values)
 {
@@ -248,11 +226,7 @@ CVResult CVMeasurementColorSetDoubleValues(CVMeasurementColorRef color, const do
     return setLastError(kCVSuccess);
 }
 
-CVArrayRef CVMeasurementColorGetValues(CVMeasurementColorRef color)
-{
-    auto* c = checked<ColorObject>(color);
-    return c ? c->values : nullptr;
-}
+CV_RECORD_GETTER(ColorObject, CVMeasurementColorGetValues, values)
 
 size_t CVMeasurementColorGetNumberOfValues(CVMeasurementColorRef color)
 {
@@ -278,22 +252,8 @@ double* CVMeasurementColorCopyDoubleValues(CVMeasurementColorRef color)
     return buffer;
 }
 
-CVResult CVMeasurementColorSetAttribute(CVMeasurementColorRef color, CVStringRef key, CVTypeRef value)
-{
-    auto* c = checked<ColorObject>(color);
-    return c ? setKeyedValue(c->attributes, key, value) : CVGetLastError();
-}
-
-CVTypeRef CVMeasurementColorGetAttribute(CVMeasurementColorRef color, CVStringRef key)
-{
-    auto* c = checked<ColorObject>(color);
-    return c ? getKeyedValue(c->attributes, key) : nullptr;
-}
-
-CVDictionaryRef CVMeasurementColorGetAttributes(CVMeasurementColorRef color)
-{
-    auto* c = checked<ColorObject>(color);
-    return c ? c->attributes : nullptr;
-}
+CV_RECORD_KEYED_SETTER(ColorObject, CVMeasurementColorSetAttribute, attributes)
+CV_RECORD_KEYED_GETTER(ColorObject, CVMeasurementColorGetAttribute, attributes)
+CV_RECORD_GETTER(ColorObject, CVMeasurementColorGetAttributes, attributes)
 
 } // extern "C"
