@@ -75,13 +75,7 @@ size_t CVMeasurementSetGetCount(CVMeasurementSetRef set)
 CVMeasurementRef CVMeasurementSetGetMeasurementAtIndex(CVMeasurementSetRef set, size_t index)
 {
     auto* s = checked<MeasurementSetObject>(set);
-    if (!s)
-        return nullptr;
-    if (index >= s->measurements.size()) {
-        setLastError(kCVErrorOutOfRange);
-        return nullptr;
-    }
-    return s->measurements[index];
+    return s ? itemAtIndex(s->measurements, index) : nullptr;
 }
 
 CVResult CVMeasurementSetAddMeasurement(CVMeasurementSetRef set, CVMeasurementRef measurement)
@@ -131,13 +125,7 @@ size_t CVMeasurementGetColorCount(CVMeasurementRef measurement)
 CVMeasurementColorRef CVMeasurementGetColorAtIndex(CVMeasurementRef measurement, size_t index)
 {
     auto* m = checked<MeasurementObject>(measurement);
-    if (!m)
-        return nullptr;
-    if (index >= m->colors.size()) {
-        setLastError(kCVErrorOutOfRange);
-        return nullptr;
-    }
-    return m->colors[index];
+    return m ? itemAtIndex(m->colors, index) : nullptr;
 }
 
 CVMeasurementColorRef CVMeasurementGetColorForColorSpace(CVMeasurementRef measurement, CVStringRef space)
