@@ -66,26 +66,8 @@ CVMeasurementSetRef CVMeasurementSetCreate(void)
     return newMeasurementSet();
 }
 
-size_t CVMeasurementSetGetCount(CVMeasurementSetRef set)
-{
-    auto* s = checked<MeasurementSetObject>(set);
-    return s ? s->measurements.size() : 0;
-}
-
-CVMeasurementRef CVMeasurementSetGetMeasurementAtIndex(CVMeasurementSetRef set, size_t index)
-{
-    auto* s = checked<MeasurementSetObject>(set);
-    return s ? itemAtIndex(s->measurements, index) : nullptr;
-}
-
-CVResult CVMeasurementSetAddMeasurement(CVMeasurementSetRef set, CVMeasurementRef measurement)
-{
-    auto* s = checked<MeasurementSetObject>(set);
-    if (!s || !checked<MeasurementObject>(measurement))
-        return CVGetLastError();
-    s->measurements.push_back(retainStored(measurement));
-    return kCVSuccess;
-}
+CV_RECORD_LIST(MeasurementSetObject, MeasurementObject, measurements, CVMeasurementSetGetCount,
+               CVMeasurementSetGetMeasurementAtIndex, CVMeasurementSetAddMeasurement)
 
 // ---- Measurements ----
 
@@ -107,26 +89,8 @@ CVMeasurementRef CVMeasurementCreate(CVStringRef mode)
 CV_RECORD_SETTER(MeasurementObject, StringObject, CVMeasurementSetMode, mode)
 CV_RECORD_GETTER(MeasurementObject, CVMeasurementGetMode, mode)
 
-CVResult CVMeasurementAddColor(CVMeasurementRef measurement, CVMeasurementColorRef color)
-{
-    auto* m = checked<MeasurementObject>(measurement);
-    if (!m || !checked<ColorObject>(color))
-        return CVGetLastError();
-    m->colors.push_back(retainStored(color));
-    return kCVSuccess;
-}
-
-size_t CVMeasurementGetColorCount(CVMeasurementRef measurement)
-{
-    auto* m = checked<MeasurementObject>(measurement);
-    return m ? m->colors.size() : 0;
-}
-
-CVMeasurementColorRef CVMeasurementGetColorAtIndex(CVMeasurementRef measurement, size_t index)
-{
-    auto* m = checked<MeasurementObject>(measurement);
-    return m ? itemAtIndex(m->colors, index) : nullptr;
-}
+CV_RECORD_LIST(MeasurementObject, ColorObject, colors, CVMeasurementGetColorCount, CVMeasurementGetColorAtIndex,
+               CVMeasurementAddColor)
 
 CVMeasurementColorRef CVMeasurementGetColorForColorSpace(CVMeasurementRef measurement, CVStringRef space)
 {

@@ -61,6 +61,28 @@ CVTypeRef getKeyedValue(CVDictionaryRef dictionary, CVStringRef key);
         return r ? cvd::getKeyedValue(r->field, key) : nullptr;                                                        \
     }
 
+// The count, the lookup by index and the append of a list field of live
+// Items, each item retained by the record.
+#define CV_RECORD_LIST(Record, Item, field, countFunction, atIndexFunction, addFunction)                               \
+    size_t countFunction(CVTypeRef record)                                                                             \
+    {                                                                                                                  \
+        auto* r = cvd::checked<Record>(record);                                                                        \
+        return r ? r->field.size() : 0;                                                                                \
+    }                                                                                                                  \
+    CVTypeRef atIndexFunction(CVTypeRef record, size_t index)                                                          \
+    {                                                                                                                  \
+        auto* r = cvd::checked<Record>(record);                                                                        \
+        return r ? cvd::itemAtIndex(r->field, index) : nullptr;                                                        \
+    }                                                                                                                  \
+    CVResult addFunction(CVTypeRef record, CVTypeRef item)                                                             \
+    {                                                                                                                  \
+        auto* r = cvd::checked<Record>(record);                                                                        \
+        if (!r || !cvd::checked<Item>(item))                                                                           \
+            return CVGetLastError();                                                                                   \
+        r->field.push_back(cvd::retainStored(item));                                                                   \
+        return kCVSuccess;                                                                                             \
+    }
+
 // Sets one key of the field's dictionary (a null value removes it).
 #define CV_RECORD_KEYED_SETTER(Record, function, field)                                                                \
     CVResult function(CVTypeRef record, CVStringRef key, CVTypeRef value)                                              \

@@ -73,6 +73,17 @@ TEST_F(Objects, RecordFieldsTakeOnlyTheirRecordAndTheirKindOfValue)
     EXPECT_EQ(CVDeviceCommandGetData(command), data.get());
     EXPECT_EQ(CVDeviceCommandSetData(command, nullptr), kCVSuccess);
     EXPECT_EQ(CVDeviceCommandGetData(command), nullptr);
+
+    // A list field takes only its kind of item and is bounds-checked.
+    Ref measurement(CVMeasurementCreate(S("SingleEmission")));
+    Ref color(CVMeasurementColorCreate(S("XYZ")));
+    EXPECT_EQ(CVMeasurementAddColor(measurement, number), kCVErrorWrongType);
+    EXPECT_EQ(CVMeasurementAddColor(command, color), kCVErrorWrongType);
+    EXPECT_EQ(CVMeasurementAddColor(measurement, color), kCVSuccess);
+    EXPECT_EQ(CVMeasurementGetColorCount(measurement), 1u);
+    EXPECT_EQ(CVMeasurementGetColorAtIndex(measurement, 0), color.get());
+    EXPECT_EQ(CVMeasurementGetColorAtIndex(measurement, 1), nullptr);
+    EXPECT_EQ(CVGetLastError(), kCVErrorOutOfRange);
 }
 
 TEST_F(Objects, DynamicCastChecksTheTypeName)
