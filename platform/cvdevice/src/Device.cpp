@@ -44,6 +44,19 @@ bool sameValue(CVTypeRef a, CVTypeRef b)
     return (!a && !b) || (a && b && CVEqual(a, b));
 }
 
+// The fields that may be unset, and the flag that a change of each raises.
+const struct {
+    CVTypeRef DeviceObject::*field;
+    uint32_t flag;
+} kOptionalFields[] = {
+    {&DeviceObject::mode, kCVDeviceChangedMode},
+    {&DeviceObject::modes, kCVDeviceChangedModes},
+    {&DeviceObject::serialNumber, kCVDeviceChangedSerialNumber},
+    {&DeviceObject::lockHolder, kCVDeviceChangedLockHolder},
+    {&DeviceObject::serviceVersion, kCVDeviceChangedServiceVersion},
+    {&DeviceObject::name, kCVDeviceChangedName},
+};
+
 } // namespace
 
 uint32_t deviceDifferences(const DeviceObject* before, const DeviceObject* after)
@@ -54,18 +67,10 @@ uint32_t deviceDifferences(const DeviceObject* before, const DeviceObject* after
     if (before->connected != after->connected || before->enabled != after->enabled
         || before->available != after->available || before->proxy != after->proxy)
         flags |= kCVDeviceChangedConnection;
-    if (!sameValue(before->mode, after->mode))
-        flags |= kCVDeviceChangedMode;
-    if (!sameValue(before->modes, after->modes))
-        flags |= kCVDeviceChangedModes;
-    if (!sameValue(before->serialNumber, after->serialNumber))
-        flags |= kCVDeviceChangedSerialNumber;
-    if (!sameValue(before->lockHolder, after->lockHolder))
-        flags |= kCVDeviceChangedLockHolder;
-    if (!sameValue(before->serviceVersion, after->serviceVersion))
-        flags |= kCVDeviceChangedServiceVersion;
-    if (!sameValue(before->name, after->name))
-        flags |= kCVDeviceChangedName;
+    for (const auto& optional : kOptionalFields) {
+        if (!sameValue(before->*optional.field, after->*optional.field))
+            flags |= optional.flag;
+    }
     if (before->softwareMeasurement != after->softwareMeasurement)
         flags |= kCVDeviceChangedSoftwareMeasurement;
     if (!CVEqual(before->attributes, after->attributes))
@@ -77,18 +82,10 @@ uint32_t deviceInitialChanges(const DeviceObject* device)
 {
     uint32_t flags = kCVDeviceChangedCalibrationStatus | kCVDeviceChangedConnection
                      | kCVDeviceChangedSoftwareMeasurement | kCVDeviceChangedAttributes;
-    if (device->mode)
-        flags |= kCVDeviceChangedMode;
-    if (device->modes)
-        flags |= kCVDeviceChangedModes;
-    if (device->serialNumber)
-        flags |= kCVDeviceChangedSerialNumber;
-    if (device->lockHolder)
-        flags |= kCVDeviceChangedLockHolder;
-    if (device->serviceVersion)
-        flags |= kCVDeviceChangedServiceVersion;
-    if (device->name)
-        flags |= kCVDeviceChangedName;
+    for (const auto& optional : kOptionalFields) {
+        if (device->*optional.field)
+            flags |= optional.flag;
+    }
     return flags;
 }
 
