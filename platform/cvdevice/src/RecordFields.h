@@ -1,4 +1,4 @@
-// Checked assignment of record fields from the C interface.
+// Checked access to record fields from the C interface.
 #pragma once
 
 #include "Values.h"
@@ -61,6 +61,14 @@ CVTypeRef getKeyedValue(CVDictionaryRef dictionary, CVStringRef key);
         return r ? cvd::getKeyedValue(r->field, key) : nullptr;                                                        \
     }
 
+// Sets one key of the field's dictionary (a null value removes it).
+#define CV_RECORD_KEYED_SETTER(Record, function, field)                                                                \
+    CVResult function(CVTypeRef record, CVStringRef key, CVTypeRef value)                                              \
+    {                                                                                                                  \
+        auto* r = cvd::checked<Record>(record);                                                                        \
+        return r ? cvd::setKeyedValue(r->field, key, value) : CVGetLastError();                                        \
+    }
+
 // The count, the lookup by index and the append of a list field of live
 // Items, each item retained by the record.
 #define CV_RECORD_LIST(Record, Item, field, countFunction, atIndexFunction, addFunction)                               \
@@ -81,12 +89,4 @@ CVTypeRef getKeyedValue(CVDictionaryRef dictionary, CVStringRef key);
             return CVGetLastError();                                                                                   \
         r->field.push_back(cvd::retainStored(item));                                                                   \
         return kCVSuccess;                                                                                             \
-    }
-
-// Sets one key of the field's dictionary (a null value removes it).
-#define CV_RECORD_KEYED_SETTER(Record, function, field)                                                                \
-    CVResult function(CVTypeRef record, CVStringRef key, CVTypeRef value)                                              \
-    {                                                                                                                  \
-        auto* r = cvd::checked<Record>(record);                                                                        \
-        return r ? cvd::setKeyedValue(r->field, key, value) : CVGetLastError();                                        \
     }
