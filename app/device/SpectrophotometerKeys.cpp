@@ -1,52 +1,43 @@
 #include "device/SpectrophotometerKeys.h"
 
+#include "device/FrameworkText.h"
+
 #include <cvdevice/CVKeys.h>
-#include <cvdevice/CVValues.h>
 
 namespace CalvoraDevice {
 
-namespace {
-
 // The framework's constants are ready before any initialiser of the program runs.
-std::string word(CVStringRef constant)
-{
-    const char* text = CVStringGetCString(constant);
-    return text ? text : "";
-}
+const std::string kCVDeviceIdentifierVuPro = textOf(::kCVDeviceIdentifierVuPro);
+const std::string kCVDeviceIdentifierHuemaro = textOf(::kCVDeviceIdentifierHuemaro);
 
-} // namespace
+const std::string kCVDeviceCommandClearCalibration = textOf(::kCVDeviceCommandClearCalibration);
+const std::string kCVDeviceCommandArgSource = textOf(::kCVDeviceCommandArgSource);
+const std::string kCVDeviceCommandArgHardware = textOf(::kCVDeviceCommandArgHardware);
 
-const std::string kCVDeviceIdentifierVuPro = word(::kCVDeviceIdentifierVuPro);
-const std::string kCVDeviceIdentifierHuemaro = word(::kCVDeviceIdentifierHuemaro);
+const std::string kCVDeviceModeSpotReflectance = textOf(::kCVDeviceModeSpotReflectance);
+const std::string kCVDeviceModeScanningReflectance = textOf(::kCVDeviceModeScanningReflectance);
+const std::string kCVDeviceModeSpotEmission = textOf(::kCVDeviceModeSpotEmission);
+const std::string kCVDeviceModeSpotAmbientLight = textOf(::kCVDeviceModeSpotAmbientLight);
+const std::string kCVDeviceModeSpotReflectanceDual = textOf(::kCVDeviceModeSpotReflectanceDual);
+const std::string kCVDeviceModeScanningReflectanceDual = textOf(::kCVDeviceModeScanningReflectanceDual);
 
-const std::string kCVDeviceCommandClearCalibration = word(::kCVDeviceCommandClearCalibration);
-const std::string kCVDeviceCommandArgSource = word(::kCVDeviceCommandArgSource);
-const std::string kCVDeviceCommandArgHardware = word(::kCVDeviceCommandArgHardware);
-
-const std::string kCVDeviceModeSpotReflectance = word(::kCVDeviceModeSpotReflectance);
-const std::string kCVDeviceModeScanningReflectance = word(::kCVDeviceModeScanningReflectance);
-const std::string kCVDeviceModeSpotEmission = word(::kCVDeviceModeSpotEmission);
-const std::string kCVDeviceModeSpotAmbientLight = word(::kCVDeviceModeSpotAmbientLight);
-const std::string kCVDeviceModeSpotReflectanceDual = word(::kCVDeviceModeSpotReflectanceDual);
-const std::string kCVDeviceModeScanningReflectanceDual = word(::kCVDeviceModeScanningReflectanceDual);
-
-const std::string kCVDeviceAttributeCalibratesOnButtonPress = word(::kCVDeviceAttributeCalibratesOnButtonPress);
-const std::string kCVDeviceAttributeIlluminationMode = word(::kCVDeviceAttributeIlluminationMode);
-const std::string kCVDeviceTrue = word(::kCVDeviceTrue);
-const std::string kCVDeviceFalse = word(::kCVDeviceFalse);
-const std::string kCVDeviceHardwareRevision = word(::kCVDeviceHardwareRevision);
+const std::string kCVDeviceAttributeCalibratesOnButtonPress = textOf(::kCVDeviceAttributeCalibratesOnButtonPress);
+const std::string kCVDeviceAttributeIlluminationMode = textOf(::kCVDeviceAttributeIlluminationMode);
+const std::string kCVDeviceTrue = textOf(::kCVDeviceTrue);
+const std::string kCVDeviceFalse = textOf(::kCVDeviceFalse);
+const std::string kCVDeviceHardwareRevision = textOf(::kCVDeviceHardwareRevision);
 const std::string kCVDeviceVuProAttributeOnMeasurementSuccessNoLedIndication =
-    word(::kCVDeviceVuProAttributeOnMeasurementSuccessNoLedIndication);
-const std::string kCVDeviceVuProAttributeScanningDirection = word(::kCVDeviceVuProAttributeScanningDirection);
-const std::string kCVDeviceVuProAttributeRecognition = word(::kCVDeviceVuProAttributeRecognition);
-const std::string kCVDeviceVuProRecognitionBasic = word(::kCVDeviceVuProRecognitionBasic);
+    textOf(::kCVDeviceVuProAttributeOnMeasurementSuccessNoLedIndication);
+const std::string kCVDeviceVuProAttributeScanningDirection = textOf(::kCVDeviceVuProAttributeScanningDirection);
+const std::string kCVDeviceVuProAttributeRecognition = textOf(::kCVDeviceVuProAttributeRecognition);
+const std::string kCVDeviceVuProRecognitionBasic = textOf(::kCVDeviceVuProRecognitionBasic);
 
-const std::string kCVDeviceVuProFeatureHasUVCutFilter = word(::kCVDeviceVuProFeatureHasUVCutFilter);
-const std::string kCVDeviceVuProFeatureHasZebraRulerSensor = word(::kCVDeviceVuProFeatureHasZebraRulerSensor);
-const std::string kCVDeviceVuProFeatureHasIndicatorLed = word(::kCVDeviceVuProFeatureHasIndicatorLed);
-const std::string kCVDeviceVuProFeatureHasAmbientLight = word(::kCVDeviceVuProFeatureHasAmbientLight);
-const std::string kCVDeviceVuProFeatureHasLowResolution = word(::kCVDeviceVuProFeatureHasLowResolution);
-const std::string kCVDeviceVuProFeatureHasUVLed = word(::kCVDeviceVuProFeatureHasUVLed);
-const std::string kCVDeviceVuProFeatureHasWavelengthLed = word(::kCVDeviceVuProFeatureHasWavelengthLed);
+const std::string kCVDeviceVuProFeatureHasUVCutFilter = textOf(::kCVDeviceVuProFeatureHasUVCutFilter);
+const std::string kCVDeviceVuProFeatureHasZebraRulerSensor = textOf(::kCVDeviceVuProFeatureHasZebraRulerSensor);
+const std::string kCVDeviceVuProFeatureHasIndicatorLed = textOf(::kCVDeviceVuProFeatureHasIndicatorLed);
+const std::string kCVDeviceVuProFeatureHasAmbientLight = textOf(::kCVDeviceVuProFeatureHasAmbientLight);
+const std::string kCVDeviceVuProFeatureHasLowResolution = textOf(::kCVDeviceVuProFeatureHasLowResolution);
+const std::string kCVDeviceVuProFeatureHasUVLed = textOf(::kCVDeviceVuProFeatureHasUVLed);
+const std::string kCVDeviceVuProFeatureHasWavelengthLed = textOf(::kCVDeviceVuProFeatureHasWavelengthLed);
 
 } // namespace CalvoraDevice

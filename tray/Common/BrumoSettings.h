@@ -89,8 +89,6 @@ public:
     void writeDefaults();
 
 private:
-    QVariant value(const char* key, const QVariant& defaultValue) const;
-
     mutable QSettings store;
 };
 

@@ -1,19 +1,16 @@
 #include "ProductVariant.h"
 
-#include <QObject>
+#include "ProductTable.h"
 
-#include <initializer_list>
+#include <QObject>
 
 namespace ProductVariant {
 
 namespace {
 
-bool isOneOf(int productId, std::initializer_list<int> ids)
+bool has(int productId, ProductTable::Feature feature)
 {
-    for (int id : ids)
-        if (id == productId)
-            return true;
-    return false;
+    return ProductTable::product(productId).has(feature);
 }
 
 } // namespace
@@ -25,102 +22,46 @@ QString organisationName()
 
 QString trayLoggerFileName(int productId)
 {
-    switch (productId) {
-    case 1:
-        return QStringLiteral("HuemaroCreateTrayLogger.txt");
-    case 2:
-        return QStringLiteral("HuemaroDesignTrayLogger.txt");
-    case 5:
-        return QStringLiteral("VeliskTrayLogger.txt");
-    case 8:
-        return QStringLiteral("HuemaroDisplayTrayLogger.txt");
-    case 9:
-        return QStringLiteral("VuProfilerTrayLogger.txt");
-    case 10:
-        return QStringLiteral("VuProfilerD2TarvelEditionTrayLogger.txt");
-    case 11:
-        return QStringLiteral("HuemaroBellunTrayLogger.txt");
-    default:
-        return QStringLiteral("VuProfilerD2TarvelEditionLogger.txt");
-    }
+    return QString::fromLatin1(ProductTable::product(productId).trayLoggerFileName);
 }
 
 QString mainApplicationName(int productId)
 {
-    switch (productId) {
-    case 8:
-        return QStringLiteral("HuemaroDisplay");
-    case 9:
-        return QStringLiteral("VuProfiler");
-    case 10:
-        return QStringLiteral("VuProfilerD2TarvelEdition");
-    case 11:
-        return QStringLiteral("Huemaro Bellun");
-    default:
-        return QString();
-    }
+    // A display-profiling product's calibration program is the tray's main one.
+    return isDisplayProfilingProduct(productId)
+               ? QString::fromLatin1(ProductTable::product(productId).displayCalibrationProgram)
+               : QString();
 }
 
 QString productFolderName(int productId)
 {
-    switch (productId) {
-    case 8:
-        return QStringLiteral("HuemaroDisplay");
-    case 9:
-        return QStringLiteral("VUProfiler");
-    case 10:
-        return QStringLiteral("VuProfilerD2TarvelEdition");
-    case 11:
-        return QStringLiteral("HuemaroBellun");
-    default:
-        return QString();
-    }
+    return QString::fromLatin1(ProductTable::product(productId).productFolderName);
 }
 
 QString deviceReadyName(int productId)
 {
-    switch (productId) {
-    case 8:
-        return QStringLiteral("Huemaro");
-    case 9:
-    case 10:
-        return QStringLiteral("VuDisplay");
-    case 11:
-        return QStringLiteral("HuemaroBellun");
-    default:
-        return QString();
-    }
+    return QString::fromLatin1(ProductTable::product(productId).deviceReadyName);
 }
 
 QString flareMeasurementsKey(int productId)
 {
-    return isOneOf(productId, {6, 8, 11}) ? QStringLiteral("FlareMeasurements") : QStringLiteral("FlareMeasurement");
+    return has(productId, ProductTable::PluralFlareKey) ? QStringLiteral("FlareMeasurements")
+                                                        : QStringLiteral("FlareMeasurement");
 }
 
 QString launchMenuCaption(int productId)
 {
-    switch (productId) {
-    case 8:
-        return QObject::tr("Launch Huemaro Display...", "MenuItem");
-    case 9:
-        return QObject::tr("Launch VuProfiler...", "MenuItem");
-    case 10:
-        return QObject::tr("Launch VuProfilerD2TarvelEdition...", "MenuItem");
-    case 11:
-        return QObject::tr("Launch Huemaro Bellun...", "MenuItem");
-    default:
-        return QObject::tr("&Profile my Display...", "MenuItem");
-    }
+    return QObject::tr(ProductTable::product(productId).launchMenuCaption, "MenuItem");
 }
 
 QString displayNameFormat(int productId)
 {
-    return isOneOf(productId, {9, 10, 11}) ? QObject::tr("DISPLAY%1") : QObject::tr("Display %1");
+    return has(productId, ProductTable::CapitalDisplayNames) ? QObject::tr("DISPLAY%1") : QObject::tr("Display %1");
 }
 
 bool isDisplayProfilingProduct(int productId)
 {
-    return isOneOf(productId, {8, 9, 10, 11});
+    return has(productId, ProductTable::DisplayProfiling);
 }
 
 bool isNotDisplayProfilingProduct(int productId)
@@ -130,41 +71,38 @@ bool isNotDisplayProfilingProduct(int productId)
 
 bool showsDisplayCalibrationLaunch(int productId)
 {
-    return isOneOf(productId, {1, 2, 5, 8, 9, 10, 11});
+    return has(productId, ProductTable::DisplayCalibrationLaunch);
 }
 
 bool showsAmbientMonitoringDisabled(int productId)
 {
-    return isOneOf(productId, {8, 9});
+    return has(productId, ProductTable::AmbientMonitoringDisabledEntry);
 }
 
 bool showsPreferences(int productId)
 {
-    return isOneOf(productId, {8, 9, 11});
+    return has(productId, ProductTable::PreferencesEntry);
 }
 
 bool showsCreatePalette(int productId)
 {
-    return !isOneOf(productId, {4, 6, 7, 8, 9, 10, 11});
+    return has(productId, ProductTable::CreatePaletteEntry);
 }
 
 bool isVuProfilerProduct(int productId)
 {
-    return isOneOf(productId, {9, 10});
+    return has(productId, ProductTable::VuProfilerFamily);
 }
 
 bool usesColorimeterAmbientSource(int deviceType, int productId)
 {
-    if (isOneOf(productId, {8, 9}))
-        return deviceType == 7;
-    if (productId == 10)
-        return deviceType == 1 || deviceType == 7;
-    return false;
+    return (deviceType == 7 && has(productId, ProductTable::AmbientFromDisplayColorimeter))
+           || (deviceType == 1 && has(productId, ProductTable::AmbientFromVuDisplayColorimeter));
 }
 
 bool usesSystemAmbientSensors(bool operatingSystemTestPassed, int productId)
 {
-    return operatingSystemTestPassed && productId == 6;
+    return operatingSystemTestPassed && has(productId, ProductTable::AmbientFromSystemSensors);
 }
 
 } // namespace ProductVariant

@@ -8,6 +8,19 @@ namespace {
 // Consecutive resizes that may ask the layout for more height.
 constexpr int kResizeLimit = 10;
 
+// The label's hint for its unwrapped text (wrapping only ever adds height),
+// at least as high as the wrapped text last needed.
+template <class LabelHint>
+QSize unwrappedHint(WideWrapLabel* label, int minimumHeight, LabelHint labelHint)
+{
+    label->setWordWrap(false);
+    QSize hint = labelHint();
+    label->setWordWrap(true);
+    if (minimumHeight > 0)
+        hint.setHeight(qMax(hint.height(), minimumHeight));
+    return hint;
+}
+
 } // namespace
 
 WideWrapLabel::WideWrapLabel(QWidget* parent)
@@ -18,25 +31,12 @@ WideWrapLabel::WideWrapLabel(QWidget* parent)
 
 QSize WideWrapLabel::sizeHint() const
 {
-    // The hint of the unwrapped text; wrapping only ever adds height.
-    auto* self = const_cast<WideWrapLabel*>(this);
-    self->setWordWrap(false);
-    QSize hint = QLabel::sizeHint();
-    self->setWordWrap(true);
-    if (minimumHeight > 0)
-        hint.setHeight(qMax(hint.height(), minimumHeight));
-    return hint;
+    return unwrappedHint(const_cast<WideWrapLabel*>(this), minimumHeight, [this] { return QLabel::sizeHint(); });
 }
 
 QSize WideWrapLabel::minimumSizeHint() const
 {
-    auto* self = const_cast<WideWrapLabel*>(this);
-    self->setWordWrap(false);
-    QSize hint = QLabel::minimumSizeHint();
-    self->setWordWrap(true);
-    if (minimumHeight > 0)
-        hint.setHeight(qMax(hint.height(), minimumHeight));
-    return hint;
+    return unwrappedHint(const_cast<WideWrapLabel*>(this), minimumHeight, [this] { return QLabel::minimumSizeHint(); });
 }
 
 int WideWrapLabel::heightForWidth(int width) const

@@ -6,18 +6,39 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 
-namespace {
+template <class Button>
+WrapButtonBase<Button>::WrapButtonBase(QWidget* parent, int spacing, int labelStretch)
+    : Button(parent)
+    , textLabel(new WideWrapLabel(this))
+    , mark(new Button(this))
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    row->addWidget(mark);
+    row->addWidget(textLabel, labelStretch);
+    mark->installEventFilter(this);
+    textLabel->installEventFilter(this);
+}
+
+template <class Button>
+void WrapButtonBase<Button>::setWrappedText(const QString& text)
+{
+    textLabel->setText(text);
+    this->setText(text);
+}
 
 // Clicks on the label or the indicator of an enabled button act on the
 // button: a release toggles it, a press or double click only counts as taken.
-bool filterClick(QAbstractButton* button, QObject* label, QObject* indicator, QObject* watched, QEvent* event)
+template <class Button>
+bool WrapButtonBase<Button>::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!button->isEnabled() || (watched != label && watched != indicator))
+    if (!this->isEnabled() || (watched != textLabel && watched != mark))
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonRelease:
-        button->toggle();
-        emit button->released();
+        this->toggle();
+        emit this->released();
         return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -27,59 +48,43 @@ bool filterClick(QAbstractButton* button, QObject* label, QObject* indicator, QO
     }
 }
 
-} // namespace
+template <class Button>
+void WrapButtonBase<Button>::mousePressEvent(QMouseEvent* event)
+{
+    event->ignore();
+}
 
+template <class Button>
+void WrapButtonBase<Button>::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->ignore();
+}
+
+template <class Button>
+void WrapButtonBase<Button>::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->ignore();
+}
+
+template <class Button>
+void WrapButtonBase<Button>::mouseMoveEvent(QMouseEvent* event)
+{
+    event->ignore();
+}
+
+template <class Button>
+void WrapButtonBase<Button>::paintEvent(QPaintEvent*)
+{
+}
+
+template class WrapButtonBase<QCheckBox>;
+template class WrapButtonBase<QRadioButton>;
+
+// The VuProfiler products set the label right beside the indicator, at its
+// own width.
 WrapCheckBox::WrapCheckBox(QWidget* parent)
-    : QCheckBox(parent)
-    , textLabel(new WideWrapLabel(this))
-    , mark(new QCheckBox(this))
-{
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(mark);
-    if (ProductVariant::isVuProfilerProduct()) {
-        row->setSpacing(0);
-        row->addWidget(textLabel);
-    } else {
-        row->setSpacing(5);
-        row->addWidget(textLabel, 1);
-    }
-    mark->installEventFilter(this);
-    textLabel->installEventFilter(this);
-}
-
-void WrapCheckBox::setWrappedText(const QString& text)
-{
-    textLabel->setText(text);
-    setText(text);
-}
-
-bool WrapCheckBox::eventFilter(QObject* watched, QEvent* event)
-{
-    return filterClick(this, textLabel, mark, watched, event);
-}
-
-void WrapCheckBox::mousePressEvent(QMouseEvent* event)
-{
-    event->ignore();
-}
-
-void WrapCheckBox::mouseReleaseEvent(QMouseEvent* event)
-{
-    event->ignore();
-}
-
-void WrapCheckBox::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    event->ignore();
-}
-
-void WrapCheckBox::mouseMoveEvent(QMouseEvent* event)
-{
-    event->ignore();
-}
-
-void WrapCheckBox::paintEvent(QPaintEvent*)
+    : WrapButtonBase(parent, ProductVariant::isVuProfilerProduct() ? 0 : 5,
+                     ProductVariant::isVuProfilerProduct() ? 0 : 1)
 {
 }
 
@@ -96,54 +101,10 @@ void WrapCheckBox::nextCheckState()
 }
 
 WrapRadioButton::WrapRadioButton(QWidget* parent)
-    : QRadioButton(parent)
-    , textLabel(new WideWrapLabel(this))
-    , mark(new QRadioButton(this))
+    : WrapButtonBase(parent, 0, 1)
 {
     // Not part of the outer buttons' group.
     mark->setAutoExclusive(false);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    row->addWidget(mark);
-    row->addWidget(textLabel, 1);
-    mark->installEventFilter(this);
-    textLabel->installEventFilter(this);
-}
-
-void WrapRadioButton::setWrappedText(const QString& text)
-{
-    textLabel->setText(text);
-    setText(text);
-}
-
-bool WrapRadioButton::eventFilter(QObject* watched, QEvent* event)
-{
-    return filterClick(this, textLabel, mark, watched, event);
-}
-
-void WrapRadioButton::mousePressEvent(QMouseEvent* event)
-{
-    event->ignore();
-}
-
-void WrapRadioButton::mouseReleaseEvent(QMouseEvent* event)
-{
-    event->ignore();
-}
-
-void WrapRadioButton::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    event->ignore();
-}
-
-void WrapRadioButton::mouseMoveEvent(QMouseEvent* event)
-{
-    event->ignore();
-}
-
-void WrapRadioButton::paintEvent(QPaintEvent*)
-{
 }
 
 void WrapRadioButton::checkStateSet()

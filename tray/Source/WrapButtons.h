@@ -9,51 +9,48 @@
 #include <QCheckBox>
 #include <QRadioButton>
 
-class WrapCheckBox : public QCheckBox {
-    Q_OBJECT
+// What both buttons share: the indicator (a button of the same kind) and the
+// label, whose clicks act on the outer button; the outer button itself takes
+// no mouse events and paints nothing.
+template <class Button>
+class WrapButtonBase : public Button {
 public:
-    explicit WrapCheckBox(QWidget* parent = nullptr);
-
     WideWrapLabel* label() const { return textLabel; }
-    QCheckBox* indicator() const { return mark; }
+    Button* indicator() const { return mark; }
     // The label's and the button's text.
     void setWrappedText(const QString& text);
 
 protected:
+    // The label follows the indicator, `spacing` apart, with that stretch.
+    WrapButtonBase(QWidget* parent, int spacing, int labelStretch);
+
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void checkStateSet() override;
-    void nextCheckState() override;
 
-private:
-    WideWrapLabel* textLabel;
-    QCheckBox* mark;
+    WideWrapLabel* const textLabel;
+    Button* const mark;
 };
 
-class WrapRadioButton : public QRadioButton {
+class WrapCheckBox : public WrapButtonBase<QCheckBox> {
+    Q_OBJECT
+public:
+    explicit WrapCheckBox(QWidget* parent = nullptr);
+
+protected:
+    void checkStateSet() override;
+    void nextCheckState() override;
+};
+
+class WrapRadioButton : public WrapButtonBase<QRadioButton> {
     Q_OBJECT
 public:
     explicit WrapRadioButton(QWidget* parent = nullptr);
 
-    WideWrapLabel* label() const { return textLabel; }
-    QRadioButton* indicator() const { return mark; }
-    void setWrappedText(const QString& text);
-
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void checkStateSet() override;
     void nextCheckState() override;
-
-private:
-    WideWrapLabel* textLabel;
-    QRadioButton* mark;
 };

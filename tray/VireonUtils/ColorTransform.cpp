@@ -79,6 +79,19 @@ EngineTransform createTransform(const QString& sourcePath, const QString& destin
     return error == 0 ? std::move(transform) : nullptr;
 }
 
+// A transform between the shipped Lab profile and a device profile, from Lab
+// or to it; logged when the engine cannot make it.
+EngineTransform transformWithLab(const QString& profilePath, bool fromLab)
+{
+    const QString labPath = ShippedProfiles::labProfilePath();
+    EngineTransform transform = fromLab ? createTransform(labPath, profilePath) : createTransform(profilePath, labPath);
+    if (!transform)
+        displayLog()->error(HUEMARO_SOURCE_POSITION,
+                            QStringLiteral("Error getting the handle for Lab profile: %1 and device profile: %2")
+                                .arg(labPath, profilePath));
+    return transform;
+}
+
 EngineColor transformed(CVTransformRef transform, CVColorRef color)
 {
     if (!color)
@@ -86,6 +99,29 @@ EngineColor transformed(CVTransformRef transform, CVColorRef color)
     int error = 0;
     EngineColor result(CVTransformColor(transform, color, &error));
     return error == 0 ? std::move(result) : nullptr;
+}
+
+// The coordinates of a colour the engine converted: its error, or
+// CV_ERR_INTERNAL when the result has no coordinates.
+int convertedCoordinates(const EngineColor& converted, int error, std::array<double, 3>& values)
+{
+    if (error != 0)
+        return error;
+    return coordinatesOf(converted.get(), values) ? 0 : CV_ERR_INTERNAL;
+}
+
+void setLab(PatchMeasurementData& record, const double* lab)
+{
+    record.L = lab[0];
+    record.a = lab[1];
+    record.b = lab[2];
+}
+
+void setXyz(PatchMeasurementData& record, const double* xyz)
+{
+    record.X = xyz[0];
+    record.Y = xyz[1];
+    record.Z = xyz[2];
 }
 
 } // namespace
@@ -98,11 +134,9 @@ bool ColorTransform::xyzToLab(PatchMeasurementData& record)
     int error = 0;
     const EngineColor lab(CVConvertColor(xyz.get(), CV_COLORSPACE_LAB, &error));
     std::array<double, 3> values{};
-    if (error != 0 || !coordinatesOf(lab.get(), values))
+    if (convertedCoordinates(lab, error, values) != 0)
         return false;
-    record.L = values[0];
-    record.a = values[1];
-    record.b = values[2];
+    setLab(record, values.data());
     return true;
 }
 
@@ -110,9 +144,7 @@ bool ColorTransform::xyzToLabWithWhite(PatchMeasurementData& record, const Patch
 {
     double lab[3];
     nxoXYZToLab(record.X, record.Y, record.Z, lab, white.X, white.Y, white.Z);
-    record.L = lab[0];
-    record.a = lab[1];
-    record.b = lab[2];
+    setLab(record, lab);
     return true;
 }
 
@@ -127,14 +159,10 @@ int ColorTransform::spectrumToLab(PatchMeasurementData& record, const PatchMeasu
     int error = 0;
     const EngineColor lab(CVConvertSpectralToLab(bands.data(), 0, 0, kSpectrumBands, whiteXyz.get(), &error));
     std::array<double, 3> values{};
-    if (error != 0)
-        return error;
-    if (!coordinatesOf(lab.get(), values))
-        return CV_ERR_INTERNAL;
-    record.L = values[0];
-    record.a = values[1];
-    record.b = values[2];
-    return 0;
+    error = convertedCoordinates(lab, error, values);
+    if (error == 0)
+        setLab(record, values.data());
+    return error;
 }
 
 int ColorTransform::spectrumToXyz(PatchMeasurementData& record)
@@ -145,14 +173,10 @@ int ColorTransform::spectrumToXyz(PatchMeasurementData& record)
     int error = 0;
     const EngineColor xyz(CVConvertSpectralToXyz(bands.data(), 0, 0, kSpectrumBands, &error));
     std::array<double, 3> values{};
-    if (error != 0)
-        return error;
-    if (!coordinatesOf(xyz.get(), values))
-        return CV_ERR_INTERNAL;
-    record.X = values[0];
-    record.Y = values[1];
-    record.Z = values[2];
-    return 0;
+    error = convertedCoordinates(xyz, error, values);
+    if (error == 0)
+        setXyz(record, values.data());
+    return error;
 }
 
 double ColorTransform::luxFromSpectrum(const QList<double>& spectrum)
@@ -171,9 +195,7 @@ bool ColorTransform::spectrumToXyzAbsolute(PatchMeasurementData& record)
     double xyz[3];
     if (!bandsOf(record.spectrum, bands) || nxoSpectrumToAbsoluteXYZ(bands.data(), &nxoDefaultWeightSet, xyz) != 0)
         return false;
-    record.X = xyz[0];
-    record.Y = xyz[1];
-    record.Z = xyz[2];
+    setXyz(record, xyz);
     return true;
 }
 
@@ -184,9 +206,7 @@ bool ColorTransform::spectrumToLabAbsolute(PatchMeasurementData& record)
     if (!bandsOf(record.spectrum, bands)
         || nxoSpectrumToAbsoluteColor(bands.data(), &nxoDefaultWeightSet, nxoSigLab, lab) != 0)
         return false;
-    record.L = lab[0];
-    record.a = lab[1];
-    record.b = lab[2];
+    setLab(record, lab);
     return true;
 }
 
@@ -265,14 +285,9 @@ bool ColorTransform::isOutOfGamut(double L, double a, double b, const QString& p
 
 QColor ColorTransform::labToDevice(double L, double a, double b, const QString& profilePath, bool rgb)
 {
-    const QString labPath = ShippedProfiles::labProfilePath();
-    const EngineTransform transform = createTransform(labPath, profilePath);
-    if (!transform) {
-        displayLog()->error(HUEMARO_SOURCE_POSITION,
-                            QStringLiteral("Error getting the handle for Lab profile: %1 and device profile: %2")
-                                .arg(labPath, profilePath));
+    const EngineTransform transform = transformWithLab(profilePath, true);
+    if (!transform)
         return QColor();
-    }
     const EngineColor device = transformed(transform.get(), newColor({L, a, b}, CV_COLORSPACE_LAB).get());
     QColor color;
     if (rgb) {
@@ -293,14 +308,9 @@ QColor ColorTransform::labToDevice(double L, double a, double b, const QString& 
 PatchMeasurementData ColorTransform::deviceToLab(const QColor& color, const QString& profilePath, bool rgb)
 {
     PatchMeasurementData record;
-    const QString labPath = ShippedProfiles::labProfilePath();
-    const EngineTransform transform = createTransform(profilePath, labPath);
-    if (!transform) {
-        displayLog()->error(HUEMARO_SOURCE_POSITION,
-                            QStringLiteral("Error getting the handle for Lab profile: %1 and device profile: %2")
-                                .arg(labPath, profilePath));
+    const EngineTransform transform = transformWithLab(profilePath, false);
+    if (!transform)
         return record;
-    }
     const EngineColor device =
         rgb ? newColor({double(color.red()), double(color.green()), double(color.blue())}, CV_COLORSPACE_RGB)
             : newColor(
@@ -308,10 +318,7 @@ PatchMeasurementData ColorTransform::deviceToLab(const QColor& color, const QStr
                 CV_COLORSPACE_CMYK);
     const EngineColor lab = transformed(transform.get(), device.get());
     std::array<double, 3> values{};
-    if (coordinatesOf(lab.get(), values)) {
-        record.L = values[0];
-        record.a = values[1];
-        record.b = values[2];
-    }
+    if (coordinatesOf(lab.get(), values))
+        setLab(record, values.data());
     return record;
 }

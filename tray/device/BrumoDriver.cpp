@@ -278,12 +278,25 @@ void BrumoDriver::enterMeasurementPhase()
     }
 }
 
+bool BrumoDriver::beginPhase(Phase phase)
+{
+    if (currentPhase != phase)
+        setPhase(phase);
+    return true;
+}
+
+bool BrumoDriver::endPhase(Phase phase)
+{
+    endWrongPosition();
+    if (currentPhase == phase)
+        setPhase(NoPhase);
+    return true;
+}
+
 bool BrumoDriver::beginMeasurementPhase()
 {
     phaseTimer->stop();
-    if (currentPhase != MeasurementPhase)
-        setPhase(MeasurementPhase);
-    return true;
+    return beginPhase(MeasurementPhase);
 }
 
 bool BrumoDriver::endMeasurementPhase()
@@ -304,50 +317,41 @@ void BrumoDriver::onMeasurementPhaseTimeout()
 
 bool BrumoDriver::beginAmbientPhase()
 {
-    if (currentPhase != AmbientPhase)
-        setPhase(AmbientPhase);
-    return true;
+    return beginPhase(AmbientPhase);
 }
 
 bool BrumoDriver::endAmbientPhase()
 {
-    endWrongPosition();
-    if (currentPhase == AmbientPhase)
-        setPhase(NoPhase);
-    return true;
+    return endPhase(AmbientPhase);
 }
 
 bool BrumoDriver::beginAmbientIdlePhase()
 {
-    if (currentPhase != AmbientIdlePhase)
-        setPhase(AmbientIdlePhase);
-    return true;
+    return beginPhase(AmbientIdlePhase);
 }
 
 bool BrumoDriver::endAmbientIdlePhase()
 {
-    endWrongPosition();
-    if (currentPhase == AmbientIdlePhase)
-        setPhase(NoPhase);
+    return endPhase(AmbientIdlePhase);
+}
+
+bool BrumoDriver::showWrongPosition(bool wrong)
+{
+    if (wrongPosition != wrong) {
+        wrongPosition = wrong;
+        enterMeasurementPhase();
+    }
     return true;
 }
 
 bool BrumoDriver::beginWrongPosition()
 {
-    if (!wrongPosition) {
-        wrongPosition = true;
-        enterMeasurementPhase();
-    }
-    return true;
+    return showWrongPosition(true);
 }
 
 bool BrumoDriver::endWrongPosition()
 {
-    if (wrongPosition) {
-        wrongPosition = false;
-        enterMeasurementPhase();
-    }
-    return true;
+    return showWrongPosition(false);
 }
 
 bool BrumoDriver::terminatePhase()

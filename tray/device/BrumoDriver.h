@@ -93,6 +93,12 @@ private:
     bool isInMode(const QString& mode, MeasurementDevice type);
     bool setModeWhenReady(const QString& mode, MeasurementDevice type);
     void setPhase(Phase phase);
+    // Enters the phase unless already in it.
+    bool beginPhase(Phase phase);
+    // Leaves the phase (and a wrong position) for no phase.
+    bool endPhase(Phase phase);
+    // Shows or ends the wrong-position pattern on a change.
+    bool showWrongPosition(bool wrong);
 
     BrumoSDKWrapperBase* wrapper;
     bool initialised = false;

@@ -11,39 +11,12 @@ MaroDeviceController::MaroDeviceController()
 
 void MaroDeviceController::ensureAutoCalibratesOnButtonPress()
 {
-    const Device* d = device();
-    if (d && d->stringAttributeForKey("AutoCalibratesOnButtonPress") == "false")
-        sendAttribute("AutoCalibratesOnButtonPress", "true");
+    sendCalibratesOnButtonPress();
 }
 
 void MaroDeviceController::beginMeasureResponse(const Command& command)
 {
-    const bool button = fromButton(command);
-    forEachListener([&](IDeviceControllerListener* l) {
-        if (auto* maro = dynamic_cast<MaroDeviceControllerListener*>(l))
-            maro->deviceControllerDidBeginMeasure(this, button);
-    });
-}
-
-void MaroDeviceController::listenerAddedWhileConnected(IDeviceControllerListener* listener)
-{
-    if (step() != kStepNoDevice && step() != kStepError) {
-        listener->deviceControllerDidChangeStep(this, step());
-        return;
-    }
-    setStep(kStepReady, false);
-    listener->deviceControllerDidChangeStep(this, kStepReady);
-    ensureAutoCalibratesOnButtonPress();
-}
-
-void MaroDeviceController::deviceConnected()
-{
-    if (step() == kStepNoDevice || step() == kStepError) {
-        setStep(kStepReady, true);
-        ensureAutoCalibratesOnButtonPress();
-    } else {
-        setStep(step(), true);
-    }
+    notifyBeginMeasure<MaroDeviceControllerListener>(command);
 }
 
 void MaroDeviceController::modeChanged(const std::string& mode)

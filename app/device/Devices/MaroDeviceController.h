@@ -22,8 +22,7 @@ public:
 
 protected:
     void beginMeasureResponse(const Command& command) override;
-    void listenerAddedWhileConnected(IDeviceControllerListener* listener) override;
-    void deviceConnected() override;
+    void sendConnectionSettings() override { ensureAutoCalibratesOnButtonPress(); }
     void modeChanged(const std::string& mode) override;
     void modesChanged(const std::vector<std::string>& modes) override;
     bool isSpotMode(const std::string& mode) const override;

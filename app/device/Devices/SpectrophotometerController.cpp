@@ -47,6 +47,13 @@ void SpectrophotometerController::sendAttribute(const std::string& key, const st
     }
 }
 
+void SpectrophotometerController::sendCalibratesOnButtonPress()
+{
+    const Device* d = device();
+    if (d && d->stringAttributeForKey(kCVDeviceAttributeCalibratesOnButtonPress) == kCVDeviceFalse)
+        sendAttribute(kCVDeviceAttributeCalibratesOnButtonPress, kCVDeviceTrue);
+}
+
 void SpectrophotometerController::beginCalibrateResponse(const Command&)
 {
     forEachListener([this](IDeviceControllerListener* l) { l->deviceControllerDidBeginCalibration(this); });
@@ -91,6 +98,27 @@ void SpectrophotometerController::calibrationStatusChanged(int status)
     if (status == 0)
         setStep(kStepCalibrationNeeded, true);
     forEachListener([&](IDeviceControllerListener* l) { l->deviceControllerDidChangeCalibrationStatus(this, status); });
+}
+
+void SpectrophotometerController::listenerAddedWhileConnected(IDeviceControllerListener* listener)
+{
+    if (step() != kStepNoDevice && step() != kStepError) {
+        listener->deviceControllerDidChangeStep(this, step());
+        return;
+    }
+    setStep(kStepReady, false);
+    listener->deviceControllerDidChangeStep(this, kStepReady);
+    sendConnectionSettings();
+}
+
+void SpectrophotometerController::deviceConnected()
+{
+    if (step() == kStepNoDevice || step() == kStepError) {
+        setStep(kStepReady, true);
+        sendConnectionSettings();
+    } else {
+        setStep(step(), true);
+    }
 }
 
 void SpectrophotometerController::performStep()

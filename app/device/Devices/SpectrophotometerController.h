@@ -1,8 +1,10 @@
 // The step machine and response handling the spectrophotometer controllers
 // share: ready (1), the two steps of a measuring cycle (201, 200), then
 // calibration needed (2), measuring single spots (3) or scans (4), error (6).
-// Which mode counts as a single spot, and whether step 2 asks again for a
-// calibration, is the concrete controller's.
+// A connection from no device or an error makes the controller ready and
+// sends the concrete controller's connection settings. Which mode counts as a
+// single spot, and whether step 2 asks again for a calibration, is the
+// concrete controller's.
 #pragma once
 
 #include "device/DeviceController.h"
@@ -30,6 +32,8 @@ protected:
     void measureResponse(const Command& command, const std::vector<Measurement>& measurements, int error) override;
     void setModeResponse(const Command& command, int error) override;
     void calibrationStatusChanged(int status) override;
+    void listenerAddedWhileConnected(IDeviceControllerListener* listener) override;
+    void deviceConnected() override;
     void performStep() override;
     int nextStep() override;
 
@@ -39,6 +43,21 @@ protected:
     void fail(int error);
     // Sends "SetAttribute" straight to the device; no answer is awaited.
     void sendAttribute(const std::string& key, const std::string& value);
+    // Asks the instrument to calibrate on a button press when it does not.
+    void sendCalibratesOnButtonPress();
+    // Tells the listeners of the concrete controller's kind that a measurement
+    // began, and whether from the button.
+    template <class Listener>
+    void notifyBeginMeasure(const Command& command)
+    {
+        const bool button = fromButton(command);
+        forEachListener([&](IDeviceControllerListener* l) {
+            if (auto* listener = dynamic_cast<Listener*>(l))
+                listener->deviceControllerDidBeginMeasure(this, button);
+        });
+    }
+    // The settings sent once a device connects from step 0 or 6.
+    virtual void sendConnectionSettings() = 0;
     // The device's mode is one of the single-spot modes.
     virtual bool isSpotMode(const std::string& mode) const = 0;
     // Step 2 stays while a calibration is needed (else it moves on by mode).

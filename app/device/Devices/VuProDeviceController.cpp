@@ -87,9 +87,7 @@ bool VuProDeviceController::hasUVLed()
 
 void VuProDeviceController::ensureCalibratesOnButtonPress()
 {
-    const Device* d = device();
-    if (d && d->stringAttributeForKey(kCVDeviceAttributeCalibratesOnButtonPress) == kCVDeviceFalse)
-        sendAttribute(kCVDeviceAttributeCalibratesOnButtonPress, kCVDeviceTrue);
+    sendCalibratesOnButtonPress();
 }
 
 void VuProDeviceController::applyLegacyHardwareSetting()
@@ -116,11 +114,7 @@ void VuProDeviceController::resetSteps(bool clearCalibration)
 
 void VuProDeviceController::beginMeasureResponse(const Command& command)
 {
-    const bool button = fromButton(command);
-    forEachListener([&](IDeviceControllerListener* l) {
-        if (auto* vuPro = dynamic_cast<VUProDeviceControllerListener*>(l))
-            vuPro->deviceControllerDidBeginMeasure(this, button);
-    });
+    notifyBeginMeasure<VUProDeviceControllerListener>(command);
 }
 
 void VuProDeviceController::otherResponse(const Command& command, int error)
@@ -135,27 +129,6 @@ void VuProDeviceController::sendConnectionSettings()
 {
     ensureCalibratesOnButtonPress();
     applyLegacyHardwareSetting();
-}
-
-void VuProDeviceController::listenerAddedWhileConnected(IDeviceControllerListener* listener)
-{
-    if (step() != kStepNoDevice && step() != kStepError) {
-        listener->deviceControllerDidChangeStep(this, step());
-        return;
-    }
-    setStep(kStepReady, false);
-    listener->deviceControllerDidChangeStep(this, kStepReady);
-    sendConnectionSettings();
-}
-
-void VuProDeviceController::deviceConnected()
-{
-    if (step() == kStepNoDevice || step() == kStepError) {
-        setStep(kStepReady, true);
-        sendConnectionSettings();
-    } else {
-        setStep(step(), true);
-    }
 }
 
 bool VuProDeviceController::isSpotMode(const std::string& mode) const

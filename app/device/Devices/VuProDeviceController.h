@@ -46,13 +46,10 @@ public:
 protected:
     void beginMeasureResponse(const Command& command) override;
     void otherResponse(const Command& command, int error) override;
-    void listenerAddedWhileConnected(IDeviceControllerListener* listener) override;
-    void deviceConnected() override;
     bool isSpotMode(const std::string& mode) const override;
     bool recheckCalibrationInStep2() const override { return true; }
 
-    // The connection settings, for a connection from step 0 or 6.
-    void sendConnectionSettings();
+    void sendConnectionSettings() override;
 };
 
 } // namespace CalvoraDevice

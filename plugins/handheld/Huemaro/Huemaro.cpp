@@ -1,14 +1,13 @@
 #include "Huemaro.h"
 
-#include <memory>
-
-#include <cvdevice/CVDeviceRecord.h>
 #include <cvdevice/CVLog.h>
 
-#include "CalvoraDevice/RemoteObjectPerformer.h"
 #include "CalvoraDevice/StringHelpers.h"
+#include "DeviceRecord.h"
 #include "HardwarePath.h"
 #include "HuemaroTables.h"
+#include "ReadColours.h"
+#include "RunLoopWork.h"
 #include "huemarosdk/HuemaroSDK.h"
 
 using namespace CalvoraDevice;
@@ -19,36 +18,6 @@ constexpr Error kUnknownModeError = 7;
 constexpr int kButtonEvent = 0;
 constexpr int kDialEvent = 2;
 constexpr int kCalibrateButtonCode = 2001;
-constexpr int kSpectrumBands = 36;
-
-class HuemaroButtonPressPerformer : public RemoteObjectPerformer {
-public:
-    explicit HuemaroButtonPressPerformer(Huemaro* device)
-        : mDevice(device)
-    {
-    }
-    void perform() override { mDevice->buttonPressed(); }
-
-private:
-    Huemaro* mDevice;
-};
-
-class HuemaroPositionChangePerformer : public RemoteObjectPerformer {
-public:
-    explicit HuemaroPositionChangePerformer(Huemaro* device)
-        : mDevice(device)
-    {
-    }
-    void perform() override { mDevice->sensorPositionChanged(); }
-
-private:
-    Huemaro* mDevice;
-};
-
-std::vector<double> toDoubles(const float* values, int count)
-{
-    return std::vector<double>(values, values + count);
-}
 
 } // namespace
 
@@ -193,12 +162,7 @@ DevicePluginConnectResult Huemaro::connect()
 bool Huemaro::disconnect()
 {
     CVLogDebug("bool Huemaro::disconnect()\n");
-    MutableDevice* record = device();
-    record->setSerialNumber("");
-    record->setCalibrationStatus(0);
-    record->setSoftwareMeasurementAvailable(false);
-    CVDeviceClearAttributes(record->device());
-    record->setModes({});
+    handheld::clearDeviceRecord(*device());
     MARO_UnregisterEventCallback(&Huemaro::huemaroEventCallback);
     resetSdk();
     return true;
@@ -253,24 +217,20 @@ Error Huemaro::measure(MutableMeasurementSet& set)
     const std::string kind = huemaro_plugin::measurementKind(device()->mode());
     const int samples = MARO_GetNumberOfSamples();
     for (int i = 0; i < samples; ++i) {
-        float spectrum[kSpectrumBands] = {};
+        float spectrum[handheld::kSpectrumBands] = {};
         const int read = MARO_GetSpectrum(spectrum, i);
         logIfError("MARO_GetSpectrum", read);
         if (read != 0)
             return sdkError2Error(read);
         Measurement measurement(kind);
-        ColorRepresentation spectral("Spectral");
-        spectral.setAttributeForKey("Range", "380,730");
-        spectral.setValues(toDoubles(spectrum, kSpectrumBands));
-        measurement.addColor(spectral);
+        measurement.addColor(handheld::spectralColour(spectrum));
 
         float lab[3] = {};
         const int labRead = MARO_GetTriStimulus(lab, i);
         logIfError("MARO_GetTriStimulus", labRead);
         if (labRead != 0)
             return sdkError2Error(labRead);
-        ColorRepresentation cielab("Lab");
-        cielab.setValues(toDoubles(lab, 3));
+        ColorRepresentation cielab = handheld::labColour(lab);
         cielab.setAttributeForKey("Ill", "D50");
         cielab.setAttributeForKey("Obs", "2");
         measurement.addColor(cielab);
@@ -307,7 +267,7 @@ void Huemaro::huemaroEventCallback(int event, int, void* context)
 {
     auto* device = static_cast<Huemaro*>(context);
     if (event == kButtonEvent)
-        RemoteObjectPerformer::schedule(std::make_unique<HuemaroButtonPressPerformer>(device));
+        handheld::performOnRunLoop([device] { device->buttonPressed(); });
     else if (event == kDialEvent)
-        RemoteObjectPerformer::schedule(std::make_unique<HuemaroPositionChangePerformer>(device));
+        handheld::performOnRunLoop([device] { device->sensorPositionChanged(); });
 }

@@ -1,14 +1,14 @@
 #include "VuPro.h"
 
 #include <algorithm>
-#include <memory>
 
 #include <cvdevice/CVDeviceRecord.h>
 #include <cvdevice/CVLog.h>
 
-#include "CalvoraDevice/RemoteObjectPerformer.h"
 #include "CalvoraDevice/StringHelpers.h"
+#include "DeviceRecord.h"
 #include "HardwarePath.h"
+#include "RunLoopWork.h"
 #include "VuProTables.h"
 
 using namespace CalvoraDevice;
@@ -21,24 +21,6 @@ constexpr int64_t kInstrumentMakerVendorID = 0x2F3C;
 constexpr int64_t kScanningTableProductID = 8196;
 constexpr int kButtonEvent = 1;
 constexpr int kUncalibratedSdkError = 13;
-
-// Hands a button press from the SDK's thread to the run loop.
-class VuButtonPressPerformer : public RemoteObjectPerformer {
-public:
-    explicit VuButtonPressPerformer(VuPro* device)
-        : mDevice(device)
-    {
-    }
-    void perform() override
-    {
-        CVLogInfo("Performing Vu button press on device center runLoop\n");
-        if (mDevice)
-            mDevice->buttonPressed();
-    }
-
-private:
-    VuPro* mDevice;
-};
 
 } // namespace
 
@@ -166,12 +148,7 @@ bool VuPro::disconnect()
         VU_CloseDevice(mDeviceHandle);
     }
     mDeviceHandle = 0;
-    MutableDevice* record = device();
-    record->setSerialNumber("");
-    record->setCalibrationStatus(0);
-    record->setSoftwareMeasurementAvailable(false);
-    CVDeviceClearAttributes(record->device());
-    record->setModes({});
+    handheld::clearDeviceRecord(*device());
     VU_SetGlobalOption("Reset", "All");
     return true;
 }
@@ -370,5 +347,10 @@ void VuPro::onDeviceEvent(VU_DeviceHandle, int event, void* context)
     if (event != kButtonEvent)
         return;
     CVLogInfo("Sending Vu button press to device center runLoop\n");
-    RemoteObjectPerformer::schedule(std::make_unique<VuButtonPressPerformer>(static_cast<VuPro*>(context)));
+    auto* device = static_cast<VuPro*>(context);
+    handheld::performOnRunLoop([device] {
+        CVLogInfo("Performing Vu button press on device center runLoop\n");
+        if (device)
+            device->buttonPressed();
+    });
 }

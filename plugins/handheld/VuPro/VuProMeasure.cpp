@@ -2,21 +2,11 @@
 // condition, conditions in the SDK's order.
 #include <cvdevice/CVLog.h>
 
+#include "ReadColours.h"
 #include "VuPro.h"
 #include "VuProTables.h"
 
 using namespace CalvoraDevice;
-
-namespace {
-
-constexpr int kSpectrumBands = 36;
-
-std::vector<double> toDoubles(const float* values, int count)
-{
-    return std::vector<double>(values, values + count);
-}
-
-} // namespace
 
 std::string VuPro::measurementModeName(const std::string& mode)
 {
@@ -49,15 +39,13 @@ Error VuPro::measure(MutableMeasurementSet& set)
             if (static_cast<int>(measurements.size()) <= i)
                 measurements.emplace_back(name);
 
-            float spectrum[kSpectrumBands] = {};
+            float spectrum[handheld::kSpectrumBands] = {};
             const int read = VU_GetSpectrum(mDeviceHandle, spectrum, i);
             logIfError("VU_GetSpectrum", read);
             if (read != 0)
                 return sdkError2Error(read); // nothing of this measurement reaches the set
 
-            ColorRepresentation spectral("Spectral");
-            spectral.setAttributeForKey("Range", "380,730");
-            spectral.setValues(toDoubles(spectrum, kSpectrumBands));
+            ColorRepresentation spectral = handheld::spectralColour(spectrum);
             spectral.setAttributeForKey("IlluminationMode", illuminationMode);
             spectral.setAttributeForKey("Illumination", condition);
             spectral.setAttributeForKey("Geometry", geometry);
@@ -73,8 +61,7 @@ Error VuPro::measure(MutableMeasurementSet& set)
             // and goes without a CIELAB colour rather than show 0, 0, 0 as read.
             if (labRead != 0)
                 continue;
-            ColorRepresentation cielab("Lab");
-            cielab.setValues(toDoubles(lab, 3));
+            ColorRepresentation cielab = handheld::labColour(lab);
             cielab.setAttributeForKey("IlluminationMode", illuminationMode);
             cielab.setAttributeForKey("Obs", "2");
             cielab.setAttributeForKey("Ill", "D50");

@@ -10,6 +10,7 @@
 #include <QTabBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -23,6 +24,16 @@ bool isVerticalTab(QTabBar::Shape shape)
 {
     return shape == QTabBar::RoundedWest || shape == QTabBar::RoundedEast || shape == QTabBar::TriangularWest
            || shape == QTabBar::TriangularEast;
+}
+
+// Whether the tab is the first and the last of its row, in drawing order.
+std::pair<bool, bool> tabEnds(const QStyleOptionTab& tab)
+{
+    bool first = tab.position == QStyleOptionTab::Beginning || tab.position == QStyleOptionTab::OnlyOneTab;
+    bool last = tab.position == QStyleOptionTab::End || tab.position == QStyleOptionTab::OnlyOneTab;
+    if (tab.direction == Qt::RightToLeft && !isVerticalTab(tab.shape))
+        std::swap(first, last);
+    return {first, last};
 }
 
 // The tiles of the pixmap over the rectangle, from its left.
@@ -280,10 +291,7 @@ void TessaroStyle::drawTabShape(const QStyleOption* option, QPainter* painter) c
     const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
     const int element = tabElement(option);
     const int state = tab->state & State_Selected ? Enabled : Disabled;
-    bool first = tab->position == QStyleOptionTab::Beginning || tab->position == QStyleOptionTab::OnlyOneTab;
-    bool last = tab->position == QStyleOptionTab::End || tab->position == QStyleOptionTab::OnlyOneTab;
-    if (tab->direction == Qt::RightToLeft && !isVerticalTab(tab->shape))
-        std::swap(first, last);
+    const auto [first, last] = tabEnds(*tab);
     const QPixmap& left = skinPixmap(element, state, first ? IIL : IL);
     const QPixmap& right = skinPixmap(element, state, last ? IIR : IR);
     const QPixmap& middle = skinPixmap(element, state, IT);
@@ -646,10 +654,7 @@ QSize TessaroStyle::sizeFromContents(ContentsType type, const QStyleOption* opti
         if (!tab)
             return contentsSize;
         const int element = tabElement(option);
-        bool first = tab->position == QStyleOptionTab::Beginning || tab->position == QStyleOptionTab::OnlyOneTab;
-        bool last = tab->position == QStyleOptionTab::End || tab->position == QStyleOptionTab::OnlyOneTab;
-        if (tab->direction == Qt::RightToLeft && !isVerticalTab(tab->shape))
-            std::swap(first, last);
+        const auto [first, last] = tabEnds(*tab);
         const QPixmap& left = skinPixmap(element, 0, first ? IIL : IL);
         const QPixmap& right = skinPixmap(element, 0, last ? IIR : IR);
         return QSize(contentsSize.width() + proxy()->pixelMetric(PM_TabBarTabHSpace, option, widget) + left.width()

@@ -82,40 +82,35 @@ std::string attachedPath()
     return device ? device->path : std::string();
 }
 
+void noteStatus(int status)
+{
+    if (status != MARO_SUCCESS)
+        gSession.lastErrorText = errorText(status);
+}
+
 // Runs body(device) for the instrument once it is there and no fault is injected.
 template <class Body>
 int call(const char* function, const simkit::Arguments& arguments, Body&& body)
 {
-    int status = MARO_ERR_INTERNAL;
-    try {
-        simkit::passGatesIn<Locked>(function, attachedPath());
-        std::lock_guard<std::mutex> session(gMutex);
-        Locked lock;
-        Device* device = instrument(lock.state());
-        const std::string path = device ? device->path : std::string();
-        if (!device)
-            status = MARO_ERR_NOT_CONNECTED;
-        else if ((status = simkit::takeFault(lock.state().faults, function, path)) == 0)
-            status = body(*device);
-        lock.save();
-        lock.file().appendCall({function, path, arguments.str(), status});
-        if (status != MARO_SUCCESS)
-            gSession.lastErrorText = errorText(status);
-    } catch (const std::exception&) {
-        std::lock_guard<std::mutex> session(gMutex);
-        gSession.lastErrorText = errorText(status);
-    }
-    return status;
+    return simkit::passIn<Locked>(
+        function, attachedPath, arguments.str(), gMutex, MARO_ERR_INTERNAL,
+        [&](State& state, std::string& path) {
+            Device* device = instrument(state);
+            if (!device)
+                return MARO_ERR_NOT_CONNECTED;
+            path = device->path;
+            if (const int fault = simkit::takeFault(state.faults, function, path))
+                return fault;
+            return body(*device);
+        },
+        noteStatus);
 }
 
 std::optional<std::string> readOption(const Device& device, const std::string& key)
 {
     if (key == "SensorPosition")
         return device.sensorPosition;
-    auto it = device.options.find(key);
-    if (it == device.options.end())
-        return std::nullopt;
-    return it->second;
+    return simkit::optionIfAny(device, key);
 }
 
 bool isReadOnly(const std::string& key)
@@ -129,8 +124,7 @@ int writeOption(Device& device, const std::string& key, const std::string& value
 {
     if (isReadOnly(key))
         return MARO_ERR_READ_ONLY;
-    if (key == "MeasurementMode"
-        && !simkit::listContains(simkit::splitList(simkit::optionOf(device, "AvailableMeasurementModes")), value))
+    if (key == "MeasurementMode" && !simkit::offersMode(device, value))
         return MARO_ERR_INVALID_VALUE;
     if (key == "Reset") {
         if (value == "Maro") {
@@ -168,34 +162,17 @@ int measure(Device& device)
     if (!simkit::listContains(device.calibratedModes, mode))
         return MARO_ERR_NOT_CALIBRATED;
     Measured measured;
-    if (mode == "SingleReflectance" || mode == "ScanningReflectance") {
+    if (mode == "SingleReflectance" || mode == "ScanningReflectance")
         measured.light = simkit::Light::Reflected;
-        const std::vector<std::string> surfaces =
-            mode == "ScanningReflectance" && !device.row.empty() ? device.row : std::vector{device.surface};
-        for (const std::string& surface : surfaces) {
-            const std::optional<Spectrum> reflectance = simkit::reflectedSpectrum(surface);
-            if (!reflectance)
-                return MARO_ERR_NOTHING_TO_MEASURE;
-            measured.samples.push_back(*reflectance);
-        }
-    } else {
-        std::optional<Spectrum> light;
-        if (mode == "SingleAmbientLight") {
-            measured.light = simkit::Light::Ambient;
-            light = simkit::ambientSpectrum();
-        } else {
-            measured.light = simkit::Light::Emitted;
-            std::optional<simkit::Rgb> displayed;
-            if (device.displayedRgb.size() == 3)
-                displayed = simkit::Rgb{static_cast<uint8_t>(device.displayedRgb[0]),
-                                        static_cast<uint8_t>(device.displayedRgb[1]),
-                                        static_cast<uint8_t>(device.displayedRgb[2])};
-            light = simkit::emittedSpectrum(device.display, displayed);
-        }
-        if (!light)
-            return MARO_ERR_NOTHING_TO_MEASURE;
-        measured.samples.push_back(*light);
-    }
+    else if (mode == "SingleAmbientLight")
+        measured.light = simkit::Light::Ambient;
+    else
+        measured.light = simkit::Light::Emitted;
+    std::optional<std::vector<Spectrum>> samples =
+        simkit::samplesOf(device, measured.light, mode == "ScanningReflectance");
+    if (!samples)
+        return MARO_ERR_NOTHING_TO_MEASURE;
+    measured.samples = std::move(*samples);
     gSession.measured[device.path] = std::move(measured);
     return MARO_SUCCESS;
 }
@@ -255,12 +232,7 @@ int MARO_Calibrate(void)
     return call("MARO_Calibrate", simkit::Arguments(), [](Device& device) {
         if (device.sensorPosition != "WhiteTile")
             return MARO_ERR_DIAL_POSITION;
-        const std::string mode = simkit::optionOf(device, "MeasurementMode");
-        if (!simkit::listContains(simkit::splitList(simkit::optionOf(device, "AvailableMeasurementModes")), mode))
-            return MARO_ERR_INVALID_VALUE;
-        if (!simkit::listContains(device.calibratedModes, mode))
-            device.calibratedModes.push_back(mode);
-        return MARO_SUCCESS;
+        return simkit::calibrateCurrentMode(device) ? MARO_SUCCESS : MARO_ERR_INVALID_VALUE;
     });
 }
 
@@ -316,7 +288,7 @@ int MARO_GetSpectrum(float* values, int sample)
         const Spectrum* spectrum = sampleOf(device, sample);
         if (!spectrum)
             return MARO_ERR_NO_SAMPLE;
-        std::transform(spectrum->begin(), spectrum->end(), values, [](double v) { return static_cast<float>(v); });
+        simkit::copyBands(*spectrum, values);
         return MARO_SUCCESS;
     });
 }
@@ -333,10 +305,7 @@ int MARO_GetTriStimulus(float* values, int sample)
             || simkit::optionOf(device, "Colorimetric.Illumination") != "D50"
             || simkit::optionOf(device, "Colorimetric.Observer") != "TwoDegree")
             return MARO_ERR_INVALID_VALUE;
-        const huemaro::sim::Lab lab = simkit::labOf(gSession.measured[device.path].light, *spectrum);
-        values[0] = static_cast<float>(lab.L);
-        values[1] = static_cast<float>(lab.a);
-        values[2] = static_cast<float>(lab.b);
+        simkit::copyLab(gSession.measured[device.path].light, *spectrum, values);
         return MARO_SUCCESS;
     });
 }

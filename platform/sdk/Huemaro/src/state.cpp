@@ -6,10 +6,8 @@ namespace huemarosim {
 
 Device SdkTraits::fromInstrument(const huemaro::sim::Instrument& instrument)
 {
-    Device device = makeDevice(instrument.hardwarePath, instrument.serial);
-    device.display = instrument.display;
+    Device device = simkit::deviceFromInstrument(instrument, makeDevice);
     device.sensorPosition = positionForDial(instrument.dial);
-    simkit::takeInstrumentOptions(instrument, device);
     return device;
 }
 
@@ -40,11 +38,7 @@ std::map<std::string, std::string> defaultOptions(const std::string& serial, con
 
 Device makeDevice(const std::string& path, const std::string& serial)
 {
-    Device device;
-    device.path = path;
-    device.serial = serial;
-    device.options = defaultOptions(serial, path);
-    return device;
+    return simkit::newDevice<Device>(path, serial, defaultOptions);
 }
 
 } // namespace huemarosim

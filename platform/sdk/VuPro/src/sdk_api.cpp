@@ -120,26 +120,20 @@ int deviceCall(const char* function, VU_DeviceHandle handle, const simkit::Argum
         std::lock_guard<std::mutex> session(gMutex);
         path = pathOf(handle);
     }
-    int status = VU_ERR_INTERNAL;
-    try {
-        simkit::passGatesIn<Locked>(function, path);
-        std::lock_guard<std::mutex> session(gMutex);
-        Locked lock;
-        Device* device = lock.state().find(path);
-        if (path.empty() || !device)
-            status = VU_ERR_NO_DEVICE;
-        else if (needs == Needs::Open && !gSession.open.count(path))
-            status = VU_ERR_NOT_OPEN;
-        else if ((status = simkit::takeFault(lock.state().faults, function, path)) == 0)
-            status = body(*device);
-        lock.save();
-        lock.file().appendCall({function, path, arguments.str(), status});
-        noteStatus(status);
-    } catch (const std::exception&) {
-        std::lock_guard<std::mutex> session(gMutex);
-        noteStatus(status);
-    }
-    return status;
+    return simkit::passIn<Locked>(
+        function, [&] { return path; }, arguments.str(), gMutex, VU_ERR_INTERNAL,
+        [&](State& state, std::string& logged) {
+            logged = path;
+            Device* device = state.find(path);
+            if (path.empty() || !device)
+                return VU_ERR_NO_DEVICE;
+            if (needs == Needs::Open && !gSession.open.count(path))
+                return VU_ERR_NOT_OPEN;
+            if (const int fault = simkit::takeFault(state.faults, function, path))
+                return fault;
+            return body(*device);
+        },
+        noteStatus);
 }
 
 // The illumination conditions of one measurement in the current mode.
@@ -170,10 +164,7 @@ std::optional<std::string> readOption(const Device& device, const std::string& k
     }
     if (key == "ResultIndexKey")
         return currentResultIndex(device);
-    auto it = device.options.find(key);
-    if (it == device.options.end())
-        return std::nullopt;
-    return it->second;
+    return simkit::optionIfAny(device, key);
 }
 
 bool isReadOnly(const std::string& key)
@@ -187,7 +178,7 @@ int writeOption(Device& device, const std::string& key, const std::string& value
     if (isReadOnly(key))
         return VU_ERR_READ_ONLY;
     if (key == "MeasurementMode") {
-        if (!simkit::listContains(simkit::splitList(simkit::optionOf(device, "AvailableMeasurementModes")), value))
+        if (!simkit::offersMode(device, value))
             return VU_ERR_INVALID_VALUE;
         device.options["ResultIndexKey"] = "";
     } else if (key == "ResultIndexKey") {
@@ -224,39 +215,18 @@ int measure(Device& device)
     if (!simkit::listContains(device.calibratedModes, mode))
         return VU_ERR_NOT_CALIBRATED;
     Measured measured;
-    if (isReflectanceMode(mode)) {
+    if (isReflectanceMode(mode))
         measured.light = simkit::Light::Reflected;
-        std::vector<std::string> surfaces =
-            isScanMode(mode) && !device.row.empty() ? device.row : std::vector{device.surface};
-        std::vector<Spectrum> samples;
-        for (const std::string& surface : surfaces) {
-            const std::optional<Spectrum> reflectance = simkit::reflectedSpectrum(surface);
-            if (!reflectance)
-                return VU_ERR_NOTHING_TO_MEASURE;
-            samples.push_back(*reflectance);
-        }
-        // The simulated surfaces hold no optical brighteners: every condition reads alike.
-        for (const std::string& condition : resultIndexes(device))
-            measured.samples[condition] = samples;
-    } else {
-        std::optional<Spectrum> light;
-        if (isAmbientMode(mode)) {
-            measured.light = simkit::Light::Ambient;
-            light = simkit::ambientSpectrum();
-        } else {
-            measured.light = simkit::Light::Emitted;
-            std::optional<simkit::Rgb> displayed;
-            if (device.displayedRgb.size() == 3)
-                displayed = simkit::Rgb{static_cast<uint8_t>(device.displayedRgb[0]),
-                                        static_cast<uint8_t>(device.displayedRgb[1]),
-                                        static_cast<uint8_t>(device.displayedRgb[2])};
-            light = simkit::emittedSpectrum(device.display, displayed);
-        }
-        if (!light)
-            return VU_ERR_NOTHING_TO_MEASURE;
-        for (const std::string& condition : resultIndexes(device))
-            measured.samples[condition] = {*light};
-    }
+    else if (isAmbientMode(mode))
+        measured.light = simkit::Light::Ambient;
+    else
+        measured.light = simkit::Light::Emitted;
+    const std::optional<std::vector<Spectrum>> samples = simkit::samplesOf(device, measured.light, isScanMode(mode));
+    if (!samples)
+        return VU_ERR_NOTHING_TO_MEASURE;
+    // The simulated surfaces hold no optical brighteners: every condition reads alike.
+    for (const std::string& condition : resultIndexes(device))
+        measured.samples[condition] = *samples;
     gSession.measured[device.path] = std::move(measured);
     return VU_SUCCESS;
 }
@@ -311,29 +281,21 @@ extern "C" {
 
 int VU_GetDevices(const VU_DeviceHandle** handles, int* count)
 {
-    int status = VU_ERR_INTERNAL;
-    try {
-        simkit::passGatesIn<Locked>("VU_GetDevices", "");
-        std::lock_guard<std::mutex> session(gMutex);
-        Locked lock;
-        status = simkit::takeFault(lock.state().faults, "VU_GetDevices", "");
-        if (status == 0 && (!handles || !count))
-            status = VU_ERR_INVALID_ARGUMENT;
-        if (status == 0) {
+    return simkit::passIn<Locked>(
+        "VU_GetDevices", [] { return std::string(); }, "", gMutex, VU_ERR_INTERNAL,
+        [&](State& state, std::string&) {
+            if (const int fault = simkit::takeFault(state.faults, "VU_GetDevices", ""))
+                return fault;
+            if (!handles || !count)
+                return VU_ERR_INVALID_ARGUMENT;
             gSession.listed.clear();
-            for (const Device& device : lock.state().devices)
+            for (const Device& device : state.devices)
                 gSession.listed.push_back(handleFor(device.path));
             *handles = gSession.listed.data();
             *count = static_cast<int>(gSession.listed.size());
-        }
-        lock.save();
-        lock.file().appendCall({"VU_GetDevices", "", "", status});
-        noteStatus(status);
-    } catch (const std::exception&) {
-        std::lock_guard<std::mutex> session(gMutex);
-        noteStatus(status);
-    }
-    return status;
+            return VU_SUCCESS;
+        },
+        noteStatus);
 }
 
 int VU_OpenDevice(VU_DeviceHandle handle)
@@ -438,12 +400,7 @@ void VU_RegisterDeviceEventHandler(VU_DeviceEventHandler handler, void* context)
 int VU_Calibrate(VU_DeviceHandle handle)
 {
     return deviceCall("VU_Calibrate", handle, simkit::Arguments(), Needs::Open, [&](Device& device) {
-        const std::string mode = simkit::optionOf(device, "MeasurementMode");
-        if (!simkit::listContains(simkit::splitList(simkit::optionOf(device, "AvailableMeasurementModes")), mode))
-            return VU_ERR_INVALID_VALUE;
-        if (!simkit::listContains(device.calibratedModes, mode))
-            device.calibratedModes.push_back(mode);
-        return VU_SUCCESS;
+        return simkit::calibrateCurrentMode(device) ? VU_SUCCESS : VU_ERR_INVALID_VALUE;
     });
 }
 
@@ -469,16 +426,16 @@ int VU_GetNumberOfAvailableSamples(VU_DeviceHandle handle)
 
 int VU_GetSpectrum(VU_DeviceHandle handle, float* spectrum, int sample)
 {
-    return deviceCall(
-        "VU_GetSpectrum", handle, simkit::Arguments()("sample", sample), Needs::Open, [&](Device& device) {
-            if (!spectrum)
-                return VU_ERR_INVALID_ARGUMENT;
-            const Spectrum* values = sampleOf(device, sample);
-            if (!values)
-                return VU_ERR_NO_MEASUREMENT;
-            std::transform(values->begin(), values->end(), spectrum, [](double v) { return static_cast<float>(v); });
-            return VU_SUCCESS;
-        });
+    return deviceCall("VU_GetSpectrum", handle, simkit::Arguments()("sample", sample), Needs::Open,
+                      [&](Device& device) {
+                          if (!spectrum)
+                              return VU_ERR_INVALID_ARGUMENT;
+                          const Spectrum* values = sampleOf(device, sample);
+                          if (!values)
+                              return VU_ERR_NO_MEASUREMENT;
+                          simkit::copyBands(*values, spectrum);
+                          return VU_SUCCESS;
+                      });
 }
 
 int VU_GetTriStimulus(VU_DeviceHandle handle, float* values, int sample)
@@ -490,10 +447,7 @@ int VU_GetTriStimulus(VU_DeviceHandle handle, float* values, int sample)
                           const Spectrum* spectrum = sampleOf(device, sample);
                           if (!spectrum)
                               return VU_ERR_NO_MEASUREMENT;
-                          const huemaro::sim::Lab lab = simkit::labOf(gSession.measured[device.path].light, *spectrum);
-                          values[0] = static_cast<float>(lab.L);
-                          values[1] = static_cast<float>(lab.a);
-                          values[2] = static_cast<float>(lab.b);
+                          simkit::copyLab(gSession.measured[device.path].light, *spectrum, values);
                           return VU_SUCCESS;
                       });
 }

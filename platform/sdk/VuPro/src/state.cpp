@@ -6,10 +6,8 @@ namespace vuprosim {
 
 Device SdkTraits::fromInstrument(const huemaro::sim::Instrument& instrument)
 {
-    Device device = makeDevice(instrument.hardwarePath, instrument.serial);
-    device.display = instrument.display;
+    Device device = simkit::deviceFromInstrument(instrument, makeDevice);
     device.buttonPressesMs = instrument.buttonPressesMs;
-    simkit::takeInstrumentOptions(instrument, device);
     return device;
 }
 
@@ -69,11 +67,7 @@ std::map<std::string, std::string> defaultOptions(const std::string& serial, con
 
 Device makeDevice(const std::string& path, const std::string& serial)
 {
-    Device device;
-    device.path = path;
-    device.serial = serial;
-    device.options = defaultOptions(serial, path);
-    return device;
+    return simkit::newDevice<Device>(path, serial, defaultOptions);
 }
 
 } // namespace vuprosim

@@ -2,6 +2,8 @@
 
 #include "sim/spectral_scene.h"
 
+#include <algorithm>
+
 namespace simkit {
 
 using huemaro::sim::SpectralScene;
@@ -45,6 +47,40 @@ huemaro::sim::Lab labOf(Light light, const Spectrum& spectrum)
     white.fill(1.0);
     const double scale = huemaro::sim::reflectedXyz(white).Y / xyz.Y;
     return huemaro::sim::labD50({xyz.X * scale, xyz.Y * scale, xyz.Z * scale});
+}
+
+std::optional<std::vector<Spectrum>> reflectedSpectra(const std::string& surface, const std::vector<std::string>& row,
+                                                      bool scanning)
+{
+    std::vector<Spectrum> samples;
+    for (const std::string& passed : scanning && !row.empty() ? row : std::vector{surface}) {
+        const std::optional<Spectrum> reflectance = reflectedSpectrum(passed);
+        if (!reflectance)
+            return std::nullopt;
+        samples.push_back(*reflectance);
+    }
+    return samples;
+}
+
+std::optional<Rgb> displayedColour(const std::vector<int>& displayedRgb)
+{
+    if (displayedRgb.size() != 3)
+        return std::nullopt;
+    return Rgb{static_cast<uint8_t>(displayedRgb[0]), static_cast<uint8_t>(displayedRgb[1]),
+               static_cast<uint8_t>(displayedRgb[2])};
+}
+
+void copyBands(const Spectrum& spectrum, float* values)
+{
+    std::transform(spectrum.begin(), spectrum.end(), values, [](double v) { return static_cast<float>(v); });
+}
+
+void copyLab(Light light, const Spectrum& spectrum, float* values)
+{
+    const huemaro::sim::Lab lab = labOf(light, spectrum);
+    values[0] = static_cast<float>(lab.L);
+    values[1] = static_cast<float>(lab.a);
+    values[2] = static_cast<float>(lab.b);
 }
 
 } // namespace simkit

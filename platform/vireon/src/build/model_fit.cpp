@@ -146,6 +146,11 @@ constexpr double kCorrectionPrior = 0.02;
 // alone makes, or after this many steps.
 constexpr double kNegligibleGain = 1e-7;
 constexpr int kMaxSteps = 100;
+// The least damping of a parameter, as a share of the largest curvature of the
+// cost: a knot no reading informs (the toe of a coarse grid) has next to no
+// curvature of its own, and damping in proportion to it let one step throw that
+// knot far off, where the order penalty left the curve stranded flat.
+constexpr double kLeastDampingShare = 1e-3;
 
 struct Problem {
     const std::vector<Patch>& patches;
@@ -360,12 +365,13 @@ Eigen::VectorXd levenbergMarquardt(Eigen::VectorXd p, const Layout& layout, cons
     for (int step = 0; step < kMaxSteps; ++step) {
         const Eigen::MatrixXd jtj = jacobian.transpose() * jacobian;
         const Eigen::VectorXd jtr = jacobian.transpose() * r;
+        const double leastDamping = std::max(kLeastDampingShare * jtj.diagonal().maxCoeff(), 1e-12);
         bool improved = false;
         double gain = 0.0;
         while (lambda < 1e10) {
             Eigen::MatrixXd a = jtj;
             for (int j = 0; j < a.rows(); ++j)
-                a(j, j) += lambda * std::max(jtj(j, j), 1e-12);
+                a(j, j) += lambda * std::max(jtj(j, j), leastDamping);
             const Eigen::VectorXd candidate = p + a.ldlt().solve(-jtr);
             const Eigen::VectorXd rc = residuals(candidate, layout, problem, nullptr);
             const double c = rc.squaredNorm();
@@ -544,10 +550,13 @@ bool fitDisplayModel(const std::vector<Patch>& patches, const Vec3& white, FitRe
     setAdaptiveBendWeights(additive, weakModel, noise, white, information);
     const Eigen::VectorXd p = levenbergMarquardt(weak, additive, problem);
     FitResult best = evaluate(unpack(p, additive), problem);
-    // A richer model only when the additive one leaves clearly more than the
-    // noise and the data can carry it; kept only when it explains a clear part
-    // of what the additive model leaves.
-    if (best.misfit > kDescribed && multiChannelPatches(patches) >= 20) {
+    // What the model leaves is more than the noise, or the noise is a guess
+    // (without repeats or ramps the misfit is no verdict).
+    auto leavesMore = [&noise](const FitResult& fit) { return fit.misfit > kDescribed || !noise.measured; };
+    // A richer model only where the additive one leaves more and the data can
+    // carry it; kept only when it explains a clear part of what the additive
+    // model leaves.
+    if (leavesMore(best) && multiChannelPatches(patches) >= 20) {
         const FitResult additiveFit = best;
         // Light lost or gained where two channels' light meets.
         Layout products = additive;
@@ -581,7 +590,7 @@ bool fitDisplayModel(const std::vector<Patch>& patches, const Vec3& white, FitRe
         if (clearlyBetter(withInteraction, best, 6, patches.size()))
             best = std::move(withInteraction);
     }
-    if (best.misfit > kDescribed)
+    if (leavesMore(best))
         correctWhatRemains(best, problem, noise);
     if (!colour::inverse(best.model.primaries) || !std::isfinite(best.rms))
         return false;

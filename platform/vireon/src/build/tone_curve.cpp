@@ -75,12 +75,16 @@ double knotSlope(const std::vector<double>& x, const std::vector<double>& y, std
 
 } // namespace
 
+// Dense near black, where log light changes fastest, and again near white: the
+// readings are densest there (the white's rereads, the greys toward white) and
+// the calibration's white is decided there, so a response that turns just below
+// full drive must be followed, not spanned by one segment.
 const std::vector<double>& ToneCurve::defaultKnots()
 {
     static const std::vector<double> knots = [] {
         std::vector<double> k;
         for (double level : {3.0, 7.0, 12.0, 19.0, 29.0, 42.0, 52.0, 64.0, 80.0, 96.0, 115.0, 135.0, 160.0, 185.0,
-                             210.0, 232.0, 255.0})
+                             210.0, 232.0, 241.0, 249.0, 255.0})
             k.push_back(level / 255.0);
         return k;
     }();

@@ -3,10 +3,9 @@
 // the SDK's control interface and is a client of the device.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
-#include "BrokerClient.h"
+#include "BrokerTest.h"
 #include "huemarosdk/HuemaroSimControl.h"
 #include "sim/spectral_scene.h"
 
@@ -17,32 +16,12 @@ namespace {
 const std::string kPath = "sim:usb-3-1";
 using Modes = std::vector<std::string>;
 
-class BrokerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        const std::string module = HUEMARO_MODULE;
-        useBroker(module.substr(0, module.rfind('/')), BENCH_SIMULATION);
-    }
-    void TearDown() override { stopBroker(); }
-};
-
-::testing::Environment* const gBroker = ::testing::AddGlobalTestEnvironment(new BrokerEnvironment);
+::testing::Environment* const gBroker =
+    ::testing::AddGlobalTestEnvironment(new BrokerEnvironment(HUEMARO_MODULE, BENCH_SIMULATION));
 
 std::size_t callsOf(const std::string& function)
 {
-    std::size_t count = 0;
-    for (const huemarosim::CallRecord& call : huemarosim::callLog())
-        count += call.function == function ? 1 : 0;
-    return count;
-}
-
-Spectrum spectrumOf(const Colour& colour)
-{
-    Spectrum spectrum{};
-    EXPECT_EQ(colour.values.size(), spectrum.size());
-    std::copy_n(colour.values.begin(), std::min(colour.values.size(), spectrum.size()), spectrum.begin());
-    return spectrum;
+    return callsIn(huemarosim::callLog(), function);
 }
 
 class HuemaroBroker : public ::testing::Test {
@@ -147,10 +126,7 @@ TEST_F(HuemaroBroker, ModesFollowTheDialAndMeasureTheirLight)
     ASSERT_EQ(reply.code, 0) << reply.message;
     EXPECT_EQ(reply.measurements[0].mode, "Emissive");
     const Xyz screen = SpectralScene::fromEnvironment()->simulation().xyzForPixelNoiseFree(0, 240, 60, 120);
-    const Xyz emitted = emittedXyz(spectrumOf(reply.measurements[0].colours[0]));
-    EXPECT_NEAR(emitted.X, screen.X, 1e-4 * screen.Y);
-    EXPECT_NEAR(emitted.Y, screen.Y, 1e-4 * screen.Y);
-    EXPECT_NEAR(emitted.Z, screen.Z, 1e-4 * screen.Y);
+    expectScreenLight(reply.measurements[0].colours[0], screen);
 
     turn(maro, "Ambient");
     EXPECT_EQ(maro.mode(), "SingleAmbientLight");

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "BrokerClient.h"
+#include "BrokerTest.h"
 #include "sim/spectral_scene.h"
 #include "vuprosdk/VuProSimControl.h"
 
@@ -16,32 +16,12 @@ namespace {
 
 const std::string kPath = "sim:usb-2-1";
 
-class BrokerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        const std::string module = VUPRO_MODULE;
-        useBroker(module.substr(0, module.rfind('/')), BENCH_SIMULATION);
-    }
-    void TearDown() override { stopBroker(); }
-};
-
-::testing::Environment* const gBroker = ::testing::AddGlobalTestEnvironment(new BrokerEnvironment);
+::testing::Environment* const gBroker =
+    ::testing::AddGlobalTestEnvironment(new BrokerEnvironment(VUPRO_MODULE, BENCH_SIMULATION));
 
 std::size_t callsOf(const std::string& function)
 {
-    std::size_t count = 0;
-    for (const vuprosim::CallRecord& call : vuprosim::callLog())
-        count += call.function == function && call.path == kPath ? 1 : 0;
-    return count;
-}
-
-Spectrum spectrumOf(const Colour& colour)
-{
-    Spectrum spectrum{};
-    EXPECT_EQ(colour.values.size(), spectrum.size());
-    std::copy_n(colour.values.begin(), std::min(colour.values.size(), spectrum.size()), spectrum.begin());
-    return spectrum;
+    return callsIn(vuprosim::callLog(), function, kPath);
 }
 
 class VuProBroker : public ::testing::Test {
@@ -133,10 +113,7 @@ TEST_F(VuProBroker, EmissionAndAmbientSpectraIntegrateToTheSimulatedLight)
     ASSERT_EQ(reply.measurements.size(), 1u);
     EXPECT_EQ(reply.measurements[0].mode, "Emissive");
     const Xyz screen = SpectralScene::fromEnvironment()->simulation().xyzForPixelNoiseFree(0, 180, 90, 220);
-    const Xyz emitted = emittedXyz(spectrumOf(reply.measurements[0].colours[0]));
-    EXPECT_NEAR(emitted.X, screen.X, 1e-4 * screen.Y);
-    EXPECT_NEAR(emitted.Y, screen.Y, 1e-4 * screen.Y);
-    EXPECT_NEAR(emitted.Z, screen.Z, 1e-4 * screen.Y);
+    expectScreenLight(reply.measurements[0].colours[0], screen);
 
     setMode(vu, "SingleAmbientLight");
     ASSERT_TRUE(vu.send("Measure"));

@@ -1,43 +1,12 @@
 #include "BrokerClient.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+
+#include "ClientText.h"
+#include "DeviceStatus.h"
 
 namespace {
-
-class Text {
-public:
-    explicit Text(const std::string& value)
-        : mRef(CVStringCreateWithCString(value.c_str()))
-    {
-    }
-    ~Text() { CVRelease(mRef); }
-    Text(const Text&) = delete;
-    Text& operator=(const Text&) = delete;
-    operator CVStringRef() const { return mRef; }
-
-private:
-    CVStringRef mRef;
-};
-
-std::string text(CVTypeRef object)
-{
-    if (!object || CVGetTypeID(object) != kCVTypeIDString)
-        return std::string();
-    return CVStringGetCString(object);
-}
-
-std::string runtimeFile(const char* name)
-{
-    const char* folder = std::getenv("XDG_RUNTIME_DIR");
-    return std::string(folder ? folder : "") + "/" + name;
-}
 
 Colour colourOf(CVMeasurementColorRef colour)
 {
@@ -84,19 +53,7 @@ std::string Colour::attribute(const std::string& key) const
 void useBroker(const std::string& pluginFolder, const std::string& simulation)
 {
     setenv("HUEMARO_SIMULATION", simulation.c_str(), 1);
-    setenv("CVDEVICE_TRANSPORT", "broker", 1);
-    setenv("CVDEVICE_BROKER_PROGRAM", CVDEVICED_PROGRAM, 1);
-    setenv("CVDEVICE_HOST_PROGRAM", CVDEVICEHOST_PROGRAM, 1);
-    setenv("CVDEVICE_PLUGIN_PATH", pluginFolder.c_str(), 1);
-}
-
-void stopBroker()
-{
-    std::ifstream lock(runtimeFile("cvdeviced.lock"));
-    long pid = 0;
-    if (lock >> pid && pid > 0)
-        kill(static_cast<pid_t>(pid), SIGTERM);
-    unlink(runtimeFile("cvdeviced.socket").c_str());
+    pointAtBroker(pluginFolder);
 }
 
 BrokerClient::BrokerClient(const std::string& deviceName, const std::string& path, const std::string& kind,
@@ -158,18 +115,7 @@ void BrokerClient::onResponse(void* context, CVDeviceCommandResponseRef response
 
 bool BrokerClient::waitUntil(const std::function<bool()>& condition, double seconds)
 {
-    static const int descriptor = CVDeviceCenterGetClientFileDescriptor(mCentre);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return false;
-        pollfd ready{descriptor, POLLIN, 0};
-        if (poll(&ready, 1, static_cast<int>(std::min<long long>(left, 100))) > 0)
-            CVDeviceCenterDispatchClientCallbacks(mCentre);
-    }
-    return true;
+    return dispatchUntil(mCentre, condition, seconds);
 }
 
 bool BrokerClient::send(const std::string& command, const Arguments& arguments, bool wait)
@@ -252,21 +198,17 @@ std::vector<std::string> BrokerClient::listAttribute(const std::string& key) con
 
 std::vector<std::string> BrokerClient::modes() const
 {
-    std::vector<std::string> result;
-    const CVArrayRef modes = device() ? CVDeviceGetModes(device()) : nullptr;
-    for (size_t i = 0; modes && i < CVArrayGetCount(modes); ++i)
-        result.push_back(text(CVArrayGetValueAtIndex(modes, i)));
-    return result;
+    return modesOf(device());
 }
 
 std::string BrokerClient::mode() const
 {
-    return device() ? text(CVDeviceGetMode(device())) : std::string();
+    return modeOf(device());
 }
 
 int BrokerClient::calibrationStatus() const
 {
-    return device() ? CVDeviceGetCalibrationStatus(device()) : -9999;
+    return calibrationStatusOf(device());
 }
 
 bool BrokerClient::softwareMeasurementAvailable() const
@@ -276,11 +218,10 @@ bool BrokerClient::softwareMeasurementAvailable() const
 
 std::string BrokerClient::serialNumber() const
 {
-    return device() ? text(CVDeviceGetSerialNumber(device())) : std::string();
+    return serialNumberOf(device());
 }
 
 long long BrokerClient::launchErrorCode() const
 {
-    const CVTypeRef code = device() ? CVDeviceGetAttributeForKey(device(), kCVDeviceLastLaunchErrorCode) : nullptr;
-    return code && CVGetTypeID(code) == kCVTypeIDNumber ? CVNumberGetInteger(code) : 0;
+    return launchErrorCodeOf(device());
 }

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "BrokerProcess.h"
+
 struct Colour {
     std::string space;
     std::vector<double> values;
@@ -87,7 +89,6 @@ private:
 };
 
 // Points this process, and the broker it starts, at the build's broker and
-// host and at the plug-in folder; the simulation file is the one given.
-// Stops the broker at the end.
+// host and at the plug-in folder (see BrokerProcess.h, which also stops it);
+// the simulation file is the one given.
 void useBroker(const std::string& pluginFolder, const std::string& simulation);
-void stopBroker();

@@ -1,20 +1,10 @@
 #include "BrokerSession.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
-#include <fstream>
+
+#include "BrokerProcess.h"
 
 namespace {
-
-std::string runtimeFile(const char* name)
-{
-    const char* folder = std::getenv("XDG_RUNTIME_DIR");
-    return std::string(folder ? folder : "") + "/" + name;
-}
 
 // The broker offers only the module under test.
 ::testing::Environment* const gBroker = ::testing::AddGlobalTestEnvironment(
@@ -30,21 +20,14 @@ std::string pluginLogFolder()
 
 void BrokerEnvironment::SetUp()
 {
-    setenv("CVDEVICE_TRANSPORT", "broker", 1);
-    setenv("CVDEVICE_BROKER_PROGRAM", CVDEVICED_PROGRAM, 1);
-    setenv("CVDEVICE_HOST_PROGRAM", CVDEVICEHOST_PROGRAM, 1);
-    setenv("CVDEVICE_PLUGIN_PATH", mPluginFolder.c_str(), 1);
+    pointAtBroker(mPluginFolder);
     // The hosts' logs, kept apart so that a test can read them.
     setenv("CVDEVICE_LOG_DIR", pluginLogFolder().c_str(), 1);
 }
 
 void BrokerEnvironment::TearDown()
 {
-    std::ifstream lock(runtimeFile("cvdeviced.lock"));
-    long pid = 0;
-    if (lock >> pid && pid > 0)
-        kill(static_cast<pid_t>(pid), SIGTERM);
-    unlink(runtimeFile("cvdeviced.socket").c_str());
+    stopBroker();
 }
 
 BrokerSession::BrokerSession(const std::string& deviceName, const std::string& hardwarePath)
@@ -64,24 +47,12 @@ BrokerSession::~BrokerSession()
 
 bool BrokerSession::waitUntil(const std::function<bool()>& condition, double seconds)
 {
-    static const int descriptor = CVDeviceCenterGetClientFileDescriptor(centre());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return false;
-        pollfd ready{descriptor, POLLIN, 0};
-        if (poll(&ready, 1, static_cast<int>(std::min<long long>(left, 100))) > 0)
-            CVDeviceCenterDispatchClientCallbacks(centre());
-    }
-    return true;
+    return dispatchUntil(centre(), condition, seconds);
 }
 
 long long BrokerSession::launchErrorCode() const
 {
-    const CVTypeRef code = device() ? CVDeviceGetAttributeForKey(device(), kCVDeviceLastLaunchErrorCode) : nullptr;
-    return code && CVGetTypeID(code) == kCVTypeIDNumber ? CVNumberGetInteger(code) : 0;
+    return launchErrorCodeOf(device());
 }
 
 std::unique_ptr<ColorimeterClient> openColorimeter(const std::string& deviceName, const vud3sim::Device& instrument)

@@ -3,14 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
+#include "DeviceStatus.h"
 
-std::string text(CVTypeRef object)
-{
-    if (!object || CVGetTypeID(object) != kCVTypeIDString)
-        return std::string();
-    return CVStringGetCString(object);
-}
+namespace {
 
 std::string commandName(CVDeviceCommandResponseRef response)
 {
@@ -171,26 +166,22 @@ std::string ColorimeterClient::attribute(const std::string& key) const
 
 std::vector<std::string> ColorimeterClient::modes() const
 {
-    std::vector<std::string> result;
-    const CVArrayRef modes = device() ? CVDeviceGetModes(device()) : nullptr;
-    for (size_t i = 0; modes && i < CVArrayGetCount(modes); ++i)
-        result.push_back(text(CVArrayGetValueAtIndex(modes, i)));
-    return result;
+    return modesOf(device());
 }
 
 std::string ColorimeterClient::mode() const
 {
-    return device() ? text(CVDeviceGetMode(device())) : std::string();
+    return modeOf(device());
 }
 
 int ColorimeterClient::calibrationStatus() const
 {
-    return device() ? CVDeviceGetCalibrationStatus(device()) : -9999;
+    return calibrationStatusOf(device());
 }
 
 std::string ColorimeterClient::serialNumber() const
 {
-    return device() ? text(CVDeviceGetSerialNumber(device())) : std::string();
+    return serialNumberOf(device());
 }
 
 std::size_t ColorimeterClient::callsOf(const std::vector<std::string>& functions) const

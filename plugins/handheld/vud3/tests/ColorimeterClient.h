@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "ClientText.h"
 #include "vud3sdk/vud3SimControl.h"
 
 struct MeasuredColour {
@@ -93,19 +94,3 @@ std::vector<std::string> deploymentsUnderTest();
 // Starts serving the instrument by the module deployed under the device name,
 // through this test's transport, and returns the client of its device.
 std::unique_ptr<ColorimeterClient> openColorimeter(const std::string& deviceName, const vud3sim::Device& instrument);
-
-// A framework string for the length of one call.
-class Text {
-public:
-    explicit Text(const std::string& value)
-        : mRef(CVStringCreateWithCString(value.c_str()))
-    {
-    }
-    ~Text() { CVRelease(mRef); }
-    Text(const Text&) = delete;
-    Text& operator=(const Text&) = delete;
-    operator CVStringRef() const { return mRef; }
-
-private:
-    CVStringRef mRef;
-};

@@ -154,6 +154,36 @@ std::string optionOf(const Device& device, const std::string& key)
     return it == device.options.end() ? std::string() : it->second;
 }
 
+// An SDK option of the device; nothing when it has none (an option may be "").
+template <class Device>
+std::optional<std::string> optionIfAny(const Device& device, const std::string& key)
+{
+    auto it = device.options.find(key);
+    if (it == device.options.end())
+        return std::nullopt;
+    return it->second;
+}
+
+// The device offers the SDK measurement mode ("AvailableMeasurementModes").
+template <class Device>
+bool offersMode(const Device& device, const std::string& mode)
+{
+    return listContains(splitList(optionOf(device, "AvailableMeasurementModes")), mode);
+}
+
+// Calibrates the device's current mode (its `calibratedModes` gain it);
+// false when the device does not offer that mode.
+template <class Device>
+bool calibrateCurrentMode(Device& device)
+{
+    const std::string mode = optionOf(device, "MeasurementMode");
+    if (!offersMode(device, mode))
+        return false;
+    if (!listContains(device.calibratedModes, mode))
+        device.calibratedModes.push_back(mode);
+    return true;
+}
+
 // Copies an instrument's options from the simulation file: "surface" and
 // "row" (surfaces separated by ';') describe what lies under it, the keys of
 // the simulation itself are left out, every other key is an SDK option.
@@ -169,6 +199,29 @@ void takeInstrumentOptions(const huemaro::sim::Instrument& instrument, Device& d
             device.options[key] = value;
         }
     }
+}
+
+// A new instrument record at the path with the serial number and the SDK's
+// default options for them.
+template <class Device, class DefaultOptions>
+Device newDevice(const std::string& path, const std::string& serial, DefaultOptions defaultOptions)
+{
+    Device device;
+    device.path = path;
+    device.serial = serial;
+    device.options = defaultOptions(serial, path);
+    return device;
+}
+
+// An instrument of the simulation file as a record: made new (make(path,
+// serial)), on the instrument's display, with its options.
+template <class Make>
+auto deviceFromInstrument(const huemaro::sim::Instrument& instrument, Make make)
+{
+    auto device = make(instrument.hardwarePath, instrument.serial);
+    device.display = instrument.display;
+    takeInstrumentOptions(instrument, device);
+    return device;
 }
 
 template <class Locked>

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
+#include <mutex>
 #include <thread>
 
 namespace simkit {
@@ -96,6 +98,33 @@ void passGatesIn(const char* function, const std::string& path)
         }
         std::this_thread::sleep_for(kGatePollInterval);
     }
+}
+
+// One SDK call's pass over the shared state. It waits at the test's gates
+// for the path gatePath() names; then, holding sessionMutex (the process's
+// own state between calls) and the state's lock, step(state, path) gives the
+// call's status and names the instrument it concerned, the state is saved and
+// the call logged. noteStatus(status) runs under sessionMutex, with
+// internalError when the state could not be used.
+template <class Locked, class GatePath, class Step, class NoteStatus>
+int passIn(const char* function, GatePath&& gatePath, const std::string& arguments, std::mutex& sessionMutex,
+           int internalError, Step&& step, NoteStatus&& noteStatus)
+{
+    int status = internalError;
+    try {
+        passGatesIn<Locked>(function, gatePath());
+        std::lock_guard<std::mutex> session(sessionMutex);
+        Locked lock;
+        std::string path;
+        status = step(lock.state(), path);
+        lock.save();
+        lock.file().appendCall({function, path, arguments, status});
+        noteStatus(status);
+    } catch (const std::exception&) {
+        std::lock_guard<std::mutex> session(sessionMutex);
+        noteStatus(status);
+    }
+    return status;
 }
 
 } // namespace simkit
