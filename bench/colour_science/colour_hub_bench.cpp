@@ -1,12 +1,12 @@
 // Hub conversions XYZ -> Lab and Lab -> XYZ per second beside LittleCMS's
 // cmsXYZ2Lab and cmsLab2XYZ on the same colours, in one run, with the ratio.
 #include "colour/NxoColorimetricHub.h"
+#include "common/rate_reporter.h"
 
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,54 +43,56 @@ const Colours& colours()
     return set;
 }
 
+// Times convert(i) over all colours.
+template <typename Convert>
+void overColours(benchmark::State& state, Convert convert)
+{
+    for (auto _ : state)
+        for (int i = 0; i < colourCount; ++i)
+            convert(i);
+    state.SetItemsProcessed(state.iterations() * colourCount);
+}
+
 void hubXYZToLab(benchmark::State& state)
 {
     const Colours& c = colours();
     double out[3];
-    for (auto _ : state)
-        for (int i = 0; i < colourCount; ++i) {
-            nxoConvertColorimetric(nxoSigXYZ, &c.xyz[3 * i], nxoSigLab, out);
-            benchmark::DoNotOptimize(out);
-        }
-    state.SetItemsProcessed(state.iterations() * colourCount);
+    overColours(state, [&](int i) {
+        nxoConvertColorimetric(nxoSigXYZ, &c.xyz[3 * i], nxoSigLab, out);
+        benchmark::DoNotOptimize(out);
+    });
 }
 
 void hubLabToXYZ(benchmark::State& state)
 {
     const Colours& c = colours();
     double out[3];
-    for (auto _ : state)
-        for (int i = 0; i < colourCount; ++i) {
-            nxoConvertColorimetric(nxoSigLab, &c.lab[3 * i], nxoSigXYZ, out);
-            benchmark::DoNotOptimize(out);
-        }
-    state.SetItemsProcessed(state.iterations() * colourCount);
+    overColours(state, [&](int i) {
+        nxoConvertColorimetric(nxoSigLab, &c.lab[3 * i], nxoSigXYZ, out);
+        benchmark::DoNotOptimize(out);
+    });
 }
+
+constexpr cmsCIEXYZ lcmsWhite = {0.9642, 1.0, 0.8249};
 
 void lcmsXYZToLab(benchmark::State& state)
 {
     const Colours& c = colours();
-    const cmsCIEXYZ white = {0.9642, 1.0, 0.8249};
     cmsCIELab out;
-    for (auto _ : state)
-        for (int i = 0; i < colourCount; ++i) {
-            cmsXYZ2Lab(&white, &out, &c.lcmsXYZ[i]);
-            benchmark::DoNotOptimize(out);
-        }
-    state.SetItemsProcessed(state.iterations() * colourCount);
+    overColours(state, [&](int i) {
+        cmsXYZ2Lab(&lcmsWhite, &out, &c.lcmsXYZ[i]);
+        benchmark::DoNotOptimize(out);
+    });
 }
 
 void lcmsLabToXYZ(benchmark::State& state)
 {
     const Colours& c = colours();
-    const cmsCIEXYZ white = {0.9642, 1.0, 0.8249};
     cmsCIEXYZ out;
-    for (auto _ : state)
-        for (int i = 0; i < colourCount; ++i) {
-            cmsLab2XYZ(&white, &out, &c.lcmsLab[i]);
-            benchmark::DoNotOptimize(out);
-        }
-    state.SetItemsProcessed(state.iterations() * colourCount);
+    overColours(state, [&](int i) {
+        cmsLab2XYZ(&lcmsWhite, &out, &c.lcmsLab[i]);
+        benchmark::DoNotOptimize(out);
+    });
 }
 
 BENCHMARK(hubXYZToLab);
@@ -98,36 +100,21 @@ BENCHMARK(lcmsXYZToLab);
 BENCHMARK(hubLabToXYZ);
 BENCHMARK(lcmsLabToXYZ);
 
-// Prints the runs as usual and remembers each one's rate for the ratios.
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto rate = run.counters.find("items_per_second");
-            if (rate != run.counters.end())
-                rates[run.benchmark_name()] = rate->second;
-        }
-    }
-    std::map<std::string, double> rates;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RateReporter reporter;
+    RateReporter reporter("items_per_second");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::pair<const char*, const char*> pairs[] = {{"hubXYZToLab", "lcmsXYZToLab"},
                                                          {"hubLabToXYZ", "lcmsLabToXYZ"}};
     for (const auto& [ours, theirs] : pairs) {
-        const auto a = reporter.rates.find(ours);
-        const auto b = reporter.rates.find(theirs);
-        if (a != reporter.rates.end() && b != reporter.rates.end())
+        const double* a = reporter.rate(ours);
+        const double* b = reporter.rate(theirs);
+        if (a && b)
             std::printf("%s / %s: %.3g / %.3g conversions per second, ratio %.2f (goal: at least 1)\n", ours, theirs,
-                        a->second, b->second, a->second / b->second);
+                        *a, *b, *a / *b);
     }
     benchmark::Shutdown();
     return 0;

@@ -5,6 +5,7 @@
 //   RGB, whose tone curves are parametric), 8 and 16 bits per channel;
 // - RGB to CMYK through a lookup-table printer profile (Ghostscript's
 //   default_cmyk.icc), media-relative, 8 and 16 bits per channel.
+#include "common/rate_reporter.h"
 #include "profiles/NxoProfile.h"
 #include "profiles/NxoTransform.h"
 #include "profiles/NxoTransformApply.h"
@@ -13,7 +14,6 @@
 #include <lcms2.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -120,21 +120,6 @@ const Named cases[] = {{"rgb8_to_rgb8", engine<std::uint8_t>, lcms<std::uint8_t>
                        {"rgb8_to_cmyk8", engine<std::uint8_t>, lcms<std::uint8_t>, rgbToCmyk},
                        {"rgb16_to_cmyk16", engine<std::uint16_t>, lcms<std::uint16_t>, rgbToCmyk}};
 
-// Prints the runs as usual and remembers each one's rate for the ratios.
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto rate = run.counters.find("MP/s");
-            if (rate != run.counters.end())
-                rates[run.benchmark_name()] = rate->second;
-        }
-    }
-    std::map<std::string, double> rates;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -146,14 +131,14 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
-    RateReporter reporter;
+    RateReporter reporter("MP/s");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const Named& n : cases) {
-        const auto ours = reporter.rates.find(std::string("engine/") + n.name);
-        const auto theirs = reporter.rates.find(std::string("lcms/") + n.name);
-        if (ours != reporter.rates.end() && theirs != reporter.rates.end())
-            std::printf("%s: engine %.3g MP/s, LittleCMS %.3g MP/s, ratio %.3f (goal: at least 1)\n", n.name,
-                        ours->second, theirs->second, ours->second / theirs->second);
+        const double* ours = reporter.rate(std::string("engine/") + n.name);
+        const double* theirs = reporter.rate(std::string("lcms/") + n.name);
+        if (ours && theirs)
+            std::printf("%s: engine %.3g MP/s, LittleCMS %.3g MP/s, ratio %.3f (goal: at least 1)\n", n.name, *ours,
+                        *theirs, *ours / *theirs);
     }
     benchmark::Shutdown();
     return 0;

@@ -73,28 +73,65 @@ NxoErr adaptedColor(const TestChartDataImplementation& set, const double* spectr
     return nxoSpectrumToColorAdapted(spectrum, illuminant ? illuminant : nxoD50Spectrum, used, signature, out);
 }
 
-TestChartDataImplementation* convertSpectral(const TestChartDataInterface* source, const double* illuminant,
-                                             const NxoWeightSet* weights, NxoSignature signature,
-                                             SpectrumToColor toColor)
+// A new chart of the given signature with each spectral patch of source
+// turned into values by toValues(spectrum, values); null for a source without
+// spectra or on any failure.
+template <typename ToValues>
+TestChartDataImplementation* fromSpectralPatches(const TestChartDataInterface* source, NxoSignature signature,
+                                                 ToValues toValues)
 {
     const TestChartDataImplementation* set = nxoChartImpl(source);
-    if (!set || set->signature_ != nxoSigSpectrum || !nxoIsColorimetricSignature(signature))
+    if (!set || set->signature_ != nxoSigSpectrum)
         return nullptr;
     TestChartDataImplementation* result = nxoCreateChartData(signature, set->count_, set->rowLength_);
     if (!result)
         return nullptr;
     NxoErr err = nxoCopyChartAttributes(set, result);
     for (int i = 0; err == nxoNoErr && i < set->count_; ++i) {
-        NxoColorValues colour{};
-        err = toColor(*set, set->patchValues(i), illuminant, weights, signature, colour.v);
+        NxoColorValues values{};
+        err = toValues(set->patchValues(i), values.v);
         if (err == nxoNoErr)
-            err = result->setValues(std::int16_t(i), colour.v);
+            err = result->setValues(std::int16_t(i), values.v);
     }
     if (err != nxoNoErr) {
         delete result;
         return nullptr;
     }
     return result;
+}
+
+TestChartDataImplementation* convertSpectral(const TestChartDataInterface* source, const double* illuminant,
+                                             const NxoWeightSet* weights, NxoSignature signature,
+                                             SpectrumToColor toColor)
+{
+    const TestChartDataImplementation* set = nxoChartImpl(source);
+    if (!set || !nxoIsColorimetricSignature(signature))
+        return nullptr;
+    return fromSpectralPatches(set, signature, [&](const double* spectrum, double* colour) {
+        return toColor(*set, spectrum, illuminant, weights, signature, colour);
+    });
+}
+
+// Each patch of from through XYZ, changed there by step(xyz), back into the
+// same patch of into (which may be from); stops at the first failure.
+template <typename Step>
+NxoErr eachPatchThroughXYZ(const TestChartDataImplementation& from, TestChartDataImplementation& into, Step step)
+{
+    NxoErr err = nxoNoErr;
+    for (int i = 0; err == nxoNoErr && i < from.count_; ++i) {
+        NxoColorValues record{};
+        NxoColorValues xyz{};
+        err = from.getValues(std::int16_t(i), record.v);
+        if (err == nxoNoErr)
+            err = nxoConvertColor(from.signature_, record, nxoSigXYZ, &xyz);
+        if (err == nxoNoErr)
+            err = step(xyz.v);
+        if (err == nxoNoErr)
+            err = nxoConvertColor(nxoSigXYZ, xyz, from.signature_, &record);
+        if (err == nxoNoErr)
+            err = into.setValues(std::int16_t(i), record.v);
+    }
+    return err;
 }
 
 } // namespace
@@ -353,24 +390,9 @@ TestChartDataImplementation* nxoConvertSpectralChartDataAdapted(const TestChartD
 TestChartDataImplementation* nxoSpectralChartToDensity(const TestChartDataInterface* source,
                                                        const NxoDensityFilterSet* filters)
 {
-    const TestChartDataImplementation* set = nxoChartImpl(source);
-    if (!set || set->signature_ != nxoSigSpectrum)
-        return nullptr;
-    TestChartDataImplementation* result = nxoCreateChartData(nxoSigDensity, set->count_, set->rowLength_);
-    if (!result)
-        return nullptr;
-    NxoErr err = nxoCopyChartAttributes(set, result);
-    for (int i = 0; err == nxoNoErr && i < set->count_; ++i) {
-        double densities[4];
-        err = nxoSpectrumToDensity(set->patchValues(i), filters, densities);
-        if (err == nxoNoErr)
-            err = result->setValues(std::int16_t(i), densities);
-    }
-    if (err != nxoNoErr) {
-        delete result;
-        return nullptr;
-    }
-    return result;
+    return fromSpectralPatches(source, nxoSigDensity, [&](const double* spectrum, double* densities) {
+        return nxoSpectrumToDensity(spectrum, filters, densities);
+    });
 }
 
 TestChartDataImplementation* nxoConvertSpectralChart(const TestChartDataInterface* set, NxoSignature signature)
@@ -399,22 +421,8 @@ NxoErr nxoRelativeChartToWhite(TestChartDataInterface* source, const double* ill
         err = nxoSpectrumToColorUnder(nxoUnitSpectrum, illuminant, weights, nxoSigXYZ, illuminantWhite);
     if (err != nxoNoErr)
         return err;
-    for (int i = 0; i < set->count_; ++i) {
-        NxoColorValues record{};
-        NxoColorValues xyz{};
-        err = set->getValues(std::int16_t(i), record.v);
-        if (err == nxoNoErr)
-            err = nxoConvertColor(set->signature_, record, nxoSigXYZ, &xyz);
-        if (err == nxoNoErr)
-            err = nxoMapBlackWhite(xyz.v, black, illuminantWhite, black, pcsWhite);
-        if (err == nxoNoErr)
-            err = nxoConvertColor(nxoSigXYZ, xyz, set->signature_, &record);
-        if (err == nxoNoErr)
-            err = set->setValues(std::int16_t(i), record.v);
-        if (err != nxoNoErr)
-            return err;
-    }
-    return nxoNoErr;
+    return eachPatchThroughXYZ(
+        *set, *set, [&](double* xyz) { return nxoMapBlackWhite(xyz, black, illuminantWhite, black, pcsWhite); });
 }
 
 NxoErr nxoAdaptChartData(TestChartDataInterface* source, const NxoColorValues& whiteRecord, double* white,
@@ -439,19 +447,7 @@ NxoErr nxoAdaptChartData(TestChartDataInterface* source, const NxoColorValues& w
     TestChartDataImplementation* adapted = nxoCloneChartData(set);
     if (!adapted)
         return nxoErrNoMemory;
-    for (int i = 0; err == nxoNoErr && i < set->count_; ++i) {
-        NxoColorValues record{};
-        NxoColorValues xyz{};
-        err = set->getValues(std::int16_t(i), record.v);
-        if (err == nxoNoErr)
-            err = nxoConvertColor(set->signature_, record, nxoSigXYZ, &xyz);
-        if (err == nxoNoErr)
-            err = adaptation.adaptXYZ(xyz.v);
-        if (err == nxoNoErr)
-            err = nxoConvertColor(nxoSigXYZ, xyz, set->signature_, &record);
-        if (err == nxoNoErr)
-            err = adapted->setValues(std::int16_t(i), record.v);
-    }
+    err = eachPatchThroughXYZ(*set, *adapted, [&](double* xyz) { return adaptation.adaptXYZ(xyz); });
     double adaptedWhite[3] = {};
     if (err == nxoNoErr && white) {
         std::memcpy(adaptedWhite, white, sizeof adaptedWhite);

@@ -3,6 +3,7 @@
 #include "charts/NxoChartReferenceTables.h"
 #include "colour/NxoColorimetricHub.h"
 #include "foundation/NxoCLocale.h"
+#include "foundation/NxoFormatText.h"
 #include "foundation/NxoMemory.h"
 
 #include <cstdarg>
@@ -29,17 +30,8 @@ void appendf(std::string& text, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int needed = std::vsnprintf(nullptr, 0, format, args);
+    nxoAppendFormatV(text, format, args);
     va_end(args);
-    if (needed > 0) {
-        const std::size_t old = text.size();
-        text.resize(old + std::size_t(needed) + 1);
-        std::vsnprintf(&text[old], std::size_t(needed) + 1, format, again);
-        text.resize(old + std::size_t(needed));
-    }
-    va_end(again);
 }
 
 // A keyword's text inside double quotes: quotes cannot be written and go.

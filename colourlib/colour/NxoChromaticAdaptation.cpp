@@ -6,6 +6,7 @@
 #include "colour/NxoStandardIlluminants.h"
 #include "colour/NxoWhitePoints.h"
 #include "foundation/numerics/NxoMatrix.h"
+#include "foundation/numerics/NxoMatrix3.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,19 +41,6 @@ const Inverses& inverses()
 {
     static const Inverses table;
     return table;
-}
-
-void multiply3(const double* m, const double* v, double* out)
-{
-    const double x = v[0], y = v[1], z = v[2];
-    out[0] = m[0] * x + m[1] * y + m[2] * z;
-    out[1] = m[3] * x + m[4] * y + m[5] * z;
-    out[2] = m[6] * x + m[7] * y + m[8] * z;
-}
-
-bool finite3(const double* v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
 NxoErr whiteOf(const double* spectrum, const NxoWeightSet* weights, double* white)
@@ -109,7 +97,7 @@ void NxoChromaticAdaptation::setWeights(const NxoWeightSet* weights)
 
 NxoErr NxoChromaticAdaptation::setTransform(int type, double* sourceWhite, double* destinationWhite, double degree)
 {
-    if (sourceWhite[1] * destinationWhite[1] == 0.0 || !finite3(sourceWhite) || !finite3(destinationWhite)
+    if (sourceWhite[1] * destinationWhite[1] == 0.0 || !nxoFinite3(sourceWhite) || !nxoFinite3(destinationWhite)
         || !std::isfinite(degree))
         return nxoErrAdaptation;
     NxoErr code = nxoNoErr;
@@ -126,8 +114,8 @@ NxoErr NxoChromaticAdaptation::setTransform(int type, double* sourceWhite, doubl
     }
     const double* m = nxoAdaptationConeMatrix(type);
     double source[3], destination[3];
-    multiply3(m, sourceWhite, source);
-    multiply3(m, destinationWhite, destination);
+    nxoMat3Apply(m, sourceWhite, source);
+    nxoMat3Apply(m, destinationWhite, destination);
     if (source[0] * source[1] * source[2] == 0.0)
         return nxoErrAdaptation;
     // matrix = Minv x diag x M.
@@ -224,7 +212,7 @@ void NxoChromaticAdaptation::setDegree(double degree)
 
 NxoErr NxoChromaticAdaptation::apply(const double* in, double* out) const
 {
-    multiply3(mMatrix, in, out);
+    nxoMat3Apply(mMatrix, in, out);
     return mDirty ? nxoErrAdaptationStale : nxoNoErr;
 }
 
@@ -339,18 +327,18 @@ NxoErr spectrumToPCSByMatrix(const double* reflectance, const double* adaptation
     if (err)
         return err;
     double sourceWhite[3];
-    multiply3(inverse, nxoWhiteD50, sourceWhite);
+    nxoMat3Apply(inverse, nxoWhiteD50, sourceWhite);
     *recognised = nxoNearestStandardIlluminant(sourceWhite);
     if (illuminant) {
         err = nxoSpectrumToXYZ(reflectance, illuminant, nullptr, xyz, nullptr);
         if (!err)
-            multiply3(adaptation, xyz, xyz);
+            nxoMat3Apply(adaptation, xyz, xyz);
         return err;
     }
     if (*recognised >= 0 && *recognised < nxoStandardIlluminantCount) {
         err = nxoSpectrumToXYZ(reflectance, nxoStandardIlluminantSpectra[*recognised], nullptr, xyz, nullptr);
         if (!err && *recognised != 0)
-            multiply3(adaptation, xyz, xyz);
+            nxoMat3Apply(adaptation, xyz, xyz);
         return err;
     }
     // A colour temperature: the black body of that temperature, adapted to
@@ -369,7 +357,7 @@ NxoErr spectrumToPCSByMatrix(const double* reflectance, const double* adaptation
     if (err)
         return err;
     toSource.apply(xyz, xyz);
-    multiply3(adaptation, xyz, xyz);
+    nxoMat3Apply(adaptation, xyz, xyz);
     return nxoNoErr;
 }
 

@@ -1,6 +1,7 @@
 #include "colour/NxoCiecam02.h"
 
 #include "colour/NxoWhitePoints.h"
+#include "foundation/numerics/NxoMatrix3.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,12 +28,12 @@ constexpr double cat02FromHpe[9] = {1.559182181353633,   -0.544740019696659,  -0
                                     -0.71434036294386,   1.8503179172393618,  -0.1359775542955017,
                                     0.01077571753975356, 0.00521864638284654, 0.9840056360774};
 
-void multiply(const double* m, const double* in, double* out)
+// One of the model's directions, returning its result by value.
+NxoTriple tripleOf(const NxoCiecam02& model, void (NxoCiecam02::*step)(const double*, double*) const, const double* in)
 {
-    const double x = in[0], y = in[1], z = in[2];
-    out[0] = m[0] * x + m[1] * y + m[2] * z;
-    out[1] = m[3] * x + m[4] * y + m[5] * z;
-    out[2] = m[6] * x + m[7] * y + m[8] * z;
+    NxoTriple out;
+    (model.*step)(in, out.data());
+    return out;
 }
 
 // Adapted responses below 20 follow a line through (20, 20) with slope
@@ -69,6 +70,16 @@ struct UniqueHue {
 constexpr UniqueHue uniqueHues[5] = {
     {20.14, 0.8, 0.0}, {90.0, 0.7, 100.0}, {164.25, 1.0, 200.0}, {237.53, 1.2, 300.0}, {380.14, 0.8, 400.0}};
 
+// The unique hue that starts the segment holding value, by hue angle (h) or
+// by quadrature (H); values past the fourth fall in the last segment.
+int segmentOf(double value, double UniqueHue::*field)
+{
+    for (int s = 1; s <= 3; ++s)
+        if (value <= uniqueHues[s].*field)
+            return s - 1;
+    return 3;
+}
+
 } // namespace
 
 NxoCiecam02::NxoCiecam02()
@@ -92,7 +103,7 @@ NxoErr NxoCiecam02::setViewingConditions(const double* viewing, const double* su
 
     const double white[3] = {Xw, Yw, Zw};
     double rgbW[3];
-    multiply(cat02, white, rgbW);
+    nxoMat3Apply(cat02, white, rgbW);
     Rw = rgbW[0];
     Gw = rgbW[1];
     Bw = rgbW[2];
@@ -110,7 +121,7 @@ NxoErr NxoCiecam02::setViewingConditions(const double* viewing, const double* su
     Bwc = Bw * DB;
     const double adaptedWhite[3] = {Rwc, Gwc, Bwc};
     double hpeWhite[3];
-    multiply(hpeFromCat02, adaptedWhite, hpeWhite);
+    nxoMat3Apply(hpeFromCat02, adaptedWhite, hpeWhite);
     Rpw = hpeWhite[0];
     Gpw = hpeWhite[1];
     Bpw = hpeWhite[2];
@@ -142,11 +153,11 @@ NxoErr NxoCiecam02::setViewingConditions(const double* viewing, const double* su
 void NxoCiecam02::compressedResponses(const double* xyz, double* rgbA) const
 {
     double rgb[3];
-    multiply(cat02, xyz, rgb);
+    nxoMat3Apply(cat02, xyz, rgb);
     rgb[0] = bend(rgb[0] * DR);
     rgb[1] = bend(rgb[1] * DG);
     rgb[2] = bend(rgb[2] * DB);
-    multiply(hpeFromCat02, rgb, rgb);
+    nxoMat3Apply(hpeFromCat02, rgb, rgb);
     nxoCiecam02Compress(rgb, FL, rgbA);
 }
 
@@ -174,11 +185,11 @@ void NxoCiecam02::xyzFromCompressed(const double* rgbA, double* xyz) const
     double rgb[3];
     for (int i = 0; i < 3; ++i)
         rgb[i] = expand(rgbA[i] - 0.1, hundredOverFL);
-    multiply(cat02FromHpe, rgb, rgb);
+    nxoMat3Apply(cat02FromHpe, rgb, rgb);
     rgb[0] = unbend(rgb[0]) * inverseDR;
     rgb[1] = unbend(rgb[1]) * inverseDG;
     rgb[2] = unbend(rgb[2]) * inverseDB;
-    multiply(cat02Inverse, rgb, xyz);
+    nxoMat3Apply(cat02Inverse, rgb, xyz);
 }
 
 void NxoCiecam02::inverse(const double* jmh, double* xyz) const
@@ -230,30 +241,22 @@ void NxoCiecam02::inverseScaled(const double* jmh, double* xyz) const
 
 NxoTriple NxoCiecam02::forwardValue(const double* xyz) const
 {
-    NxoTriple out;
-    forward(xyz, out.data());
-    return out;
+    return tripleOf(*this, &NxoCiecam02::forward, xyz);
 }
 
 NxoTriple NxoCiecam02::inverseValue(const double* jmh) const
 {
-    NxoTriple out;
-    inverse(jmh, out.data());
-    return out;
+    return tripleOf(*this, &NxoCiecam02::inverse, jmh);
 }
 
 NxoTriple NxoCiecam02::forwardScaledValue(const double* xyz) const
 {
-    NxoTriple out;
-    forwardScaled(xyz, out.data());
-    return out;
+    return tripleOf(*this, &NxoCiecam02::forwardScaled, xyz);
 }
 
 NxoTriple NxoCiecam02::inverseScaledValue(const double* jmh) const
 {
-    NxoTriple out;
-    inverseScaled(jmh, out.data());
-    return out;
+    return tripleOf(*this, &NxoCiecam02::inverseScaled, jmh);
 }
 
 double NxoCiecam02::greyLightness(double x) const
@@ -288,13 +291,7 @@ double NxoCiecam02::greyLuminanceScaled(double j) const
 double nxoHueQuadrature(double h)
 {
     const double hp = h <= uniqueHues[0].h ? h + 360.0 : h;
-    int i = 3;
-    for (int s = 1; s <= 3; ++s) {
-        if (hp <= uniqueHues[s].h) {
-            i = s - 1;
-            break;
-        }
-    }
+    const int i = segmentOf(hp, &UniqueHue::h);
     const UniqueHue& lo = uniqueHues[i];
     const UniqueHue& hi = uniqueHues[i + 1];
     const double near = (hp - lo.h) / lo.e;
@@ -304,13 +301,7 @@ double nxoHueQuadrature(double h)
 
 double nxoHueFromQuadrature(double H)
 {
-    int i = 3;
-    for (int s = 1; s <= 3; ++s) {
-        if (H <= uniqueHues[s].H) {
-            i = s - 1;
-            break;
-        }
-    }
+    const int i = segmentOf(H, &UniqueHue::H);
     const UniqueHue& lo = uniqueHues[i];
     const UniqueHue& hi = uniqueHues[i + 1];
     const double d = H - lo.H;
@@ -337,22 +328,22 @@ void nxoCiecam02VonKries(const double* in, double Yw, double Rw, double Gw, doub
 
 void nxoCat02FromXYZ(const double* in, double* out)
 {
-    multiply(cat02, in, out);
+    nxoMat3Apply(cat02, in, out);
 }
 
 void nxoXYZFromCat02(const double* in, double* out)
 {
-    multiply(cat02Inverse, in, out);
+    nxoMat3Apply(cat02Inverse, in, out);
 }
 
 void nxoHpeFromCat02(const double* in, double* out)
 {
-    multiply(hpeFromCat02, in, out);
+    nxoMat3Apply(hpeFromCat02, in, out);
 }
 
 void nxoCat02FromHpe(const double* in, double* out)
 {
-    multiply(cat02FromHpe, in, out);
+    nxoMat3Apply(cat02FromHpe, in, out);
 }
 
 double nxoAtLeastTiny(double x)

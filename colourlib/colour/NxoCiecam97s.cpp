@@ -4,6 +4,7 @@
 #include "colour/NxoColorimetricHub.h"
 #include "colour/NxoColourErrors.h"
 #include "colour/NxoWhitePoints.h"
+#include "foundation/numerics/NxoMatrix3.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,14 +20,6 @@ const double nxoCiecam97sBradfordFromHpe[9] = {1.7606,   -0.74008, -0.020529, -0
 namespace {
 
 constexpr double pi = 3.141592653589793;
-
-void multiply(const double* m, const double* v, double* out)
-{
-    const double x = v[0], y = v[1], z = v[2];
-    out[0] = m[0] * x + m[1] * y + m[2] * z;
-    out[1] = m[3] * x + m[4] * y + m[5] * z;
-    out[2] = m[6] * x + m[7] * y + m[8] * z;
-}
 
 bool allFinite(std::initializer_list<double> values)
 {
@@ -51,11 +44,11 @@ struct WhiteSide {
     WhiteSide(double La, double Xw, double Yw, double Zw, double Yb, double F)
     {
         const double white[3] = {Xw, Yw, Zw};
-        multiply(nxoCiecam97sBradford, white, rgbW);
+        nxoMat3Apply(nxoCiecam97sBradford, white, rgbW);
         D = F - F / (1.0 + 2.0 * std::pow(La, 0.25) + La * La / 300.0);
         double adapted[3], hpe[3], compressed[3];
         nxoCiecam97sGains(rgbW, rgbW, D, adapted);
-        multiply(nxoCiecam97sHpeFromBradford, adapted, hpe);
+        nxoMat3Apply(nxoCiecam97sHpeFromBradford, adapted, hpe);
         const double k = 1.0 / (5.0 * La + 1.0);
         const double k4 = k * k * k * k;
         FL = 0.2 * k4 * (5.0 * La) + 0.1 * (1.0 - k4) * (1.0 - k4) * std::cbrt(5.0 * La);
@@ -121,9 +114,9 @@ NxoTriple nxoCiecam97sForward(double X, double Y, double Z, double La, double Xw
     const WhiteSide w(La, Xw, Yw, Zw, Yb, F);
     const double xyz[3] = {X, Y, Z};
     double rgb[3], adapted[3], hpe[3], compressed[3];
-    multiply(nxoCiecam97sBradford, xyz, rgb);
+    nxoMat3Apply(nxoCiecam97sBradford, xyz, rgb);
     nxoCiecam97sGains(rgb, w.rgbW, w.D, adapted);
-    multiply(nxoCiecam97sHpeFromBradford, adapted, hpe);
+    nxoMat3Apply(nxoCiecam97sHpeFromBradford, adapted, hpe);
     nxoCiecam97sCompress(hpe, w.FL, compressed);
     const double a = compressed[0] - 12.0 * compressed[1] / 11.0 + compressed[2] / 11.0;
     const double b = (compressed[0] + compressed[1] - 2.0 * compressed[2]) / 9.0;
@@ -169,11 +162,11 @@ NxoTriple nxoCiecam97sInverse(double J, double C, double h, double La, double Xw
     double hpe[3], adapted[3], rgb[3];
     for (int i = 0; i < 3; ++i)
         hpe[i] = nxoCiecam97sExpand(compressed[i], w.FL);
-    multiply(nxoCiecam97sBradfordFromHpe, hpe, adapted);
+    nxoMat3Apply(nxoCiecam97sBradfordFromHpe, hpe, adapted);
     for (int i = 0; i < 3; ++i)
         rgb[i] = adapted[i] / (100.0 / w.rgbW[i] * w.D + 1.0 - w.D);
     double xyz[3];
-    multiply(nxoCiecam97sBradfordInverse, rgb, xyz);
+    nxoMat3Apply(nxoCiecam97sBradfordInverse, rgb, xyz);
     return finiteOrZero({xyz[0], xyz[1], xyz[2]});
 }
 

@@ -66,17 +66,48 @@ NxoSignature workingSpace(NxoSignature from, double* v)
     }
 }
 
-double hueOf(double r, double g, double b, double max, double delta)
+// An RGB sample on 0..1 with what both hue models derive from it.
+struct UnitRGB {
+    double r, g, b, max, min, delta;
+};
+
+UnitRGB unitRGB(const double* rgb)
+{
+    const double r = rgb[0] / 255.0, g = rgb[1] / 255.0, b = rgb[2] / 255.0;
+    const double max = std::max({r, g, b});
+    const double min = std::min({r, g, b});
+    return {r, g, b, max, min, max - min};
+}
+
+double hueOf(const UnitRGB& c)
 {
     double hue;
-    if (r == max)
-        hue = (g - b) / delta;
-    else if (g == max)
-        hue = 2.0 + (b - r) / delta;
+    if (c.r == c.max)
+        hue = (c.g - c.b) / c.delta;
+    else if (c.g == c.max)
+        hue = 2.0 + (c.b - c.r) / c.delta;
     else
-        hue = 4.0 + (r - g) / delta;
+        hue = 4.0 + (c.r - c.g) / c.delta;
     hue *= 60.0;
     return hue < 0.0 ? hue + 360.0 : hue;
+}
+
+// The percent forms of HSV and HLS: hue in degrees as in the unit forms, the
+// other two channels 0..100 instead of 0..1.
+using HueModelStep = NxoErr (*)(const double*, double*);
+
+NxoErr toPercentForm(HueModelStep unitForm, const double* rgb, double* out)
+{
+    unitForm(rgb, out);
+    out[1] *= 100.0;
+    out[2] *= 100.0;
+    return nxoNoErr;
+}
+
+NxoErr fromPercentForm(HueModelStep unitForm, const double* percent, double* out)
+{
+    const double unit[3] = {percent[0], percent[1] * 0.01, percent[2] * 0.01};
+    return unitForm(unit, out);
 }
 
 double hlsValue(double m1, double m2, double h)
@@ -252,14 +283,11 @@ void nxoRGBToXYZGamma(const double* matrix, const double* gamma, double R, doubl
 
 NxoErr nxoRGBToHSV01(const double* rgb, double* out)
 {
-    const double r = rgb[0] / 255.0, g = rgb[1] / 255.0, b = rgb[2] / 255.0;
-    const double max = std::max({r, g, b});
-    const double min = std::min({r, g, b});
-    const double delta = max - min;
-    const double s = max == 0.0 ? 0.0 : delta / max;
-    out[0] = s != 0.0 ? hueOf(r, g, b, max, delta) : 0.0;
+    const UnitRGB c = unitRGB(rgb);
+    const double s = c.max == 0.0 ? 0.0 : c.delta / c.max;
+    out[0] = s != 0.0 ? hueOf(c) : 0.0;
     out[1] = s;
-    out[2] = max;
+    out[2] = c.max;
     return nxoNoErr;
 }
 
@@ -305,16 +333,13 @@ NxoErr nxoHSV01ToRGB(const double* hsv, double* out)
 
 NxoErr nxoRGBToHLS01(const double* rgb, double* out)
 {
-    const double r = rgb[0] / 255.0, g = rgb[1] / 255.0, b = rgb[2] / 255.0;
-    const double max = std::max({r, g, b});
-    const double min = std::min({r, g, b});
-    const double delta = max - min;
-    const double L = (max + min) / 2.0;
+    const UnitRGB c = unitRGB(rgb);
+    const double L = (c.max + c.min) / 2.0;
     double S = 0.0;
     double H = 0.0;
-    if (max != min) {
-        S = L <= 0.5 ? delta / (max + min) : delta / (2.0 - max - min);
-        H = hueOf(r, g, b, max, delta);
+    if (c.max != c.min) {
+        S = L <= 0.5 ? c.delta / (c.max + c.min) : c.delta / (2.0 - c.max - c.min);
+        H = hueOf(c);
     }
     out[0] = H;
     out[1] = L;
@@ -343,30 +368,22 @@ NxoErr nxoHLS01ToRGB(const double* hls, double* out)
 
 NxoErr nxoRGBToHSV(const double* rgb, double* out)
 {
-    nxoRGBToHSV01(rgb, out);
-    out[1] *= 100.0;
-    out[2] *= 100.0;
-    return nxoNoErr;
+    return toPercentForm(nxoRGBToHSV01, rgb, out);
 }
 
 NxoErr nxoHSVToRGB(const double* hsv, double* out)
 {
-    const double unit[3] = {hsv[0], hsv[1] * 0.01, hsv[2] * 0.01};
-    return nxoHSV01ToRGB(unit, out);
+    return fromPercentForm(nxoHSV01ToRGB, hsv, out);
 }
 
 NxoErr nxoRGBToHLS(const double* rgb, double* out)
 {
-    nxoRGBToHLS01(rgb, out);
-    out[1] *= 100.0;
-    out[2] *= 100.0;
-    return nxoNoErr;
+    return toPercentForm(nxoRGBToHLS01, rgb, out);
 }
 
 NxoErr nxoHLSToRGB(const double* hls, double* out)
 {
-    const double unit[3] = {hls[0], hls[1] * 0.01, hls[2] * 0.01};
-    return nxoHLS01ToRGB(unit, out);
+    return fromPercentForm(nxoHLS01ToRGB, hls, out);
 }
 
 void nxoRGBToCMY(double R, double G, double B, double* out)

@@ -5,6 +5,7 @@
 #include "colour/NxoWhitePoints.h"
 #include "foundation/numerics/NxoInterpolate.h"
 #include "foundation/numerics/NxoNumericConstants.h"
+#include "foundation/numerics/NxoMatrix3.h"
 
 #include <array>
 #include <cmath>
@@ -113,12 +114,9 @@ void coneTransform(const Matrix& m, const double* in, double* out)
     double v[3];
     for (int i = 0; i < 3; ++i)
         v[i] = W[i] == 0.0 ? nxoInfinity : in[i] / W[i];
-    const double r0 = m[0] * v[0] + m[1] * v[1] + m[2] * v[2];
-    const double r1 = m[3] * v[0] + m[4] * v[1] + m[5] * v[2];
-    const double r2 = m[6] * v[0] + m[7] * v[1] + m[8] * v[2];
-    out[0] = r0 * W[0];
-    out[1] = r1 * W[1];
-    out[2] = r2 * W[2];
+    nxoMat3Apply(m.data(), v, v);
+    for (int i = 0; i < 3; ++i)
+        out[i] = v[i] * W[i];
 }
 
 // Source to XYZ in place; false for a source the hub does not handle.

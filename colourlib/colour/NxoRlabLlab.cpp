@@ -4,6 +4,7 @@
 #include "colour/NxoColorimetricHub.h"
 #include "colour/NxoColourErrors.h"
 #include "colour/NxoWhitePoints.h"
+#include "foundation/numerics/NxoMatrix3.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,22 +21,9 @@ namespace {
 constexpr double fourOver29 = 4.0 / 29.0;
 constexpr double linearLimit = 0.008856;
 
-void multiply(const double* m, const double* v, double* out)
-{
-    const double x = v[0], y = v[1], z = v[2];
-    out[0] = m[0] * x + m[1] * y + m[2] * z;
-    out[1] = m[3] * x + m[4] * y + m[5] * z;
-    out[2] = m[6] * x + m[7] * y + m[8] * z;
-}
-
-bool finite3(const double* v)
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 bool usableWhite(const double* white)
 {
-    return finite3(white) && white[1] > 0.0;
+    return nxoFinite3(white) && white[1] > 0.0;
 }
 
 // The shared checks of every entry point; out is cleared on failure.
@@ -48,7 +36,7 @@ NxoErr check(const NxoViewingConditions* conditions, const double* white, const 
         return nxoErrBadArgument;
     if (!usableWhite(white) || !usableWhite(conditions->white))
         return nxoErrAdaptation;
-    if (!finite3(values) || !std::isfinite(conditions->luminance) || !(conditions->luminance > 0.0)
+    if (!nxoFinite3(values) || !std::isfinite(conditions->luminance) || !(conditions->luminance > 0.0)
         || !std::isfinite(conditions->background) || conditions->background < 0.0)
         return nxoErrBadArgument;
     return nxoNoErr;
@@ -70,7 +58,7 @@ void fromXYZUnderWhite(double* xyz, const double* white, NxoSignature signature,
 // Clears out when a result is not finite; 20003 then.
 NxoErr finish(double* out)
 {
-    if (finite3(out))
+    if (nxoFinite3(out))
         return nxoNoErr;
     std::fill_n(out, 3, 0.0);
     return nxoErrBadArgument;
@@ -90,8 +78,8 @@ NxoErr nxoRlabAdaptation(const NxoViewingConditions* conditions, const double* w
              : conditions->surround == nxoSurroundDark  ? 1.0 / 3.5
                                                         : 1.0 / 2.9;
     double lms[3], lmsReference[3], ratio[3];
-    multiply(nxoRlabM, white, lms);
-    multiply(nxoRlabM, conditions->white, lmsReference);
+    nxoMat3Apply(nxoRlabM, white, lms);
+    nxoMat3Apply(nxoRlabM, conditions->white, lmsReference);
     for (int i = 0; i < 3; ++i) {
         if (lms[i] == 0.0 || lmsReference[i] == 0.0)
             return nxoErrAdaptation;
@@ -105,7 +93,7 @@ NxoErr nxoRlabAdaptation(const NxoViewingConditions* conditions, const double* w
         const double p = (1.0 + yn3 + l) / (1.0 + yn3 + 1.0 / l);
         factors[i] = (p + D * (1.0 - p)) / lms[i];
     }
-    return finite3(factors) ? nxoNoErr : nxoErrAdaptation;
+    return nxoFinite3(factors) ? nxoNoErr : nxoErrAdaptation;
 }
 
 NxoErr nxoRlabForward(NxoSignature signature, const double* white, const double* values,
@@ -119,10 +107,10 @@ NxoErr nxoRlabForward(NxoSignature signature, const double* white, const double*
         return err;
     double xyz[3], lms[3], reference[3];
     toXYZUnderWhite(signature, values, white, xyz);
-    multiply(nxoRlabM, xyz, lms);
+    nxoMat3Apply(nxoRlabM, xyz, lms);
     for (int i = 0; i < 3; ++i)
         lms[i] *= factors[i];
-    multiply(nxoRlabR, lms, reference);
+    nxoMat3Apply(nxoRlabR, lms, reference);
     // Negative reference values have no power; they count as 0.
     for (double& v : reference)
         v = std::pow(std::max(v, 0.0), sigma);
@@ -147,10 +135,10 @@ NxoErr nxoRlabInverse(double L, double a, double b, const NxoViewingConditions* 
     for (double& v : reference)
         v = std::pow(std::max(v, 0.0), 1.0 / sigma);
     double lms[3], xyz[3];
-    multiply(nxoRlabRInverse, reference, lms);
+    nxoMat3Apply(nxoRlabRInverse, reference, lms);
     for (int i = 0; i < 3; ++i)
         lms[i] /= factors[i];
-    multiply(nxoRlabMInverse, lms, xyz);
+    nxoMat3Apply(nxoRlabMInverse, lms, xyz);
     fromXYZUnderWhite(xyz, white, signature, out);
     return finish(out);
 }
@@ -207,8 +195,8 @@ struct LlabSetup {
         const double w[3] = {white[0] / white[1], 1.0, white[2] / white[1]};
         const double* o = conditions->white;
         const double reference[3] = {o[0] / o[1], 1.0, o[2] / o[1]};
-        multiply(nxoLlabBradford, w, rgbW);
-        multiply(nxoLlabBradford, reference, rgbO);
+        nxoMat3Apply(nxoLlabBradford, w, rgbW);
+        nxoMat3Apply(nxoLlabBradford, reference, rgbO);
         const double ratio = rgbW[2] / rgbO[2];
         beta = ratio < 0.0 ? 0.0 : std::pow(ratio, 0.0834);
         z = 1.0 + FL * std::sqrt(conditions->background / 100.0);
@@ -247,11 +235,11 @@ NxoErr nxoLlabForward(NxoSignature signature, const double* white, const double*
     const double norm = Y > 0.0 ? Y : 1.0;
     const double ratios[3] = {xyz[0] / norm, xyz[1] / norm, xyz[2] / norm};
     double rgb[3];
-    multiply(nxoLlabBradford, ratios, rgb);
+    nxoMat3Apply(nxoLlabBradford, ratios, rgb);
     const double adapted[3] = {s.redGain() * rgb[0] * Y, s.greenGain() * rgb[1] * Y,
                                nxoSignOf(rgb[2]) * s.blueGain() * std::pow(std::fabs(rgb[2]), s.beta) * Y};
     double reference[3];
-    multiply(nxoLlabBradfordInverse, adapted, reference);
+    nxoMat3Apply(nxoLlabBradfordInverse, adapted, reference);
     for (double& v : reference)
         v = std::max(v, 0.0);
     const double L = (116.0 * std::pow(s.q + reference[1] / 100.0, s.z / s.FS) - 16.0) * s.lightnessScale();
@@ -289,7 +277,7 @@ NxoErr nxoLlabInverse(double L, double C, double h, const NxoViewingConditions* 
     const double norm = Yr > 0.0 ? Yr : 1.0;
     const double ratios[3] = {X / norm, 1.0, Z / norm};
     double rgbR[3];
-    multiply(nxoLlabBradford, ratios, rgbR);
+    nxoMat3Apply(nxoLlabBradford, ratios, rgbR);
     const double R = rgbR[0] / s.redGain();
     const double G = rgbR[1] / s.greenGain();
     const double Bl = nxoSignOf(rgbR[2]) * std::pow(std::fabs(rgbR[2]) / s.blueGain(), 1.0 / s.beta);
@@ -297,7 +285,7 @@ NxoErr nxoLlabInverse(double L, double C, double h, const NxoViewingConditions* 
     const double g = Yr > 0.0 ? std::pow(yPrime / Yr, 1.0 / s.beta - 1.0) : 1.0;
     const double rgb[3] = {R * Yr, G * Yr, Bl * Yr / g};
     double xyz[3];
-    multiply(nxoLlabBradfordInverse, rgb, xyz);
+    nxoMat3Apply(nxoLlabBradfordInverse, rgb, xyz);
     fromXYZUnderWhite(xyz, white, signature, out);
     return finish(out);
 }

@@ -1,6 +1,7 @@
 #include "foundation/NxoFile.h"
 
 #include "foundation/NxoCLocale.h"
+#include "foundation/NxoFormatText.h"
 #include "foundation/NxoUtf.h"
 
 #include <sys/stat.h>
@@ -9,7 +10,6 @@
 #include <cstdarg>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -151,20 +151,14 @@ NxoErr nxoFilePrintf(NxoFile file, const char* format, ...)
     if (file == nullptr || format == nullptr)
         return nxoErrBadArgument;
     NxoCLocaleScope cLocale;
+    std::string text;
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int needed = std::vsnprintf(nullptr, 0, format, args);
+    const bool rendered = nxoAppendFormatV(text, format, args);
     va_end(args);
-    if (needed < 0) {
-        va_end(again);
+    if (!rendered)
         return nxoErrBadArgument;
-    }
-    std::vector<char> text(static_cast<std::size_t>(needed) + 1);
-    std::vsnprintf(text.data(), text.size(), format, again);
-    va_end(again);
-    return nxoFileWrite(file, static_cast<std::size_t>(needed), nullptr, text.data());
+    return nxoFileWrite(file, text.size(), nullptr, text.data());
 }
 
 NxoErr nxoFileWriteHex(NxoFile file, std::size_t count, const unsigned char* bytes, bool newLineFirst,

@@ -17,36 +17,24 @@ constexpr std::uint32_t lab = nxoSig('L', 'a', 'b', ' ');
 constexpr std::uint32_t xyz = nxoSig('X', 'Y', 'Z', ' ');
 constexpr double d50[3] = {96.42, 100.0, 82.49};
 
-// The transform operations of each handle variant.
-struct Narrow {
-    using Transform = NxoTransform;
-    using Profile = NxoProfile;
-    static Transform* create() { return nxoCreateTransform(); }
+// The transform operations of one handle variant.
+template <typename TransformType, typename ProfileType, auto createFn, auto buildFn, auto translateFn, auto deleteFn>
+struct Handles {
+    using Transform = TransformType;
+    using Profile = ProfileType;
+    static Transform* create() { return createFn(); }
     static NxoErr build(Transform* t, std::uint32_t in, std::uint32_t out, Profile* p, const std::int16_t* intents)
     {
-        return nxoBuildTransform(t, in, out, 1, &p, intents);
+        return buildFn(t, in, out, 1, &p, intents);
     }
-    static NxoErr translate(const Transform* t, const double* in, double* out)
-    {
-        return nxoTranslateValues(t, in, out);
-    }
-    static void destroy(Transform* t) { nxoDeleteTransform(t); }
+    static NxoErr translate(const Transform* t, const double* in, double* out) { return translateFn(t, in, out); }
+    static void destroy(Transform* t) { deleteFn(t); }
 };
 
-struct Wide {
-    using Transform = NxoTransformW;
-    using Profile = NxoProfileW;
-    static Transform* create() { return nxoCreateTransformW(); }
-    static NxoErr build(Transform* t, std::uint32_t in, std::uint32_t out, Profile* p, const std::int16_t* intents)
-    {
-        return nxoBuildTransformW(t, in, out, 1, &p, intents);
-    }
-    static NxoErr translate(const Transform* t, const double* in, double* out)
-    {
-        return nxoTranslateValuesW(t, in, out);
-    }
-    static void destroy(Transform* t) { nxoDeleteTransformW(t); }
-};
+using Narrow =
+    Handles<NxoTransform, NxoProfile, nxoCreateTransform, nxoBuildTransform, nxoTranslateValues, nxoDeleteTransform>;
+using Wide = Handles<NxoTransformW, NxoProfileW, nxoCreateTransformW, nxoBuildTransformW, nxoTranslateValuesW,
+                     nxoDeleteTransformW>;
 
 // (L, 0, 0) to XYZ, each channel clipped to 0 .. white - 1.
 NxoErr neutralBlack(double lightness, NxoErr err, double* blackPoint)

@@ -39,6 +39,22 @@ bool isRgb(std::uint32_t s)
     return s == rgb || s == rgbl;
 }
 
+// CMYK in percent and RGB in 0..255 keep their own scales in the device
+// codecs: the channel count and full-scale value, no channels for the others.
+struct DeviceScale {
+    int channels;
+    double full;
+};
+
+DeviceScale deviceScale(std::uint32_t s)
+{
+    if (s == cmyk)
+        return {4, 100.0};
+    if (isRgb(s))
+        return {3, 255.0};
+    return {0, 0.0};
+}
+
 bool isInk(std::uint32_t s)
 {
     return s == cmy || s == cmyk || s == gray;
@@ -110,49 +126,36 @@ NxoErr nxoEncodeColor16LabV2(std::uint32_t s, const double* values, std::uint16_
 
 NxoErr nxoDecodeColor16(std::uint32_t s, const std::uint16_t* words, double* values)
 {
-    if (s == cmyk) {
-        for (int i = 0; i < 4; ++i)
-            values[i] = words[i] / 65535.0 * 100.0;
-        return nxoNoErr;
-    }
-    if (isRgb(s)) {
-        for (int i = 0; i < 3; ++i)
-            values[i] = words[i] / 65535.0 * 255.0;
-        return nxoNoErr;
-    }
-    return nxoDecodeEngineColor16(s, words, values);
+    const DeviceScale device = deviceScale(s);
+    if (device.channels == 0)
+        return nxoDecodeEngineColor16(s, words, values);
+    for (int i = 0; i < device.channels; ++i)
+        values[i] = words[i] / 65535.0 * device.full;
+    return nxoNoErr;
 }
 
 NxoErr nxoEncodeColor16(std::uint32_t s, const double* values, std::uint16_t* words)
 {
-    if (s == cmyk) {
-        for (int i = 0; i < 4; ++i)
-            words[i] = static_cast<std::uint16_t>(truncated(values[i] * 65535.0 / 100.0, 65535.0));
-        return nxoNoErr;
-    }
-    if (isRgb(s)) {
-        for (int i = 0; i < 3; ++i)
-            words[i] = static_cast<std::uint16_t>(truncated(values[i] * 65535.0 / 255.0, 65535.0));
-        return nxoNoErr;
-    }
-    return nxoEncodeEngineColor16(s, values, words);
+    const DeviceScale device = deviceScale(s);
+    if (device.channels == 0)
+        return nxoEncodeEngineColor16(s, values, words);
+    for (int i = 0; i < device.channels; ++i)
+        words[i] = static_cast<std::uint16_t>(truncated(values[i] * 65535.0 / device.full, 65535.0));
+    return nxoNoErr;
 }
 
 NxoErr nxoDecodeColor8(std::uint32_t s, const std::uint8_t* bytes, double* values)
 {
-    if (s == cmyk) {
-        for (int i = 0; i < 4; ++i)
-            values[i] = bytes[i] / 255.0 * 100.0;
+    const DeviceScale device = deviceScale(s);
+    if (device.channels == 0) {
+        const int n = nxoChannelCount(s);
+        for (int i = 0; i < n; ++i)
+            values[i] = nxoDequantize8(bytes[i], engineRange(s, i).lo, engineRange(s, i).hi);
         return nxoNoErr;
     }
-    if (isRgb(s)) {
-        for (int i = 0; i < 3; ++i)
-            values[i] = bytes[i];
-        return nxoNoErr;
-    }
-    const int n = nxoChannelCount(s);
-    for (int i = 0; i < n; ++i)
-        values[i] = nxoDequantize8(bytes[i], engineRange(s, i).lo, engineRange(s, i).hi);
+    // For RGB, byte / 255 x 255 is the byte itself, exactly.
+    for (int i = 0; i < device.channels; ++i)
+        values[i] = bytes[i] / 255.0 * device.full;
     return nxoNoErr;
 }
 

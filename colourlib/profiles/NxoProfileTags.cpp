@@ -40,6 +40,22 @@ NxoErr put16(NxoProfile* profile, std::uint32_t signature, std::uint32_t offset,
     return nxoWriteProfileTagBytes(profile, signature, offset, 2, &value);
 }
 
+// A counted tag: a 32-bit entry count at offset 8, then that many entries of
+// entrySize bytes from offset 12. The data and count of one whose entries fit
+// in it; count is untouched on failure.
+NxoErr countedTag(NxoProfile* profile, std::uint32_t tag, std::uint32_t entrySize, const std::uint8_t** data,
+                  std::uint32_t* count)
+{
+    *data = nxoProfileTagData(profile, tag);
+    if (*data == nullptr)
+        return nxoErrTagAbsent;
+    const std::uint32_t size = nxoProfileTagSize(profile, tag);
+    if (size < 12 || nxoPeek32(*data, 8) > (size - 12) / entrySize)
+        return nxoErrUnexpectedTagType;
+    *count = nxoPeek32(*data, 8);
+    return nxoNoErr;
+}
+
 } // namespace
 
 NxoErr nxoCreateProfile(NxoProfile** profile, const NxoFileSpec* spec, std::uint32_t cmm, std::uint32_t deviceClass,
@@ -277,16 +293,10 @@ NxoErr nxoGetProfileColorantOrder(NxoProfile* profile, std::uint16_t* order, std
         return nxoErrNoProfile;
     if (count == nullptr || (!countOnly && order == nullptr))
         return nxoErrBadArgument;
-    constexpr std::uint32_t tag = nxoSig('c', 'l', 'r', 'o');
-    const std::uint8_t* data = nxoProfileTagData(profile, tag);
-    if (data == nullptr)
-        return nxoErrTagAbsent;
-    const std::uint32_t size = nxoProfileTagSize(profile, tag);
-    if (size < 12)
-        return nxoErrUnexpectedTagType;
-    const std::uint32_t n = nxoPeek32(data, 8);
-    if (n > size - 12)
-        return nxoErrUnexpectedTagType;
+    const std::uint8_t* data = nullptr;
+    std::uint32_t n = 0;
+    if (const NxoErr err = countedTag(profile, nxoSig('c', 'l', 'r', 'o'), 1, &data, &n))
+        return err;
     if (n > 16)
         return nxoErrCapacity;
     *count = n;
@@ -329,14 +339,9 @@ NxoErr nxoGetProfileColorantTable(NxoProfile* profile, std::uint16_t* pcsRecords
         return nxoErrNoProfile;
     if (count == nullptr)
         return nxoErrBadArgument;
-    constexpr std::uint32_t tag = nxoSig('c', 'l', 'r', 't');
-    const std::uint8_t* data = nxoProfileTagData(profile, tag);
-    if (data == nullptr)
-        return nxoErrTagAbsent;
-    const std::uint32_t size = nxoProfileTagSize(profile, tag);
-    if (size < 12 || nxoPeek32(data, 8) > (size - 12) / 38)
-        return nxoErrUnexpectedTagType;
-    *count = nxoPeek32(data, 8);
+    const std::uint8_t* data = nullptr;
+    if (const NxoErr err = countedTag(profile, nxoSig('c', 'l', 'r', 't'), 38, &data, count))
+        return err;
     for (std::uint32_t i = 0; i < *count && i < capacity; ++i) {
         const std::uint32_t at = 12 + 38 * i;
         if (names != nullptr) {

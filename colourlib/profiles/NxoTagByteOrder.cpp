@@ -3,6 +3,7 @@
 #include "foundation/NxoByteOrder.h"
 #include "profiles/NxoProfile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -46,75 +47,51 @@ public:
 
     bool fits(std::uint64_t offset, std::uint64_t length) const { return offset <= size_ && length <= size_ - offset; }
 
-    void field16(std::uint64_t offset)
-    {
-        if (fits(offset, 2)) {
-            std::uint8_t* p = data_ + offset;
-            const std::uint8_t t = p[0];
-            p[0] = p[1];
-            p[1] = t;
-        }
-    }
-
-    void field32(std::uint64_t offset)
-    {
-        if (fits(offset, 4)) {
-            std::uint8_t* p = data_ + offset;
-            std::uint8_t t = p[0];
-            p[0] = p[3];
-            p[3] = t;
-            t = p[1];
-            p[1] = p[2];
-            p[2] = t;
-        }
-    }
+    void field16(std::uint64_t offset) { field(offset, 2); }
+    void field32(std::uint64_t offset) { field(offset, 4); }
 
     // Converts a field and returns its value in host order (0 when it does
     // not fit).
-    std::uint32_t count16(std::uint64_t offset)
-    {
-        if (!fits(offset, 2))
-            return 0;
-        if (toHost_)
-            field16(offset);
-        const std::uint16_t value = nxoPeek16(data_, static_cast<std::uint32_t>(offset));
-        if (!toHost_)
-            field16(offset);
-        return value;
-    }
-
-    std::uint32_t count32(std::uint64_t offset)
-    {
-        if (!fits(offset, 4))
-            return 0;
-        if (toHost_)
-            field32(offset);
-        const std::uint32_t value = nxoPeek32(data_, static_cast<std::uint32_t>(offset));
-        if (!toHost_)
-            field32(offset);
-        return value;
-    }
+    std::uint32_t count16(std::uint64_t offset) { return count(offset, 2); }
+    std::uint32_t count32(std::uint64_t offset) { return count(offset, 4); }
 
     std::uint8_t byteAt(std::uint64_t offset) const { return fits(offset, 1) ? data_[offset] : 0; }
 
     // count fields of 2 or 4 bytes from offset, as far as the block reaches.
-    void run16(std::uint64_t offset, std::uint64_t count)
-    {
-        for (std::uint64_t i = 0; i < count && fits(offset + 2 * i, 2); ++i)
-            field16(offset + 2 * i);
-    }
-
-    void run32(std::uint64_t offset, std::uint64_t count)
-    {
-        for (std::uint64_t i = 0; i < count && fits(offset + 4 * i, 4); ++i)
-            field32(offset + 4 * i);
-    }
+    void run16(std::uint64_t offset, std::uint64_t count) { run(offset, count, 2); }
+    void run32(std::uint64_t offset, std::uint64_t count) { run(offset, count, 4); }
 
     std::uint32_t size() const { return size_; }
     std::uint8_t* data() const { return data_; }
     bool toHost() const { return toHost_; }
 
 private:
+    // A field of width bytes reverses its byte order.
+    void field(std::uint64_t offset, int width)
+    {
+        if (fits(offset, width))
+            std::reverse(data_ + offset, data_ + offset + width);
+    }
+
+    std::uint32_t count(std::uint64_t offset, int width)
+    {
+        if (!fits(offset, width))
+            return 0;
+        if (toHost_)
+            field(offset, width);
+        const auto at = static_cast<std::uint32_t>(offset);
+        const std::uint32_t value = width == 2 ? nxoPeek16(data_, at) : nxoPeek32(data_, at);
+        if (!toHost_)
+            field(offset, width);
+        return value;
+    }
+
+    void run(std::uint64_t offset, std::uint64_t fields, int width)
+    {
+        for (std::uint64_t i = 0; i < fields && fits(offset + width * i, width); ++i)
+            field(offset + width * i, width);
+    }
+
     std::uint8_t* data_;
     std::uint32_t size_;
     bool toHost_;

@@ -222,6 +222,29 @@ NxoErr loadCurveTag(Profile* profile, std::uint32_t signature, NxoCurveSet* set,
     return nxoLoadCurveSet(data, tagSize(profile, signature), 1, set);
 }
 
+// The curves of a lookup-table tag, entry by entry: sample(at) reads entry
+// at, whose full scale is full; identity(k, n) is entry k of n of a curve
+// that changes nothing. The set is present when any entry differs from it.
+template <typename Sample, typename Identity>
+NxoErr loadTableCurves(int channels, NxoCurveSet* set, double full, Sample sample, Identity identity)
+{
+    set->values = allocValues(set, channels);
+    if (set->values == nullptr)
+        return nxoErrNoMemory;
+    std::size_t at = 0;
+    bool differs = false;
+    for (int c = 0; c < channels; ++c) {
+        const std::uint32_t n = set->counts[c];
+        for (std::uint32_t k = 0; k < n; ++k, ++at) {
+            const std::uint32_t entry = sample(at);
+            set->values[at] = entry / full;
+            differs = differs || entry != identity(k, n);
+        }
+    }
+    set->present = differs ? 1 : 0;
+    return nxoNoErr;
+}
+
 } // namespace
 
 NxoErr nxoLoadCurveTag(NxoProfile* profile, std::uint32_t signature, NxoCurveSet* set)
@@ -236,39 +259,16 @@ NxoErr nxoLoadCurveTagW(NxoProfileW* profile, std::uint32_t signature, NxoCurveS
 
 NxoErr nxoLoadLut8Curves(const std::uint8_t* tables, int channels, NxoCurveSet* set)
 {
-    set->values = allocValues(set, channels);
-    if (set->values == nullptr)
-        return nxoErrNoMemory;
-    std::size_t at = 0;
-    bool differs = false;
-    for (int c = 0; c < channels; ++c) {
-        for (int k = 0; k < set->counts[c]; ++k, ++at) {
-            set->values[at] = tables[at] / 255.0;
-            differs = differs || tables[at] != k;
-        }
-    }
-    set->present = differs ? 1 : 0;
-    return nxoNoErr;
+    return loadTableCurves(
+        channels, set, 255.0, [&](std::size_t at) { return tables[at]; },
+        [](std::uint32_t k, std::uint32_t) { return std::uint64_t{k}; });
 }
 
 NxoErr nxoLoadLut16Curves(const std::uint8_t* tables, int channels, NxoCurveSet* set)
 {
-    set->values = allocValues(set, channels);
-    if (set->values == nullptr)
-        return nxoErrNoMemory;
-    std::size_t at = 0;
-    bool differs = false;
-    for (int c = 0; c < channels; ++c) {
-        const std::uint32_t n = set->counts[c];
-        for (std::uint32_t k = 0; k < n; ++k, ++at) {
-            const std::uint16_t word = nxoPeek16(tables, static_cast<std::uint32_t>(2 * at));
-            set->values[at] = word / 65535.0;
-            const std::uint64_t ramp = n == 1 ? k * 65535ull : k * 65535ull / (n - 1);
-            differs = differs || word != ramp;
-        }
-    }
-    set->present = differs ? 1 : 0;
-    return nxoNoErr;
+    return loadTableCurves(
+        channels, set, 65535.0, [&](std::size_t at) { return nxoPeek16(tables, static_cast<std::uint32_t>(2 * at)); },
+        [](std::uint32_t k, std::uint32_t n) { return n == 1 ? k * 65535ull : k * 65535ull / (n - 1); });
 }
 
 void nxoFreeCurveSet(NxoCurveSet* set)

@@ -92,34 +92,29 @@ void VUIODeviceController::enableElectrostaticFoil(bool on)
         setElectrostaticFoilButton("yes");
 }
 
-void VUIODeviceController::setElectrostaticFoil(const std::string& value)
+void VUIODeviceController::sendSetAttribute(const std::string& key, const std::string& value)
 {
     if (!deviceUsable())
         return;
     Command command(kCVDeviceCommandSetAttribute);
-    command.setArgumentForKey(kCVDeviceVuiOAttributeEnableElectrostaticFoil, kCVDeviceCommandArgKey);
+    command.setArgumentForKey(key, kCVDeviceCommandArgKey);
     command.setArgumentForKey(value, kCVDeviceCommandArgValue);
     sendCommand(command);
+}
+
+void VUIODeviceController::setElectrostaticFoil(const std::string& value)
+{
+    sendSetAttribute(kCVDeviceVuiOAttributeEnableElectrostaticFoil, value);
 }
 
 void VUIODeviceController::setElectrostaticFoilButton(const std::string& value)
 {
-    if (!deviceUsable())
-        return;
-    Command command(kCVDeviceCommandSetAttribute);
-    command.setArgumentForKey(kCVDeviceVuiOAttributeEnableElectrostaticFoilButton, kCVDeviceCommandArgKey);
-    command.setArgumentForKey(value, kCVDeviceCommandArgValue);
-    sendCommand(command);
+    sendSetAttribute(kCVDeviceVuiOAttributeEnableElectrostaticFoilButton, value);
 }
 
 void VUIODeviceController::setLowResolutionScan(bool low)
 {
-    if (!deviceUsable())
-        return;
-    Command command(kCVDeviceCommandSetAttribute);
-    command.setArgumentForKey(kCVDeviceAttributeLowResolutionScan, kCVDeviceCommandArgKey);
-    command.setArgumentForKey(low ? "yes" : "no", kCVDeviceCommandArgValue);
-    sendCommand(command);
+    sendSetAttribute(kCVDeviceAttributeLowResolutionScan, low ? "yes" : "no");
 }
 
 void VUIODeviceController::cancelScan()
@@ -165,23 +160,24 @@ void VUIODeviceController::measureResponse(const Command&, const std::vector<Mea
             measure();
         return;
     case kStepTopLeft:
-        topLeftX = positionOf(measurements, "x");
-        topLeftY = positionOf(measurements, "y");
-        advanceStep();
+        takeCorner(measurements, topLeftX, topLeftY);
         return;
     case kStepBottomLeft:
-        botLeftX = positionOf(measurements, "x");
-        botLeftY = positionOf(measurements, "y");
-        advanceStep();
+        takeCorner(measurements, botLeftX, botLeftY);
         return;
     case kStepBottomRight:
-        botRightX = positionOf(measurements, "x");
-        botRightY = positionOf(measurements, "y");
-        advanceStep();
+        takeCorner(measurements, botRightX, botRightY);
         return;
     default:
         return; // not awaited in this step
     }
+}
+
+void VUIODeviceController::takeCorner(const std::vector<Measurement>& measurements, float& x, float& y)
+{
+    x = positionOf(measurements, "x");
+    y = positionOf(measurements, "y");
+    advanceStep();
 }
 
 void VUIODeviceController::setModeResponse(const Command&, int)

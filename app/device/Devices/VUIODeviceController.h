@@ -64,6 +64,10 @@ protected:
 private:
     bool isCalibrated() const;
     int stepAfterCalibration() const;
+    // The corner where the visor was measured; on to the next step.
+    void takeCorner(const std::vector<Measurement>& measurements, float& x, float& y);
+    // "SetAttribute" of the key to the value, when the table can take commands.
+    void sendSetAttribute(const std::string& key, const std::string& value);
 
     bool cancelRequested = false;
     float topLeftX = 0, topLeftY = 0, botLeftX = 0, botLeftY = 0, botRightX = 0, botRightY = 0;

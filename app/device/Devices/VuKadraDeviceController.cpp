@@ -5,6 +5,7 @@
 #include "device/DeviceException.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace CalvoraDevice {
 
@@ -134,15 +135,18 @@ void VuKadraDeviceController::prescanResponse(const Command&, int error)
     if (readGeometryOnPrescan) {
         numberOfRows = d->intAttributeForKey(kCVDeviceVuKadraAttributeChartNumberOfRows);
         numberOfColumns = d->intAttributeForKey(kCVDeviceVuKadraAttributeChartNumberOfColumns);
-        chartWidth = d->floatAttributeForKey(kCVDeviceVuKadraAttributeChartWidth);
-        largeBarWidth = d->floatAttributeForKey(kCVDeviceVuKadraAttributeChartLargeBarWidth);
-        largeBarHeight = d->floatAttributeForKey(kCVDeviceVuKadraAttributeChartLargeBarHeight);
-        distanceToLargeBar = d->floatAttributeForKey(kCVDeviceVuKadraAttributeChartDistanceToLargeBar);
-        distanceToFirstLineY = d->floatAttributeForKey(kCVDeviceVuKadraAttributeChartDistanceToFirstLineY);
-        markerDistance = d->floatAttributeForKey(kCVDeviceVuKadraAttributeChartMarkerDistance);
-        patchWidth = d->floatAttributeForKey(kCVDeviceVuKadraAttributeChartPatchWidth);
-        patchHeight = d->floatAttributeForKey(kCVDeviceVuKadraAttributeChartPatchHeight);
-        distanceToFirstField = d->floatAttributeForKey(kCVDeviceVuKadraAttributeChartDistanceToFirstField);
+        const std::pair<const std::string&, float&> measures[] = {
+            {kCVDeviceVuKadraAttributeChartWidth, chartWidth},
+            {kCVDeviceVuKadraAttributeChartLargeBarWidth, largeBarWidth},
+            {kCVDeviceVuKadraAttributeChartLargeBarHeight, largeBarHeight},
+            {kCVDeviceVuKadraAttributeChartDistanceToLargeBar, distanceToLargeBar},
+            {kCVDeviceVuKadraAttributeChartDistanceToFirstLineY, distanceToFirstLineY},
+            {kCVDeviceVuKadraAttributeChartMarkerDistance, markerDistance},
+            {kCVDeviceVuKadraAttributeChartPatchWidth, patchWidth},
+            {kCVDeviceVuKadraAttributeChartPatchHeight, patchHeight},
+            {kCVDeviceVuKadraAttributeChartDistanceToFirstField, distanceToFirstField}};
+        for (const auto& [key, measure] : measures)
+            measure = d->floatAttributeForKey(key);
     }
     forEachListener([&](IDeviceControllerListener* listener) {
         if (auto* kadraListener = dynamic_cast<IKadraDeviceControllerListener*>(listener))

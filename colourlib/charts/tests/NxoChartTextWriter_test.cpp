@@ -52,6 +52,14 @@ std::vector<std::string> lines(const std::string& text)
     return out;
 }
 
+// Expects the lines of l from first on to be expected, line by line.
+void expectLinesFrom(const std::vector<std::string>& l, std::size_t first, const std::vector<std::string>& expected)
+{
+    ASSERT_GE(l.size(), first + expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(l[first + i], expected[i]) << "line " << first + i;
+}
+
 SetPtr readBack(const std::string& text, NxoSignature wanted)
 {
     TestChartDataImplementation* set = nullptr;
@@ -91,17 +99,20 @@ TEST_F(NxoChartTextWriter, CmykSetLines)
     set->setValues(0, v);
     const std::vector<std::string> l = lines(textOf(set.get()));
     ASSERT_GE(l.size(), 12u);
-    EXPECT_EQ(l[0], "NXOROWLENGTH\t10");
-    EXPECT_EQ(l[1], "CREATED\t\"3/7/2026\"  # Time: 09:05");
-    EXPECT_EQ(l[2], "KEYWORD\t\"SampleID\"");
-    EXPECT_EQ(l[3], "KEYWORD\t\"SAMPLE_NAME\"");
-    EXPECT_EQ(l[4], "NUMBER_OF_FIELDS\t6");
-    EXPECT_EQ(l[5], "BEGIN_DATA_FORMAT");
-    EXPECT_EQ(l[6], "SampleID\tSAMPLE_NAME\tCMYK_C\tCMYK_M\tCMYK_Y\tCMYK_K");
-    EXPECT_EQ(l[7], "END_DATA_FORMAT");
-    EXPECT_EQ(l[8], "NUMBER_OF_SETS\t100");
-    EXPECT_EQ(l[9], "BEGIN_DATA");
-    EXPECT_EQ(l[10], "1\tA1\t12.50\t0.00\t100.00\t3.12");
+    expectLinesFrom(l, 0,
+                    {
+                        "NXOROWLENGTH\t10",
+                        "CREATED\t\"3/7/2026\"  # Time: 09:05",
+                        "KEYWORD\t\"SampleID\"",
+                        "KEYWORD\t\"SAMPLE_NAME\"",
+                        "NUMBER_OF_FIELDS\t6",
+                        "BEGIN_DATA_FORMAT",
+                        "SampleID\tSAMPLE_NAME\tCMYK_C\tCMYK_M\tCMYK_Y\tCMYK_K",
+                        "END_DATA_FORMAT",
+                        "NUMBER_OF_SETS\t100",
+                        "BEGIN_DATA",
+                        "1\tA1\t12.50\t0.00\t100.00\t3.12",
+                    });
     EXPECT_EQ(l[l.size() - 2], "END_DATA");
     EXPECT_EQ(l.back(), "");
 }
@@ -117,13 +128,10 @@ TEST_F(NxoChartTextWriter, StandardChartWithInjectedTargets)
     nxoSetChartPatchId(set.get(), 2, 100);
     const std::vector<std::string> l = lines(textOf(set.get()));
     nxoSetStandardChartValues(NxoStandardChart::Eci2002, {});
-    EXPECT_EQ(l[0], "ECI2002");
-    EXPECT_EQ(l[1], "ORIGINATOR\t\"\"");
-    EXPECT_EQ(l[2], "DESCRIPTOR\t\"Output Characterisation\"");
-    EXPECT_EQ(l[3], "PRINT_CONDITIONS\t\"\"");
+    expectLinesFrom(
+        l, 0, {"ECI2002", "ORIGINATOR\t\"\"", "DESCRIPTOR\t\"Output Characterisation\"", "PRINT_CONDITIONS\t\"\""});
     EXPECT_EQ(l[4].rfind("CREATED", 0), 0u);
-    EXPECT_EQ(l[7], "KEYWORD\t\"SAMPLE_NAME\"");
-    EXPECT_EQ(l[8], "NUMBER_OF_FIELDS\t12");
+    expectLinesFrom(l, 7, {"KEYWORD\t\"SAMPLE_NAME\"", "NUMBER_OF_FIELDS\t12"});
     EXPECT_EQ(l[10],
               "SAMPLE_ID\tSAMPLE_NAME\tCMYK_C\tCMYK_M\tCMYK_Y\tCMYK_K\tXYZ_X\tXYZ_Y\tXYZ_Z\tLAB_L\tLAB_A\tLAB_B");
     // CMYK of target 100, then XYZ and Lab of the black patch.
@@ -235,14 +243,17 @@ TEST_F(NxoChartTextWriter, TabText)
     ASSERT_NE(text, nullptr);
     const std::vector<std::string> l = lines(text);
     nxoFreePtr(text);
-    EXPECT_EQ(l[0], "#KL5.0\tHalbrecht Kalvuna\tTab Delimited Text File");
-    EXPECT_EQ(l[1], "#CREATED\t\"3/7/2026\"  # Time: 09:05");
-    EXPECT_EQ(l[2], "Colorants\tCyan\tMagenta\tYellow\tBlack");
-    EXPECT_EQ(l[3], "");
-    EXPECT_EQ(l[4], "SAMPLE_NAME\tCMYK_C\tCMYK_M\tCMYK_Y\tCMYK_K\tLAB_L\tLAB_A\tLAB_B");
-    EXPECT_EQ(l[5], "");
-    EXPECT_EQ(l[7], "blue_one\t100.00\t50.00\t0.00\t0.00\t50.00\t10.00\t-10.00");
     EXPECT_EQ(l.size(), 8u);
+    expectLinesFrom(l, 0,
+                    {
+                        "#KL5.0\tHalbrecht Kalvuna\tTab Delimited Text File",
+                        "#CREATED\t\"3/7/2026\"  # Time: 09:05",
+                        "Colorants\tCyan\tMagenta\tYellow\tBlack",
+                        "",
+                        "SAMPLE_NAME\tCMYK_C\tCMYK_M\tCMYK_Y\tCMYK_K\tLAB_L\tLAB_A\tLAB_B",
+                        "",
+                    });
+    expectLinesFrom(l, 7, {"blue_one\t100.00\t50.00\t0.00\t0.00\t50.00\t10.00\t-10.00"});
 
     const std::string path = ::testing::TempDir() + "/chart_tab.txt";
     EXPECT_EQ(nxoSaveChartTabText(nullptr, device.get(), path.c_str(), names), nxoErrChartText);

@@ -1,5 +1,6 @@
 // CIECAM02 under the library's default viewing conditions.
 #include "colour/NxoCiecam02.h"
+#include "round_trip_testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -160,15 +161,8 @@ TEST(NxoCiecam02, Helpers)
 
     // The matrix pairs are inverses of each other.
     const double v[3] = {12.5, -3, 70};
-    double there[3], back[3];
-    nxoCat02FromXYZ(v, there);
-    nxoXYZFromCat02(there, back);
-    for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(back[k], v[k], 1e-12);
-    nxoHpeFromCat02(v, there);
-    nxoCat02FromHpe(there, back);
-    for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(back[k], v[k], 1e-12);
+    expectRoundTrip(nxoCat02FromXYZ, nxoXYZFromCat02, v, 1e-12);
+    expectRoundTrip(nxoHpeFromCat02, nxoCat02FromHpe, v, 1e-12);
 }
 
 TEST(NxoCiecam02, OtherViewingConditions)

@@ -4,6 +4,7 @@
 #include "colour/NxoColorimetricHub.h"
 #include "colour/NxoColourErrors.h"
 #include "print/NxoBlackModel.h"
+#include "round_trip_testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +22,28 @@ NxoColorValues colour(std::initializer_list<double> channels)
     return values;
 }
 
+// Expects the first channels of values to be expected, within tolerance.
+void expectChannels(const NxoColorValues& values, std::initializer_list<double> expected, double tolerance)
+{
+    int k = 0;
+    for (double e : expected) {
+        EXPECT_NEAR(values.v[k], e, tolerance) << "channel " << k;
+        ++k;
+    }
+}
+
 TEST(NxoColorConversion, DisplayModelAndGrey)
 {
     NxoColorValues out;
     ASSERT_EQ(nxoConvertColor(nxoSigRGB, colour({255, 255, 255}), nxoSigXYZ, &out), 0);
-    EXPECT_NEAR(out.v[0], 96.42, 1e-9);
-    EXPECT_NEAR(out.v[1], 100, 1e-9);
-    EXPECT_NEAR(out.v[2], 82.49, 1e-9);
+    expectChannels(out, {96.42, 100, 82.49}, 1e-9);
     ASSERT_EQ(nxoConvertColor(nxoSigRGB, colour({255, 255, 255}), nxoSigLab, &out), 0);
     EXPECT_NEAR(out.v[0], 100, 1e-9);
     EXPECT_NEAR(out.v[1], 0, 1e-6);
     EXPECT_NEAR(out.v[2], 0, 1e-6);
 
     ASSERT_EQ(nxoConvertColor(nxoSigGray, colour({30}), nxoSigLab, &out), 0);
-    EXPECT_NEAR(out.v[0], 70, 1e-12);
-    EXPECT_NEAR(out.v[1], 0, 1e-12);
+    expectChannels(out, {70, 0}, 1e-12);
     ASSERT_EQ(nxoConvertColor(nxoSigLab, colour({70, 5, 5}), nxoSigGray, &out), 0);
     EXPECT_NEAR(out.v[0], 30, 1e-12);
 
@@ -43,9 +51,7 @@ TEST(NxoColorConversion, DisplayModelAndGrey)
     ASSERT_EQ(nxoConvertColor(nxoSigRGB, colour({200, 30, 90}), nxoSigXYZ, &out), 0);
     NxoColorValues back;
     ASSERT_EQ(nxoConvertColor(nxoSigXYZ, out, nxoSigRGB, &back), 0);
-    EXPECT_NEAR(back.v[0], 200, 1e-4);
-    EXPECT_NEAR(back.v[1], 30, 1e-4);
-    EXPECT_NEAR(back.v[2], 90, 1e-4);
+    expectChannels(back, {200, 30, 90}, 1e-4);
 }
 
 TEST(NxoColorConversion, BlackAndNColours)
@@ -91,21 +97,16 @@ TEST(NxoColorConversion, BlackAndNColours)
     ASSERT_EQ(nxoConvertColor(nxoFourCC("MCH5"), colour({10, 20, 30, 0, 50}), nxoSigCMY, &mch), 0);
     EXPECT_EQ(mch.v[1], out.v[1]);
     ASSERT_EQ(nxoConvertColor(nxoFourCC("7CLR"), colour({0, 0, 0, 0, 0, 0, 100}), nxoSigCMY, &out), 0);
-    EXPECT_NEAR(out.v[0], 100, 1e-12);
-    EXPECT_NEAR(out.v[1], 100, 1e-12);
-    EXPECT_NEAR(out.v[2], 0, 1e-12);
+    expectChannels(out, {100, 100, 0}, 1e-12);
 }
 
 TEST(NxoColorConversion, DeviceSpaceChains)
 {
     NxoColorValues out;
     ASSERT_EQ(nxoConvertColor(nxoSigCMY, colour({0, 100, 100}), nxoSigHSV, &out), 0);
-    EXPECT_NEAR(out.v[0], 0, 1e-12);
-    EXPECT_NEAR(out.v[1], 100, 1e-12);
-    EXPECT_NEAR(out.v[2], 100, 1e-12);
+    expectChannels(out, {0, 100, 100}, 1e-12);
     ASSERT_EQ(nxoConvertColor(nxoSigHLS, colour({120, 50, 100}), nxoSigRGB, &out), 0);
-    EXPECT_NEAR(out.v[0], 0, 1e-12);
-    EXPECT_NEAR(out.v[1], 255, 1e-12);
+    expectChannels(out, {0, 255}, 1e-12);
     ASSERT_EQ(nxoConvertColor(nxoSigRGB, colour({255, 0, 0}), nxoSigCMYK, &out), 0);
     EXPECT_NEAR(out.v[0], 0, 1e-12);
     EXPECT_NEAR(out.v[1], 100, 1e-12);
@@ -116,8 +117,7 @@ TEST(NxoColorConversion, DeviceSpaceChains)
     // A device colour reaches the density space through XYZ.
     ASSERT_EQ(nxoConvertColor(nxoSigRGB, colour({255, 255, 255}), nxoSigDensity, &out), 0);
     // (the reconstructed spectrum of white is smooth but not flat)
-    for (int k = 0; k < 4; ++k)
-        EXPECT_NEAR(out.v[k], 0, 0.05);
+    expectChannels(out, {0, 0, 0, 0}, 0.05);
     ASSERT_EQ(nxoConvertColor(nxoSigDensity, colour({0, 0, 0, 0}), nxoSigLab, &out), 0);
     EXPECT_NEAR(out.v[0], 100, 0.1);
 
@@ -153,15 +153,8 @@ TEST(NxoColorConversion, HsvAndHls)
         for (double g = 0; g <= 255; g += 51)
             for (double b = 0; b <= 255; b += 85) {
                 const double rgb[3] = {r, g, b};
-                double there[3], back[3];
-                nxoRGBToHSV(rgb, there);
-                nxoHSVToRGB(there, back);
-                for (int k = 0; k < 3; ++k)
-                    EXPECT_NEAR(back[k], rgb[k], 1e-9);
-                nxoRGBToHLS(rgb, there);
-                nxoHLSToRGB(there, back);
-                for (int k = 0; k < 3; ++k)
-                    EXPECT_NEAR(back[k], rgb[k], 1e-9);
+                expectRoundTrip(nxoRGBToHSV, nxoHSVToRGB, rgb, 1e-9);
+                expectRoundTrip(nxoRGBToHLS, nxoHLSToRGB, rgb, 1e-9);
             }
 }
 

@@ -246,274 +246,48 @@ int weightedLeastSquares(const T* w, T* b, T* A, T* x, int rows, int cols, T* G,
 
 } // namespace
 
-void nxoArrAxpy(double* dst, double s, const double* src, int n)
-{
-    axpy(dst, s, src, n);
-}
+// The public entry points of one family: element type T, name suffix SUFFIX
+// (empty for double). Both families forward to the same templates above.
+// clang-format off
+#define NXO_ARRAY_KERNEL_FAMILY(T, SUFFIX)                                                                             \
+    void nxoArrAxpy##SUFFIX(T* dst, T s, const T* src, int n) { axpy(dst, s, src, n); }                                \
+    void nxoArrFill##SUFFIX(T* dst, T value, int n) { fill(dst, value, n); }                                           \
+    void nxoArrAdd##SUFFIX(T* dst, const T* a, const T* b, int n) { add(dst, a, b, n); }                               \
+    void nxoArrAddInPlace##SUFFIX(T* dst, const T* a, int n) { add(dst, dst, a, n); }                                  \
+    void nxoArrSub##SUFFIX(T* dst, const T* a, const T* b, int n) { sub(dst, a, b, n); }                               \
+    void nxoArrSubInPlace##SUFFIX(T* dst, const T* a, int n) { sub(dst, dst, a, n); }                                  \
+    T nxoArrSum##SUFFIX(const T* v, int n) { return sum(v, n); }                                                       \
+    T nxoArrNorm##SUFFIX(const T* v, int n) { return norm(v, n); }                                                     \
+    T nxoArrDot##SUFFIX(const T* a, const T* b, int n) { return static_cast<T>(dotWide(a, b, n)); }                    \
+    void nxoArrScaleMatrix##SUFFIX(T* dst, T s, const T* src, int rows, int cols)                                      \
+        { scaleTo(dst, s, src, rows * cols); }                                                                         \
+    void nxoArrScaleMatrixInPlace##SUFFIX(T* v, T s, int rows, int cols) { scaleTo(v, s, v, rows * cols); }            \
+    void nxoArrScaleTo##SUFFIX(T* dst, T s, const T* src, int n) { scaleTo(dst, s, src, n); }                          \
+    void nxoArrScale##SUFFIX(T* v, T s, int n) { scaleTo(v, s, v, n); }                                                \
+    void nxoArrLinComb##SUFFIX(T* dst, T alpha, const T* a, T beta, const T* b, int n)                                 \
+        { linComb(dst, alpha, a, beta, b, n); }                                                                        \
+    void nxoArrMul##SUFFIX(T* dst, const T* a, const T* b, int n) { mul(dst, a, b, n); }                               \
+    void nxoArrMulElements##SUFFIX(T* a, const T* b, int n) { mul(a, a, b, n); }                                       \
+    void nxoArrDiv##SUFFIX(T* dst, const T* a, const T* b, int n) { div(dst, a, b, n); }                               \
+    void nxoArrMatVec##SUFFIX(T* dst, const T* A, const T* x, int rows, int cols, int stride)                          \
+        { matVec(dst, A, x, rows, cols, stride); }                                                                     \
+    void nxoArrTransposedMatVec##SUFFIX(T* dst, const T* A, const T* x, int rows, int cols)                            \
+        { transposedMatVec(dst, A, x, rows, cols); }                                                                   \
+    void nxoArrCopy##SUFFIX(T* dst, const T* src, int n) { copy(dst, src, n); }                                        \
+    void nxoArrCopyMatrix##SUFFIX(T* dst, const T* src, int rows, int cols) { copy(dst, src, rows * cols); }           \
+    void nxoArrMatMul##SUFFIX(T* dst, const T* A, const T* B, int rows, int inner, int cols)                           \
+        { matMul(dst, A, B, rows, inner, cols); }                                                                      \
+    void nxoArrTranspose##SUFFIX(T* dst, const T* src, int rows, int cols) { transpose(dst, src, rows, cols); }        \
+    void nxoArrGram##SUFFIX(const T* A, int rows, int cols, T* G) { gram(A, rows, cols, G); }                          \
+    void nxoArrSolveGauss##SUFFIX(T* b, T* A, T* x, int n, int* singular, int* offsets, int* perm)                     \
+        { solveGauss(b, A, x, n, singular, offsets, perm); }                                                           \
+    void nxoArrSolve##SUFFIX(T* b, T* A, T* x, int n, int* singular) { solve(b, A, x, n, singular); }                  \
+    int nxoArrWeightedLeastSquares##SUFFIX(const T* w, T* b, T* A, T* x, int rows, int cols, T* G, T* rhs,             \
+                                           int* offsets, int* perm, int* ok)                                           \
+        { return weightedLeastSquares(w, b, A, x, rows, cols, G, rhs, offsets, perm, ok); }
+// clang-format on
 
-void nxoArrFill(double* dst, double value, int n)
-{
-    fill(dst, value, n);
-}
+NXO_ARRAY_KERNEL_FAMILY(double, )
+NXO_ARRAY_KERNEL_FAMILY(float, F)
 
-void nxoArrAdd(double* dst, const double* a, const double* b, int n)
-{
-    add(dst, a, b, n);
-}
-
-void nxoArrAddInPlace(double* dst, const double* a, int n)
-{
-    add(dst, dst, a, n);
-}
-
-void nxoArrSub(double* dst, const double* a, const double* b, int n)
-{
-    sub(dst, a, b, n);
-}
-
-void nxoArrSubInPlace(double* dst, const double* a, int n)
-{
-    sub(dst, dst, a, n);
-}
-
-double nxoArrSum(const double* v, int n)
-{
-    return sum(v, n);
-}
-
-double nxoArrNorm(const double* v, int n)
-{
-    return norm(v, n);
-}
-
-double nxoArrDot(const double* a, const double* b, int n)
-{
-    return static_cast<double>(dotWide(a, b, n));
-}
-
-void nxoArrScaleMatrix(double* dst, double s, const double* src, int rows, int cols)
-{
-    scaleTo(dst, s, src, rows * cols);
-}
-
-void nxoArrScaleMatrixInPlace(double* v, double s, int rows, int cols)
-{
-    scaleTo(v, s, v, rows * cols);
-}
-
-void nxoArrScaleTo(double* dst, double s, const double* src, int n)
-{
-    scaleTo(dst, s, src, n);
-}
-
-void nxoArrScale(double* v, double s, int n)
-{
-    scaleTo(v, s, v, n);
-}
-
-void nxoArrLinComb(double* dst, double alpha, const double* a, double beta, const double* b, int n)
-{
-    linComb(dst, alpha, a, beta, b, n);
-}
-
-void nxoArrMul(double* dst, const double* a, const double* b, int n)
-{
-    mul(dst, a, b, n);
-}
-
-void nxoArrMulElements(double* a, const double* b, int n)
-{
-    mul(a, a, b, n);
-}
-
-void nxoArrDiv(double* dst, const double* a, const double* b, int n)
-{
-    div(dst, a, b, n);
-}
-
-void nxoArrMatVec(double* dst, const double* A, const double* x, int rows, int cols, int stride)
-{
-    matVec(dst, A, x, rows, cols, stride);
-}
-
-void nxoArrTransposedMatVec(double* dst, const double* A, const double* x, int rows, int cols)
-{
-    transposedMatVec(dst, A, x, rows, cols);
-}
-
-void nxoArrCopy(double* dst, const double* src, int n)
-{
-    copy(dst, src, n);
-}
-
-void nxoArrCopyMatrix(double* dst, const double* src, int rows, int cols)
-{
-    copy(dst, src, rows * cols);
-}
-
-void nxoArrMatMul(double* dst, const double* A, const double* B, int rows, int inner, int cols)
-{
-    matMul(dst, A, B, rows, inner, cols);
-}
-
-void nxoArrTranspose(double* dst, const double* src, int rows, int cols)
-{
-    transpose(dst, src, rows, cols);
-}
-
-void nxoArrGram(const double* A, int rows, int cols, double* G)
-{
-    gram(A, rows, cols, G);
-}
-
-void nxoArrSolveGauss(double* b, double* A, double* x, int n, int* singular, int* offsets, int* perm)
-{
-    solveGauss(b, A, x, n, singular, offsets, perm);
-}
-
-void nxoArrSolve(double* b, double* A, double* x, int n, int* singular)
-{
-    solve(b, A, x, n, singular);
-}
-
-int nxoArrWeightedLeastSquares(const double* w, double* b, double* A, double* x, int rows, int cols, double* G,
-                               double* rhs, int* offsets, int* perm, int* ok)
-{
-    return weightedLeastSquares(w, b, A, x, rows, cols, G, rhs, offsets, perm, ok);
-}
-
-void nxoArrAxpyF(float* dst, float s, const float* src, int n)
-{
-    axpy(dst, s, src, n);
-}
-
-void nxoArrFillF(float* dst, float value, int n)
-{
-    fill(dst, value, n);
-}
-
-void nxoArrAddF(float* dst, const float* a, const float* b, int n)
-{
-    add(dst, a, b, n);
-}
-
-void nxoArrAddInPlaceF(float* dst, const float* a, int n)
-{
-    add(dst, dst, a, n);
-}
-
-void nxoArrSubF(float* dst, const float* a, const float* b, int n)
-{
-    sub(dst, a, b, n);
-}
-
-void nxoArrSubInPlaceF(float* dst, const float* a, int n)
-{
-    sub(dst, dst, a, n);
-}
-
-float nxoArrSumF(const float* v, int n)
-{
-    return sum(v, n);
-}
-
-float nxoArrNormF(const float* v, int n)
-{
-    return norm(v, n);
-}
-
-float nxoArrDotF(const float* a, const float* b, int n)
-{
-    return static_cast<float>(dotWide(a, b, n));
-}
-
-void nxoArrScaleMatrixF(float* dst, float s, const float* src, int rows, int cols)
-{
-    scaleTo(dst, s, src, rows * cols);
-}
-
-void nxoArrScaleMatrixInPlaceF(float* v, float s, int rows, int cols)
-{
-    scaleTo(v, s, v, rows * cols);
-}
-
-void nxoArrScaleToF(float* dst, float s, const float* src, int n)
-{
-    scaleTo(dst, s, src, n);
-}
-
-void nxoArrScaleF(float* v, float s, int n)
-{
-    scaleTo(v, s, v, n);
-}
-
-void nxoArrLinCombF(float* dst, float alpha, const float* a, float beta, const float* b, int n)
-{
-    linComb(dst, alpha, a, beta, b, n);
-}
-
-void nxoArrMulF(float* dst, const float* a, const float* b, int n)
-{
-    mul(dst, a, b, n);
-}
-
-void nxoArrMulElementsF(float* a, const float* b, int n)
-{
-    mul(a, a, b, n);
-}
-
-void nxoArrDivF(float* dst, const float* a, const float* b, int n)
-{
-    div(dst, a, b, n);
-}
-
-void nxoArrMatVecF(float* dst, const float* A, const float* x, int rows, int cols, int stride)
-{
-    matVec(dst, A, x, rows, cols, stride);
-}
-
-void nxoArrTransposedMatVecF(float* dst, const float* A, const float* x, int rows, int cols)
-{
-    transposedMatVec(dst, A, x, rows, cols);
-}
-
-void nxoArrCopyF(float* dst, const float* src, int n)
-{
-    copy(dst, src, n);
-}
-
-void nxoArrCopyMatrixF(float* dst, const float* src, int rows, int cols)
-{
-    copy(dst, src, rows * cols);
-}
-
-void nxoArrMatMulF(float* dst, const float* A, const float* B, int rows, int inner, int cols)
-{
-    matMul(dst, A, B, rows, inner, cols);
-}
-
-void nxoArrTransposeF(float* dst, const float* src, int rows, int cols)
-{
-    transpose(dst, src, rows, cols);
-}
-
-void nxoArrGramF(const float* A, int rows, int cols, float* G)
-{
-    gram(A, rows, cols, G);
-}
-
-void nxoArrSolveGaussF(float* b, float* A, float* x, int n, int* singular, int* offsets, int* perm)
-{
-    solveGauss(b, A, x, n, singular, offsets, perm);
-}
-
-void nxoArrSolveF(float* b, float* A, float* x, int n, int* singular)
-{
-    solve(b, A, x, n, singular);
-}
-
-int nxoArrWeightedLeastSquaresF(const float* w, float* b, float* A, float* x, int rows, int cols, float* G, float* rhs,
-                                int* offsets, int* perm, int* ok)
-{
-    return weightedLeastSquares(w, b, A, x, rows, cols, G, rhs, offsets, perm, ok);
-}
+#undef NXO_ARRAY_KERNEL_FAMILY

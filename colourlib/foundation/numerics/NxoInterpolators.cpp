@@ -13,22 +13,36 @@ void Interpolator::release()
     delete this;
 }
 
-std::unique_ptr<double[]> BasicInterpolator::allocate(int count)
+namespace {
+
+// count zeroed doubles, or null (also when the byte size exceeds 32 bits).
+std::unique_ptr<double[]> allocate(int count)
 {
     if (count < 0 || static_cast<std::uint64_t>(count) * sizeof(double) > UINT32_MAX)
         return nullptr;
     return std::unique_ptr<double[]>(new (std::nothrow) double[count > 0 ? count : 1]());
 }
 
+} // namespace
+
+bool BasicInterpolator::reallocate(int count, std::initializer_list<std::unique_ptr<double[]>*> arrays)
+{
+    // All old arrays go first, so that the new ones need not fit beside them.
+    for (std::unique_ptr<double[]>* array : arrays)
+        array->reset();
+    bool complete = true;
+    for (std::unique_ptr<double[]>* array : arrays) {
+        *array = allocate(count);
+        complete = complete && *array;
+    }
+    return complete;
+}
+
 NxoErr BasicInterpolator::setSize(int count)
 {
     if (count < 0)
         return nxoErrBadArgument;
-    xs_.reset();
-    ys_.reset();
-    xs_ = allocate(count);
-    ys_ = allocate(count);
-    if (!xs_ || !ys_)
+    if (!reallocate(count, {&xs_, &ys_}))
         return nxoErrNoMemory;
     count_ = count;
     return nxoNoErr;
@@ -68,15 +82,7 @@ NxoErr SplineInterpolator::setSize(int count)
 {
     if (count < 0)
         return nxoErrBadArgument;
-    a_.reset();
-    b_.reset();
-    c_.reset();
-    d_.reset();
-    a_ = allocate(count);
-    b_ = allocate(count);
-    c_ = allocate(count);
-    d_ = allocate(count);
-    if (!a_ || !b_ || !c_ || !d_)
+    if (!reallocate(count, {&a_, &b_, &c_, &d_}))
         return nxoErrNoMemory;
     return BasicInterpolator::setSize(count);
 }
@@ -101,11 +107,7 @@ NxoErr GammaShiftInterpolator::setSize(int count)
 {
     if (count < 0)
         return nxoErrBadArgument;
-    gamma_.reset();
-    shift_.reset();
-    gamma_ = allocate(count);
-    shift_ = allocate(count);
-    if (!gamma_ || !shift_)
+    if (!reallocate(count, {&gamma_, &shift_}))
         return nxoErrNoMemory;
     return BasicInterpolator::setSize(count);
 }

@@ -5,6 +5,7 @@
 
 #include "foundation/NxoResult.h"
 
+#include <initializer_list>
 #include <memory>
 
 class Interpolator {
@@ -38,8 +39,9 @@ public:
     const double* ys() const { return ys_.get(); }
 
 protected:
-    // count zeroed doubles, or null (also when the byte size exceeds 32 bits).
-    static std::unique_ptr<double[]> allocate(int count);
+    // Replaces each of arrays by count zeroed doubles; false when any is
+    // missing (also when the byte size exceeds 32 bits).
+    static bool reallocate(int count, std::initializer_list<std::unique_ptr<double[]>*> arrays);
 
 private:
     std::unique_ptr<double[]> xs_;

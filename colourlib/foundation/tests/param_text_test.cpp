@@ -2,25 +2,15 @@
 #include "foundation/NxoParamText.h"
 #include "foundation/NxoParamTree.h"
 #include "foundation/NxoParamValues.h"
+#include "param_tree_testutil.h"
 #include "scratch_folder_testutil.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 
 namespace {
-
-struct TreeDeleter {
-    void operator()(NxoParamTree* tree) const { nxoParamTreeDispose(tree, 1); }
-};
-using Tree = std::unique_ptr<NxoParamTree, TreeDeleter>;
-
-Tree newTree()
-{
-    return Tree(nxoParamTreeNew());
-}
 
 std::string written(const NxoParamTree* tree, NxoErr* err = nullptr)
 {

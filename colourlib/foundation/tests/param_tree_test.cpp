@@ -1,26 +1,16 @@
 #include "foundation/NxoParamTree.h"
 #include "foundation/NxoParamValues.h"
+#include "param_tree_testutil.h"
 #include "scratch_folder_testutil.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-struct TreeDeleter {
-    void operator()(NxoParamTree* tree) const { nxoParamTreeDispose(tree, 1); }
-};
-using Tree = std::unique_ptr<NxoParamTree, TreeDeleter>;
-
-Tree newTree()
-{
-    return Tree(nxoParamTreeNew());
-}
 
 NxoParamValue textValue(const char* text)
 {

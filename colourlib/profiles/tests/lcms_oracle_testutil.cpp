@@ -29,6 +29,20 @@ double ciede2000(const cmsCIELab& a, const cmsCIELab& b)
     return cmsCIE2000DeltaE(&a, &b, 1.0, 1.0, 1.0);
 }
 
+LabOracles::LabOracles(cmsHPROFILE device, cmsUInt32Number deviceType, cmsHPROFILE labProfile, cmsUInt32Number intent)
+    : toLab(cmsCreateTransform(device, deviceType, labProfile, TYPE_Lab_DBL, intent, lcmsExact))
+    , fromLab(cmsCreateTransform(labProfile, TYPE_Lab_DBL, device, deviceType, intent, lcmsExact))
+{
+}
+
+LabOracles::~LabOracles()
+{
+    if (toLab != nullptr)
+        cmsDeleteTransform(toLab);
+    if (fromLab != nullptr)
+        cmsDeleteTransform(fromLab);
+}
+
 LabMeter::LabMeter(cmsHPROFILE profile, cmsUInt32Number deviceType)
 {
     cmsHPROFILE labProfile = cmsCreateLab4Profile(nullptr);

@@ -23,6 +23,17 @@ struct OpenedProfile {
     OpenedProfile& operator=(const OpenedProfile&) = delete;
 };
 
+// LittleCMS's exact transforms between a profile's 16-bit device colours
+// (pixel type deviceType) and Lab doubles of labProfile, both ways.
+struct LabOracles {
+    cmsHTRANSFORM toLab = nullptr;
+    cmsHTRANSFORM fromLab = nullptr;
+    LabOracles(cmsHPROFILE device, cmsUInt32Number deviceType, cmsHPROFILE labProfile, cmsUInt32Number intent);
+    ~LabOracles();
+    LabOracles(const LabOracles&) = delete;
+    LabOracles& operator=(const LabOracles&) = delete;
+};
+
 // Worst and mean of a run of colour differences.
 struct DeltaStats {
     double worst = 0.0;

@@ -191,22 +191,23 @@ TEST_P(PrinterChains, RgbAndCmykBothWays)
     ASSERT_NE(rgb.ours, nullptr);
     ASSERT_NE(printer.ours, nullptr);
     const std::int16_t intents[2] = {intent, intent};
-    {
-        NxoProfile* chain[2] = {rgb.ours, printer.ours};
+    struct Direction {
+        const char* name;
+        const OpenedProfile& from;
+        cmsUInt32Number fromFormat;
+        const OpenedProfile& to;
+        cmsUInt32Number toFormat;
+        int inputs;
+        double tolerance;
+    };
+    const Direction directions[] = {{"RGB to CMYK", rgb, TYPE_RGB_16, printer, TYPE_CMYK_16, 3, 0.05},
+                                    {"CMYK to RGB", printer, TYPE_CMYK_16, rgb, TYPE_RGB_16, 4, 0.15}};
+    for (const Direction& d : directions) {
+        NxoProfile* chain[2] = {d.from.ours, d.to.ours};
         NxoTransform* t = nxoCreateTransform();
         ASSERT_EQ(nxoBuildTransform(t, 0, 0, 2, chain, intents), nxoNoErr);
-        compare("RGB to CMYK", t,
-                cmsCreateTransform(rgb.lcms, TYPE_RGB_16, printer.lcms, TYPE_CMYK_16, lcmsIntent, lcmsExact), 3,
-                LabMeter(printer.lcms, TYPE_CMYK_16), 0.05);
-        nxoDeleteTransform(t);
-    }
-    {
-        NxoProfile* chain[2] = {printer.ours, rgb.ours};
-        NxoTransform* t = nxoCreateTransform();
-        ASSERT_EQ(nxoBuildTransform(t, 0, 0, 2, chain, intents), nxoNoErr);
-        compare("CMYK to RGB", t,
-                cmsCreateTransform(printer.lcms, TYPE_CMYK_16, rgb.lcms, TYPE_RGB_16, lcmsIntent, lcmsExact), 4,
-                LabMeter(rgb.lcms, TYPE_RGB_16), 0.15);
+        compare(d.name, t, cmsCreateTransform(d.from.lcms, d.fromFormat, d.to.lcms, d.toFormat, lcmsIntent, lcmsExact),
+                d.inputs, LabMeter(d.to.lcms, d.toFormat), d.tolerance);
         nxoDeleteTransform(t);
     }
 }
@@ -224,12 +225,9 @@ TEST_P(PrinterChains, CmykToAndFromLab)
     ASSERT_EQ(nxoBuildTransform(toLab, 0, lab, 1, chain, &intent), nxoNoErr);
     ASSERT_EQ(nxoBuildTransform(fromLab, lab, 0, 1, chain, &intent), nxoNoErr);
     EXPECT_EQ(nxoTransformOutputSpace(fromLab), nxoSig('C', 'M', 'Y', 'K'));
-    cmsHTRANSFORM toLabOracle =
-        cmsCreateTransform(printer.lcms, TYPE_CMYK_16, labProfile, TYPE_Lab_DBL, lcmsIntent, lcmsExact);
-    cmsHTRANSFORM fromLabOracle =
-        cmsCreateTransform(labProfile, TYPE_Lab_DBL, printer.lcms, TYPE_CMYK_16, lcmsIntent, lcmsExact);
-    ASSERT_NE(toLabOracle, nullptr);
-    ASSERT_NE(fromLabOracle, nullptr);
+    const LabOracles oracles(printer.lcms, TYPE_CMYK_16, labProfile, lcmsIntent);
+    ASSERT_NE(oracles.toLab, nullptr);
+    ASSERT_NE(oracles.fromLab, nullptr);
     const LabMeter meter(printer.lcms, TYPE_CMYK_16);
     std::mt19937 random(99);
     std::uniform_int_distribution<int> word(0, 65535);
@@ -244,7 +242,7 @@ TEST_P(PrinterChains, CmykToAndFromLab)
         ASSERT_EQ(nxoTranslatePixel(cmyk, labWords, toLab, 2), nxoNoErr);
         nxoDecodeEngineColor16(lab, labWords, ours);
         cmsCIELab theirs{};
-        cmsDoTransform(toLabOracle, cmyk, &theirs, 1);
+        cmsDoTransform(oracles.toLab, cmyk, &theirs, 1);
         to.add(ciede2000({ours[0], ours[1], ours[2]}, theirs));
 
         // A colour the printer reaches, back to CMYK.
@@ -254,7 +252,7 @@ TEST_P(PrinterChains, CmykToAndFromLab)
         std::uint16_t ourInk[4] = {};
         std::uint16_t theirInk[4] = {};
         ASSERT_EQ(nxoTranslatePixel(inWords, ourInk, fromLab, 2), nxoNoErr);
-        cmsDoTransform(fromLabOracle, &theirs, theirInk, 1);
+        cmsDoTransform(oracles.fromLab, &theirs, theirInk, 1);
         from.add(ciede2000(meter(ourInk), meter(theirInk)));
     }
     EXPECT_LE(to.worst, 0.5);
@@ -263,8 +261,6 @@ TEST_P(PrinterChains, CmykToAndFromLab)
     EXPECT_LE(from.mean(), 0.05);
     std::printf("intent %d: to Lab worst %.4f mean %.5f, from Lab worst %.4f mean %.5f\n", intent, to.worst, to.mean(),
                 from.worst, from.mean());
-    cmsDeleteTransform(toLabOracle);
-    cmsDeleteTransform(fromLabOracle);
     nxoDeleteTransform(toLab);
     nxoDeleteTransform(fromLab);
     cmsCloseProfile(labProfile);

@@ -12,8 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -105,36 +107,30 @@ TEST(ProfileOpen, RefusesBrokenFilesWithTheirCodes)
         Bytes bytes;
         NxoErr expected;
     };
-    std::vector<Case> cases;
-    cases.push_back({"exactly 128 bytes", Bytes(good.begin(), good.begin() + 128), nxoErrProfileTooSmall});
-    Bytes longer = good;
-    putBE32(longer, 0, static_cast<std::uint32_t>(good.size() + 1));
-    cases.push_back({"declared size one byte beyond the file", longer, nxoErrProfileTruncated});
-    Bytes upper = good;
-    putBE32(upper, 36, nxoSig('A', 'C', 'S', 'P'));
-    cases.push_back({"'ACSP'", upper, nxoErrNotProfile});
+    // The good profile with big-endian words written over it at the given offsets.
+    const auto patched = [&good](std::initializer_list<std::pair<std::size_t, std::uint32_t>> words) {
+        Bytes bytes = good;
+        for (const auto& [at, value] : words)
+            putBE32(bytes, at, value);
+        return bytes;
+    };
     Bytes gif(300, 0);
     std::memcpy(gif.data(), "GIF89a", 6);
-    cases.push_back({"not ICC at all", gif, nxoErrProfileTruncated});
-    Bytes millions = good;
-    putBE32(millions, 128, 3000000);
-    cases.push_back({"a tag count of millions", millions, nxoErrProfileOpen});
-    Bytes hundredOne = good;
-    putBE32(hundredOne, 128, 101);
-    cases.push_back({"101 tags", hundredOne, nxoErrProfileOpen});
-    Bytes pastEnd = good;
-    putBE32(pastEnd, 136, 0x7FFFFFF0);
-    cases.push_back({"an offset past the end", pastEnd, nxoErrProfileOpen});
-    Bytes wraps = good;
-    putBE32(wraps, 136, 0xFFFFFFF8);
-    putBE32(wraps, 140, 0x10);
-    cases.push_back({"offset plus size wrapping around", wraps, nxoErrProfileOpen});
-    Bytes tiny = good;
-    putBE32(tiny, 140, 4);
-    cases.push_back({"a tag of 4 bytes", tiny, nxoErrProfileOpen});
     Bytes cut(good.begin(), good.begin() + 136);
     putBE32(cut, 0, static_cast<std::uint32_t>(cut.size()));
-    cases.push_back({"a directory cut short", cut, nxoErrProfileOpen});
+    const std::vector<Case> cases = {
+        {"exactly 128 bytes", Bytes(good.begin(), good.begin() + 128), nxoErrProfileTooSmall},
+        {"declared size one byte beyond the file", patched({{0, static_cast<std::uint32_t>(good.size() + 1)}}),
+         nxoErrProfileTruncated},
+        {"'ACSP'", patched({{36, nxoSig('A', 'C', 'S', 'P')}}), nxoErrNotProfile},
+        {"not ICC at all", gif, nxoErrProfileTruncated},
+        {"a tag count of millions", patched({{128, 3000000}}), nxoErrProfileOpen},
+        {"101 tags", patched({{128, 101}}), nxoErrProfileOpen},
+        {"an offset past the end", patched({{136, 0x7FFFFFF0}}), nxoErrProfileOpen},
+        {"offset plus size wrapping around", patched({{136, 0xFFFFFFF8}, {140, 0x10}}), nxoErrProfileOpen},
+        {"a tag of 4 bytes", patched({{140, 4}}), nxoErrProfileOpen},
+        {"a directory cut short", cut, nxoErrProfileOpen},
+    };
     for (const Case& c : cases) {
         MemoryProfile p(c.bytes);
         EXPECT_EQ(p.err, c.expected) << c.what;

@@ -162,4 +162,33 @@ TEST(ProfileNumbers, ColorantOrderTableAndSequence)
     nxoFreeProfile(profile);
 }
 
+TEST(ProfileNumbers, ColorantTagsRefuseMissingOrOverrunningCounts)
+{
+    const std::uint32_t clro = nxoSig('c', 'l', 'r', 'o');
+    const std::uint32_t clrt = nxoSig('c', 'l', 'r', 't');
+    // Each tag holds room for one entry less than its count says.
+    struct Overrun {
+        std::uint32_t tag;
+        std::uint32_t entrySize;
+    };
+    for (const Overrun& c : {Overrun{clro, 1}, Overrun{clrt, 38}}) {
+        NxoProfile* profile = created(0);
+        std::uint16_t order[16] = {};
+        std::uint16_t records[30] = {};
+        char names[3][33];
+        std::uint32_t count = 99;
+        const auto read = [&] {
+            return c.tag == clro ? nxoGetProfileColorantOrder(profile, order, &count, 0)
+                                 : nxoGetProfileColorantTable(profile, records, names, 3, &count);
+        };
+        EXPECT_EQ(read(), nxoErrTagAbsent);
+        const std::uint32_t entries = 3;
+        ASSERT_EQ(nxoNewProfileTag(profile, c.tag, c.tag, 12 + (entries - 1) * c.entrySize), nxoNoErr);
+        ASSERT_EQ(nxoWriteProfileTagBytes(profile, c.tag, 8, 4, &entries), nxoNoErr);
+        EXPECT_EQ(read(), nxoErrUnexpectedTagType);
+        EXPECT_EQ(count, 99u);
+        nxoFreeProfile(profile);
+    }
+}
+
 } // namespace

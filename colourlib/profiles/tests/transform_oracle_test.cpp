@@ -235,12 +235,9 @@ TEST_P(TransformOracle, ToAndFromLabMatchLittleCms)
         const auto lcmsIntent = static_cast<cmsUInt32Number>(intent);
         const XyzSide side(profile.lcms);
         const bool viaXyz = intent == 3 && side.version2();
-        cmsHTRANSFORM toLabOracle =
-            cmsCreateTransform(profile.lcms, TYPE_RGB_16, labProfile, TYPE_Lab_DBL, lcmsIntent, lcmsExact);
-        cmsHTRANSFORM fromLabOracle =
-            cmsCreateTransform(labProfile, TYPE_Lab_DBL, profile.lcms, TYPE_RGB_16, lcmsIntent, lcmsExact);
-        ASSERT_NE(toLabOracle, nullptr);
-        ASSERT_NE(fromLabOracle, nullptr);
+        const LabOracles oracles(profile.lcms, TYPE_RGB_16, labProfile, lcmsIntent);
+        ASSERT_NE(oracles.toLab, nullptr);
+        ASSERT_NE(oracles.fromLab, nullptr);
         DeltaStats to;
         DeltaStats from;
         for (int s = 0; s < samples; ++s) {
@@ -256,7 +253,7 @@ TEST_P(TransformOracle, ToAndFromLabMatchLittleCms)
                 const cmsCIEXYZ xyz = side.toPcs(rgb, intent, false);
                 cmsXYZ2Lab(nullptr, &theirs, &xyz);
             } else {
-                cmsDoTransform(toLabOracle, rgb, &theirs, 1);
+                cmsDoTransform(oracles.toLab, rgb, &theirs, 1);
             }
             if (!encodable(theirs))
                 continue;
@@ -276,7 +273,7 @@ TEST_P(TransformOracle, ToAndFromLabMatchLittleCms)
                 cmsLab2XYZ(nullptr, &xyz, &labIn);
                 side.fromPcs(xyz, intent, false, theirWords);
             } else {
-                cmsDoTransform(fromLabOracle, &labIn, theirWords, 1);
+                cmsDoTransform(oracles.fromLab, &labIn, theirWords, 1);
             }
             from.add(ciede2000(meter(ourWords), meter(theirWords)));
         }
@@ -287,8 +284,6 @@ TEST_P(TransformOracle, ToAndFromLabMatchLittleCms)
         EXPECT_LE(from.mean(), maxMeanDeltaE);
         std::printf("%s intent %d: to Lab worst %.4f mean %.5f, from Lab worst %.4f mean %.5f\n", GetParam().c_str(),
                     intent, to.worst, to.mean(), from.worst, from.mean());
-        cmsDeleteTransform(toLabOracle);
-        cmsDeleteTransform(fromLabOracle);
         nxoDeleteTransform(toLab);
         nxoDeleteTransform(fromLab);
     }

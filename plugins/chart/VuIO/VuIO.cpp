@@ -13,7 +13,6 @@
 #include <cvdevice/CVHardware.h>
 #include <cvdevice/CVLog.h>
 
-#include "CalvoraDevice/DeviceCenter.h"
 #include "CalvoraDevice/FrameworkString.h"
 #include "CalvoraDevice/StringHelpers.h"
 #include "VuIOTables.h"
@@ -49,7 +48,7 @@ void VuIOButtonPressPerformer::perform()
 }
 
 VuIO::VuIO(CVStringRef devicePath, CVStringRef pluginPath)
-    : DevicePlugin(devicePath, pluginPath)
+    : ChartDevicePlugin(devicePath, pluginPath, &VU_GetOption)
 {
     gTable = this;
     setAutoCalibrateOnButtonPress(false);
@@ -82,24 +81,9 @@ Error VuIO::sdkError2Error(int sdkError)
 
 const char* VuIO::lastErrorText()
 {
-    static thread_local std::string text;
-    // A scan holds the SDK for a whole strip: the run loop must not wait for
-    // it, and every command but a cancel is refused meanwhile anyway.
-    if (isMeasuring())
-        return kScanRunningText;
-    try {
-        text = option("LastError");
-    } catch (const VUSDK::Exception&) {
-        text = "VuIO SDK exception";
-    }
-    return text.c_str();
-}
-
-std::string VuIO::option(const char* key)
-{
-    const ScopedLock guard(sdkLock);
-    const char* text = VU_GetOption(key);
-    return text ? text : "";
+    // A scan holds the SDK for a whole strip, and every command but a cancel
+    // is refused meanwhile anyway.
+    return lastSdkErrorText<VUSDK::Exception>(kScanRunningText, "VuIO SDK exception");
 }
 
 int VuIO::setOption(const char* key, const std::string& value)
@@ -133,44 +117,6 @@ void VuIO::refresh()
 {
     if (!device()->softwareMeasurementAvailable())
         device()->setSoftwareMeasurementAvailable(canMeasureUncalibrated());
-}
-
-VuIO::PollingPause::PollingPause(VuIO& table)
-    : mTable(table)
-{
-    const ScopedLock guard(mTable.pollingLock);
-    mWasPolling = mTable.pollingCount > 0;
-    mTable.stopPolling();
-}
-
-VuIO::PollingPause::~PollingPause()
-{
-    if (mWasPolling)
-        mTable.beginPolling();
-}
-
-bool VuIO::isMeasuring()
-{
-    const ScopedLock guard(mMeasuringLock);
-    return mMeasuring;
-}
-
-void VuIO::setMeasuring(bool measuring)
-{
-    const ScopedLock guard(mMeasuringLock);
-    mMeasuring = measuring;
-}
-
-bool VuIO::isCancelRequested()
-{
-    const ScopedLock guard(mCancelLock);
-    return mCancelRequested;
-}
-
-void VuIO::setCancelRequested(bool requested)
-{
-    const ScopedLock guard(mCancelLock);
-    mCancelRequested = requested;
 }
 
 // ---- Connecting ----
@@ -262,13 +208,7 @@ bool VuIO::disconnect()
 
 void VuIO::waitForScanToEnd(double seconds)
 {
-    // The scan hands its responses to the run loop and waits for them, so the
-    // wait turns the run loop instead of blocking it.
-    CVRunLoopRunUntil(
-        DeviceCenter::distributedCenter().runLoop(),
-        [](void* context) { return !static_cast<VuIO*>(context)->isMeasuring(); }, this, seconds);
-    if (isMeasuring())
-        CVLogError("VuIO: the chart scan did not end within %.0f s\n", seconds);
+    waitForMeasurementToEnd(seconds, "VuIO: the chart scan");
 }
 
 bool VuIO::_disconnect()
@@ -288,12 +228,7 @@ bool VuIO::_disconnect()
     } catch (const VUSDK::Exception& error) {
         CVLogError("VuIO::disconnect - %s\n", error.what());
     }
-    MutableDevice* record = device();
-    record->setSerialNumber("");
-    record->setCalibrationStatus(0);
-    record->setSoftwareMeasurementAvailable(false);
-    CVDeviceClearAttributes(record->device());
-    record->setModes({});
+    clearPublishedRecord();
     return true;
 }
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "CalvoraDevice/DevicePlugin.h"
 #include "CalvoraDevice/RemoteObjectPerformer.h"
+#include "ChartDevicePlugin.h"
 
-class VuIO : public CalvoraDevice::DevicePlugin {
+class VuIO : public ChartDevicePlugin {
 public:
     VuIO(CVStringRef devicePath, CVStringRef pluginPath);
     ~VuIO() override;
@@ -47,28 +47,8 @@ public:
     int getMeasurementData(int columns, std::vector<std::vector<double>>& spectra, std::vector<LabValues>& lab);
     void setRecognitionLimits(bool lowResolution);
 
-    // The chart scan's state, shared between the run loop and the worker.
-    bool isMeasuring();
-    void setMeasuring(bool measuring);
-    bool isCancelRequested();
-    void setCancelRequested(bool requested);
-
 private:
     friend class VuIOChartScan;
-
-    // Stops polling for its lifetime and restarts it when it was on, also when
-    // the SDK throws in between.
-    class PollingPause {
-    public:
-        explicit PollingPause(VuIO& table);
-        ~PollingPause();
-        PollingPause(const PollingPause&) = delete;
-        PollingPause& operator=(const PollingPause&) = delete;
-
-    private:
-        VuIO& mTable;
-        bool mWasPolling;
-    };
 
     int _connect();
     CalvoraDevice::Error applyMode(const std::string& mode);
@@ -84,8 +64,6 @@ private:
     bool headIsMounted();
     // The software-measurement flag stays set, else follows canMeasureUncalibrated.
     void refresh();
-    // The option's text under the SDK lock; "" when the SDK has none.
-    std::string option(const char* key);
     int setOption(const char* key, const std::string& value);
     // "VUTHoldPosition" off, home, off again; the homing result.
     int goHome();
@@ -103,10 +81,6 @@ private:
     bool mLowResolutionScan = false;
     char mUsedSDKDeviceName[256] = {};
     bool mScanReversed = false;
-    CalvoraDevice::CriticalSection mCancelLock;
-    CalvoraDevice::CriticalSection mMeasuringLock;
-    bool mCancelRequested = false;
-    bool mMeasuring = false;
     bool mVuIsConnected = false;
 };
 

@@ -178,9 +178,8 @@ VuIOChartScan::Point VuIOChartScan::map(double u, double v) const
 
 // ---- The whole chart ----
 
-void VuIOChartScan::measureChart()
+VuIOChartScan::Corners VuIOChartScan::beginScan(const Arguments& a)
 {
-    const Arguments a = readArguments(false);
     mSpotMode = a.spotCount > 0;
     mSpotCount = mSpotMode ? static_cast<int>(std::min<long>(a.spotCount, kMaxSpotsPerPatch)) : 1;
     const Point tl{a.topLeftX, a.topLeftY}, bl{a.botLeftX, a.botLeftY}, br{a.botRightX, a.botRightY};
@@ -193,6 +192,13 @@ void VuIOChartScan::measureChart()
     logGeometry(a);
     mTable.setOption("VUTHoldPosition", "no");
     mTable.setOption("VUTIsVisorCoordinate", "no");
+    return {tl, bl, br, tr};
+}
+
+void VuIOChartScan::measureChart()
+{
+    const Arguments a = readArguments(false);
+    const auto [tl, bl, br, tr] = beginScan(a);
 
     auto refuse = [this] {
         mTable.goHome();
@@ -282,18 +288,8 @@ void VuIOChartScan::measureChartRow(MutableResponse& response)
 {
     mRowResponse = &response;
     const Arguments a = readArguments(true);
-    mSpotMode = a.spotCount > 0;
-    mSpotCount = mSpotMode ? static_cast<int>(std::min<long>(a.spotCount, kMaxSpotsPerPatch)) : 1;
-    const Point tl{a.topLeftX, a.topLeftY}, bl{a.botLeftX, a.botLeftY}, br{a.botRightX, a.botRightY};
-    const Point tr{tl.x + (br.x - bl.x), tl.y + (br.y - bl.y)};
-    const double bottom = std::hypot(bl.x - br.x, bl.y - br.y);
-    const double left = std::hypot(tl.x - bl.x, tl.y - bl.y);
-    mPatchSizeX = a.columns > 1 ? bottom / (a.columns - 1) : 0.0;
-    mPatchSizeY = a.rows > 1 ? left / (a.rows - 1) : mPatchSizeX;
-    const double columnPitch = a.columns > 1 ? std::fabs(static_cast<double>(br.x) - bl.x) / (a.columns - 1) : 0.0;
-    logGeometry(a);
-    mTable.setOption("VUTHoldPosition", "no");
-    mTable.setOption("VUTIsVisorCoordinate", "no");
+    const auto [tl, bl, br, tr] = beginScan(a);
+    const double columnPitch = a.columns > 1 ? std::fabs(br.x - bl.x) / (a.columns - 1) : 0.0;
 
     auto refuse = [this, &response] {
         mTable.goHome();

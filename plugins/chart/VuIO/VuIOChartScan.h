@@ -58,7 +58,16 @@ private:
         long rows = 0, columns = 0, lastRowColumns = 0, spotCount = 0, rowToScan = -1;
     };
 
+    // The chart's corners; the top right one completes the parallelogram.
+    struct Corners {
+        Point topLeft, botLeft, botRight, topRight;
+    };
+
     VuIOChartScan(VuIO& table, const CalvoraDevice::Command& command, bool wholeChart);
+
+    // Takes the spot count and the patch sizes from the arguments, logs the
+    // geometry and readies the table for a strip scan; the chart's corners.
+    Corners beginScan(const Arguments& arguments);
 
     void measureChart();
     void measureChartRow(CalvoraDevice::MutableResponse& response);

@@ -37,10 +37,7 @@ bool VuIO::processCommand(const Command& command, MutableResponse& response)
     try {
         return handleCommand(command, response);
     } catch (const VUSDK::Exception& error) {
-        CVLogError("VuIO: SDK exception in %s: %s\n", command.name(), error.what());
-        response.setCode(kErrorSdk);
-        response.setMessage(std::string("VuIO SDK exception: ") + error.what());
-        return true;
+        return answerSdkException(command, response, "VuIO", error);
     }
 }
 

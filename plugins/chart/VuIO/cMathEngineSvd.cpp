@@ -28,6 +28,30 @@ double withSignOf(double magnitude, double sign)
 // At most this many QR sweeps per singular value; the value reached then stands.
 constexpr int maxIterations = 30;
 
+// Turns x(first) .. x(end - 1), a column or a row of the matrix, into a
+// Householder vector in place: divided by the sum of its magnitudes (scale; a
+// zero vector, scale 0, is left alone), then x(first) = f - g. Returns g, and
+// h = f g - s, the divisor of the reflection.
+template <typename Element>
+double makeHouseholder(Element x, int first, int end, double& scale, double& h)
+{
+    scale = 0.0;
+    for (int k = first; k < end; ++k)
+        scale += std::fabs(x(k));
+    if (scale == 0.0)
+        return 0.0;
+    double s = 0.0;
+    for (int k = first; k < end; ++k) {
+        x(k) /= scale;
+        s += x(k) * x(k);
+    }
+    const double f = x(first);
+    const double g = -withSignOf(std::sqrt(s), f);
+    h = f * g - s;
+    x(first) = f - g;
+    return g;
+}
+
 // Decomposes a (m x n) in place: a becomes the left vectors (m x n), w the n
 // singular values, v the right vectors (n x n); unsorted.
 void decompose(cMatrixDC& a, std::vector<double>& w, cMatrixDC& v)
@@ -45,20 +69,11 @@ void decompose(cMatrixDC& a, std::vector<double>& w, cMatrixDC& v)
         l = i + 1;
         rv1[i] = scale * g;
         g = 0.0;
-        double s = 0.0;
         scale = 0.0;
+        double h = 0.0;
         if (i < m) {
-            for (int k = i; k < m; ++k)
-                scale += std::fabs(a(k, i));
+            g = makeHouseholder([&a, i](int k) -> double& { return a(k, i); }, i, m, scale, h);
             if (scale != 0.0) {
-                for (int k = i; k < m; ++k) {
-                    a(k, i) /= scale;
-                    s += a(k, i) * a(k, i);
-                }
-                const double f = a(i, i);
-                g = -withSignOf(std::sqrt(s), f);
-                const double h = f * g - s;
-                a(i, i) = f - g;
                 for (int j = l; j < n; ++j) {
                     double sum = 0.0;
                     for (int k = i; k < m; ++k)
@@ -73,20 +88,10 @@ void decompose(cMatrixDC& a, std::vector<double>& w, cMatrixDC& v)
         }
         w[i] = scale * g;
         g = 0.0;
-        s = 0.0;
         scale = 0.0;
         if (i < m && i != n - 1) {
-            for (int k = l; k < n; ++k)
-                scale += std::fabs(a(i, k));
+            g = makeHouseholder([&a, i](int k) -> double& { return a(i, k); }, l, n, scale, h);
             if (scale != 0.0) {
-                for (int k = l; k < n; ++k) {
-                    a(i, k) /= scale;
-                    s += a(i, k) * a(i, k);
-                }
-                const double f = a(i, l);
-                g = -withSignOf(std::sqrt(s), f);
-                const double h = f * g - s;
-                a(i, l) = f - g;
                 for (int k = l; k < n; ++k)
                     rv1[k] = a(i, k) / h;
                 for (int j = l; j < m; ++j) {

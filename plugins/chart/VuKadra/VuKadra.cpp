@@ -4,10 +4,8 @@
 
 #include <cstdlib>
 
-#include <cvdevice/CVDeviceRecord.h>
 #include <cvdevice/CVLog.h>
 
-#include "CalvoraDevice/DeviceCenter.h"
 #include "CalvoraDevice/StringHelpers.h"
 #include "VuKadraTables.h"
 #include "vukadrasdk/Oculen_Kadra.h"
@@ -23,7 +21,7 @@ constexpr double kMeasurementEndWaitSeconds = 30.0;
 } // namespace
 
 VuKadra::VuKadra(CVStringRef devicePath, CVStringRef pluginPath)
-    : DevicePlugin(devicePath, pluginPath)
+    : ChartDevicePlugin(devicePath, pluginPath, &KADRA_GetOption)
 {
     registerCommand("SetAttributes");
     registerCommandArgument("SetAttributes", "keys");
@@ -34,53 +32,10 @@ VuKadra::VuKadra(CVStringRef devicePath, CVStringRef pluginPath)
 
 // ---- Flags ----
 
-bool VuKadra::isMeasuring()
-{
-    const ScopedLock guard(mMeasuringLock);
-    return mMeasuring;
-}
-
-void VuKadra::setMeasuring(bool measuring)
-{
-    const ScopedLock guard(mMeasuringLock);
-    mMeasuring = measuring;
-}
-
-bool VuKadra::isCancelRequested()
-{
-    const ScopedLock guard(mCancelLock);
-    return mCancelRequested;
-}
-
-void VuKadra::setCancelRequested(bool requested)
-{
-    const ScopedLock guard(mCancelLock);
-    mCancelRequested = requested;
-}
-
-bool VuKadra::isChartLoaded()
-{
-    const ScopedLock guard(mChartLoadedLock);
-    return mChartLoaded;
-}
-
-void VuKadra::setChartLoaded(bool loaded)
-{
-    const ScopedLock guard(mChartLoadedLock);
-    mChartLoaded = loaded;
-}
-
-std::string VuKadra::illuminationMode()
-{
-    const ScopedLock guard(mIlluminationLock);
-    return mIlluminationMode;
-}
-
 void VuKadra::setIlluminationMode(const std::string& value)
 {
-    const ScopedLock guard(mIlluminationLock);
     // Only the exact "1" selects the second illumination.
-    mIlluminationMode = value == "1" ? "1" : "0";
+    mIlluminationMode.set(value == "1" ? "1" : "0");
 }
 
 // ---- Library helpers ----
@@ -90,40 +45,10 @@ Error VuKadra::sdkError2Error(int sdkError)
     return responseCodeForSdkStatus(sdkError);
 }
 
-VuKadra::PollingPause::PollingPause(VuKadra& reader)
-    : mReader(reader)
-{
-    const ScopedLock guard(mReader.pollingLock);
-    mWasPolling = mReader.pollingCount > 0;
-    mReader.stopPolling();
-}
-
-VuKadra::PollingPause::~PollingPause()
-{
-    if (mWasPolling)
-        mReader.beginPolling();
-}
-
 const char* VuKadra::lastErrorText()
 {
-    static thread_local std::string text;
-    // A measurement holds the library for each of its calls: the run loop,
-    // which asks for this text after every command, must not wait for it.
-    if (isMeasuring())
-        return kMeasuringText;
-    try {
-        text = option("LastError");
-    } catch (const KADRASDK::Exception&) {
-        text = "VuKadra SDK exception";
-    }
-    return text.c_str();
-}
-
-std::string VuKadra::option(const char* key)
-{
-    const ScopedLock guard(sdkLock);
-    const char* text = KADRA_GetOption(key);
-    return text ? text : "";
+    // A measurement holds the library for each of its calls.
+    return lastSdkErrorText<KADRASDK::Exception>(kMeasuringText, "VuKadra SDK exception");
 }
 
 int VuKadra::setOption(const char* key, const std::string& value)
@@ -197,31 +122,15 @@ int VuKadra::connectReader()
     return 0;
 }
 
-void VuKadra::waitForMeasurementToEnd(double seconds)
-{
-    // The worker hands its responses to the run loop and waits for them, so
-    // the wait turns the run loop instead of blocking it.
-    CVRunLoopRunUntil(
-        DeviceCenter::distributedCenter().runLoop(),
-        [](void* context) { return !static_cast<VuKadra*>(context)->isMeasuring(); }, this, seconds);
-    if (isMeasuring())
-        CVLogError("VuKadra: the chart measurement did not end within %.0f s\n", seconds);
-}
-
 bool VuKadra::disconnect()
 {
     if (isMeasuring()) {
         setCancelRequested(true);
-        waitForMeasurementToEnd(kMeasurementEndWaitSeconds);
+        waitForMeasurementToEnd(kMeasurementEndWaitSeconds, "VuKadra: the chart measurement");
     }
     setChartLoaded(false);
     stopPolling();
-    MutableDevice* record = device();
-    record->setSerialNumber("");
-    record->setCalibrationStatus(0);
-    record->setSoftwareMeasurementAvailable(false);
-    CVDeviceClearAttributes(record->device());
-    record->setModes({});
+    clearPublishedRecord();
     try {
         setOption("Reset", "All");
     } catch (const KADRASDK::Exception& error) {
@@ -271,10 +180,7 @@ bool VuKadra::processCommand(const Command& command, MutableResponse& response)
     try {
         return handleCommand(command, response);
     } catch (const KADRASDK::Exception& error) {
-        CVLogError("VuKadra: SDK exception in %s: %s\n", command.name(), error.what());
-        response.setCode(kErrorSdk);
-        response.setMessage(std::string("VuKadra SDK exception: ") + error.what());
-        return true;
+        return answerSdkException(command, response, "VuKadra", error);
     }
 }
 
@@ -301,9 +207,9 @@ bool VuKadra::handleCommand(const Command& command, MutableResponse& response)
     return false;
 }
 
-void VuKadra::refuseWhileMeasuring(MutableResponse& response)
+void VuKadra::refuseWhileMeasuring(MutableResponse& response, Error code)
 {
-    response.setCode(kErrorBusy);
+    response.setCode(code);
     const std::string text = option("LastError");
     response.setMessage(text.empty() ? kMeasuringText : text);
     response.post();
@@ -312,7 +218,7 @@ void VuKadra::refuseWhileMeasuring(MutableResponse& response)
 void VuKadra::prescan(MutableResponse& response)
 {
     if (isMeasuring()) {
-        refuseWhileMeasuring(response);
+        refuseWhileMeasuring(response, kErrorBusy);
         return;
     }
     setChartLoaded(false);
@@ -358,7 +264,7 @@ void VuKadra::cancelMeasure()
 void VuKadra::setAttributes(const Command& command, MutableResponse& response)
 {
     if (isMeasuring()) {
-        refuseWhileMeasuring(response);
+        refuseWhileMeasuring(response, kErrorBusy);
         return;
     }
     std::vector<std::string> keys, values;
@@ -389,7 +295,7 @@ void VuKadra::setAttributes(const Command& command, MutableResponse& response)
 void VuKadra::setAttribute(const Command& command, MutableResponse& response)
 {
     if (isMeasuring()) {
-        refuseWhileMeasuring(response);
+        refuseWhileMeasuring(response, kErrorBusy);
         return;
     }
     const std::string key = command.argumentForKey("key");

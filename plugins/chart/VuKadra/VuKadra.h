@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "CalvoraDevice/DevicePlugin.h"
+#include "ChartDevicePlugin.h"
+#include "LockedValue.h"
 
-class VuKadra : public CalvoraDevice::DevicePlugin {
+class VuKadra : public ChartDevicePlugin {
 public:
     VuKadra(CVStringRef devicePath, CVStringRef pluginPath);
 
@@ -38,50 +39,24 @@ public:
 private:
     friend class VuKadraMeasurement;
 
-    // Stops polling for its lifetime and restarts it when it was on, also when
-    // the library throws in between.
-    class PollingPause {
-    public:
-        explicit PollingPause(VuKadra& reader);
-        ~PollingPause();
-        PollingPause(const PollingPause&) = delete;
-        PollingPause& operator=(const PollingPause&) = delete;
-
-    private:
-        VuKadra& mReader;
-        bool mWasPolling;
-    };
-
     int connectReader();
     bool handleCommand(const CalvoraDevice::Command& command, CalvoraDevice::MutableResponse& response);
     void prescan(CalvoraDevice::MutableResponse& response);
     void cancelMeasure();
     void setAttributes(const CalvoraDevice::Command& command, CalvoraDevice::MutableResponse& response);
     void setAttribute(const CalvoraDevice::Command& command, CalvoraDevice::MutableResponse& response);
-    // The refusal of a command while a measurement runs: 3, posted at once.
-    void refuseWhileMeasuring(CalvoraDevice::MutableResponse& response);
+    // The refusal of a command while a measurement runs: the code
+    // with the SDK's "LastError", posted at once.
+    void refuseWhileMeasuring(CalvoraDevice::MutableResponse& response, CalvoraDevice::Error code);
     // "YES" when a chart is loaded or lies in the instrument.
     std::string chartInDevice();
-    // The option's text under the SDK lock; "" when the SDK has none.
-    std::string option(const char* key);
     int setOption(const char* key, const std::string& value);
-    void waitForMeasurementToEnd(double seconds);
 
-    bool isMeasuring();
-    void setMeasuring(bool measuring);
-    bool isCancelRequested();
-    void setCancelRequested(bool requested);
-    bool isChartLoaded();
-    void setChartLoaded(bool loaded);
-    std::string illuminationMode();
+    bool isChartLoaded() { return mChartLoaded.get(); }
+    void setChartLoaded(bool loaded) { mChartLoaded.set(loaded); }
+    std::string illuminationMode() { return mIlluminationMode.get(); }
     void setIlluminationMode(const std::string& value);
 
-    CalvoraDevice::CriticalSection mChartLoadedLock;
-    CalvoraDevice::CriticalSection mCancelLock;
-    CalvoraDevice::CriticalSection mMeasuringLock;
-    CalvoraDevice::CriticalSection mIlluminationLock;
-    bool mChartLoaded = false;
-    bool mCancelRequested = false;
-    bool mMeasuring = false;
-    std::string mIlluminationMode = "0";
+    LockedValue<bool> mChartLoaded{false};
+    LockedValue<std::string> mIlluminationMode{"0"};
 };

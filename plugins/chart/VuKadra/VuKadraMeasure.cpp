@@ -64,31 +64,21 @@ void VuKadra::advancedMeasure(const Command& command)
 {
     if (isMeasuring()) {
         MutableResponse response(command);
-        response.setCode(kErrorMeasureWhileMeasuring);
-        const std::string text = option("LastError");
-        response.setMessage(text.empty() ? kMeasuringText : text);
-        response.post();
+        refuseWhileMeasuring(response, kErrorMeasureWhileMeasuring);
         return;
     }
     setCancelRequested(false);
-    bool wasPolling;
     {
-        const ScopedLock guard(pollingLock);
-        wasPolling = pollingCount > 0;
+        const PollingPause pause(*this);
+        if (!isChartLoaded()) {
+            MutableResponse response(command);
+            response.setCode(sdkError2Error(1));
+            response.setMessage("");
+            response.post();
+            turnRunLoopIfOwn();
+            return;
+        }
     }
-    stopPolling();
-    if (!isChartLoaded()) {
-        MutableResponse response(command);
-        response.setCode(sdkError2Error(1));
-        response.setMessage("");
-        response.post();
-        turnRunLoopIfOwn();
-        if (wasPolling)
-            beginPolling();
-        return;
-    }
-    if (wasPolling)
-        beginPolling();
     // Raised here, on the run loop, so that a second "Measure" that arrives
     // before the worker runs is refused rather than starting a second one.
     setMeasuring(true);

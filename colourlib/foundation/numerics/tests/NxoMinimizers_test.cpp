@@ -151,21 +151,22 @@ TEST(NxoSimplex, QuadraticRosenbrockAndTheEvaluationCap)
     for (int i = 1; i < 4; ++i)
         EXPECT_LE(values[0], values[i]);
 
-    std::vector<double> rs = {-1.2, 1, -1.0, 1, -1.2, 1.2};
-    std::vector<double> rv(3);
-    for (int i = 0; i < 3; ++i)
-        rv[i] = rosenbrock(rs.data() + 2 * i, 2, nullptr);
-    ASSERT_EQ(nxoMinimizeSimplex(2, rs.data(), rv.data(), 1e-14, rosenbrock, nullptr, &evaluations), nxoNoErr);
-    EXPECT_NEAR(rs[0], 1.0, 1e-3);
-    EXPECT_NEAR(rs[1], 1.0, 2e-3);
-
-    std::vector<double> vs = {-1.2, 1, -1.0, 1, -1.2, 1.2};
-    std::vector<double> vv(3);
-    for (int i = 0; i < 3; ++i)
-        vv[i] = valley(vs.data() + 2 * i, 2, nullptr);
-    ASSERT_EQ(nxoMinimizeSimplex(2, vs.data(), vv.data(), 1e-14, valley, nullptr, &evaluations), nxoNoErr);
-    EXPECT_NEAR(vs[0], 3.0, 1e-3);
-    EXPECT_NEAR(vs[1], 3.0, 1e-3);
+    // Two curved valleys from the same start: each minimum and its tolerance per coordinate.
+    struct Valley {
+        NxoObjective objective;
+        double minimum;
+        double tolerance[2];
+    };
+    for (const Valley& c : {Valley{rosenbrock, 1.0, {1e-3, 2e-3}}, Valley{valley, 3.0, {1e-3, 1e-3}}}) {
+        std::vector<double> start = {-1.2, 1, -1.0, 1, -1.2, 1.2};
+        std::vector<double> startValues(3);
+        for (int i = 0; i < 3; ++i)
+            startValues[i] = c.objective(start.data() + 2 * i, 2, nullptr);
+        ASSERT_EQ(nxoMinimizeSimplex(2, start.data(), startValues.data(), 1e-14, c.objective, nullptr, &evaluations),
+                  nxoNoErr);
+        EXPECT_NEAR(start[0], c.minimum, c.tolerance[0]);
+        EXPECT_NEAR(start[1], c.minimum, c.tolerance[1]);
+    }
 
     // ftol 0 cannot be met: the minimiser stops at its evaluation cap.
     Counter counter;

@@ -7,6 +7,8 @@
 #include "sampling.h"
 #include "table_state.h"
 
+#include "chartsim/SdkCall.h"
+
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -65,28 +67,7 @@ std::string numbers(std::initializer_list<double> values)
 template <typename Body>
 int run(const char* function, const std::string& arguments, Body body)
 {
-    chartsim::waitAtGate(kStateName, function);
-    bool thrown = false;
-    int status = 0;
-    {
-        Session session;
-        Table& table = session.state().table;
-        chartsim::Fault fault;
-        if (session.state().controls.takeFault(function, fault)) {
-            thrown = fault.exception;
-            status = fault.status;
-            table.options["LastError"] = std::string("Simulated failure of ") + function;
-        } else {
-            status = body(table);
-            if (status != 0)
-                table.options["LastError"] = errorText(status);
-        }
-        session.save();
-        session.file().appendCall({function, arguments, thrown ? -1 : status});
-    }
-    if (thrown)
-        throw VUSDK::Exception(std::string(function) + ": simulated SDK exception");
-    return status;
+    return chartsim::runSdkCall<SdkTraits, VUSDK::Exception>(function, arguments, errorText, body);
 }
 
 bool onTable(const Table& table, double x, double y)
@@ -171,9 +152,7 @@ int VU_GetSpectrum(float* spectrum, int sampleIndex)
 int VU_GetTriStimulus(float* values, int sampleIndex)
 {
     return run("VU_GetTriStimulus", std::to_string(sampleIndex), [&](Table& table) {
-        if (table.options["ColorSpaceDescription.Type"] != "CIELab"
-            || table.options["Colorimetric.Illumination"] != "D50"
-            || table.options["Colorimetric.Observer"] != "TwoDegree")
+        if (!chartsim::asksForLabD50(table.options))
             return static_cast<int>(VU_ERR_UNSUPPORTED);
         std::lock_guard<std::mutex> lock(process().mutex);
         if (!values || sampleIndex < 0 || sampleIndex >= static_cast<int>(process().samples.size()))
@@ -188,8 +167,7 @@ int VU_GetTriStimulus(float* values, int sampleIndex)
 
 int VU_SetOption(const char* key, const char* value)
 {
-    const std::string arguments = std::string(key ? key : "(null)") + "=" + (value ? value : "(null)");
-    return run("VU_SetOption", arguments, [&](Table& table) {
+    return run("VU_SetOption", chartsim::optionArguments(key, value), [&](Table& table) {
         if (!key || !value)
             return static_cast<int>(VU_ERR_INVALID_ARGUMENT);
         const std::string name = key;

@@ -1,6 +1,6 @@
 #include "table_state.h"
 
-#include "sim/simulation.h"
+#include "chartsim/SimulationOptions.h"
 
 #include <cstdlib>
 
@@ -8,11 +8,7 @@ namespace vuiosim {
 
 namespace {
 
-std::string option(const huemaro::sim::Instrument& instrument, const char* name, const std::string& fallback)
-{
-    auto it = instrument.options.find(name);
-    return it == instrument.options.end() ? fallback : it->second;
-}
+using chartsim::instrumentOption;
 
 double numberOption(const huemaro::sim::Instrument& instrument, const char* name, double fallback)
 {
@@ -55,34 +51,20 @@ std::map<std::string, std::string> defaultOptions(const Table& table)
 State seededState()
 {
     State state;
-    state.simulation = chartsim::currentSimulation();
-    auto simulation = huemaro::sim::Simulation::fromEnvironment();
-    if (simulation) {
-        for (const huemaro::sim::Instrument& instrument : simulation->instruments()) {
-            if (instrument.kind != "VuIO")
-                continue;
-            Table& table = state.table;
-            // The SDK answers for a declared table; whether its USB device is
-            // plugged in is the hardware list's matter.
-            table.attached = option(instrument, "tableAnswers", "yes") == "yes";
-            table.path = instrument.hardwarePath;
-            table.serial = instrument.serial;
-            table.headSerial = option(instrument, "headSerial", "VP-" + instrument.serial);
-            table.homeX = table.x = numberOption(instrument, "homeX", 0.0);
-            table.homeY = table.y = numberOption(instrument, "homeY", 0.0);
-            table.maxX = numberOption(instrument, "maxX", table.maxX);
-            table.maxY = numberOption(instrument, "maxY", table.maxY);
-            table.noise = numberOption(instrument, "noise", table.noise);
-            table.maxRecognitionSpeed =
-                static_cast<int>(numberOption(instrument, "maxRecognitionSpeed", table.maxRecognitionSpeed));
-            table.chart = chartsim::chartForInstrument(instrument.hardwarePath);
-            for (const huemaro::sim::Fault& fault : instrument.faults) {
-                if (fault.times != 0)
-                    state.controls.faults.push_back(
-                        {fault.call, fault.code, false, fault.times < 0 ? -1 : fault.times});
-            }
-            break;
-        }
+    if (const auto declared = chartsim::seedFromDeclaration(state, state.table, "VuIO")) {
+        const huemaro::sim::Instrument& instrument = *declared;
+        Table& table = state.table;
+        // The SDK answers for a declared table; whether its USB device is
+        // plugged in is the hardware list's matter.
+        table.attached = instrumentOption(instrument, "tableAnswers", "yes") == "yes";
+        table.headSerial = instrumentOption(instrument, "headSerial", "VP-" + instrument.serial);
+        table.homeX = table.x = numberOption(instrument, "homeX", 0.0);
+        table.homeY = table.y = numberOption(instrument, "homeY", 0.0);
+        table.maxX = numberOption(instrument, "maxX", table.maxX);
+        table.maxY = numberOption(instrument, "maxY", table.maxY);
+        table.noise = numberOption(instrument, "noise", table.noise);
+        table.maxRecognitionSpeed =
+            static_cast<int>(numberOption(instrument, "maxRecognitionSpeed", table.maxRecognitionSpeed));
     }
     state.table.options = defaultOptions(state.table);
     return state;

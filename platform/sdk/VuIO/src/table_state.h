@@ -33,6 +33,10 @@ struct SdkTraits {
     static Table& instrument(State& state) { return state.table; }
     static const Table& instrument(const State& state) { return state.table; }
     static State seeded() { return seededState(); }
+    static void noteFailure(Table& table, const std::string& lastError, const std::string&)
+    {
+        table.options["LastError"] = lastError;
+    }
 };
 
 using Session = chartsim::SdkSession<SdkTraits>;

@@ -1,6 +1,6 @@
 #include "reader_state.h"
 
-#include "sim/simulation.h"
+#include "chartsim/SimulationOptions.h"
 
 #include <cstdlib>
 
@@ -8,11 +8,7 @@ namespace vukadrasim {
 
 namespace {
 
-std::string option(const huemaro::sim::Instrument& instrument, const char* name, const std::string& fallback)
-{
-    auto it = instrument.options.find(name);
-    return it == instrument.options.end() ? fallback : it->second;
-}
+using chartsim::instrumentOption;
 
 std::map<std::string, std::string> defaultOptions()
 {
@@ -38,28 +34,15 @@ std::map<std::string, std::string> defaultOptions()
 State seededState()
 {
     State state;
-    state.simulation = chartsim::currentSimulation();
     state.reader.options = defaultOptions();
-    auto simulation = huemaro::sim::Simulation::fromEnvironment();
-    if (!simulation)
-        return state;
-    for (const huemaro::sim::Instrument& instrument : simulation->instruments()) {
-        if (instrument.kind != "VuKadra")
-            continue;
+    if (const auto declared = chartsim::seedFromDeclaration(state, state.reader, "VuKadra")) {
+        const huemaro::sim::Instrument& instrument = *declared;
         Reader& reader = state.reader;
-        reader.attached = option(instrument, "answers", "yes") == "yes";
-        reader.path = instrument.hardwarePath;
-        reader.serial = instrument.serial;
-        reader.barcode = option(instrument, "barcode", "");
-        reader.largeFormat = std::atoi(option(instrument, "24034", "300").c_str());
-        reader.noise = std::strtod(option(instrument, "noise", "0.002").c_str(), nullptr);
-        reader.chart = chartsim::chartForInstrument(instrument.hardwarePath);
+        reader.attached = instrumentOption(instrument, "answers", "yes") == "yes";
+        reader.barcode = instrumentOption(instrument, "barcode", "");
+        reader.largeFormat = std::atoi(instrumentOption(instrument, "24034", "300").c_str());
+        reader.noise = std::strtod(instrumentOption(instrument, "noise", "0.002").c_str(), nullptr);
         reader.chartInserted = reader.chart.has_value();
-        for (const huemaro::sim::Fault& fault : instrument.faults) {
-            if (fault.times != 0)
-                state.controls.faults.push_back({fault.call, fault.code, false, fault.times < 0 ? -1 : fault.times});
-        }
-        break;
     }
     return state;
 }

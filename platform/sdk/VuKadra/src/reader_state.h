@@ -31,6 +31,11 @@ struct SdkTraits {
     static Reader& instrument(State& state) { return state.reader; }
     static const Reader& instrument(const State& state) { return state.reader; }
     static State seeded() { return seededState(); }
+    static void noteFailure(Reader& reader, const std::string& lastError, const std::string& extended)
+    {
+        reader.options["LastError"] = lastError;
+        reader.options["ExtendedErrorInformation"] = extended;
+    }
 };
 
 using Session = chartsim::SdkSession<SdkTraits>;

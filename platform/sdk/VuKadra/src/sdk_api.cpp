@@ -6,6 +6,8 @@
 
 #include "reader_state.h"
 
+#include "chartsim/SdkCall.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -57,31 +59,7 @@ const char* errorText(int status)
 template <typename Body>
 int run(const char* function, const std::string& arguments, Body body)
 {
-    chartsim::waitAtGate(kStateName, function);
-    bool thrown = false;
-    int status = 0;
-    {
-        Session session;
-        Reader& reader = session.state().reader;
-        chartsim::Fault fault;
-        if (session.state().controls.takeFault(function, fault)) {
-            thrown = fault.exception;
-            status = fault.status;
-            reader.options["LastError"] = std::string("Simulated failure of ") + function;
-            reader.options["ExtendedErrorInformation"] = reader.options["LastError"];
-        } else {
-            status = body(reader);
-            if (status != 0) {
-                reader.options["LastError"] = errorText(status);
-                reader.options["ExtendedErrorInformation"] = std::string(function) + ": " + errorText(status);
-            }
-        }
-        session.save();
-        session.file().appendCall({function, arguments, thrown ? -1 : status});
-    }
-    if (thrown)
-        throw KADRASDK::Exception(std::string(function) + ": simulated SDK exception");
-    return status;
+    return chartsim::runSdkCall<SdkTraits, KADRASDK::Exception>(function, arguments, errorText, body);
 }
 
 chartsim::Spectrum noisy(const chartsim::Spectrum& spectrum, double noise, std::mt19937& random)
@@ -172,8 +150,7 @@ const char* KADRA_GetOption(const char* key)
 
 int KADRA_SetOption(const char* key, const char* value)
 {
-    const std::string arguments = std::string(key ? key : "(null)") + "=" + (value ? value : "(null)");
-    return run("KADRA_SetOption", arguments, [&](Reader& reader) {
+    return run("KADRA_SetOption", chartsim::optionArguments(key, value), [&](Reader& reader) {
         if (!key || !value)
             return static_cast<int>(KADRA_ERR_INVALID_ARGUMENT);
         const std::string name = key;
@@ -279,9 +256,7 @@ int KADRA_GetSpectrum(float* spectrum, int row, int column)
 int KADRA_GetTriStimulus(float* values, int row, int column)
 {
     return run("KADRA_GetTriStimulus", std::to_string(row) + "," + std::to_string(column), [&](Reader& reader) {
-        if (reader.options["ColorSpaceDescription.Type"] != "CIELab"
-            || reader.options["Colorimetric.Illumination"] != "D50"
-            || reader.options["Colorimetric.Observer"] != "TwoDegree")
+        if (!chartsim::asksForLabD50(reader.options))
             return static_cast<int>(KADRA_ERR_UNSUPPORTED);
         std::lock_guard<std::mutex> lock(process().mutex);
         const Reading* reading = readingAt(row, column);

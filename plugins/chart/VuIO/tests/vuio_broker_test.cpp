@@ -3,17 +3,12 @@
 // in this test's simulation file. The test steers the table through the
 // simulation's control interface (head, faults, gates) and checks what a
 // client receives.
-#include "TableClient.h"
+#include "ChartBrokerTest.h"
 #include "vuiosdk/VuIOSimControl.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -24,50 +19,17 @@ const char kHeadPath[] = "sim:vuio-head";
 const char kHubPath[] = "sim:vuio-hub";
 // The chart on the table: centres from (50, 80), 10 apart across, 12 down.
 const double kOriginX = 50.0, kOriginY = 80.0, kPitchX = 10.0, kPitchY = 12.0;
-// The table's reflectance noise (standard deviation) and what a reading may
-// differ by: six standard deviations, and the Lab those move.
-const double kNoise = 0.002;
-const double kSpectrumTolerance = 6 * kNoise;
-const double kLabTolerance = 1.5;
 
-std::string runtimeFile(const char* name)
-{
-    const char* folder = std::getenv("XDG_RUNTIME_DIR");
-    return std::string(folder ? folder : "") + "/" + name;
-}
-
-class BrokerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        const std::string simulation = std::string(::testing::TempDir()) + "vuio-broker.json";
-        std::ofstream(simulation) << R"({
+::testing::Environment* const gBroker =
+    ::testing::AddGlobalTestEnvironment(new ChartBrokerEnvironment("vuio-broker.json", R"({
           "displays": [],
           "instruments": [ { "kind": "VuIO", "serial": "VUT-2001", "hardwarePath": "sim:vuio-table",
                              "attached": false,
                              "options": { "headSerial": "VP-778", "noise": "0.002", "homeX": "2", "homeY": "3" } } ],
           "charts": [ { "instrument": "sim:vuio-table", "rows": 3, "columns": 4, "seed": 23,
                         "origin": { "x": 50, "y": 80 }, "pitch": { "x": 10, "y": 12 } } ]
-        })";
-        setenv("HUEMARO_SIMULATION", simulation.c_str(), 1);
-        setenv("CVDEVICE_TRANSPORT", "broker", 1);
-        setenv("CVDEVICE_BROKER_PROGRAM", CVDEVICED_PROGRAM, 1);
-        setenv("CVDEVICE_HOST_PROGRAM", CVDEVICEHOST_PROGRAM, 1);
-        const std::string module = VUIO_MODULE;
-        setenv("CVDEVICE_PLUGIN_PATH", module.substr(0, module.rfind('/')).c_str(), 1);
-    }
-
-    void TearDown() override
-    {
-        std::ifstream lock(runtimeFile("cvdeviced.lock"));
-        long pid = 0;
-        if (lock >> pid && pid > 0)
-            kill(static_cast<pid_t>(pid), SIGTERM);
-        unlink(runtimeFile("cvdeviced.socket").c_str());
-    }
-};
-
-::testing::Environment* const gBroker = ::testing::AddGlobalTestEnvironment(new BrokerEnvironment);
+        })",
+                                                                   VUIO_MODULE));
 
 Arguments chartArguments(int rows, int columns, int lastRowColumns = 0)
 {
@@ -137,16 +99,8 @@ protected:
             EXPECT_EQ(patch.column, firstColumn + i);
             EXPECT_EQ(patch.spot, 0);
             EXPECT_EQ(patch.illumination, "M2"); // filter 0 with a head
-            const chartsim::Spectrum& expected = chart.at(row, firstColumn + i);
-            ASSERT_EQ(patch.spectrum.size(), 36u);
-            for (int band = 0; band < 36; ++band)
-                EXPECT_NEAR(patch.spectrum[band], expected[band], kSpectrumTolerance)
-                    << "row " << row << " column " << patch.column << " band " << band;
-            ASSERT_TRUE(patch.lab.has_value());
-            const chartsim::Lab lab = vuiosim::labOf(expected);
-            EXPECT_NEAR((*patch.lab)[0], lab.L, kLabTolerance);
-            EXPECT_NEAR((*patch.lab)[1], lab.a, kLabTolerance);
-            EXPECT_NEAR((*patch.lab)[2], lab.b, kLabTolerance);
+            expectPatchReads(patch, chart.at(row, firstColumn + i),
+                             "row " + std::to_string(row) + " column " + std::to_string(patch.column));
         }
     }
 

@@ -1,63 +1,27 @@
 // The chart reader through the broker: the VuKadra module runs in a plug-in
 // host started by cvdeviced, over the simulated reader whose chart is declared
 // in this test's simulation file.
-#include "TableClient.h"
+#include "ChartBrokerTest.h"
 #include "vukadrasdk/VuKadraSimControl.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 
 namespace {
 
 const char kReaderPath[] = "sim:kadra-1";
-const double kNoise = 0.002;
-const double kSpectrumTolerance = 6 * kNoise;
-const double kLabTolerance = 1.5;
 
-std::string runtimeFile(const char* name)
-{
-    const char* folder = std::getenv("XDG_RUNTIME_DIR");
-    return std::string(folder ? folder : "") + "/" + name;
-}
-
-class BrokerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        const std::string simulation = std::string(::testing::TempDir()) + "vukadra-broker.json";
-        std::ofstream(simulation) << R"({
+::testing::Environment* const gBroker =
+    ::testing::AddGlobalTestEnvironment(new ChartBrokerEnvironment("vukadra-broker.json", R"({
           "displays": [],
           "instruments": [ { "kind": "VuKadra", "serial": "KD-3003", "hardwarePath": "sim:kadra-1",
                              "attached": false,
                              "options": { "barcode": "CHART-77", "noise": "0.002", "24034": "321" } } ],
           "charts": [ { "instrument": "sim:kadra-1", "rows": 5, "columns": 3, "seed": 71 } ]
-        })";
-        setenv("HUEMARO_SIMULATION", simulation.c_str(), 1);
-        setenv("CVDEVICE_TRANSPORT", "broker", 1);
-        setenv("CVDEVICE_BROKER_PROGRAM", CVDEVICED_PROGRAM, 1);
-        setenv("CVDEVICE_HOST_PROGRAM", CVDEVICEHOST_PROGRAM, 1);
-        const std::string module = VUKADRA_MODULE;
-        setenv("CVDEVICE_PLUGIN_PATH", module.substr(0, module.rfind('/')).c_str(), 1);
-    }
-
-    void TearDown() override
-    {
-        std::ifstream lock(runtimeFile("cvdeviced.lock"));
-        long pid = 0;
-        if (lock >> pid && pid > 0)
-            kill(static_cast<pid_t>(pid), SIGTERM);
-        unlink(runtimeFile("cvdeviced.socket").c_str());
-    }
-};
-
-::testing::Environment* const gBroker = ::testing::AddGlobalTestEnvironment(new BrokerEnvironment);
+        })",
+                                                                   VUKADRA_MODULE));
 
 class VuKadraBroker : public ::testing::Test {
 protected:
@@ -98,13 +62,7 @@ protected:
             EXPECT_EQ(patch.illumination, secondIllumination ? "M2" : "M0");
             const chartsim::Spectrum expected =
                 secondIllumination ? vukadrasim::underM2(chart.at(row, column)) : chart.at(row, column);
-            ASSERT_EQ(patch.spectrum.size(), 36u);
-            for (int band = 0; band < 36; ++band)
-                EXPECT_NEAR(patch.spectrum[band], expected[band], kSpectrumTolerance)
-                    << "row " << row << " column " << column << " band " << band;
-            ASSERT_TRUE(patch.lab.has_value());
-            EXPECT_NEAR((*patch.lab)[0], vukadrasim::labOf(expected).L, kLabTolerance);
-            EXPECT_NEAR((*patch.lab)[1], vukadrasim::labOf(expected).a, kLabTolerance);
+            expectPatchReads(patch, expected, "row " + std::to_string(row) + " column " + std::to_string(column));
         }
     }
 
