@@ -1,38 +1,16 @@
 #include "DisplayProfileUtil.h"
 
-#include "EngineConversion.h"
+#include "DisplayProfileInstall.h"
 #include "VideoCardCurves.h"
 
-#include <QFileInfo>
+#include "vireon/vireon.h"
 
 bool DisplayProfileUtil::installProfile(const QString& profilePath, int displayIndex, QString& errorText)
 {
-    errorText.clear();
-    if (profilePath.isEmpty())
-        return true;
-    if (!QFileInfo(profilePath).isFile()) {
-        errorText = tr("Error trying to install profile %1. File does not exist.").arg(profilePath);
-        return false;
-    }
-    const EngineString path(toEngineString(profilePath));
-    if (!path) {
-        errorText = tr("Failed to create string ref for : %1.").arg(profilePath);
-        return false;
-    }
-    int error = 0;
-    CVInstallActivateDisplayProfile(path.get(), displayIndex, &error);
-    if (error != 0) {
-        errorText = tr("Failed to install profile: %1 on display index: %2. Error Code: %3")
-                        .arg(profilePath)
-                        .arg(displayIndex)
-                        .arg(error);
-        return false;
-    }
-    if (!loadLutsFromProfile(profilePath, displayIndex)) {
-        errorText = tr("Failed to set Luts from profile: %1").arg(profilePath);
-        return false;
-    }
-    return true;
+    // The profile goes in first, then its curves.
+    return DisplayProfileInstall::install(
+        profilePath, displayIndex, errorText, [] { return true; },
+        [&] { return loadLutsFromProfile(profilePath, displayIndex); });
 }
 
 bool DisplayProfileUtil::loadLutsFromProfile(const QString& profilePath, int displayIndex)

@@ -104,64 +104,58 @@ QDateTime ProfileRecordStore::dateTime(const QString& key) const
     return value;
 }
 
-bool ProfileRecordStore::boolean(const QString& key, bool defaultValue) const
+template <typename T, typename Parse>
+T ProfileRecordStore::typed(const QString& key, T defaultValue, const char* expected, Parse parse) const
 {
     const QVariant stored = settings.value(key);
     if (!stored.isValid())
         return defaultValue;
-    if (stored.type() == QVariant::Bool)
-        return stored.toBool();
-    bool value = defaultValue;
-    if (!boolText(stored.toString().trimmed(), value)) {
-        reportWrongType(key, stored, "a boolean");
+    T value = defaultValue;
+    if (!parse(stored, value)) {
+        reportWrongType(key, stored, expected);
         return defaultValue;
     }
     return value;
+}
+
+bool ProfileRecordStore::boolean(const QString& key, bool defaultValue) const
+{
+    return typed(key, defaultValue, "a boolean", [](const QVariant& stored, bool& value) {
+        if (stored.type() != QVariant::Bool)
+            return boolText(stored.toString().trimmed(), value);
+        value = stored.toBool();
+        return true;
+    });
 }
 
 bool ProfileRecordStore::flag(const QString& key, bool defaultValue) const
 {
-    const QVariant stored = settings.value(key);
-    if (!stored.isValid())
-        return defaultValue;
-    const QString text = stored.toString().trimmed();
-    if (text.isEmpty())
-        return false;
-    bool value = defaultValue;
-    if (!boolText(text, value)) {
-        reportWrongType(key, stored, "a flag (\"1\" or \"0\")");
-        return defaultValue;
-    }
-    return value;
+    return typed(key, defaultValue, "a flag (\"1\" or \"0\")", [](const QVariant& stored, bool& value) {
+        const QString text = stored.toString().trimmed();
+        if (!text.isEmpty())
+            return boolText(text, value);
+        value = false;
+        return true;
+    });
 }
 
 int ProfileRecordStore::integer(const QString& key, int defaultValue) const
 {
-    const QVariant stored = settings.value(key);
-    if (!stored.isValid())
-        return defaultValue;
-    bool ok = false;
-    const int value = stored.toString().trimmed().toInt(&ok);
-    if (!ok) {
-        reportWrongType(key, stored, "an integer");
-        return defaultValue;
-    }
-    return value;
+    return typed(key, defaultValue, "an integer", [](const QVariant& stored, int& value) {
+        bool ok = false;
+        value = stored.toString().trimmed().toInt(&ok);
+        return ok;
+    });
 }
 
 double ProfileRecordStore::number(const QString& key, double defaultValue) const
 {
-    const QVariant stored = settings.value(key);
-    if (!stored.isValid())
-        return defaultValue;
-    bool ok = false;
-    // Numbers are written in the "C" locale whatever the user's locale.
-    const double value = stored.toString().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value)) {
-        reportWrongType(key, stored, "a number");
-        return defaultValue;
-    }
-    return value;
+    return typed(key, defaultValue, "a number", [](const QVariant& stored, double& value) {
+        bool ok = false;
+        // Numbers are written in the "C" locale whatever the user's locale.
+        value = stored.toString().trimmed().toDouble(&ok);
+        return ok && std::isfinite(value);
+    });
 }
 
 int ProfileRecordStore::wholeNumber(const QString& key) const

@@ -64,6 +64,10 @@ public:
     void setOtherStoreValue(const QString& application, const QString& key, const QString& value);
 
 private:
+    // The stored value as parse reads it; the default when the key is
+    // missing, and when parse refuses the value (reported as not expected).
+    template <typename T, typename Parse>
+    T typed(const QString& key, T defaultValue, const char* expected, Parse parse) const;
     QString where(const QString& key) const;
     void reportWrongType(const QString& key, const QVariant& stored, const char* expected) const;
     void reportStatus(const QSettings& store) const;

@@ -70,26 +70,19 @@ QFile* MatrixXMLParser::startDownload(int id)
 {
     if (!ApplicationPaths::instance().makePath(QFileInfo(temp).absolutePath()))
         return nullptr;
-    auto file = std::make_unique<QFile>(temp);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return nullptr;
-    downloadFile = std::move(file);
-    requestId = id;
-    return downloadFile.get();
+    QString why;
+    return download.start(temp, id, why);
 }
 
 void MatrixXMLParser::onHttpRequestFinished(int id, bool error)
 {
-    if (id != requestId || !downloadFile)
+    // The new list must read cleanly before it may replace a working one.
+    using MatrixListFile::InstallResult;
+    InstallResult installed;
+    if (!download.finish(id, error, list, installed))
         return;
-    downloadFile->close();
     bool listRead = false;
-    if (error) {
-        downloadFile->remove();
-    } else {
-        // The new list must read cleanly before it may replace a working one.
-        using MatrixListFile::InstallResult;
-        const InstallResult installed = MatrixListFile::installDownloadedList(temp, list);
+    if (!error) {
         QMap<QString, QString> downloaded;
         QString errorText;
         takeResult(installed.read, downloaded, errorText);
@@ -100,7 +93,6 @@ void MatrixXMLParser::onHttpRequestFinished(int id, bool error)
             listRead = true;
         }
     }
-    dropDownload();
     emit sgDownloadCalibrationsComplete(!error, listRead);
 }
 
@@ -116,10 +108,4 @@ void MatrixXMLParser::showConfigurationFailure(const QString& reason)
                                 QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
-}
-
-void MatrixXMLParser::dropDownload()
-{
-    downloadFile.reset();
-    requestId = kNoRequest;
 }

@@ -4,14 +4,13 @@
 // the current one, which is kept as the backup.
 #pragma once
 
+#include "MatrixListDownload.h"
 #include "MatrixListReader.h"
 
 #include <QFile>
 #include <QMap>
 #include <QObject>
 #include <QString>
-
-#include <memory>
 
 class MatrixXMLParser : public QObject {
     Q_OBJECT
@@ -55,13 +54,9 @@ private:
     static void takeResult(const MatrixListFile::ReadResult& result, QMap<QString, QString>& entries,
                            QString& errorText);
     void showConfigurationFailure(const QString& reason);
-    void dropDownload();
 
     QMap<QString, QString> types;
     QString list;
     QString temp;
-    std::unique_ptr<QFile> downloadFile;
-    // No request carries this id.
-    static constexpr int kNoRequest = -1;
-    int requestId = kNoRequest;
+    MatrixListDownload download;
 };

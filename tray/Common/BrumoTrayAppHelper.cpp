@@ -27,6 +27,22 @@ QString colorDirectory()
     return error == 0 ? qStringFromUniString(folder.get()) : QString();
 }
 
+// One text of the profile through the engine's getter; false, logged as
+// "Failed to get profile <what>", when the engine reports an error.
+bool profileText(BrumoTrayLogger* log, CVProfileRef profile, CVUniStringRef (*get)(CVProfileRef, int*),
+                 const char* what, QString& text)
+{
+    int error = 0;
+    const EngineText value(get(profile, &error));
+    if (error != 0) {
+        log->error(HUEMARO_SOURCE_POSITION,
+                   QStringLiteral("Failed to get profile %1. Err code: %2").arg(QLatin1String(what)).arg(error));
+        return false;
+    }
+    text = qStringFromUniString(value.get());
+    return true;
+}
+
 } // namespace
 
 BrumoTrayAppHelper::BrumoTrayAppHelper(BrumoTrayLogger* log)
@@ -74,42 +90,29 @@ QString BrumoTrayAppHelper::profileDescription(CVProfileRef profile)
 {
     if (!isValidProfile(profile))
         return QString();
-    int error = 0;
-    const EngineText description(CVProfileGetDescription(profile, &error));
-    if (error != 0) {
-        trayLog->error(HUEMARO_SOURCE_POSITION,
-                       QStringLiteral("Failed to get profile description. Err code: %1").arg(error));
-        return QString();
-    }
-    return qStringFromUniString(description.get());
+    QString description;
+    profileText(trayLog, profile, CVProfileGetDescription, "description", description);
+    return description;
 }
 
 QString BrumoTrayAppHelper::profileDeviceClass(CVProfileRef profile)
 {
     if (!isValidProfile(profile))
         return QString();
-    int error = 0;
-    const EngineText deviceClass(CVProfileGetDeviceClass(profile, &error));
-    if (error != 0) {
-        trayLog->error(HUEMARO_SOURCE_POSITION,
-                       QStringLiteral("Failed to get profile device class. Err code: %1").arg(error));
+    QString deviceClass;
+    if (!profileText(trayLog, profile, CVProfileGetDeviceClass, "device class", deviceClass))
         throw Exception(QStringLiteral("Failed to get profile device class"));
-    }
-    return qStringFromUniString(deviceClass.get());
+    return deviceClass;
 }
 
 bool BrumoTrayAppHelper::isOwnProfile(CVProfileRef profile)
 {
     if (!isValidProfile(profile))
         return false;
-    int error = 0;
-    const EngineText creator(CVProfileGetCreator(profile, &error));
-    if (error != 0) {
-        trayLog->error(HUEMARO_SOURCE_POSITION,
-                       QStringLiteral("Failed to get profile location. Err code: %1").arg(error));
+    QString creator;
+    if (!profileText(trayLog, profile, CVProfileGetCreator, "location", creator))
         throw Exception(QStringLiteral("Failed to get profile location"));
-    }
-    return qStringFromUniString(creator.get()) == QLatin1String(kOwnCreator);
+    return creator == QLatin1String(kOwnCreator);
 }
 
 QString BrumoTrayAppHelper::profileColorSpace(CVProfileRef profile)
@@ -157,17 +160,28 @@ QString BrumoTrayAppHelper::activeProfilePath(int displayNumber)
     return QDir::isAbsolutePath(stored) ? stored : colorDirectory() + stored;
 }
 
-bool BrumoTrayAppHelper::reloadCalibrationCurves()
+bool BrumoTrayAppHelper::displayList(CVDisplayInfoRef*& displays, int& count)
 {
-    int count = 0;
+    count = 0;
     int error = 0;
-    CVDisplayInfoRef* displays = CVGetDisplayList(&count, &error);
+    displays = CVGetDisplayList(&count, &error);
     // Two outputs showing one picture still give a usable list.
     if (error != 0 && !(error == VN_CLONE_MODE_ERROR && displays)) {
         CVDisplayInfoListRelease(displays, count);
+        displays = nullptr;
+        count = 0;
         trayLog->error(HUEMARO_SOURCE_POSITION, QStringLiteral("Failed to detect displays. Error Code: %1").arg(error));
         return false;
     }
+    return true;
+}
+
+bool BrumoTrayAppHelper::reloadCalibrationCurves()
+{
+    CVDisplayInfoRef* displays = nullptr;
+    int count = 0;
+    if (!displayList(displays, count))
+        return false;
     bool allLoaded = count > 0;
     for (int i = 0; i < count; ++i) {
         int idError = 0;

@@ -80,6 +80,9 @@ public:
     virtual bool updateProfileWithAmbient(double lux, int displayIndex);
 
 private:
+    // The engine's display list (mirrored outputs still give one); false
+    // (logged, nothing to release) when the engine gives none.
+    bool displayList(CVDisplayInfoRef*& displays, int& count);
     bool rebuildDisplayWithAmbient(CVDisplayInfoRef display, int entry, double lux);
 
     BrumoTrayLogger* trayLog;

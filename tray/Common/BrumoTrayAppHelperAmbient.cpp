@@ -42,15 +42,10 @@ bool BrumoTrayAppHelper::measuredAmbient(int displayNumber, double& lux)
 
 bool BrumoTrayAppHelper::updateProfileWithAmbient(double lux, int displayIndex)
 {
+    CVDisplayInfoRef* displays = nullptr;
     int count = 0;
-    int error = 0;
-    CVDisplayInfoRef* displays = CVGetDisplayList(&count, &error);
-    // Two outputs showing one picture still give a usable list.
-    if (error != 0 && !(error == VN_CLONE_MODE_ERROR && displays)) {
-        CVDisplayInfoListRelease(displays, count);
-        trayLog->error(HUEMARO_SOURCE_POSITION, QStringLiteral("Failed to detect displays. Error Code: %1").arg(error));
+    if (!displayList(displays, count))
         return false;
-    }
     bool rebuilt = true;
     if (displayIndex == -1) {
         for (int i = 0; i < count; ++i)

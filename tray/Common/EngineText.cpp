@@ -1,22 +1,5 @@
 #include "EngineText.h"
 
-CVUniStringRef toEngineText(const QString& text)
-{
-    return CVUniStringCreateWithLength(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
-}
-
-QString qStringFromUniString(CVUniStringRef text)
-{
-    if (!text)
-        return QString();
-    char16_t* data = CVUniStringCopyCStringData(text);
-    if (!data)
-        return QString();
-    const QString copy = QString::fromUtf16(data, CVUniStringGetLength(text));
-    CVUniCStringRelease(data);
-    return copy;
-}
-
 QMap<QString, QString> cvNameValueMapToQMap(CVNameValueMapRef map)
 {
     QMap<QString, QString> values;

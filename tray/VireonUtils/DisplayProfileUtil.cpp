@@ -1,12 +1,10 @@
 #include "DisplayProfileUtil.h"
 
 #include "DisplayProfile.h"
-#include "EngineText.h"
+#include "DisplayProfileInstall.h"
 #include "Logger.h"
 #include "ProductVariant.h"
 #include "VideoCardCurves.h"
-
-#include <QFileInfo>
 
 namespace {
 
@@ -31,39 +29,16 @@ Curves curvesToLoad(const QString& profilePath, QVector<quint16>& curves)
 bool DisplayProfileUtil::installAndActivateDisplayProfile(const QString& profilePath, int displayIndex,
                                                           QString& errorText)
 {
-    errorText.clear();
-    if (profilePath.isEmpty())
-        return true;
-    if (!QFileInfo(profilePath).isFile()) {
-        errorText = tr("Error trying to install profile %1. File does not exist.").arg(profilePath);
-        return false;
-    }
-    const EngineText path(toEngineText(profilePath));
-    if (!path) {
-        errorText = tr("Failed to create string ref for : %1.").arg(profilePath);
-        return false;
-    }
     // The curves first: on failure the display keeps its profile and curves.
     QVector<quint16> curves;
-    const Curves found = curvesToLoad(profilePath, curves);
-    if (found == Curves::Unreadable) {
-        errorText = tr("Failed to set Luts from profile: %1").arg(profilePath);
-        return false;
-    }
-    int error = 0;
-    CVInstallActivateDisplayProfile(path.get(), displayIndex, &error);
-    if (error != 0) {
-        errorText = tr("Failed to install profile: %1 on display index: %2. Error Code: %3")
-                        .arg(profilePath)
-                        .arg(displayIndex)
-                        .arg(error);
-        return false;
-    }
-    if (found == Curves::Read && !setCurves(displayIndex, curves)) {
-        errorText = tr("Failed to set Luts from profile: %1").arg(profilePath);
-        return false;
-    }
-    return true;
+    Curves found = Curves::Unreadable;
+    return DisplayProfileInstall::install(
+        profilePath, displayIndex, errorText,
+        [&] {
+            found = curvesToLoad(profilePath, curves);
+            return found != Curves::Unreadable;
+        },
+        [&] { return found != Curves::Read || setCurves(displayIndex, curves); });
 }
 
 bool DisplayProfileUtil::loadProfileCurves(const QString& profilePath, int displayIndex)

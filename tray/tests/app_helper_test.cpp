@@ -4,6 +4,7 @@
 #include "BrumoTrayAppHelper.h"
 #include "TestApplication.h"
 #include "BrumoTrayLogger.h"
+#include "CardCurves.h"
 #include "EngineText.h"
 #include "ProfileFixtures.h"
 
@@ -13,48 +14,11 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include <vector>
-
 namespace {
 
-constexpr int kDisplay = 0;
+using namespace CardCurves;
+
 const QString kForeignProfile = QStringLiteral("/usr/share/color/icc/colord/sRGB.icc");
-
-std::vector<quint16> cardCurves()
-{
-    std::vector<quint16> curves(768);
-    int count = 0;
-    int error = 0;
-    CVGetLUTs(kDisplay, curves.data(), int(curves.size()), &count, &error);
-    return error == 0 ? std::vector<quint16>(curves.begin(), curves.begin() + count) : std::vector<quint16>();
-}
-
-// Curves that no profile gives: a steep, inverted ramp per channel.
-std::vector<quint16> knownCurves()
-{
-    std::vector<quint16> curves;
-    for (int channel = 0; channel < 3; ++channel)
-        for (int i = 0; i < 256; ++i)
-            curves.push_back(quint16(65535 - i * 200 - channel));
-    return curves;
-}
-
-void setCard(const std::vector<quint16>& curves)
-{
-    int error = 0;
-    CVSetLUTs(kDisplay, curves.data(), int(curves.size()), &error);
-    ASSERT_EQ(error, 0);
-}
-
-std::vector<quint16> profileCurves(const QString& path)
-{
-    std::vector<quint16> curves(768);
-    int count = 0;
-    int error = 0;
-    const EngineText enginePath(toEngineText(path));
-    CVProfileExtractLutData(enginePath.get(), curves.data(), int(curves.size()), &count, &error);
-    return error == 0 && count == 768 ? curves : std::vector<quint16>();
-}
 
 class AppHelper : public ::testing::Test {
 protected:
@@ -67,7 +31,7 @@ protected:
     {
         log = std::make_unique<BrumoTrayLogger>(QStringLiteral("HelperTest.txt"));
         helper = std::make_unique<BrumoTrayAppHelper>(log.get());
-        setCard(knownCurves());
+        ASSERT_TRUE(setCard(knownCurves()));
     }
 
     QStringList logLines() const
@@ -151,7 +115,7 @@ TEST_F(AppHelper, AfterAProfilingRunTheReloadPutsTheProfilesCurvesIntoTheCard)
     ASSERT_EQ(curves.size(), 768u);
     ASSERT_NE(curves, knownCurves());
 
-    setCard(knownCurves());
+    ASSERT_TRUE(setCard(knownCurves()));
     EXPECT_TRUE(helper->reloadCalibrationCurves());
     EXPECT_EQ(cardCurves(), curves);
     EXPECT_TRUE(logLines().isEmpty()) << logLines().join(QLatin1Char('\n')).toStdString();
@@ -185,7 +149,7 @@ TEST_F(AppHelper, AfterAProfilingRunTheReloadPutsTheProfilesCurvesIntoTheCard)
     // its line and the card keeps its curves.
     const QString unreadable = colorDirectory() + QStringLiteral("unreadable-curves.icm");
     ASSERT_TRUE(ProfileFixtures::withUnreadableCurves(path, unreadable));
-    setCard(knownCurves());
+    ASSERT_TRUE(setCard(knownCurves()));
     EXPECT_FALSE(helper->loadCurvesFromProfile(unreadable, kDisplay));
     EXPECT_EQ(cardCurves(), knownCurves());
     EXPECT_TRUE(logLines().last().startsWith(
@@ -195,7 +159,7 @@ TEST_F(AppHelper, AfterAProfilingRunTheReloadPutsTheProfilesCurvesIntoTheCard)
     // The active profile's file removed behind the engine's back: the load
     // fails and the card keeps its curves.
     ASSERT_TRUE(QFile::remove(path));
-    setCard(knownCurves());
+    ASSERT_TRUE(setCard(knownCurves()));
     EXPECT_FALSE(helper->reloadCalibrationCurves());
     EXPECT_EQ(cardCurves(), knownCurves());
 }

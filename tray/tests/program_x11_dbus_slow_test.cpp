@@ -3,7 +3,7 @@
 // bus: start-up and the single instance, the first display check with its
 // balloon, the click that starts the calibration program, the reload of the
 // curves after a resume, and the starts that must fail.
-#include "EngineText.h"
+#include "CardCurves.h"
 #include "LogindNames.h"
 #include "ProfileRecordLayout.h"
 
@@ -27,44 +27,9 @@ namespace {
 
 const QString kProgram = QStringLiteral(HUEMARO_BINARY_DIR "/bin/Huemaro Bellun Tray");
 constexpr char kInstance[] = "Huemaro Bellun Tray";
-constexpr int kDisplay = 0;
 constexpr int kWaitMs = 60000; // only a bound for a hung program
 
-std::vector<quint16> cardCurves()
-{
-    std::vector<quint16> curves(768);
-    int count = 0;
-    int error = 0;
-    CVGetLUTs(kDisplay, curves.data(), int(curves.size()), &count, &error);
-    return error == 0 ? std::vector<quint16>(curves.begin(), curves.begin() + count) : std::vector<quint16>();
-}
-
-// Curves that no profile gives: a steep, inverted ramp per channel.
-std::vector<quint16> spoiltCurves()
-{
-    std::vector<quint16> curves;
-    for (int channel = 0; channel < 3; ++channel)
-        for (int i = 0; i < 256; ++i)
-            curves.push_back(quint16(65535 - i * 200 - channel));
-    return curves;
-}
-
-bool setCard(const std::vector<quint16>& curves)
-{
-    int error = 0;
-    CVSetLUTs(kDisplay, curves.data(), int(curves.size()), &error);
-    return error == 0;
-}
-
-std::vector<quint16> profileCurves(const QString& path)
-{
-    std::vector<quint16> curves(768);
-    int count = 0;
-    int error = 0;
-    const EngineText enginePath(toEngineText(path));
-    CVProfileExtractLutData(enginePath.get(), curves.data(), int(curves.size()), &count, &error);
-    return error == 0 && count == 768 ? curves : std::vector<quint16>();
-}
+using namespace CardCurves;
 
 // The visible windows of the tray that are not its icon: the balloon.
 std::vector<TrayHost::ProgramWindow> balloons()
@@ -279,7 +244,7 @@ TEST_F(TrayProgram, AfterAResumeTheActiveProfilesCurvesAreBackInTheCard)
         qputenv(name.toUtf8(), environment.value(name).toUtf8());
     const std::vector<quint16> curves = profileCurves(profile);
     ASSERT_EQ(curves.size(), 768u);
-    ASSERT_NE(curves, spoiltCurves());
+    ASSERT_NE(curves, knownCurves());
 
     QDBusConnection bus = QDBusConnection::systemBus();
     ASSERT_TRUE(bus.isConnected());
@@ -288,18 +253,18 @@ TEST_F(TrayProgram, AfterAResumeTheActiveProfilesCurvesAreBackInTheCard)
     QProcess* tray = startAndWaitForIcon();
 
     // Going to sleep changes nothing; the resume puts the curves back.
-    ASSERT_TRUE(setCard(spoiltCurves()));
+    ASSERT_TRUE(setCard(knownCurves()));
     ASSERT_TRUE(sendPrepareForSleep(true));
     ASSERT_TRUE(sendPrepareForSleep(false));
     EXPECT_TRUE(QTest::qWaitFor([&] { return cardCurves() == curves; }, kWaitMs));
 
     // A profile that cannot be loaded: a log line, the card as it was, the tray running.
     ASSERT_TRUE(QFile::remove(profile));
-    ASSERT_TRUE(setCard(spoiltCurves()));
+    ASSERT_TRUE(setCard(knownCurves()));
     ASSERT_TRUE(sendPrepareForSleep(false));
     EXPECT_TRUE(QTest::qWaitFor([&] { return log().contains("Failed to extract lut form profile"); }, kWaitMs))
         << log().constData();
-    EXPECT_EQ(cardCurves(), spoiltCurves());
+    EXPECT_EQ(cardCurves(), knownCurves());
     EXPECT_EQ(tray->state(), QProcess::Running);
     bus.unregisterService(QLatin1String(Logind::kService));
 }

@@ -45,8 +45,7 @@ MatrixXMLParser::~MatrixXMLParser()
         reply->disconnect(this);
         reply->abort();
     }
-    if (downloadFile)
-        downloadFile->remove();
+    pending.abandon();
 }
 
 QString MatrixXMLParser::downloadPath() const
@@ -70,20 +69,19 @@ QString MatrixXMLParser::internalKeyFor(const QString& hardwareId) const
 
 bool MatrixXMLParser::download(const QUrl& url)
 {
-    if (pendingRequest != kNoRequest)
+    if (pending.file())
         return false;
-    auto file = std::make_unique<QFile>(downloadPath());
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    QString why;
+    if (!pending.start(downloadPath(), lastRequest + 1, why)) {
         misc()->log(QStringLiteral("MatrixXMLParser"),
-                    QStringLiteral("Cannot write the download %1: %2").arg(file->fileName(), file->errorString()));
+                    QStringLiteral("Cannot write the download %1: %2").arg(downloadPath(), why));
         return false;
     }
-    downloadFile = std::move(file);
-    pendingRequest = ++lastRequest;
+    ++lastRequest;
     QNetworkRequest request(url);
     request.setTransferTimeout(transferTimeout);
     reply = network.get(request);
-    reply->setProperty("requestId", pendingRequest);
+    reply->setProperty("requestId", lastRequest);
     connect(reply, &QNetworkReply::readyRead, this, &MatrixXMLParser::onReadyRead);
     connect(reply, &QNetworkReply::finished, this, &MatrixXMLParser::onReplyFinished);
     return true;
@@ -91,8 +89,8 @@ bool MatrixXMLParser::download(const QUrl& url)
 
 void MatrixXMLParser::onReadyRead()
 {
-    if (reply && downloadFile)
-        downloadFile->write(reply->readAll());
+    if (reply && pending.file())
+        pending.file()->write(reply->readAll());
 }
 
 void MatrixXMLParser::onReplyFinished()
@@ -109,23 +107,20 @@ void MatrixXMLParser::onReplyFinished()
                         .arg(finished->url().toString())
                         .arg(status)
                         .arg(finished->errorString()));
-    } else if (downloadFile) {
-        downloadFile->write(finished->readAll());
+    } else if (pending.file()) {
+        pending.file()->write(finished->readAll());
     }
     onHttpRequestFinished(finished->property("requestId").toInt(), failed);
 }
 
 void MatrixXMLParser::onHttpRequestFinished(int id, bool error)
 {
-    if (id != pendingRequest || !downloadFile)
+    using MatrixListFile::InstallResult;
+    InstallResult installed;
+    if (!pending.finish(id, error, list, installed))
         return;
-    downloadFile->close();
     bool parsed = false;
-    if (error) {
-        downloadFile->remove();
-    } else {
-        using MatrixListFile::InstallResult;
-        const InstallResult installed = MatrixListFile::installDownloadedList(downloadFile->fileName(), list);
+    if (!error) {
         if (installed.outcome == InstallResult::Outcome::Installed) {
             QMap<QString, QString> fresh;
             take(installed.read, fresh);
@@ -144,7 +139,5 @@ void MatrixXMLParser::onHttpRequestFinished(int id, bool error)
                             .arg(installed.moveError));
         }
     }
-    downloadFile.reset();
-    pendingRequest = kNoRequest;
     emit sgDownloadCalibrationsComplete(!error, parsed);
 }

@@ -9,15 +9,14 @@
 // its backup and the flag as they were.
 #pragma once
 
-#include <QFile>
+#include "MatrixListDownload.h"
+
 #include <QMap>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
-
-#include <memory>
 
 class QNetworkReply;
 class QSettings;
@@ -66,9 +65,7 @@ private:
     QMap<QString, QString> displayKeys;
     QNetworkAccessManager network;
     QPointer<QNetworkReply> reply;
-    std::unique_ptr<QFile> downloadFile;
-    static constexpr int kNoRequest = -1;
-    int pendingRequest = kNoRequest;
+    MatrixListDownload pending;
     int lastRequest = 0;
     int transferTimeout = kDefaultTransferTimeout;
 };
