@@ -4,6 +4,7 @@
 // simulation, the CRTC ramp of Xvfb's output.
 #pragma once
 
+#include "CardCurves.h"
 #include "DisplayProfile.h"
 #include "DisplayProfileObject.h"
 #include "DisplayProfileObjectFactory.h"
@@ -11,7 +12,6 @@
 #include "EngineText.h"
 #include "Logger.h"
 #include "ProfilingPeer.h"
-#include "VideoCardCurves.h"
 
 #include <QFile>
 #include <QVector>
@@ -19,26 +19,9 @@
 
 namespace AmbientRebuildChecks {
 
-inline constexpr int kDisplay = 0;
-
-inline QVector<quint16> cardCurves()
-{
-    QVector<quint16> curves(VideoCardCurves::kEntries);
-    int count = 0;
-    int error = 0;
-    CVGetLUTs(kDisplay, curves.data(), curves.size(), &count, &error);
-    return error == 0 ? curves.mid(0, count) : QVector<quint16>();
-}
-
-// Curves that no profile gives: a steep, inverted ramp per channel.
-inline QVector<quint16> knownCurves()
-{
-    QVector<quint16> curves;
-    for (int channel = 0; channel < 3; ++channel)
-        for (int i = 0; i < 256; ++i)
-            curves << quint16(65535 - i * 200 - channel);
-    return curves;
-}
+using CardCurves::cardCurves;
+using CardCurves::kDisplay;
+using CardCurves::knownCurves;
 
 inline QByteArray fileBytes(const QString& path)
 {

@@ -5,8 +5,7 @@
 #include "EngineText.h"
 
 #include <QString>
-
-#include <vector>
+#include <QVector>
 
 #include "vireon/vireon.h"
 
@@ -17,26 +16,26 @@ inline constexpr int kDisplay = 0;
 inline constexpr int kEntries = 768;
 
 // The card's curves; empty when the engine cannot read them.
-inline std::vector<quint16> cardCurves()
+inline QVector<quint16> cardCurves()
 {
-    std::vector<quint16> curves(kEntries);
+    QVector<quint16> curves(kEntries);
     int count = 0;
     int error = 0;
     CVGetLUTs(kDisplay, curves.data(), int(curves.size()), &count, &error);
-    return error == 0 ? std::vector<quint16>(curves.begin(), curves.begin() + count) : std::vector<quint16>();
+    return error == 0 ? curves.mid(0, count) : QVector<quint16>();
 }
 
 // Curves that no profile gives: a steep, inverted ramp per channel.
-inline std::vector<quint16> knownCurves()
+inline QVector<quint16> knownCurves()
 {
-    std::vector<quint16> curves;
+    QVector<quint16> curves;
     for (int channel = 0; channel < 3; ++channel)
         for (int i = 0; i < 256; ++i)
-            curves.push_back(quint16(65535 - i * 200 - channel));
+            curves << quint16(65535 - i * 200 - channel);
     return curves;
 }
 
-inline bool setCard(const std::vector<quint16>& curves)
+inline bool setCard(const QVector<quint16>& curves)
 {
     int error = 0;
     CVSetLUTs(kDisplay, curves.data(), int(curves.size()), &error);
@@ -44,14 +43,14 @@ inline bool setCard(const std::vector<quint16>& curves)
 }
 
 // The 'vcgt' curves of the profile file; empty when it has none.
-inline std::vector<quint16> profileCurves(const QString& path)
+inline QVector<quint16> profileCurves(const QString& path)
 {
-    std::vector<quint16> curves(kEntries);
+    QVector<quint16> curves(kEntries);
     int count = 0;
     int error = 0;
     const EngineText enginePath(toEngineText(path));
     CVProfileExtractLutData(enginePath.get(), curves.data(), int(curves.size()), &count, &error);
-    return error == 0 && count == kEntries ? curves : std::vector<quint16>();
+    return error == 0 && count == kEntries ? curves : QVector<quint16>();
 }
 
 } // namespace CardCurves

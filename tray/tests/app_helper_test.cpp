@@ -111,7 +111,7 @@ TEST_F(AppHelper, AfterAProfilingRunTheReloadPutsTheProfilesCurvesIntoTheCard)
     const QString path = profilingRun();
     ASSERT_FALSE(path.isEmpty());
     ASSERT_EQ(helper->activeProfilePath(kDisplay), path);
-    const std::vector<quint16> curves = profileCurves(path);
+    const QVector<quint16> curves = profileCurves(path);
     ASSERT_EQ(curves.size(), 768u);
     ASSERT_NE(curves, knownCurves());
 

@@ -242,7 +242,7 @@ TEST_F(TrayProgram, AfterAResumeTheActiveProfilesCurvesAreBackInTheCard)
     const QString profile = QString::fromUtf8(peer.readAllStandardOutput()).trimmed();
     for (const QString& name : environment.keys())
         qputenv(name.toUtf8(), environment.value(name).toUtf8());
-    const std::vector<quint16> curves = profileCurves(profile);
+    const QVector<quint16> curves = profileCurves(profile);
     ASSERT_EQ(curves.size(), 768u);
     ASSERT_NE(curves, knownCurves());
 

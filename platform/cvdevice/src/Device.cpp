@@ -44,6 +44,19 @@ bool sameValue(CVTypeRef a, CVTypeRef b)
     return (!a && !b) || (a && b && CVEqual(a, b));
 }
 
+// The fields that may be unset, and the flag that a change of each raises.
+const struct {
+    CVTypeRef DeviceObject::*field;
+    uint32_t flag;
+} kOptionalFields[] = {
+    {&DeviceObject::mode, kCVDeviceChangedMode},
+    {&DeviceObject::modes, kCVDeviceChangedModes},
+    {&DeviceObject::serialNumber, kCVDeviceChangedSerialNumber},
+    {&DeviceObject::lockHolder, kCVDeviceChangedLockHolder},
+    {&DeviceObject::serviceVersion, kCVDeviceChangedServiceVersion},
+    {&DeviceObject::name, kCVDeviceChangedName},
+};
+
 } // namespace
 
 uint32_t deviceDifferences(const DeviceObject* before, const DeviceObject* after)
@@ -54,18 +67,10 @@ uint32_t deviceDifferences(const DeviceObject* before, const DeviceObject* after
     if (before->connected != after->connected || before->enabled != after->enabled
         || before->available != after->available || before->proxy != after->proxy)
         flags |= kCVDeviceChangedConnection;
-    if (!sameValue(before->mode, after->mode))
-        flags |= kCVDeviceChangedMode;
-    if (!sameValue(before->modes, after->modes))
-        flags |= kCVDeviceChangedModes;
-    if (!sameValue(before->serialNumber, after->serialNumber))
-        flags |= kCVDeviceChangedSerialNumber;
-    if (!sameValue(before->lockHolder, after->lockHolder))
-        flags |= kCVDeviceChangedLockHolder;
-    if (!sameValue(before->serviceVersion, after->serviceVersion))
-        flags |= kCVDeviceChangedServiceVersion;
-    if (!sameValue(before->name, after->name))
-        flags |= kCVDeviceChangedName;
+    for (const auto& optional : kOptionalFields) {
+        if (!sameValue(before->*optional.field, after->*optional.field))
+            flags |= optional.flag;
+    }
     if (before->softwareMeasurement != after->softwareMeasurement)
         flags |= kCVDeviceChangedSoftwareMeasurement;
     if (!CVEqual(before->attributes, after->attributes))
@@ -77,18 +82,10 @@ uint32_t deviceInitialChanges(const DeviceObject* device)
 {
     uint32_t flags = kCVDeviceChangedCalibrationStatus | kCVDeviceChangedConnection
                      | kCVDeviceChangedSoftwareMeasurement | kCVDeviceChangedAttributes;
-    if (device->mode)
-        flags |= kCVDeviceChangedMode;
-    if (device->modes)
-        flags |= kCVDeviceChangedModes;
-    if (device->serialNumber)
-        flags |= kCVDeviceChangedSerialNumber;
-    if (device->lockHolder)
-        flags |= kCVDeviceChangedLockHolder;
-    if (device->serviceVersion)
-        flags |= kCVDeviceChangedServiceVersion;
-    if (device->name)
-        flags |= kCVDeviceChangedName;
+    for (const auto& optional : kOptionalFields) {
+        if (device->*optional.field)
+            flags |= optional.flag;
+    }
     return flags;
 }
 
@@ -123,69 +120,41 @@ CVMutableDeviceRef CVDeviceCreateCopy(CVDeviceRef device)
     return d;
 }
 
-#define CV_DEVICE_GETTER(type, function, field, fallback)                                                              \
-    type function(CVDeviceRef device)                                                                                  \
-    {                                                                                                                  \
-        auto* d = checked<DeviceObject>(device);                                                                       \
-        return d ? d->field : fallback;                                                                                \
-    }
-CV_DEVICE_GETTER(CVStringRef, CVDeviceGetName, name, nullptr)
-CV_DEVICE_GETTER(CVStringRef, CVDeviceGetPath, path, nullptr)
-CV_DEVICE_GETTER(CVStringRef, CVDeviceGetSerialNumber, serialNumber, nullptr)
-CV_DEVICE_GETTER(CVStringRef, CVDeviceGetMode, mode, nullptr)
-CV_DEVICE_GETTER(CVArrayRef, CVDeviceGetModes, modes, nullptr)
-CV_DEVICE_GETTER(int, CVDeviceGetCalibrationStatus, calibrationStatus, 0)
-CV_DEVICE_GETTER(bool, CVDeviceGetConnected, connected, false)
-CV_DEVICE_GETTER(bool, CVDeviceGetEnabled, enabled, false)
-CV_DEVICE_GETTER(bool, CVDeviceGetAvailable, available, false)
-CV_DEVICE_GETTER(bool, CVDeviceGetProxy, proxy, false)
-CV_DEVICE_GETTER(bool, CVDeviceGetSoftwareMeasureAvailable, softwareMeasurement, false)
-CV_DEVICE_GETTER(CVDictionaryRef, CVDeviceGetAttributes, attributes, nullptr)
-CV_DEVICE_GETTER(CVStringRef, CVDeviceGetLockHolder, lockHolder, nullptr)
-CV_DEVICE_GETTER(CVStringRef, CVDeviceGetServiceVersion, serviceVersion, nullptr)
-CV_DEVICE_GETTER(uint32_t, CVDeviceGetChanges, changes, 0)
-#undef CV_DEVICE_GETTER
+CV_RECORD_GETTER(DeviceObject, CVDeviceGetName, name)
+CV_RECORD_GETTER(DeviceObject, CVDeviceGetPath, path)
+CV_RECORD_GETTER(DeviceObject, CVDeviceGetSerialNumber, serialNumber)
+CV_RECORD_GETTER(DeviceObject, CVDeviceGetMode, mode)
+CV_RECORD_GETTER(DeviceObject, CVDeviceGetModes, modes)
+CV_RECORD_GETTER(DeviceObject, CVDeviceGetCalibrationStatus, calibrationStatus)
+CV_RECORD_GETTER(DeviceObject, CVDeviceGetConnected, connected)
+CV_RECORD_GETTER(DeviceObject, CVDeviceGetEnabled, enabled)
+CV_RECORD_GETTER(DeviceObject, CVDeviceGetAvailable, available)
+CV_RECORD_GETTER(DeviceObject, CVDeviceGetProxy, proxy)
+CV_RECORD_GETTER(DeviceObject, CVDeviceGetSoftwareMeasureAvailable, softwareMeasurement)
+CV_RECORD_GETTER(DeviceObject, CVDeviceGetAttributes, attributes)
+CV_RECORD_GETTER(DeviceObject, CVDeviceGetLockHolder, lockHolder)
+CV_RECORD_GETTER(DeviceObject, CVDeviceGetServiceVersion, serviceVersion)
+CV_RECORD_GETTER(DeviceObject, CVDeviceGetChanges, changes)
 
-CVTypeRef CVDeviceGetAttributeForKey(CVDeviceRef device, CVStringRef key)
-{
-    auto* d = checked<DeviceObject>(device);
-    return d ? getKeyedValue(d->attributes, key) : nullptr;
-}
+CV_RECORD_KEYED_GETTER(DeviceObject, CVDeviceGetAttributeForKey, attributes)
 
 CVTypeRef CVDeviceGetAttribute(CVDeviceRef device, CVStringRef key)
 {
     return CVDeviceGetAttributeForKey(device, key);
 }
 
-#define CV_DEVICE_STRING_SETTER(function, field)                                                                       \
-    CVResult function(CVMutableDeviceRef device, CVStringRef value)                                                    \
-    {                                                                                                                  \
-        auto* d = checked<DeviceObject>(device);                                                                       \
-        return d ? setTypedField<StringObject>(d->field, value) : CVGetLastError();                                    \
-    }
-CV_DEVICE_STRING_SETTER(CVDeviceSetName, name)
-CV_DEVICE_STRING_SETTER(CVDeviceSetPath, path)
-CV_DEVICE_STRING_SETTER(CVDeviceSetSerialNumber, serialNumber)
-CV_DEVICE_STRING_SETTER(CVDeviceSetMode, mode)
-CV_DEVICE_STRING_SETTER(CVDeviceSetLockHolder, lockHolder)
-CV_DEVICE_STRING_SETTER(CVDeviceSetServiceVersion, serviceVersion)
-#undef CV_DEVICE_STRING_SETTER
+CV_RECORD_SETTER(DeviceObject, StringObject, CVDeviceSetName, name)
+CV_RECORD_SETTER(DeviceObject, StringObject, CVDeviceSetPath, path)
+CV_RECORD_SETTER(DeviceObject, StringObject, CVDeviceSetSerialNumber, serialNumber)
+CV_RECORD_SETTER(DeviceObject, StringObject, CVDeviceSetMode, mode)
+CV_RECORD_SETTER(DeviceObject, StringObject, CVDeviceSetLockHolder, lockHolder)
+CV_RECORD_SETTER(DeviceObject, StringObject, CVDeviceSetServiceVersion, serviceVersion)
 
-#define CV_DEVICE_FLAG_SETTER(function, field)                                                                         \
-    CVResult function(CVMutableDeviceRef device, bool value)                                                           \
-    {                                                                                                                  \
-        auto* d = checked<DeviceObject>(device);                                                                       \
-        if (!d)                                                                                                        \
-            return CVGetLastError();                                                                                   \
-        d->field = value;                                                                                              \
-        return kCVSuccess;                                                                                             \
-    }
-CV_DEVICE_FLAG_SETTER(CVDeviceSetConnected, connected)
-CV_DEVICE_FLAG_SETTER(CVDeviceSetEnabled, enabled)
-CV_DEVICE_FLAG_SETTER(CVDeviceSetAvailable, available)
-CV_DEVICE_FLAG_SETTER(CVDeviceSetProxy, proxy)
-CV_DEVICE_FLAG_SETTER(CVDeviceSetSoftwareMeasureAvailable, softwareMeasurement)
-#undef CV_DEVICE_FLAG_SETTER
+CV_RECORD_VALUE_SETTER(DeviceObject, CVDeviceSetConnected, connected)
+CV_RECORD_VALUE_SETTER(DeviceObject, CVDeviceSetEnabled, enabled)
+CV_RECORD_VALUE_SETTER(DeviceObject, CVDeviceSetAvailable, available)
+CV_RECORD_VALUE_SETTER(DeviceObject, CVDeviceSetProxy, proxy)
+CV_RECORD_VALUE_SETTER(DeviceObject, CVDeviceSetSoftwareMeasureAvailable, softwareMeasurement)
 
 CVResult CVDeviceSetModes(CVMutableDeviceRef device, CVArrayRef modes)
 {
@@ -215,11 +184,7 @@ CVResult CVDeviceSetCalibrationStatus(CVMutableDeviceRef device, int status)
     return kCVSuccess;
 }
 
-CVResult CVDeviceSetAttributeForKey(CVMutableDeviceRef device, CVStringRef key, CVTypeRef value)
-{
-    auto* d = checked<DeviceObject>(device);
-    return d ? setKeyedValue(d->attributes, key, value) : CVGetLastError();
-}
+CV_RECORD_KEYED_SETTER(DeviceObject, CVDeviceSetAttributeForKey, attributes)
 
 CVResult CVDeviceClearAttributes(CVMutableDeviceRef device)
 {

@@ -45,6 +45,12 @@ struct HardwareDeviceObject : ServiceObject {
 
 class HardwareManager;
 
+// What a manager calls for one kind of event (a match or a removal).
+struct ManagerObserver {
+    CVHardwareManagerCallback callback = nullptr;
+    void* context = nullptr;
+};
+
 struct HardwareList {
     std::mutex mutex;
     std::vector<HardwareDeviceObject*> attached; // retained, in order of attachment
@@ -84,10 +90,8 @@ public:
     }
 
     std::mutex mutex; // guards everything below; taken after the list's mutex
-    CVHardwareManagerCallback matchCallback = nullptr;
-    void* matchContext = nullptr;
-    CVHardwareManagerCallback removalCallback = nullptr;
-    void* removalContext = nullptr;
+    ManagerObserver onMatch;
+    ManagerObserver onRemoval;
 
     CVResult setCriteria(CVDictionaryRef criteria)
     {
@@ -244,19 +248,17 @@ private:
     {
         for (;;) {
             Event event;
-            CVHardwareManagerCallback callback;
-            void* context;
+            ManagerObserver observer;
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 if (events_.empty() || !open_)
                     break;
                 event = events_.front();
                 events_.pop_front();
-                callback = event.match ? matchCallback : removalCallback;
-                context = event.match ? matchContext : removalContext;
+                observer = event.match ? onMatch : onRemoval;
             }
-            if (callback)
-                callback(this, event.device, context);
+            if (observer.callback)
+                observer.callback(this, event.device, observer.context);
             releaseStored(event.device);
         }
     }
@@ -272,6 +274,17 @@ private:
 HardwareDeviceObject* checkedHardware(CVHardwareDeviceRef device)
 {
     return checked<HardwareDeviceObject>(device);
+}
+
+CVResult setObserver(CVHardwareManagerRef manager, ManagerObserver HardwareManager::*which,
+                     CVHardwareManagerCallback callback, void* context)
+{
+    auto* m = checked<HardwareManager>(manager);
+    if (!m)
+        return CVGetLastError();
+    std::lock_guard<std::mutex> lock(m->mutex);
+    m->*which = {callback, context};
+    return kCVSuccess;
 }
 
 } // namespace
@@ -295,25 +308,13 @@ CVHardwareManagerRef CVHardwareManagerCreate(void)
 CVResult CVHardwareManagerSetMatchCallback(CVHardwareManagerRef manager, CVHardwareManagerCallback callback,
                                            void* context)
 {
-    auto* m = checked<HardwareManager>(manager);
-    if (!m)
-        return CVGetLastError();
-    std::lock_guard<std::mutex> lock(m->mutex);
-    m->matchCallback = callback;
-    m->matchContext = context;
-    return kCVSuccess;
+    return setObserver(manager, &HardwareManager::onMatch, callback, context);
 }
 
 CVResult CVHardwareManagerSetRemovalCallback(CVHardwareManagerRef manager, CVHardwareManagerCallback callback,
                                              void* context)
 {
-    auto* m = checked<HardwareManager>(manager);
-    if (!m)
-        return CVGetLastError();
-    std::lock_guard<std::mutex> lock(m->mutex);
-    m->removalCallback = callback;
-    m->removalContext = context;
-    return kCVSuccess;
+    return setObserver(manager, &HardwareManager::onRemoval, callback, context);
 }
 
 CVResult CVHardwareManagerSetDeviceMatchingCriteria(CVHardwareManagerRef manager, CVDictionaryRef criteria)

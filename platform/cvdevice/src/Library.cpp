@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "Values.h"
+#include "RecordFields.h"
 #include "cvdevice/CVLibrary.h"
 #include "cvdevice/CVLog.h"
 #include "cvdevice/CVValues.h"
@@ -129,11 +129,7 @@ CVLibraryRef CVLibraryCreateWithPath(CVStringRef path)
     return registerObject(library, kCVTypeIDLibrary);
 }
 
-CVStringRef CVLibraryGetPath(CVLibraryRef library)
-{
-    auto* l = checked<LibraryObject>(library);
-    return l ? l->path : nullptr;
-}
+CV_RECORD_GETTER(LibraryObject, CVLibraryGetPath, path)
 
 CVTypeRef CVLibraryCopyPropertyForKey(CVLibraryRef library, CVStringRef key)
 {

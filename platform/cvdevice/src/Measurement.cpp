@@ -66,32 +66,8 @@ CVMeasurementSetRef CVMeasurementSetCreate(void)
     return newMeasurementSet();
 }
 
-size_t CVMeasurementSetGetCount(CVMeasurementSetRef set)
-{
-    auto* s = checked<MeasurementSetObject>(set);
-    return s ? s->measurements.size() : 0;
-}
-
-CVMeasurementRef CVMeasurementSetGetMeasurementAtIndex(CVMeasurementSetRef set, size_t index)
-{
-    auto* s = checked<MeasurementSetObject>(set);
-    if (!s)
-        return nullptr;
-    if (index >= s->measurements.size()) {
-        setLastError(kCVErrorOutOfRange);
-        return nullptr;
-    }
-    return s->measurements[index];
-}
-
-CVResult CVMeasurementSetAddMeasurement(CVMeasurementSetRef set, CVMeasurementRef measurement)
-{
-    auto* s = checked<MeasurementSetObject>(set);
-    if (!s || !checked<MeasurementObject>(measurement))
-        return CVGetLastError();
-    s->measurements.push_back(retainStored(measurement));
-    return kCVSuccess;
-}
+CV_RECORD_LIST(MeasurementSetObject, MeasurementObject, measurements, CVMeasurementSetGetCount,
+               CVMeasurementSetGetMeasurementAtIndex, CVMeasurementSetAddMeasurement)
 
 // ---- Measurements ----
 
@@ -110,44 +86,11 @@ CVMeasurementRef CVMeasurementCreate(CVStringRef mode)
     return m;
 }
 
-CVResult CVMeasurementSetMode(CVMeasurementRef measurement, CVStringRef mode)
-{
-    auto* m = checked<MeasurementObject>(measurement);
-    return m ? setTypedField<StringObject>(m->mode, mode) : CVGetLastError();
-}
+CV_RECORD_SETTER(MeasurementObject, StringObject, CVMeasurementSetMode, mode)
+CV_RECORD_GETTER(MeasurementObject, CVMeasurementGetMode, mode)
 
-CVStringRef CVMeasurementGetMode(CVMeasurementRef measurement)
-{
-    auto* m = checked<MeasurementObject>(measurement);
-    return m ? m->mode : nullptr;
-}
-
-CVResult CVMeasurementAddColor(CVMeasurementRef measurement, CVMeasurementColorRef color)
-{
-    auto* m = checked<MeasurementObject>(measurement);
-    if (!m || !checked<ColorObject>(color))
-        return CVGetLastError();
-    m->colors.push_back(retainStored(color));
-    return kCVSuccess;
-}
-
-size_t CVMeasurementGetColorCount(CVMeasurementRef measurement)
-{
-    auto* m = checked<MeasurementObject>(measurement);
-    return m ? m->colors.size() : 0;
-}
-
-CVMeasurementColorRef CVMeasurementGetColorAtIndex(CVMeasurementRef measurement, size_t index)
-{
-    auto* m = checked<MeasurementObject>(measurement);
-    if (!m)
-        return nullptr;
-    if (index >= m->colors.size()) {
-        setLastError(kCVErrorOutOfRange);
-        return nullptr;
-    }
-    return m->colors[index];
-}
+CV_RECORD_LIST(MeasurementObject, ColorObject, colors, CVMeasurementGetColorCount, CVMeasurementGetColorAtIndex,
+               CVMeasurementAddColor)
 
 CVMeasurementColorRef CVMeasurementGetColorForColorSpace(CVMeasurementRef measurement, CVStringRef space)
 {
@@ -187,17 +130,8 @@ CVArrayRef CVMeasurementCopyColorValuesForColorSpace(CVMeasurementRef measuremen
     return copyArray(static_cast<const ArrayObject*>(c->values));
 }
 
-CVResult CVMeasurementSetAttribute(CVMeasurementRef measurement, CVStringRef key, CVTypeRef value)
-{
-    auto* m = checked<MeasurementObject>(measurement);
-    return m ? setKeyedValue(m->attributes, key, value) : CVGetLastError();
-}
-
-CVTypeRef CVMeasurementGetAttribute(CVMeasurementRef measurement, CVStringRef key)
-{
-    auto* m = checked<MeasurementObject>(measurement);
-    return m ? getKeyedValue(m->attributes, key) : nullptr;
-}
+CV_RECORD_KEYED_SETTER(MeasurementObject, CVMeasurementSetAttribute, attributes)
+CV_RECORD_KEYED_GETTER(MeasurementObject, CVMeasurementGetAttribute, attributes)
 
 // ---- Colours ----
 
@@ -213,11 +147,7 @@ CVMeasurementColorRef CVMeasurementColorCreate(CVStringRef colorSpace)
     return newColor(colorSpace);
 }
 
-CVStringRef CVMeasurementColorGetColorSpace(CVMeasurementColorRef color)
-{
-    auto* c = checked<ColorObject>(color);
-    return c ? c->space : nullptr;
-}
+CV_RECORD_GETTER(ColorObject, CVMeasurementColorGetColorSpace, space)
 
 CVResult CVMeasurementColorSetValues(CVMeasurementColorRef color, CVArrayRef values)
 {
@@ -248,11 +178,7 @@ CVResult CVMeasurementColorSetDoubleValues(CVMeasurementColorRef color, const do
     return setLastError(kCVSuccess);
 }
 
-CVArrayRef CVMeasurementColorGetValues(CVMeasurementColorRef color)
-{
-    auto* c = checked<ColorObject>(color);
-    return c ? c->values : nullptr;
-}
+CV_RECORD_GETTER(ColorObject, CVMeasurementColorGetValues, values)
 
 size_t CVMeasurementColorGetNumberOfValues(CVMeasurementColorRef color)
 {
@@ -278,22 +204,8 @@ double* CVMeasurementColorCopyDoubleValues(CVMeasurementColorRef color)
     return buffer;
 }
 
-CVResult CVMeasurementColorSetAttribute(CVMeasurementColorRef color, CVStringRef key, CVTypeRef value)
-{
-    auto* c = checked<ColorObject>(color);
-    return c ? setKeyedValue(c->attributes, key, value) : CVGetLastError();
-}
-
-CVTypeRef CVMeasurementColorGetAttribute(CVMeasurementColorRef color, CVStringRef key)
-{
-    auto* c = checked<ColorObject>(color);
-    return c ? getKeyedValue(c->attributes, key) : nullptr;
-}
-
-CVDictionaryRef CVMeasurementColorGetAttributes(CVMeasurementColorRef color)
-{
-    auto* c = checked<ColorObject>(color);
-    return c ? c->attributes : nullptr;
-}
+CV_RECORD_KEYED_SETTER(ColorObject, CVMeasurementColorSetAttribute, attributes)
+CV_RECORD_KEYED_GETTER(ColorObject, CVMeasurementColorGetAttribute, attributes)
+CV_RECORD_GETTER(ColorObject, CVMeasurementColorGetAttributes, attributes)
 
 } // extern "C"

@@ -110,11 +110,7 @@ CVReceiptRef CVReceiptCreate(CVStringRef label)
     return r;
 }
 
-CVStringRef CVReceiptGetProcessIdentifier(CVReceiptRef receipt)
-{
-    auto* r = checked<ReceiptObject>(receipt);
-    return r ? r->processText : nullptr;
-}
+CV_RECORD_GETTER(ReceiptObject, CVReceiptGetProcessIdentifier, processText)
 
 int64_t CVReceiptGetProcessID(CVReceiptRef receipt)
 {
@@ -147,49 +143,17 @@ CVDeviceCommandRef CVDeviceCommandCreateCopy(CVDeviceCommandRef command)
     return c ? copyCommand(c) : nullptr;
 }
 
-CVStringRef CVDeviceCommandGetCommandName(CVDeviceCommandRef command)
-{
-    auto* c = checked<CommandObject>(command);
-    return c ? c->name : nullptr;
-}
-
-CVResult CVDeviceCommandSetArgument(CVDeviceCommandRef command, CVStringRef key, CVTypeRef value)
-{
-    auto* c = checked<CommandObject>(command);
-    if (!c)
-        return CVGetLastError();
-    return setKeyedValue(c->arguments, key, value);
-}
-
-CVTypeRef CVDeviceCommandGetArgument(CVDeviceCommandRef command, CVStringRef key)
-{
-    auto* c = checked<CommandObject>(command);
-    return c ? getKeyedValue(c->arguments, key) : nullptr;
-}
-
-#define CV_COMMAND_GETTER(type, function, field)                                                                       \
-    type function(CVDeviceCommandRef command)                                                                          \
-    {                                                                                                                  \
-        auto* c = checked<CommandObject>(command);                                                                     \
-        return c ? c->field : nullptr;                                                                                 \
-    }
-CV_COMMAND_GETTER(CVDictionaryRef, CVDeviceCommandGetArguments, arguments)
-CV_COMMAND_GETTER(CVDataRef, CVDeviceCommandGetData, data)
-CV_COMMAND_GETTER(CVStringRef, CVDeviceCommandGetDevicePath, devicePath)
-CV_COMMAND_GETTER(CVStringRef, CVDeviceCommandGetDeviceName, deviceName)
-CV_COMMAND_GETTER(CVReceiptRef, CVDeviceCommandGetReceipt, receipt)
-#undef CV_COMMAND_GETTER
-
-#define CV_COMMAND_SETTER(function, argumentType, field, fieldType)                                                    \
-    CVResult function(CVDeviceCommandRef command, argumentType value)                                                  \
-    {                                                                                                                  \
-        auto* c = checked<CommandObject>(command);                                                                     \
-        return c ? setTypedField<fieldType>(c->field, value) : CVGetLastError();                                       \
-    }
-CV_COMMAND_SETTER(CVDeviceCommandSetData, CVDataRef, data, DataObject)
-CV_COMMAND_SETTER(CVDeviceCommandSetDevicePath, CVStringRef, devicePath, StringObject)
-CV_COMMAND_SETTER(CVDeviceCommandSetDeviceName, CVStringRef, deviceName, StringObject)
-#undef CV_COMMAND_SETTER
+CV_RECORD_GETTER(CommandObject, CVDeviceCommandGetCommandName, name)
+CV_RECORD_KEYED_SETTER(CommandObject, CVDeviceCommandSetArgument, arguments)
+CV_RECORD_KEYED_GETTER(CommandObject, CVDeviceCommandGetArgument, arguments)
+CV_RECORD_GETTER(CommandObject, CVDeviceCommandGetArguments, arguments)
+CV_RECORD_GETTER(CommandObject, CVDeviceCommandGetData, data)
+CV_RECORD_GETTER(CommandObject, CVDeviceCommandGetDevicePath, devicePath)
+CV_RECORD_GETTER(CommandObject, CVDeviceCommandGetDeviceName, deviceName)
+CV_RECORD_GETTER(CommandObject, CVDeviceCommandGetReceipt, receipt)
+CV_RECORD_SETTER(CommandObject, DataObject, CVDeviceCommandSetData, data)
+CV_RECORD_SETTER(CommandObject, StringObject, CVDeviceCommandSetDevicePath, devicePath)
+CV_RECORD_SETTER(CommandObject, StringObject, CVDeviceCommandSetDeviceName, deviceName)
 
 // ---- Responses ----
 
@@ -210,20 +174,8 @@ CVDeviceCommandResponseRef CVDeviceCommandResponseCreate(CVDeviceCommandRef comm
     return r;
 }
 
-CVResult CVDeviceCommandResponseSetCode(CVDeviceCommandResponseRef response, int32_t code)
-{
-    auto* r = checked<ResponseObject>(response);
-    if (!r)
-        return CVGetLastError();
-    r->code = code;
-    return kCVSuccess;
-}
-
-int32_t CVDeviceCommandResponseGetCode(CVDeviceCommandResponseRef response)
-{
-    auto* r = checked<ResponseObject>(response);
-    return r ? r->code : 0;
-}
+CV_RECORD_VALUE_SETTER(ResponseObject, CVDeviceCommandResponseSetCode, code)
+CV_RECORD_GETTER(ResponseObject, CVDeviceCommandResponseGetCode, code)
 
 CVResult CVDeviceCommandResponseSetMessage(CVDeviceCommandResponseRef response, CVStringRef message)
 {
@@ -233,29 +185,10 @@ CVResult CVDeviceCommandResponseSetMessage(CVDeviceCommandResponseRef response, 
     return setTypedField<StringObject>(r->message, message ? message : CVConstStringCreateWithCString(""));
 }
 
-CVStringRef CVDeviceCommandResponseGetMessage(CVDeviceCommandResponseRef response)
-{
-    auto* r = checked<ResponseObject>(response);
-    return r ? r->message : nullptr;
-}
-
-CVResult CVDeviceCommandResponseSetData(CVDeviceCommandResponseRef response, CVDataRef data)
-{
-    auto* r = checked<ResponseObject>(response);
-    return r ? setTypedField<DataObject>(r->data, data) : CVGetLastError();
-}
-
-CVDataRef CVDeviceCommandResponseGetData(CVDeviceCommandResponseRef response)
-{
-    auto* r = checked<ResponseObject>(response);
-    return r ? r->data : nullptr;
-}
-
-CVResult CVDeviceCommandResponseSetMeasurementSet(CVDeviceCommandResponseRef response, CVMeasurementSetRef set)
-{
-    auto* r = checked<ResponseObject>(response);
-    return r ? setTypedField<MeasurementSetObject>(r->measurements, set) : CVGetLastError();
-}
+CV_RECORD_GETTER(ResponseObject, CVDeviceCommandResponseGetMessage, message)
+CV_RECORD_SETTER(ResponseObject, DataObject, CVDeviceCommandResponseSetData, data)
+CV_RECORD_GETTER(ResponseObject, CVDeviceCommandResponseGetData, data)
+CV_RECORD_SETTER(ResponseObject, MeasurementSetObject, CVDeviceCommandResponseSetMeasurementSet, measurements)
 
 bool CVDeviceCommandResponseContainsMeasurementSet(CVDeviceCommandResponseRef response)
 {
@@ -275,11 +208,7 @@ CVDeviceCommandRef CVDeviceCommandResponseCopyCommand(CVDeviceCommandResponseRef
     return r ? copyCommand(static_cast<const CommandObject*>(r->command)) : nullptr;
 }
 
-CVDeviceCommandRef CVDeviceCommandResponseGetCommand(CVDeviceCommandResponseRef response)
-{
-    auto* r = checked<ResponseObject>(response);
-    return r ? r->command : nullptr;
-}
+CV_RECORD_GETTER(ResponseObject, CVDeviceCommandResponseGetCommand, command)
 
 bool CVDeviceCommandResponseIsPosted(CVDeviceCommandResponseRef response)
 {

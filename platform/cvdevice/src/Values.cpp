@@ -177,6 +177,14 @@ void dictionaryClear(DictionaryObject* dictionary)
     }
 }
 
+CVTypeRef itemAtIndex(const std::vector<CVTypeRef>& items, size_t index)
+{
+    if (index < items.size())
+        return items[index];
+    setLastError(kCVErrorOutOfRange);
+    return nullptr;
+}
+
 CVArrayRef copyArray(const ArrayObject* source)
 {
     auto* a = new ArrayObject;
@@ -572,13 +580,7 @@ size_t CVArrayGetCount(CVArrayRef array)
 CVTypeRef CVArrayGetValueAtIndex(CVArrayRef array, size_t index)
 {
     auto* a = checked<ArrayObject>(array);
-    if (!a)
-        return nullptr;
-    if (index >= a->items.size()) {
-        setLastError(kCVErrorOutOfRange);
-        return nullptr;
-    }
-    return a->items[index];
+    return a ? itemAtIndex(a->items, index) : nullptr;
 }
 
 CVResult CVArrayAppendValue(CVMutableArrayRef array, CVTypeRef value)

@@ -52,6 +52,9 @@ void dictionarySet(DictionaryObject* dictionary, CVStringRef key, CVTypeRef valu
 CVTypeRef dictionaryGet(const DictionaryObject* dictionary, const char* key, size_t length);
 bool dictionaryRemove(DictionaryObject* dictionary, const char* key, size_t length);
 void dictionaryClear(DictionaryObject* dictionary);
+// The item at index of an array or a record's list; null and
+// kCVErrorOutOfRange past its end.
+CVTypeRef itemAtIndex(const std::vector<CVTypeRef>& items, size_t index);
 // Deep copies used where records keep their own copy.
 CVArrayRef copyArray(const ArrayObject* source);
 CVDictionaryRef copyDictionary(const DictionaryObject* source);

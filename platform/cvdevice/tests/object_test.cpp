@@ -53,6 +53,39 @@ TEST_F(Objects, WrongTypedReferencesGiveErrorsAndEmptyResults)
     EXPECT_EQ(CVDeviceCommandResponsePost(number), kCVErrorWrongType);
 }
 
+TEST_F(Objects, RecordFieldsTakeOnlyTheirRecordAndTheirKindOfValue)
+{
+    Ref number(CVNumberCreateWithInteger(7));
+    Ref command(CVDeviceCommandCreate(S("Measure")));
+    // Every kind of field accessor, handed a record of another type.
+    EXPECT_EQ(CVDeviceSetConnected(command, false), kCVErrorWrongType);
+    EXPECT_EQ(CVDeviceCommandResponseSetCode(command, 3), kCVErrorWrongType);
+    EXPECT_EQ(CVMeasurementSetAttribute(command, S("key"), number), kCVErrorWrongType);
+    EXPECT_EQ(CVMeasurementColorGetAttribute(command, S("key")), nullptr);
+    EXPECT_EQ(CVGetLastError(), kCVErrorWrongType);
+    EXPECT_FALSE(CVDeviceGetConnected(command));
+    EXPECT_EQ(CVGetLastError(), kCVErrorWrongType);
+
+    // A reference field keeps what it had when offered another kind of value.
+    Ref data(CVDataCreateWithBytes("ab", 2));
+    EXPECT_EQ(CVDeviceCommandSetData(command, data), kCVSuccess);
+    EXPECT_EQ(CVDeviceCommandSetData(command, number), kCVErrorWrongType);
+    EXPECT_EQ(CVDeviceCommandGetData(command), data.get());
+    EXPECT_EQ(CVDeviceCommandSetData(command, nullptr), kCVSuccess);
+    EXPECT_EQ(CVDeviceCommandGetData(command), nullptr);
+
+    // A list field takes only its kind of item and is bounds-checked.
+    Ref measurement(CVMeasurementCreate(S("SingleEmission")));
+    Ref color(CVMeasurementColorCreate(S("XYZ")));
+    EXPECT_EQ(CVMeasurementAddColor(measurement, number), kCVErrorWrongType);
+    EXPECT_EQ(CVMeasurementAddColor(command, color), kCVErrorWrongType);
+    EXPECT_EQ(CVMeasurementAddColor(measurement, color), kCVSuccess);
+    EXPECT_EQ(CVMeasurementGetColorCount(measurement), 1u);
+    EXPECT_EQ(CVMeasurementGetColorAtIndex(measurement, 0), color.get());
+    EXPECT_EQ(CVMeasurementGetColorAtIndex(measurement, 1), nullptr);
+    EXPECT_EQ(CVGetLastError(), kCVErrorOutOfRange);
+}
+
 TEST_F(Objects, DynamicCastChecksTheTypeName)
 {
     Ref device(CVDeviceCreate(S("vud3")));

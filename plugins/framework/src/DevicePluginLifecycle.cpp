@@ -23,6 +23,20 @@ constexpr const char* kNativeDeviceClassProperty = Words::PluginDeviceClassX86;
 constexpr const char* kNativeDeviceClassProperty = Words::PluginDeviceClassX64;
 #endif
 
+// Runs connect or disconnect under the connection lock; an exception from the
+// plug-in's own code is logged and answered with fallback.
+template <class Result, class Step>
+Result underConnectionLock(CriticalSection& connectionLock, Step step, const char* exceptionText, Result fallback)
+{
+    const ScopedLock connecting(connectionLock);
+    try {
+        return step();
+    } catch (...) {
+        CVLogError("%s\n", exceptionText);
+        return fallback;
+    }
+}
+
 } // namespace
 
 // ---- Registration with the device centre and the hardware manager ----
@@ -157,13 +171,8 @@ DevicePluginConnectResult DevicePlugin::connectUnderFamilyLock(const char* excep
         CVLogError("[DevicePlugin::didAttach] - Failed to aquire connection lock {%s}\n", familyName.c_str());
         return kDevicePluginConnectFailed;
     }
-    const ScopedLock connecting(connectionLock);
-    try {
-        return connect();
-    } catch (...) {
-        CVLogError("%s\n", exceptionText);
-        return kDevicePluginConnectFailed;
-    }
+    return underConnectionLock(
+        connectionLock, [this] { return connect(); }, exceptionText, kDevicePluginConnectFailed);
 }
 
 void DevicePlugin::didAttach(const CVHardwareDeviceRef& hardware)
@@ -202,13 +211,8 @@ void DevicePlugin::didAttach(const CVHardwareDeviceRef& hardware)
 
 bool DevicePlugin::disconnectCatchingExceptions(const char* exceptionText)
 {
-    const ScopedLock connecting(connectionLock);
-    try {
-        return disconnect();
-    } catch (...) {
-        CVLogError("%s\n", exceptionText);
-        return true;
-    }
+    return underConnectionLock(
+        connectionLock, [this] { return disconnect(); }, exceptionText, true);
 }
 
 void DevicePlugin::didDetach(const CVHardwareDeviceRef&)

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -20,6 +21,8 @@ using namespace CalvoraDevice;
 
 constexpr int kUnknownModeError = 7;
 constexpr int kRefusedError = 9;
+// A scripted connect result that throws instead, as a failing SDK may.
+constexpr int kThrowingConnect = 99;
 
 // Appends one line to the connect trace named by TEST_DEVICE_CONNECT_TRACE.
 void traceLine(const char* path, const std::string& line)
@@ -63,11 +66,15 @@ public:
         record->setMode("SingleEmission");
         record->setCalibrationStatus(1);
         record->setSoftwareMeasurementAvailable(true);
-        return static_cast<DevicePluginConnectResult>(connectResult(mConnectCount++));
+        const int result = connectResult(mConnectCount++);
+        if (result == kThrowingConnect)
+            throw std::runtime_error("the instrument did not answer");
+        return static_cast<DevicePluginConnectResult>(result);
     }
 
     // TEST_DEVICE_CONNECT_RESULT: the results of the connects in turn, separated
-    // by ',' (the last one repeats); 0 (connected) when unset.
+    // by ',' (the last one repeats); 0 (connected) when unset, kThrowingConnect
+    // for a connect that throws.
     static int connectResult(int turn)
     {
         const char* results = std::getenv("TEST_DEVICE_CONNECT_RESULT");

@@ -143,6 +143,12 @@ TEST_F(DevicePluginProcesses, AFailedConnectEndsWithTheRestartCode)
     EXPECT_EQ(runOne("sim:failing/1"), -1020 & 0xff);
 }
 
+TEST_F(DevicePluginProcesses, AConnectThatThrowsCountsAsFailedAndEndsWithTheRestartCode)
+{
+    setenv("TEST_DEVICE_CONNECT_RESULT", "99", 1);
+    EXPECT_EQ(runOne("sim:throwing/1"), -1020 & 0xff);
+}
+
 TEST_F(DevicePluginProcesses, ABusyInstrumentIsTriedOnceMoreThenTheProcessEnds)
 {
     setenv("TEST_DEVICE_CONNECT_RESULT", "3", 1);
