@@ -176,7 +176,9 @@ void setUniformBendWeights(Layout& layout, double weight)
 // few readings lie (patch sets without ramps) the first pass's bends are noise. Per unit of log drive, so the closely spaced
 // knots near white are held as firmly as the wide ones near black.
 // Additive model: scaled by the cube root of the light there, as the noise is in
-// CIELAB: near black the readings are precise and the curve may follow them --
+// CIELAB, in as far as readings inform the knot (a grid or a space-filling set has
+// none near black, and there the curve is held as firmly as anywhere): near black
+// the readings are precise and the curve may follow them --
 // as far as the readings' own noise floor says they are precise: a coarser
 // floor holds the curve in proportion to the CIELAB noise it adds there.
 // With crosstalk: no such freedom near black (the toe would trade against the
@@ -202,7 +204,7 @@ void setAdaptiveBendWeights(Layout& layout, const DisplayModel& weakFit, const R
             const double floorFactor = noise.labSigma(reading, white) / std::max(tuned.labSigma(reading, white), 1e-12);
             const double support = std::min(1.0, information[ch][k + 1] / kReleaseInformation);
             const double release = 1.0 + support * (b[k] / kRealBend) * (b[k] / kRealBend);
-            double weight = kStrongBendWeight * std::cbrt(light) * floorFactor / release;
+            double weight = kStrongBendWeight * std::pow(light, support / 3.0) * floorFactor / release;
             if (layout.interacting)
                 weight = drive > kHeldAbove ? 2.0 * kStrongBendWeight : 0.5 * kStrongBendWeight * floorFactor / release;
             layout.bendWeights[ch][k] = weight / std::sqrt(0.5 * (x[k + 2] - x[k]));
