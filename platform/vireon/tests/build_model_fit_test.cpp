@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,9 @@ using vireon::build::Vec3;
 using vireon::colour::operator+;
 using vireon::colour::operator*;
 
-// Readings of the engine's first-round patches and `whites` more whites.
-std::vector<Patch> readingsOf(const huemaro::sim::Simulation& sim, int whites)
+// Readings of `targets` on the display, with its noise.
+std::vector<Patch> readingsOf(const huemaro::sim::Simulation& sim, const std::vector<Vec3>& targets)
 {
-    std::vector<Vec3> targets = vireon::build::firstRoundTargets(vireon::build::TargetPlan{});
-    targets.insert(targets.end(), static_cast<std::size_t>(whites), Vec3{255, 255, 255});
     const huemaro::sim::Ramp identity = huemaro::sim::identityRamp();
     std::vector<Patch> patches;
     for (const Vec3& rgb : targets) {
@@ -34,6 +33,14 @@ std::vector<Patch> readingsOf(const huemaro::sim::Simulation& sim, int whites)
     return patches;
 }
 
+// Readings of the engine's first-round patches and `whites` more whites.
+std::vector<Patch> readingsOf(const huemaro::sim::Simulation& sim, int whites)
+{
+    std::vector<Vec3> targets = vireon::build::firstRoundTargets(vireon::build::TargetPlan{});
+    targets.insert(targets.end(), static_cast<std::size_t>(whites), Vec3{255, 255, 255});
+    return readingsOf(sim, targets);
+}
+
 std::shared_ptr<const huemaro::sim::Simulation> display(const std::string& extra, const std::string& noise)
 {
     return huemaro::sim::Simulation::parse(R"({"seed": 5, "displays": [{"rect": {"width": 10, "height": 10},
@@ -41,6 +48,18 @@ std::shared_ptr<const huemaro::sim::Simulation> display(const std::string& extra
                   "tone": {"red": {"gamma": 2.1}, "green": {"gamma": 2.3, "offset": 0.02}, "blue": {"gamma": 2.2}},
                   "noise": )" + noise + extra + "}}]}",
                                            "fit.json");
+}
+
+// Readings of black, white and `count` colours of a foreign patch set: no
+// repeats and no single-channel ramps, so nothing in them tells their noise.
+std::vector<Patch> foreignReadingsOf(const huemaro::sim::Simulation& sim, int count)
+{
+    std::vector<Vec3> targets{{0, 0, 0}, {255, 255, 255}};
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> level(1, 255);
+    while (static_cast<int>(targets.size()) < count + 2)
+        targets.push_back({double(level(random)), double(level(random)), double(level(random))});
+    return readingsOf(sim, targets);
 }
 
 Vec3 whiteOf(const std::vector<Patch>& patches)
@@ -131,6 +150,28 @@ TEST(ModelChoice, FollowsWhatTheResidualsLeaveAboveTheNoise)
     ASSERT_TRUE(vireon::build::fitDisplayModel(patches, whiteOf(patches), fit));
     EXPECT_TRUE(fit.model.interacting);
     EXPECT_LT(fit.misfit, 1.5);
+}
+
+// Readings that cannot tell their own noise are no verdict on the additive
+// model: the product term is still tried, and kept where the display has one.
+TEST(ModelChoice, TriesTheRicherModelsWhenTheNoiseIsAGuess)
+{
+    const char* noise = R"({"relative": 0.002, "absolute": 0.003})";
+    const auto plain = display("", noise);
+    const auto product =
+        display(R"(, "products": [{"first": "red", "second": "green", "xyz": [-3.0, -4.5, -0.4]}])", noise);
+
+    vireon::build::FitResult fit;
+    std::vector<Patch> patches = foreignReadingsOf(*product, 171);
+    ASSERT_FALSE(vireon::build::estimateNoise(patches, whiteOf(patches)).measured);
+    ASSERT_TRUE(vireon::build::fitDisplayModel(patches, whiteOf(patches), fit));
+    EXPECT_TRUE(fit.model.lightProducts);
+    EXPECT_NEAR(fit.model.products[0][1], -4.5, 1.0);
+
+    patches = foreignReadingsOf(*plain, 171);
+    ASSERT_TRUE(vireon::build::fitDisplayModel(patches, whiteOf(patches), fit));
+    EXPECT_FALSE(fit.model.lightProducts);
+    EXPECT_FALSE(fit.model.interacting);
 }
 
 } // namespace
