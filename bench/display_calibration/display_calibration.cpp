@@ -16,6 +16,7 @@
 #include "colour/NxoDisplayCalibration.h"
 #include "colour_math.h"
 #include "display_scoring.h"
+#include "profile_ramp.h"
 #include "sim/simulation.h"
 
 #include <lcms2.h>
@@ -105,10 +106,7 @@ bool run(const huemaro::sim::Simulation& sim, int display, const fs::path& folde
         return false;
     }
     // The curves the profile carries are the ones the display shows through.
-    auto** vcgt = static_cast<cmsToneCurve**>(cmsReadTag(profile, cmsSigVcgtTag));
-    for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < 256; ++i)
-            ramp[std::size_t(c)][std::size_t(i)] = cmsEvalToneCurve16(vcgt[c], cmsUInt16Number(i * 257));
+    ramp = bench::rampOfProfile(profile);
     cmsHPROFILE xyzProfile = cmsCreateXYZProfile();
     cmsHTRANSFORM transform = cmsCreateTransform(profile, TYPE_RGB_DBL, xyzProfile, TYPE_XYZ_DBL,
                                                  INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);

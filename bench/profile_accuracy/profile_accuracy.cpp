@@ -20,6 +20,7 @@
 #include "colour_math.h"
 #include "display_scoring.h"
 #include "patch_sets.h"
+#include "profile_ramp.h"
 #include "sim/simulation.h"
 #include "vireon/vireon.h"
 
@@ -177,10 +178,7 @@ struct Stats : bench::DisplayScore {
 Stats evaluate(const huemaro::sim::Simulation& sim, int display, Run& run)
 {
     cmsHPROFILE profile = cmsOpenProfileFromFile(run.profilePath.c_str(), "r");
-    auto** vcgt = static_cast<cmsToneCurve**>(cmsReadTag(profile, cmsSigVcgtTag));
-    for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < 256; ++i)
-            run.ramp[c][i] = cmsEvalToneCurve16(vcgt[c], static_cast<cmsUInt16Number>(i * 257));
+    run.ramp = bench::rampOfProfile(profile);
     const auto* chad = static_cast<const double*>(cmsReadTag(profile, cmsSigChromaticAdaptationTag));
     const auto* lumi = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, cmsSigLuminanceTag));
     const std::array<double, 9> back = inverse(chad);
