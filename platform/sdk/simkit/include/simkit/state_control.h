@@ -128,3 +128,37 @@ int passIn(const char* function, GatePath&& gatePath, const std::string& argumen
 }
 
 } // namespace simkit
+
+// The control calls of faults, gates and the call log that every device SDK
+// simulation's SimControl header declares alike, defined in the SDK's
+// namespace for its locked state: injectFault, clearFaults, holdCalls,
+// waitForHeldCall, releaseCalls, callLog and clearCallLog.
+#define SIMKIT_CALL_CONTROLS(Locked)                                                                                   \
+    void injectFault(const std::string& function, int status, simkit::Repeat repeat, const std::string& path)          \
+    {                                                                                                                  \
+        simkit::injectFaultIn<Locked>(function, status, repeat, path);                                                 \
+    }                                                                                                                  \
+    void clearFaults()                                                                                                 \
+    {                                                                                                                  \
+        simkit::clearFaultsIn<Locked>();                                                                               \
+    }                                                                                                                  \
+    void holdCalls(const std::string& function, const std::string& path)                                               \
+    {                                                                                                                  \
+        simkit::holdCallsIn<Locked>(function, path);                                                                   \
+    }                                                                                                                  \
+    bool waitForHeldCall(const std::string& function, int timeoutMs)                                                   \
+    {                                                                                                                  \
+        return simkit::waitForHeldCallIn<Locked>(function, timeoutMs);                                                 \
+    }                                                                                                                  \
+    void releaseCalls(const std::string& function)                                                                     \
+    {                                                                                                                  \
+        simkit::releaseCallsIn<Locked>(function);                                                                      \
+    }                                                                                                                  \
+    std::vector<simkit::CallRecord> callLog()                                                                          \
+    {                                                                                                                  \
+        return simkit::callLogIn<Locked>();                                                                            \
+    }                                                                                                                  \
+    void clearCallLog()                                                                                                \
+    {                                                                                                                  \
+        simkit::clearCallLogIn<Locked>();                                                                              \
+    }
