@@ -1,6 +1,6 @@
 // The test's controls that the chart SDK simulations share, for any locked
 // session: Session is a class whose default constructor takes the lock, with
-// state() (holding `controls`), save() and file().
+// state() (holding `controls`), save(), file() and seeded() (an SdkSession).
 #pragma once
 
 #include "chartsim/SdkState.h"
@@ -8,6 +8,15 @@
 #include <algorithm>
 
 namespace chartsim {
+
+template <class Session>
+void resetIn()
+{
+    Session session;
+    session.state() = Session::seeded();
+    session.save();
+    session.file().clearCalls();
+}
 
 template <class Session>
 void injectFaultIn(const std::string& function, int status, int times)
@@ -67,3 +76,45 @@ void clearCallLogIn()
 }
 
 } // namespace chartsim
+
+// The controls that every chart SDK simulation's SimControl header declares
+// alike, defined in the SDK's namespace for its Session and the name of its
+// state: reset, injectFault, injectException, clearFaults, holdCalls,
+// waitForHeldCall, releaseCalls, callLog and clearCallLog.
+#define CHARTSIM_CONTROLS(Session, stateName)                                                                          \
+    void reset()                                                                                                       \
+    {                                                                                                                  \
+        chartsim::resetIn<Session>();                                                                                  \
+    }                                                                                                                  \
+    void injectFault(const std::string& function, int status, int times)                                               \
+    {                                                                                                                  \
+        chartsim::injectFaultIn<Session>(function, status, times);                                                     \
+    }                                                                                                                  \
+    void injectException(const std::string& function, int times)                                                       \
+    {                                                                                                                  \
+        chartsim::injectExceptionIn<Session>(function, times);                                                         \
+    }                                                                                                                  \
+    void clearFaults()                                                                                                 \
+    {                                                                                                                  \
+        chartsim::clearFaultsIn<Session>();                                                                            \
+    }                                                                                                                  \
+    void holdCalls(const std::string& function)                                                                        \
+    {                                                                                                                  \
+        chartsim::holdCallsIn<Session>(function);                                                                      \
+    }                                                                                                                  \
+    bool waitForHeldCall(const std::string& function, int timeoutMs)                                                   \
+    {                                                                                                                  \
+        return chartsim::waitForHeldCall(stateName, function, timeoutMs);                                              \
+    }                                                                                                                  \
+    void releaseCalls(const std::string& function)                                                                     \
+    {                                                                                                                  \
+        chartsim::releaseCallsIn<Session>(function);                                                                   \
+    }                                                                                                                  \
+    std::vector<chartsim::CallRecord> callLog()                                                                        \
+    {                                                                                                                  \
+        return chartsim::callLogIn<Session>();                                                                         \
+    }                                                                                                                  \
+    void clearCallLog()                                                                                                \
+    {                                                                                                                  \
+        chartsim::clearCallLogIn<Session>();                                                                           \
+    }

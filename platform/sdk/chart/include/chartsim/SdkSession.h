@@ -40,6 +40,8 @@ public:
         mState = Traits::seeded();
     }
 
+    static State seeded() { return Traits::seeded(); }
+
     State& state() { return mState; }
     SdkStateFile& file() { return mFile; }
 
