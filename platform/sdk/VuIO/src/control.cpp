@@ -6,7 +6,7 @@
 
 namespace vuiosim {
 
-CHARTSIM_CONTROLS(Session, kStateName)
+CHARTSIM_CONTROLS(Session)
 
 Table table()
 {

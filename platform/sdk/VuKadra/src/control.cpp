@@ -6,7 +6,7 @@
 
 namespace vukadrasim {
 
-CHARTSIM_CONTROLS(Session, kStateName)
+CHARTSIM_CONTROLS(Session)
 
 Reader reader()
 {

@@ -1,9 +1,11 @@
 // The test's controls that the chart SDK simulations share, for any locked
 // session: Session is a class whose default constructor takes the lock, with
-// state() (holding `controls`), save(), file() and seeded() (an SdkSession).
+// state() (holding `controls`), save(), file(), seeded() and kName (an
+// SdkSession). Those of the call log are simkit's (callLogIn, clearCallLogIn).
 #pragma once
 
 #include "chartsim/SdkState.h"
+#include "simkit/state_control.h"
 
 #include <algorithm>
 
@@ -61,27 +63,13 @@ void releaseCallsIn(const std::string& function)
     session.save();
 }
 
-template <class Session>
-std::vector<CallRecord> callLogIn()
-{
-    Session session;
-    return session.file().calls();
-}
-
-template <class Session>
-void clearCallLogIn()
-{
-    Session session;
-    session.file().clearCalls();
-}
-
 } // namespace chartsim
 
 // The controls that every chart SDK simulation's SimControl header declares
-// alike, defined in the SDK's namespace for its Session and the name of its
-// state: reset, injectFault, injectException, clearFaults, holdCalls,
-// waitForHeldCall, releaseCalls, callLog and clearCallLog.
-#define CHARTSIM_CONTROLS(Session, stateName)                                                                          \
+// alike, defined in the SDK's namespace for its Session: reset, injectFault,
+// injectException, clearFaults, holdCalls, waitForHeldCall, releaseCalls,
+// callLog and clearCallLog.
+#define CHARTSIM_CONTROLS(Session)                                                                                     \
     void reset()                                                                                                       \
     {                                                                                                                  \
         chartsim::resetIn<Session>();                                                                                  \
@@ -104,17 +92,10 @@ void clearCallLogIn()
     }                                                                                                                  \
     bool waitForHeldCall(const std::string& function, int timeoutMs)                                                   \
     {                                                                                                                  \
-        return chartsim::waitForHeldCall(stateName, function, timeoutMs);                                              \
+        return chartsim::waitForHeldCall(Session::kName, function, timeoutMs);                                         \
     }                                                                                                                  \
     void releaseCalls(const std::string& function)                                                                     \
     {                                                                                                                  \
         chartsim::releaseCallsIn<Session>(function);                                                                   \
     }                                                                                                                  \
-    std::vector<chartsim::CallRecord> callLog()                                                                        \
-    {                                                                                                                  \
-        return chartsim::callLogIn<Session>();                                                                         \
-    }                                                                                                                  \
-    void clearCallLog()                                                                                                \
-    {                                                                                                                  \
-        chartsim::clearCallLogIn<Session>();                                                                           \
-    }
+    SIMKIT_CALL_LOG_CONTROLS(Session, chartsim::CallRecord)

@@ -19,6 +19,7 @@ template <class Traits>
 class SdkSession {
 public:
     using State = typename Traits::State;
+    static constexpr const char* kName = Traits::kName;
 
     SdkSession()
         : mFile(Traits::kName)

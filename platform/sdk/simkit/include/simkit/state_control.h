@@ -66,8 +66,9 @@ void releaseCallsIn(const std::string& function)
     lock.save();
 }
 
+// The calls logged so far, as the state's file() records them.
 template <class Locked>
-std::vector<CallRecord> callLogIn()
+auto callLogIn()
 {
     Locked lock;
     return lock.file().calls();
@@ -129,6 +130,18 @@ int passIn(const char* function, GatePath&& gatePath, const std::string& argumen
 
 } // namespace simkit
 
+// callLog and clearCallLog of an SDK simulation whose log holds Records,
+// defined in the SDK's namespace for its locked state.
+#define SIMKIT_CALL_LOG_CONTROLS(Locked, Record)                                                                       \
+    std::vector<Record> callLog()                                                                                      \
+    {                                                                                                                  \
+        return simkit::callLogIn<Locked>();                                                                            \
+    }                                                                                                                  \
+    void clearCallLog()                                                                                                \
+    {                                                                                                                  \
+        simkit::clearCallLogIn<Locked>();                                                                              \
+    }
+
 // The control calls of faults, gates and the call log that every device SDK
 // simulation's SimControl header declares alike, defined in the SDK's
 // namespace for its locked state: injectFault, clearFaults, holdCalls,
@@ -154,11 +167,4 @@ int passIn(const char* function, GatePath&& gatePath, const std::string& argumen
     {                                                                                                                  \
         simkit::releaseCallsIn<Locked>(function);                                                                      \
     }                                                                                                                  \
-    std::vector<simkit::CallRecord> callLog()                                                                          \
-    {                                                                                                                  \
-        return simkit::callLogIn<Locked>();                                                                            \
-    }                                                                                                                  \
-    void clearCallLog()                                                                                                \
-    {                                                                                                                  \
-        simkit::clearCallLogIn<Locked>();                                                                              \
-    }
+    SIMKIT_CALL_LOG_CONTROLS(Locked, simkit::CallRecord)
