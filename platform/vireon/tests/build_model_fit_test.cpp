@@ -104,17 +104,20 @@ TEST(ToneCurveDerivatives, MatchDifferencesEverywhereAlongTheCurve)
     }
 }
 
+// Instruments of a fine and a coarse floor, and a noisier one.
+struct NoiseCase {
+    const char* noise;
+    double relative, absolute;
+};
+constexpr NoiseCase kNoiseCases[] = {
+    {R"({"relative": 0.002, "absolute": 0.002})", 0.002, 0.002},
+    {R"({"relative": 0.002, "absolute": 0.02})", 0.002, 0.02},
+    {R"({"relative": 0.005, "absolute": 0.004})", 0.005, 0.004},
+};
+
 TEST(ReadingNoise, IsEstimatedFromRepeatsAndRampsAlone)
 {
-    struct Case {
-        const char* noise;
-        double relative, absolute;
-    } cases[] = {
-        {R"({"relative": 0.002, "absolute": 0.002})", 0.002, 0.002},
-        {R"({"relative": 0.002, "absolute": 0.02})", 0.002, 0.02},
-        {R"({"relative": 0.005, "absolute": 0.004})", 0.005, 0.004},
-    };
-    for (const Case& c : cases) {
+    for (const NoiseCase& c : kNoiseCases) {
         SCOPED_TRACE(c.noise);
         const auto sim = display("", c.noise);
         const std::vector<Patch> patches = readingsOf(*sim, 40);
@@ -147,16 +150,8 @@ std::vector<Vec3> rampsOnly(int steps)
 // near the truth rather than collapsing to a bound.
 TEST(ReadingNoise, FromRampsAloneIsUnbiased)
 {
-    struct Case {
-        const char* noise;
-        double relative, absolute;
-    } cases[] = {
-        {R"({"relative": 0.002, "absolute": 0.002})", 0.002, 0.002},
-        {R"({"relative": 0.002, "absolute": 0.02})", 0.002, 0.02},
-        {R"({"relative": 0.005, "absolute": 0.004})", 0.005, 0.004},
-    };
     constexpr int kDraws = 12;
-    for (const Case& c : cases) {
+    for (const NoiseCase& c : kNoiseCases) {
         SCOPED_TRACE(c.noise);
         double relative = 0.0, absolute = 0.0;
         for (int seed = 1; seed <= kDraws; ++seed) {
