@@ -240,6 +240,18 @@ TEST_F(Reliability, OversizedAndDuplicateKeyCommandsAreRefusedAndOthersPass)
     expectAnswersThenDetach(path);
 }
 
+// An envelope of that kind from the echo device at path, carrying the object.
+cvd::Envelope echoEnvelope(cvd::Envelope::Kind kind, const std::string& path, CVTypeRef object)
+{
+    Ref encoded(CVCoderCopyEncodedDataWithRootObject(object));
+    cvd::Envelope envelope;
+    envelope.kind = kind;
+    envelope.path = path;
+    envelope.deviceName = "EchoDevice";
+    envelope.payload.assign(CVDataGetBytePtr(encoded), CVDataGetBytePtr(encoded) + CVDataGetLength(encoded));
+    return envelope;
+}
+
 // A response envelope for the path whose command names commandPath.
 cvd::Envelope responseEnvelope(const std::string& path, const std::string& commandPath, const std::string& message)
 {
@@ -249,13 +261,7 @@ cvd::Envelope responseEnvelope(const std::string& path, const std::string& comma
     Ref response(CVDeviceCommandResponseCreate(command));
     Ref messageString(CVStringCreateWithCString(message.c_str()));
     CVDeviceCommandResponseSetMessage(response, messageString);
-    Ref encoded(CVCoderCopyEncodedDataWithRootObject(response));
-    cvd::Envelope envelope;
-    envelope.kind = cvd::Envelope::Response;
-    envelope.path = path;
-    envelope.deviceName = "EchoDevice";
-    envelope.payload.assign(CVDataGetBytePtr(encoded), CVDataGetBytePtr(encoded) + CVDataGetLength(encoded));
-    return envelope;
+    return echoEnvelope(cvd::Envelope::Response, path, response);
 }
 
 TEST_F(Reliability, OnlyTheServerOfAPathAnswersForIt)
@@ -374,12 +380,7 @@ TEST_F(Reliability, AServerThatDiesMidFrameIsGone)
     Ref record(CVDeviceCreate(S("EchoDevice")));
     CVDeviceSetPath(record, S(path.c_str()));
     CVDeviceSetConnected(record, true);
-    Ref encoded(CVCoderCopyEncodedDataWithRootObject(record));
-    cvd::Envelope status;
-    status.kind = cvd::Envelope::Status;
-    status.path = path;
-    status.deviceName = "EchoDevice";
-    status.payload.assign(CVDataGetBytePtr(encoded), CVDataGetBytePtr(encoded) + CVDataGetLength(encoded));
+    const cvd::Envelope status = echoEnvelope(cvd::Envelope::Status, path, record);
 
     RawPeer server(true);
     int32_t code = 1;
