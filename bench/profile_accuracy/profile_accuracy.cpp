@@ -4,7 +4,7 @@
 // prediction against the noise-free truth on 300 held-out colours, a 33-step grey
 // ramp and every grey darker than L* 10.
 //
-//   bench_profile_accuracy [--runs N] [--version 2|4] [--sets a,b,...] [simulation.json ...]
+//   bench_profile_accuracy [--runs N] [--version 2|4] [--sets a,b,...] [--noise-free] [simulation.json ...]
 //   (default: the shipped simulations and the benchmark's own displays, 5 runs,
 //   version 4 profiles, every patch set)
 //
@@ -16,7 +16,9 @@
 // With N runs each display is profiled N times with different measurement noise
 // (the simulation's seed plus 0..N-1); the table gives the mean of each column
 // over the runs, and for white dE, max and build time the worst run. The last
-// column names the goals a row misses.
+// column names the goals a row misses. With --noise-free the readings carry no
+// noise: what a row then still misses, the patch set or the model cannot tell,
+// however good the instrument.
 #include "colour_math.h"
 #include "display_scoring.h"
 #include "patch_sets.h"
@@ -115,7 +117,7 @@ std::vector<profile_accuracy::Rgb> foreignPatches(PatchSet set, int runIndex)
 // The readings: the engine's two rounds, or a foreign set, measured on the display
 // with noise through the identity ramp; then the build, timed, and the profile saved.
 Run profileDisplay(const huemaro::sim::Simulation& sim, int display, const fs::path& folder, int version, PatchSet set,
-                   int runIndex)
+                   int runIndex, bool noisy)
 {
     Run run;
     CVProfileDisplayParamsRef params = CVProfileDisplayParamsCreate(nullptr);
@@ -124,7 +126,7 @@ Run profileDisplay(const huemaro::sim::Simulation& sim, int display, const fs::p
     const huemaro::sim::Ramp identity = huemaro::sim::identityRamp();
     std::vector<CVColorRef> targets, measurements;
     auto measure = [&](const double rgb[3]) {
-        const Vec3 xyz = toVec(sim.xyzForPixel(display, int(rgb[0]), int(rgb[1]), int(rgb[2]), identity, true));
+        const Vec3 xyz = toVec(sim.xyzForPixel(display, int(rgb[0]), int(rgb[1]), int(rgb[2]), identity, noisy));
         targets.push_back(CVColorCreate(rgb, 3, CV_COLORSPACE_RGB, nullptr));
         measurements.push_back(CVColorCreate(xyz.data(), 3, CV_COLORSPACE_XYZ, nullptr));
     };
@@ -275,12 +277,15 @@ int main(int argc, char** argv)
     std::vector<std::string> files;
     std::vector<PatchSet> sets;
     int runs = 5, version = 4;
+    bool noisy = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--runs" && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--version" && i + 1 < argc) {
             version = std::atoi(argv[++i]) == 2 ? 2 : 4;
+        } else if (arg == "--noise-free") {
+            noisy = false;
         } else if (arg == "--sets" && i + 1 < argc) {
             std::stringstream list(argv[++i]);
             for (std::string name; std::getline(list, name, ',');) {
@@ -322,7 +327,7 @@ int main(int argc, char** argv)
                 Stats total;
                 int patches = 0, error = 0;
                 for (int k = 0; k < runs; ++k) {
-                    Run run = profileDisplay(*sims[k], d, folder, version, set, k);
+                    Run run = profileDisplay(*sims[k], d, folder, version, set, k, noisy);
                     error = run.error;
                     if (error != 0)
                         break;
@@ -358,7 +363,8 @@ int main(int argc, char** argv)
     }
     fs::remove_all(folder);
     std::printf(
-        "\n%d run(s) per display, version %d profiles. white dE: CIEDE2000 of the calibrated white against D65 at its "
+        "\n%d run(s) per display, version %d profiles%s. white dE: CIEDE2000 of the calibrated white against D65 at "
+        "its "
         "luminance; gamma: mean effective\n"
         "gamma of the grey ramp (10%%..90%%, black subtracted), gam.err its largest deviation from 2.2;\n"
         "grey dab: largest a*b* distance from neutral of the greys with L* >= 20; mean/p95/max: CIEDE2000\n"
@@ -370,6 +376,6 @@ int main(int argc, char** argv)
         "0.6,\n"
         "white <= 0.2, gam.err <= 0.02, dark <= 0.3; grid and fill: max <= 1.0; build under 1 s (3 s at 1000 "
         "readings).\n",
-        runs, version);
+        runs, version, noisy ? "" : ", readings without noise");
     return failures == 0 ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -112,26 +113,38 @@ TestChartDataImplementation* convertSpectral(const TestChartDataInterface* sourc
     });
 }
 
-// Each patch of from through XYZ, changed there by step(xyz), back into the
-// same patch of into (which may be from); stops at the first failure.
+using ChartCopy = std::unique_ptr<TestChartDataImplementation>;
+
+// A copy of the set with each patch taken through XYZ, changed there by
+// step(xyz), and back; stops at the first failure, the set itself untouched.
 template <typename Step>
-NxoErr eachPatchThroughXYZ(const TestChartDataImplementation& from, TestChartDataImplementation& into, Step step)
+NxoErr eachPatchThroughXYZ(const TestChartDataImplementation& set, Step step, ChartCopy& converted)
 {
+    converted.reset(nxoCloneChartData(&set));
+    if (!converted)
+        return nxoErrNoMemory;
     NxoErr err = nxoNoErr;
-    for (int i = 0; err == nxoNoErr && i < from.count_; ++i) {
+    for (int i = 0; err == nxoNoErr && i < set.count_; ++i) {
         NxoColorValues record{};
         NxoColorValues xyz{};
-        err = from.getValues(std::int16_t(i), record.v);
+        err = set.getValues(std::int16_t(i), record.v);
         if (err == nxoNoErr)
-            err = nxoConvertColor(from.signature_, record, nxoSigXYZ, &xyz);
+            err = nxoConvertColor(set.signature_, record, nxoSigXYZ, &xyz);
         if (err == nxoNoErr)
             err = step(xyz.v);
         if (err == nxoNoErr)
-            err = nxoConvertColor(nxoSigXYZ, xyz, from.signature_, &record);
+            err = nxoConvertColor(nxoSigXYZ, xyz, set.signature_, &record);
         if (err == nxoNoErr)
-            err = into.setValues(std::int16_t(i), record.v);
+            err = converted->setValues(std::int16_t(i), record.v);
     }
     return err;
+}
+
+// The set takes the patch values of its converted copy.
+void takeValues(TestChartDataImplementation& set, const TestChartDataImplementation& converted)
+{
+    std::memcpy(set.values_, converted.values_,
+                std::size_t(set.count_) * std::size_t(set.channelCount_) * sizeof(double));
 }
 
 } // namespace
@@ -421,8 +434,12 @@ NxoErr nxoRelativeChartToWhite(TestChartDataInterface* source, const double* ill
         err = nxoSpectrumToColorUnder(nxoUnitSpectrum, illuminant, weights, nxoSigXYZ, illuminantWhite);
     if (err != nxoNoErr)
         return err;
-    return eachPatchThroughXYZ(
-        *set, *set, [&](double* xyz) { return nxoMapBlackWhite(xyz, black, illuminantWhite, black, pcsWhite); });
+    ChartCopy converted;
+    err = eachPatchThroughXYZ(
+        *set, [&](double* xyz) { return nxoMapBlackWhite(xyz, black, illuminantWhite, black, pcsWhite); }, converted);
+    if (err == nxoNoErr)
+        takeValues(*set, *converted);
+    return err;
 }
 
 NxoErr nxoAdaptChartData(TestChartDataInterface* source, const NxoColorValues& whiteRecord, double* white,
@@ -443,11 +460,9 @@ NxoErr nxoAdaptChartData(TestChartDataInterface* source, const NxoColorValues& w
     NxoErr err = adaptation.setTransform(nxoAdaptCat02, sourceWhite, pcsWhite, degree);
     if (err != nxoNoErr)
         return err;
-    // Every patch is adapted into a copy first, so that a failure changes nothing.
-    TestChartDataImplementation* adapted = nxoCloneChartData(set);
-    if (!adapted)
-        return nxoErrNoMemory;
-    err = eachPatchThroughXYZ(*set, *adapted, [&](double* xyz) { return adaptation.adaptXYZ(xyz); });
+    ChartCopy adapted;
+    err = eachPatchThroughXYZ(
+        *set, [&](double* xyz) { return adaptation.adaptXYZ(xyz); }, adapted);
     double adaptedWhite[3] = {};
     if (err == nxoNoErr && white) {
         std::memcpy(adaptedWhite, white, sizeof adaptedWhite);
@@ -456,12 +471,10 @@ NxoErr nxoAdaptChartData(TestChartDataInterface* source, const NxoColorValues& w
     if (err == nxoNoErr && matrix)
         err = adaptation.matrix(matrix);
     if (err == nxoNoErr) {
-        std::memcpy(set->values_, adapted->values_,
-                    std::size_t(set->count_) * std::size_t(set->channelCount_) * sizeof(double));
+        takeValues(*set, *adapted);
         if (white)
             std::memcpy(white, adaptedWhite, sizeof adaptedWhite);
     }
-    delete adapted;
     return err;
 }
 

@@ -56,7 +56,7 @@ TestChartDataImplementation* nxoSpectralChartToDensity(const TestChartDataInterf
 TestChartDataImplementation* nxoConvertSpectralChart(const TestChartDataInterface* set, NxoSignature signature);
 
 // Scales every patch from the illuminant's white to the connection white;
-// the first patch that fails ends it with its code.
+// the set is unchanged when a patch fails (the code of the first failure).
 NxoErr nxoRelativeChartToWhite(TestChartDataInterface* set, const double* illuminant, const NxoWeightSet* weights);
 
 // CAT02 adaptation of every patch from the white in whiteRecord (XYZ) to the

@@ -41,9 +41,11 @@ std::vector<Patch> readingsOf(const huemaro::sim::Simulation& sim, int whites)
     return readingsOf(sim, targets);
 }
 
-std::shared_ptr<const huemaro::sim::Simulation> display(const std::string& extra, const std::string& noise)
+std::shared_ptr<const huemaro::sim::Simulation> display(const std::string& extra, const std::string& noise,
+                                                        int seed = 5)
 {
-    return huemaro::sim::Simulation::parse(R"({"seed": 5, "displays": [{"rect": {"width": 10, "height": 10},
+    return huemaro::sim::Simulation::parse(R"({"seed": )" + std::to_string(seed)
+                                               + R"(, "displays": [{"rect": {"width": 10, "height": 10},
         "model": {"whiteLuminance": 200, "blackLuminance": 0.2,
                   "tone": {"red": {"gamma": 2.1}, "green": {"gamma": 2.3, "offset": 0.02}, "blue": {"gamma": 2.2}},
                   "noise": )" + noise + extra + "}}]}",
@@ -102,17 +104,20 @@ TEST(ToneCurveDerivatives, MatchDifferencesEverywhereAlongTheCurve)
     }
 }
 
+// Instruments of a fine and a coarse floor, and a noisier one.
+struct NoiseCase {
+    const char* noise;
+    double relative, absolute;
+};
+constexpr NoiseCase kNoiseCases[] = {
+    {R"({"relative": 0.002, "absolute": 0.002})", 0.002, 0.002},
+    {R"({"relative": 0.002, "absolute": 0.02})", 0.002, 0.02},
+    {R"({"relative": 0.005, "absolute": 0.004})", 0.005, 0.004},
+};
+
 TEST(ReadingNoise, IsEstimatedFromRepeatsAndRampsAlone)
 {
-    struct Case {
-        const char* noise;
-        double relative, absolute;
-    } cases[] = {
-        {R"({"relative": 0.002, "absolute": 0.002})", 0.002, 0.002},
-        {R"({"relative": 0.002, "absolute": 0.02})", 0.002, 0.02},
-        {R"({"relative": 0.005, "absolute": 0.004})", 0.005, 0.004},
-    };
-    for (const Case& c : cases) {
+    for (const NoiseCase& c : kNoiseCases) {
         SCOPED_TRACE(c.noise);
         const auto sim = display("", c.noise);
         const std::vector<Patch> patches = readingsOf(*sim, 40);
@@ -120,6 +125,51 @@ TEST(ReadingNoise, IsEstimatedFromRepeatsAndRampsAlone)
         EXPECT_TRUE(noise.measured);
         EXPECT_NEAR(noise.relative, c.relative, 0.35 * c.relative);
         EXPECT_NEAR(noise.absolute, c.absolute, 0.45 * c.absolute);
+    }
+}
+
+// Single-channel ramps alone, without a repeat: `steps` levels of each channel
+// above black, and black and white once.
+std::vector<Vec3> rampsOnly(int steps)
+{
+    std::vector<Vec3> targets{{0, 0, 0}, {255, 255, 255}};
+    for (int c = 0; c < 3; ++c)
+        for (int k = 1; k <= steps; ++k) {
+            Vec3 rgb{};
+            rgb[c] = std::round(255.0 * k / steps);
+            targets.push_back(rgb);
+        }
+    return targets;
+}
+
+// What a ramp reading strays from its primary's direction by carries the noise
+// that set the direction and black's as well as its own, and each XYZ
+// component's by its own value: over many draws the estimate from ramps alone
+// must come out true (it read the relative part some 40% high). A coarse grid's
+// few ramp steps tell too little to judge a fit by, yet their estimate stays
+// near the truth rather than collapsing to a bound.
+TEST(ReadingNoise, FromRampsAloneIsUnbiased)
+{
+    constexpr int kDraws = 12;
+    for (const NoiseCase& c : kNoiseCases) {
+        SCOPED_TRACE(c.noise);
+        double relative = 0.0, absolute = 0.0;
+        for (int seed = 1; seed <= kDraws; ++seed) {
+            const auto sim = display("", c.noise, seed);
+            std::vector<Patch> patches = readingsOf(*sim, rampsOnly(32));
+            auto noise = vireon::build::estimateNoise(patches, whiteOf(patches));
+            EXPECT_TRUE(noise.measured);
+            relative += noise.relative / kDraws;
+            absolute += noise.absolute / kDraws;
+
+            patches = readingsOf(*sim, rampsOnly(5));
+            noise = vireon::build::estimateNoise(patches, whiteOf(patches));
+            EXPECT_FALSE(noise.measured);
+            EXPECT_GT(noise.relative, 0.3 * c.relative);
+            EXPECT_LT(noise.relative, 3.0 * c.relative);
+        }
+        EXPECT_NEAR(relative, c.relative, 0.12 * c.relative);
+        EXPECT_NEAR(absolute, c.absolute, 0.15 * c.absolute);
     }
 }
 

@@ -1,68 +1,17 @@
 // The control interface: each call is one locked update of the shared state.
+// The calls that every device SDK declares alike are simkit's.
 #include "state.h"
 
 #include "simkit/state_control.h"
 
 namespace huemarosim {
 
-namespace {
-
-template <class Change>
-void changeDevice(const std::string& path, Change change)
-{
-    simkit::changeDeviceIn<Locked>(path, SdkTraits::kName, change);
-}
-
-} // namespace
-
-void reset()
-{
-    simkit::resetDevicesIn<Locked>();
-}
-
-void addDevice(const Device& device)
-{
-    simkit::addDeviceIn<Locked>(device, SdkTraits::kName);
-}
-
-void removeDevice(const std::string& path)
-{
-    simkit::removeDeviceIn<Locked>(path);
-}
-
-std::vector<Device> devices()
-{
-    return simkit::devicesIn<Locked>();
-}
-
-std::optional<Device> device(const std::string& path)
-{
-    return simkit::deviceIn<Locked>(path);
-}
-
-void setOption(const std::string& path, const std::string& key, const std::string& value)
-{
-    changeDevice(path, [&](Device& d) { d.options[key] = value; });
-}
-
-void setSurface(const std::string& path, const std::string& surface)
-{
-    changeDevice(path, [&](Device& d) { d.surface = surface; });
-}
-
-void setRow(const std::string& path, const std::vector<std::string>& surfaces)
-{
-    changeDevice(path, [&](Device& d) { d.row = surfaces; });
-}
-
-void setDisplayedRgb(const std::string& path, int r, int g, int b)
-{
-    changeDevice(path, [&](Device& d) { d.displayedRgb = {r, g, b}; });
-}
+SIMKIT_DEVICE_CONTROLS(Locked)
+SIMKIT_SURFACE_CONTROLS(Locked)
 
 void turnDial(const std::string& path, const std::string& position)
 {
-    changeDevice(path, [&](Device& d) {
+    simkit::changeDeviceIn<Locked>(path, [&](Device& d) {
         d.sensorPosition = position;
         ++d.dialTurns;
     });
@@ -70,45 +19,12 @@ void turnDial(const std::string& path, const std::string& position)
 
 void pressButton(const std::string& path, std::optional<int> code)
 {
-    changeDevice(path, [&](Device& d) {
+    simkit::changeDeviceIn<Locked>(path, [&](Device& d) {
         d.buttonCode = code.value_or(d.sensorPosition == "WhiteTile" ? 2001 : 2000);
         ++d.buttonPresses;
     });
 }
 
-void injectFault(const std::string& function, int status, Repeat repeat, const std::string& path)
-{
-    simkit::injectFaultIn<Locked>(function, status, repeat, path);
-}
-
-void clearFaults()
-{
-    simkit::clearFaultsIn<Locked>();
-}
-
-void holdCalls(const std::string& function, const std::string& path)
-{
-    simkit::holdCallsIn<Locked>(function, path);
-}
-
-bool waitForHeldCall(const std::string& function, int timeoutMs)
-{
-    return simkit::waitForHeldCallIn<Locked>(function, timeoutMs);
-}
-
-void releaseCalls(const std::string& function)
-{
-    simkit::releaseCallsIn<Locked>(function);
-}
-
-std::vector<CallRecord> callLog()
-{
-    return simkit::callLogIn<Locked>();
-}
-
-void clearCallLog()
-{
-    simkit::clearCallLogIn<Locked>();
-}
+SIMKIT_CALL_CONTROLS(Locked)
 
 } // namespace huemarosim

@@ -1,17 +1,12 @@
 // The test's side of the simulated chart reader.
+// The controls that every chart SDK declares alike are chartsim's.
 #include "reader_state.h"
 
 #include "chartsim/SdkControls.h"
 
 namespace vukadrasim {
 
-void reset()
-{
-    Session session;
-    session.state() = seededState();
-    session.save();
-    session.file().clearCalls();
-}
+CHARTSIM_CONTROLS(Session)
 
 Reader reader()
 {
@@ -41,46 +36,6 @@ void removeChart()
     session.state().reader.chartInserted = false;
     session.state().reader.prescanned = false;
     session.save();
-}
-
-void injectFault(const std::string& function, int status, int times)
-{
-    chartsim::injectFaultIn<Session>(function, status, times);
-}
-
-void injectException(const std::string& function, int times)
-{
-    chartsim::injectExceptionIn<Session>(function, times);
-}
-
-void clearFaults()
-{
-    chartsim::clearFaultsIn<Session>();
-}
-
-void holdCalls(const std::string& function)
-{
-    chartsim::holdCallsIn<Session>(function);
-}
-
-bool waitForHeldCall(const std::string& function, int timeoutMs)
-{
-    return chartsim::waitForHeldCall(kStateName, function, timeoutMs);
-}
-
-void releaseCalls(const std::string& function)
-{
-    chartsim::releaseCallsIn<Session>(function);
-}
-
-std::vector<chartsim::CallRecord> callLog()
-{
-    return chartsim::callLogIn<Session>();
-}
-
-void clearCallLog()
-{
-    chartsim::clearCallLogIn<Session>();
 }
 
 chartsim::Spectrum underM2(const chartsim::Spectrum& reflectance)

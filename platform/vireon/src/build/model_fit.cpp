@@ -125,8 +125,10 @@ constexpr double kMinRise = 0.1;
 constexpr double kFlatPenalty = 100.0;
 
 // The model the data have ruled out: a richer model is tried only when the
-// additive one leaves this much more than the noise (misfit per residual)...
-constexpr double kDescribed = 1.3;
+// additive one leaves this much more than the noise (misfit per residual; with
+// some 500 residuals and a noise worth a few hundred degrees of freedom, the
+// misfit of a model that describes the display strays from 1 by about 0.07)...
+constexpr double kDescribed = 1.15;
 // ... and kept only when it takes off this share of the misfit, and more than
 // this many noise variances per parameter it adds.
 constexpr double kClearShare = 0.15;

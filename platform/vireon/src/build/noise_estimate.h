@@ -1,6 +1,6 @@
 // How noisy the readings are, estimated from the readings themselves: the
-// scatter of repeated patches and, near black, the part of each single-channel
-// ramp reading that leaves its primary's direction (light of one channel keeps
+// scatter of repeated patches and the part of each single-channel ramp reading
+// that leaves its primary's direction (light of one channel keeps
 // one colour, so what strays from it is noise, whatever the tone curve).
 #pragma once
 
@@ -17,7 +17,7 @@ struct Patch;
 struct ReadingNoise {
     double relative = 0.0;
     double absolute = 0.0; // cd/m^2
-    bool measured = false; // false: nothing in the readings told, defaults used
+    bool measured = false; // false: the readings told too little to judge a fit against
 
     colour::Vec3 sigma(const colour::Vec3& xyz) const;
     // The standard deviation of one CIELAB coordinate of a reading of `xyz`.

@@ -22,9 +22,9 @@ constexpr double kGreySpacing = 0.7;
 // A noise floor this much coarser than usual (share of the white's luminance)
 // costs the dark greys their precision: round two then spends up to the share
 // below of its patches on black and the darkest calibrated greys, in proportion
-// to the floor's variance (none below twice the usual floor), taken from the
-// white's rereads.
-constexpr double kUsualFloorShare = 1.5e-5;
+// to the floor's variance (none below twice the usual floor: the finest of the
+// colorimeters the engine was tuned with), taken from the white's rereads.
+constexpr double kUsualFloorShare = 1.1e-5;
 constexpr double kMaxDarkShare = 0.2;
 constexpr int kDarkestLevels[] = {0, 8, 16, 24};
 

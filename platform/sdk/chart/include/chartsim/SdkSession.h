@@ -19,6 +19,7 @@ template <class Traits>
 class SdkSession {
 public:
     using State = typename Traits::State;
+    static constexpr const char* kName = Traits::kName;
 
     SdkSession()
         : mFile(Traits::kName)
@@ -39,6 +40,8 @@ public:
         }
         mState = Traits::seeded();
     }
+
+    static State seeded() { return Traits::seeded(); }
 
     State& state() { return mState; }
     SdkStateFile& file() { return mFile; }

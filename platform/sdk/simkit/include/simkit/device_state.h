@@ -65,6 +65,7 @@ class LockedState {
 public:
     using State = typename Traits::State;
     using Device = typename State::Device;
+    static constexpr const char* kName = Traits::kName;
 
     LockedState()
         : mFile(Traits::kName)
@@ -233,10 +234,10 @@ void resetDevicesIn()
 }
 
 template <class Locked>
-void addDeviceIn(const typename Locked::Device& device, const char* sdk)
+void addDeviceIn(const typename Locked::Device& device)
 {
     if (device.path.empty())
-        throw std::invalid_argument(std::string(sdk) + " simulation: a device needs a hardware path");
+        throw std::invalid_argument(std::string(Locked::kName) + " simulation: a device needs a hardware path");
     Locked lock;
     if (auto* existing = lock.state().find(device.path))
         *existing = device;
@@ -273,14 +274,59 @@ std::optional<typename Locked::Device> deviceIn(const std::string& path)
 
 // One locked change of the device at the path; throws when there is none.
 template <class Locked, class Change>
-void changeDeviceIn(const std::string& path, const char* sdk, Change change)
+void changeDeviceIn(const std::string& path, Change change)
 {
     Locked lock;
     auto* device = lock.state().find(path);
     if (!device)
-        throw std::invalid_argument(std::string(sdk) + " simulation: no device at " + path);
+        throw std::invalid_argument(std::string(Locked::kName) + " simulation: no device at " + path);
     change(*device);
     lock.save();
 }
 
 } // namespace simkit
+
+// The control calls that every device SDK simulation's SimControl header
+// declares alike, defined in the SDK's namespace for its LockedState: reset,
+// addDevice, removeDevice, devices and device.
+#define SIMKIT_DEVICE_CONTROLS(Locked)                                                                                 \
+    void reset()                                                                                                       \
+    {                                                                                                                  \
+        simkit::resetDevicesIn<Locked>();                                                                              \
+    }                                                                                                                  \
+    void addDevice(const Locked::Device& device)                                                                       \
+    {                                                                                                                  \
+        simkit::addDeviceIn<Locked>(device);                                                                           \
+    }                                                                                                                  \
+    void removeDevice(const std::string& path)                                                                         \
+    {                                                                                                                  \
+        simkit::removeDeviceIn<Locked>(path);                                                                          \
+    }                                                                                                                  \
+    std::vector<Locked::Device> devices()                                                                              \
+    {                                                                                                                  \
+        return simkit::devicesIn<Locked>();                                                                            \
+    }                                                                                                                  \
+    std::optional<Locked::Device> device(const std::string& path)                                                      \
+    {                                                                                                                  \
+        return simkit::deviceIn<Locked>(path);                                                                         \
+    }
+
+// The same for the spectrophotometers' setters of what lies under an
+// instrument: setOption, setSurface, setRow and setDisplayedRgb.
+#define SIMKIT_SURFACE_CONTROLS(Locked)                                                                                \
+    void setOption(const std::string& path, const std::string& key, const std::string& value)                          \
+    {                                                                                                                  \
+        simkit::changeDeviceIn<Locked>(path, [&](Locked::Device& d) { d.options[key] = value; });                      \
+    }                                                                                                                  \
+    void setSurface(const std::string& path, const std::string& surface)                                               \
+    {                                                                                                                  \
+        simkit::changeDeviceIn<Locked>(path, [&](Locked::Device& d) { d.surface = surface; });                         \
+    }                                                                                                                  \
+    void setRow(const std::string& path, const std::vector<std::string>& surfaces)                                     \
+    {                                                                                                                  \
+        simkit::changeDeviceIn<Locked>(path, [&](Locked::Device& d) { d.row = surfaces; });                            \
+    }                                                                                                                  \
+    void setDisplayedRgb(const std::string& path, int r, int g, int b)                                                 \
+    {                                                                                                                  \
+        simkit::changeDeviceIn<Locked>(path, [&](Locked::Device& d) { d.displayedRgb = {r, g, b}; });                  \
+    }

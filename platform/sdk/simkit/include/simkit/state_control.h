@@ -66,8 +66,9 @@ void releaseCallsIn(const std::string& function)
     lock.save();
 }
 
+// The calls logged so far, as the state's file() records them.
 template <class Locked>
-std::vector<CallRecord> callLogIn()
+auto callLogIn()
 {
     Locked lock;
     return lock.file().calls();
@@ -128,3 +129,42 @@ int passIn(const char* function, GatePath&& gatePath, const std::string& argumen
 }
 
 } // namespace simkit
+
+// callLog and clearCallLog of an SDK simulation whose log holds Records,
+// defined in the SDK's namespace for its locked state.
+#define SIMKIT_CALL_LOG_CONTROLS(Locked, Record)                                                                       \
+    std::vector<Record> callLog()                                                                                      \
+    {                                                                                                                  \
+        return simkit::callLogIn<Locked>();                                                                            \
+    }                                                                                                                  \
+    void clearCallLog()                                                                                                \
+    {                                                                                                                  \
+        simkit::clearCallLogIn<Locked>();                                                                              \
+    }
+
+// The control calls of faults, gates and the call log that every device SDK
+// simulation's SimControl header declares alike, defined in the SDK's
+// namespace for its locked state: injectFault, clearFaults, holdCalls,
+// waitForHeldCall, releaseCalls, callLog and clearCallLog.
+#define SIMKIT_CALL_CONTROLS(Locked)                                                                                   \
+    void injectFault(const std::string& function, int status, simkit::Repeat repeat, const std::string& path)          \
+    {                                                                                                                  \
+        simkit::injectFaultIn<Locked>(function, status, repeat, path);                                                 \
+    }                                                                                                                  \
+    void clearFaults()                                                                                                 \
+    {                                                                                                                  \
+        simkit::clearFaultsIn<Locked>();                                                                               \
+    }                                                                                                                  \
+    void holdCalls(const std::string& function, const std::string& path)                                               \
+    {                                                                                                                  \
+        simkit::holdCallsIn<Locked>(function, path);                                                                   \
+    }                                                                                                                  \
+    bool waitForHeldCall(const std::string& function, int timeoutMs)                                                   \
+    {                                                                                                                  \
+        return simkit::waitForHeldCallIn<Locked>(function, timeoutMs);                                                 \
+    }                                                                                                                  \
+    void releaseCalls(const std::string& function)                                                                     \
+    {                                                                                                                  \
+        simkit::releaseCallsIn<Locked>(function);                                                                      \
+    }                                                                                                                  \
+    SIMKIT_CALL_LOG_CONTROLS(Locked, simkit::CallRecord)
