@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -222,6 +223,53 @@ TEST(ModelChoice, TriesTheRicherModelsWhenTheNoiseIsAGuess)
     ASSERT_TRUE(vireon::build::fitDisplayModel(patches, whiteOf(patches), fit));
     EXPECT_FALSE(fit.model.lightProducts);
     EXPECT_FALSE(fit.model.interacting);
+}
+
+// Readings of a uniform 6-level grid (nothing between drive 0 and 51).
+std::vector<Patch> gridReadingsOf(const huemaro::sim::Simulation& sim)
+{
+    std::vector<Vec3> targets;
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b)
+                targets.push_back({51.0 * r, 51.0 * g, 51.0 * b});
+    return readingsOf(sim, targets);
+}
+
+// A grid holds no reading in the toe: there the red curve follows the offset its
+// readings above show, raised or cut off (held as a power law, it was a quarter and
+// a half off), and stays a power law where they show none. Bound: the largest
+// share the red light is off by between drive 12 and 40.
+TEST(ToneCurveToe, FollowsTheOffsetTheInformedKnotsShow)
+{
+    struct Case {
+        double gamma, offset, bound;
+    };
+    for (const Case c : {Case{2.2, 0.02, 0.12}, Case{2.2, 0.0, 0.03}, Case{2.35, -0.012, 0.35}}) {
+        SCOPED_TRACE("offset " + std::to_string(c.offset));
+        const auto sim = huemaro::sim::Simulation::parse(
+            R"({"seed": 11, "displays": [{"rect": {"width": 10, "height": 10},
+            "model": {"whiteLuminance": 200, "blackLuminance": 0.2,
+                      "tone": {"red": {"gamma": )"
+                + std::to_string(c.gamma) + R"(, "offset": )" + std::to_string(c.offset)
+                + R"(}, "green": {"gamma": 2.2}, "blue": {"gamma": 2.25}},
+                      "noise": {"relative": 0.002, "absolute": 0.002}}}]})",
+            "toe.json");
+        const std::vector<Patch> patches = gridReadingsOf(*sim);
+        vireon::build::FitResult fit;
+        ASSERT_TRUE(vireon::build::fitDisplayModel(patches, whiteOf(patches), fit));
+        auto truth = [&c](double x) {
+            auto raw = [&c](double v) {
+                const double base = (v + c.offset) / (1.0 + c.offset);
+                return base <= 0.0 ? 0.0 : std::pow(base, c.gamma);
+            };
+            return (raw(x) - raw(0.0)) / (1.0 - raw(0.0));
+        };
+        double worst = 0.0;
+        for (int level = 12; level <= 40; level += 4)
+            worst = std::max(worst, std::fabs(fit.model.curves[0](level / 255.0) / truth(level / 255.0) - 1.0));
+        EXPECT_LT(worst, c.bound);
+    }
 }
 
 } // namespace

@@ -16,8 +16,14 @@ struct Layout {
     int curveParams = static_cast<int>(ToneCurve::defaultKnots().size()) - 1;
     bool interacting = false;
     bool lightProducts = false;
-    // Weight of the bend penalty at each inner knot of each curve.
+    // Weight of the bend penalty at each inner knot of each curve, and the bend it
+    // holds the curve to there (none but in a toe no reading informs).
     std::array<std::vector<double>, 3> bendWeights;
+    std::array<std::vector<double>, 3> expectedBends;
+    double expectedBend(int ch, std::size_t k) const
+    {
+        return k < expectedBends[ch].size() ? expectedBends[ch][k] : 0.0;
+    }
     int curveStart() const { return 12; }
     int interactionStart() const { return 12 + 3 * curveParams; }
     int productStart() const { return interactionStart() + (interacting ? 6 : 0); }
@@ -112,6 +118,17 @@ constexpr double kRealBend = 0.2;
 // The information (see KnotInformation) at which a knot's bend is let through in
 // full; below it, in proportion: sparse readings (no ramps) make spurious bends.
 constexpr double kReleaseInformation = 1e4;
+// The toe where no reading informs a knot (information below this share of the
+// full release) follows the offset the informed knots show: log f ~ a + b log x
+// + q / x, the first order of a gain-offset-gamma response. q is taken from the
+// knots informed in full, kept only where that shape describes them (misfit per
+// degree of freedom at most kToeDescribes) and shrunk by kToeSignificance of its
+// standard error (to none when the knots cannot tell it from a power law), and it
+// never exceeds kMostToeTerm (an offset of about 2% at gamma 2.4).
+constexpr double kUninformedShare = 0.01;
+constexpr double kToeDescribes = 4.0;
+constexpr double kToeSignificance = 4.0;
+constexpr double kMostToeTerm = 0.05;
 // With crosstalk: the drive above which the curves are held smooth.
 constexpr double kHeldAbove = 0.5;
 // The floor (share of the white's luminance) of the instruments the smoothing was
@@ -166,6 +183,46 @@ struct Problem {
 // residuals of (derivative by the knot's log value / the reading's noise)^2.
 using KnotInformation = std::array<std::vector<double>, 3>;
 
+// The offset term q of `curve` (see kUninformedShare), from its knots that
+// `information` informs in full.
+double toeTerm(const ToneCurve& curve, const std::vector<double>& information)
+{
+    const std::vector<double>& x = logKnots();
+    std::vector<double> v = curve.logValues();
+    v.push_back(0.0);
+    const int n = static_cast<int>(v.size());
+    // The last knot is fixed: held far more firmly than the best informed one.
+    const double fixedWeight = 1e3 * *std::max_element(information.begin(), information.end());
+    Eigen::MatrixXd a(n, 3);
+    Eigen::VectorXd weight(n);
+    Eigen::VectorXd y(n);
+    int used = 0;
+    for (int k = 0; k < n; ++k) {
+        const double info = k + 1 < n ? information[static_cast<std::size_t>(k)] : fixedWeight;
+        a(k, 0) = 1.0;
+        a(k, 1) = x[static_cast<std::size_t>(k)];
+        a(k, 2) = std::exp(-x[static_cast<std::size_t>(k)]);
+        y[k] = v[static_cast<std::size_t>(k)];
+        weight[k] = info >= kReleaseInformation ? info : 0.0;
+        used += info >= kReleaseInformation ? 1 : 0;
+    }
+    if (used < 5)
+        return 0.0;
+    const Eigen::MatrixXd weighted = a.transpose() * weight.asDiagonal();
+    const Eigen::Matrix3d normal = weighted * a;
+    const Eigen::Vector3d c = normal.ldlt().solve(weighted * y);
+    const Eigen::VectorXd residual = y - a * c;
+    const double misfit = residual.cwiseProduct(residual).dot(weight) / (used - 3);
+    if (!c.allFinite() || misfit > kToeDescribes)
+        return 0.0;
+    const double variance = normal.inverse()(2, 2) * std::max(1.0, misfit);
+    const double q = c[2];
+    if (q * q <= kToeSignificance * kToeSignificance * variance)
+        return 0.0;
+    const double shrunk = q * (1.0 - kToeSignificance * kToeSignificance * variance / (q * q));
+    return std::clamp(shrunk, -kMostToeTerm, kMostToeTerm);
+}
+
 void setUniformBendWeights(Layout& layout, double weight)
 {
     for (auto& w : layout.bendWeights)
@@ -197,6 +254,9 @@ void setAdaptiveBendWeights(Layout& layout, const DisplayModel& weakFit, const R
     for (int ch = 0; ch < 3; ++ch) {
         const std::vector<double> b = bends(weakFit.curves[ch]);
         layout.bendWeights[ch].resize(b.size());
+        layout.expectedBends[ch].assign(b.size(), 0.0);
+        const double q = toeTerm(weakFit.curves[ch], information[ch]);
+        bool uninformed = true; // from black up to the first informed knot
         for (std::size_t k = 0; k < b.size(); ++k) {
             const double drive = std::exp(x[k + 1]);
             const double light = weakFit.curves[ch](drive);
@@ -205,6 +265,14 @@ void setAdaptiveBendWeights(Layout& layout, const DisplayModel& weakFit, const R
                 reading[r] += light * weakFit.primaries[r][ch];
             const double floorFactor = noise.labSigma(reading, white) / std::max(tuned.labSigma(reading, white), 1e-12);
             const double support = std::min(1.0, information[ch][k + 1] / kReleaseInformation);
+            uninformed = uninformed && support < kUninformedShare;
+            if (uninformed) {
+                const std::size_t j = k + 1;
+                const double inverse[3] = {std::exp(-x[j - 1]), std::exp(-x[j]), std::exp(-x[j + 1])};
+                layout.expectedBends[ch][k] =
+                    q * (1.0 - support / kUninformedShare)
+                    * ((inverse[2] - inverse[1]) / (x[j + 1] - x[j]) - (inverse[1] - inverse[0]) / (x[j] - x[j - 1]));
+            }
             const double release = 1.0 + support * (b[k] / kRealBend) * (b[k] / kRealBend);
             double weight = kStrongBendWeight * std::pow(light, support / 3.0) * floorFactor / release;
             if (layout.interacting)
@@ -302,7 +370,7 @@ Eigen::VectorXd residuals(const Eigen::VectorXd& p, const Layout& layout, const 
         const int base = layout.curveStart() + ch * K;
         for (std::size_t k = 0; k < b.size(); ++k) {
             const double w = layout.bendWeights[ch][k];
-            r[row] = w * b[k];
+            r[row] = w * (b[k] - layout.expectedBend(ch, k));
             if (jacobian) {
                 // Bend at inner knot k + 1: slopes of the segments either side.
                 const int j = static_cast<int>(k) + 1;
