@@ -2,6 +2,7 @@
 // folders and a private system bus.
 #include "FakeLogind.h"
 #include "LogindNames.h"
+#include "ProgramHomeTest.h"
 #include "ScreenSaverTimeout.h"
 #include "TestSupport.h"
 #include "huemaro/InstallLayout.h"
@@ -11,34 +12,18 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
 
 // Xlib's macros clash with Qt names: after Qt.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "X11Screen.h"
 
 namespace {
 
 const QString kProgram = QStringLiteral(HUEMARO_BINARY_DIR "/bin/Huemaro Bellun");
 const QByteArray kStarted = "]  INFO  Start-up done; entering the event loop.\n";
-
-// The colour of one pixel of the X screen, 0xRRGGBB; -1 without a server.
-long screenPixel(int x, int y)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return -1;
-    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
-    const long pixel = image ? long(XGetPixel(image, 0, 0) & 0xFFFFFF) : -1;
-    if (image)
-        XDestroyImage(image);
-    XCloseDisplay(display);
-    return pixel;
-}
 
 // Presses keys in the program's window, as a user (and scripts/demo) would.
 bool pressKeys(const QString& keys)
@@ -51,45 +36,26 @@ bool pressKeys(const QString& keys)
     return QProcess::execute(QStringLiteral("bash"), {QStringLiteral("-c"), script}) == 0;
 }
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public ProgramHomeTest {
 protected:
+    ProgramTest()
+        : ProgramHomeTest(kProgram)
+    {
+    }
+
     static void SetUpTestSuite() { TestSupport::application<QCoreApplication>(); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        for (const char* folder : {"config", "data", "runtime"})
-            QDir(home.path()).mkpath(QLatin1String(folder));
-        QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
+        ProgramHomeTest::SetUp();
         environment.remove(QStringLiteral("OMBLAR_CALL_LOG"));
     }
-    void TearDown() override
-    {
-        for (auto& process : processes) {
-            process->kill();
-            process->waitForFinished();
-        }
-    }
 
-    QString path(const char* relative) const { return home.filePath(QLatin1String(relative)); }
     QString logPath() const { return path("data/Calvora/HuemaroBellun/Logger/HuemaroBellunLogger.txt"); }
     QByteArray log() const { return TestFiles::contents(logPath()); }
     QByteArray updateCalls() const { return TestFiles::contents(path("runtime/omblar-calls.log")); }
     QByteArray settings() const { return TestFiles::contents(path("config/Calvora/HuemaroBellun.conf")); }
 
-    QProcess* start(const QString& program = kProgram)
-    {
-        processes.push_back(std::make_unique<QProcess>());
-        QProcess* process = processes.back().get();
-        process->setProcessEnvironment(environment);
-        process->start(program, QStringList());
-        EXPECT_TRUE(process->waitForStarted()) << process->errorString().toStdString();
-        return process;
-    }
     // Starts the program and waits until it runs its event loop.
     QProcess* startAndWait()
     {
@@ -98,10 +64,6 @@ protected:
             << log().constData() << process->readAllStandardError().constData();
         return process;
     }
-
-    QTemporaryDir home;
-    QProcessEnvironment environment;
-    std::vector<std::unique_ptr<QProcess>> processes;
 };
 
 TEST_F(ProgramTest, FirstStartLogsWritesTheMatrixAddressAndChecksForUpdates)
@@ -113,8 +75,8 @@ TEST_F(ProgramTest, FirstStartLogsWritesTheMatrixAddressAndChecksForUpdates)
     EXPECT_TRUE(firstLog.contains("]  INFO  Localization file unable to load. HuemaroLite_"));
     EXPECT_TRUE(firstLog.contains("]  INFO  PlugIn paths : "));
     // The main document fills the screen.
-    EXPECT_TRUE(TestSupport::waitFor([] { return screenPixel(1900, 1060) == 0x202020; }, 5000))
-        << std::hex << screenPixel(1900, 1060);
+    EXPECT_TRUE(TestSupport::waitFor([] { return X11Screen::screenPixel(1900, 1060) == 0x202020; }, 5000))
+        << std::hex << X11Screen::screenPixel(1900, 1060);
     // Besides the matrix address only the attached display's record is written.
     EXPECT_EQ(settings(), "[General]\nCalibrationMatrixURL=http://download.calvora.com:8081"
                           "/HuemaroDisplay/displayTechTypes.xml\n\n"

@@ -12,18 +12,12 @@
 #include <vector>
 
 // Xlib's macros clash with Qt names: after Qt.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "X11Screen.h"
 
 namespace TrayHost {
 
-// Windows come and go while a test looks at them: a request about a window
-// that is gone fails quietly instead of ending the test program.
-inline ::Display* openDisplay()
-{
-    XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
-    return XOpenDisplay(nullptr);
-}
+using X11Screen::openDisplay;
+using X11Screen::screenPixel;
 
 // Whether some program owns the notification area of screen 0.
 inline bool isRunning()
@@ -122,20 +116,6 @@ inline std::optional<ProgramWindow> embeddedIcon(const char* instanceName)
 inline bool isIconEmbedded(const char* instanceName)
 {
     return embeddedIcon(instanceName).has_value();
-}
-
-// The colour of the screen at that point, 0xRRGGBB; -1 without a server.
-inline long screenPixel(int x, int y)
-{
-    ::Display* display = openDisplay();
-    if (!display)
-        return -1;
-    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
-    const long pixel = image ? long(XGetPixel(image, 0, 0) & 0xFFFFFF) : -1;
-    if (image)
-        XDestroyImage(image);
-    XCloseDisplay(display);
-    return pixel;
 }
 
 // Which of the tray's colours the middle of its icon shows.

@@ -6,6 +6,7 @@
 #include "CardCurves.h"
 #include "LogindNames.h"
 #include "ProfileRecordLayout.h"
+#include "ProgramHomeTest.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -49,8 +49,13 @@ bool sendPrepareForSleep(bool start)
     return QDBusConnection::systemBus().send(signal);
 }
 
-class TrayProgram : public ::testing::Test {
+class TrayProgram : public ProgramHomeTest {
 protected:
+    TrayProgram()
+        : ProgramHomeTest(kProgram)
+    {
+    }
+
     static void SetUpTestSuite()
     {
         static int argc = 1;
@@ -61,28 +66,18 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        for (const char* folder : {"config", "data", "runtime", "bin"})
-            QDir(home.path()).mkpath(QLatin1String(folder));
-        QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
+        ProgramHomeTest::SetUp();
+        QDir(home.path()).mkpath(QStringLiteral("bin"));
     }
     void TearDown() override
     {
-        for (auto& process : processes) {
-            process->kill();
-            process->waitForFinished();
-        }
+        ProgramHomeTest::TearDown();
         if (trayHost) {
             trayHost->kill();
             trayHost->waitForFinished();
         }
     }
 
-    QString path(const char* relative) const { return home.filePath(QLatin1String(relative)); }
     QString logPath() const { return path("data/Calvora/Tray/Logger/BrumoTrayLogger.txt"); }
     QByteArray log() const
     {
@@ -108,15 +103,6 @@ protected:
     {
         trayHost = TrayHost::start();
         ASSERT_TRUE(trayHost) << "trayer did not start";
-    }
-    QProcess* start(const QString& program = kProgram)
-    {
-        processes.push_back(std::make_unique<QProcess>());
-        QProcess* process = processes.back().get();
-        process->setProcessEnvironment(environment);
-        process->start(program, QStringList());
-        EXPECT_TRUE(process->waitForStarted()) << process->errorString().toStdString();
-        return process;
     }
     // Starts the tray and waits until the tray host shows its icon.
     QProcess* startAndWaitForIcon(const QString& program = kProgram)
@@ -146,10 +132,7 @@ protected:
         return copy;
     }
 
-    QTemporaryDir home;
-    QProcessEnvironment environment;
     std::unique_ptr<QProcess> trayHost;
-    std::vector<std::unique_ptr<QProcess>> processes;
 };
 
 TEST_F(TrayProgram, StartsWithItsIconAndASecondStartLeavesTheFirstAlone)

@@ -91,6 +91,20 @@ DictionaryObject* checkedDictionary(CVDictionaryRef dictionary)
     return checked<DictionaryObject>(dictionary);
 }
 
+// The array a value may go into: null, with the error set, when the array or
+// the value is not a live object, or the value is the array itself (a cycle).
+ArrayObject* arrayToStoreInto(CVMutableArrayRef array, CVTypeRef value)
+{
+    auto* a = checked<ArrayObject>(array);
+    if (!a || !checkedObject(value, kCVTypeIDInvalid))
+        return nullptr;
+    if (value == array) {
+        setLastError(kCVErrorInvalidArgument);
+        return nullptr;
+    }
+    return a;
+}
+
 const std::pair<CVStringRef, CVTypeRef>* entryAt(CVDictionaryRef dictionary, size_t index)
 {
     auto* d = checkedDictionary(dictionary);
@@ -585,26 +599,18 @@ CVTypeRef CVArrayGetValueAtIndex(CVArrayRef array, size_t index)
 
 CVResult CVArrayAppendValue(CVMutableArrayRef array, CVTypeRef value)
 {
-    auto* a = checked<ArrayObject>(array);
+    auto* a = arrayToStoreInto(array, value);
     if (!a)
         return CVGetLastError();
-    if (!checkedObject(value, kCVTypeIDInvalid))
-        return CVGetLastError();
-    if (value == array)
-        return setLastError(kCVErrorInvalidArgument);
     a->items.push_back(retainStored(value));
     return setLastError(kCVSuccess);
 }
 
 CVResult CVArraySetValueAtIndex(CVMutableArrayRef array, size_t index, CVTypeRef value)
 {
-    auto* a = checked<ArrayObject>(array);
+    auto* a = arrayToStoreInto(array, value);
     if (!a)
         return CVGetLastError();
-    if (!checkedObject(value, kCVTypeIDInvalid))
-        return CVGetLastError();
-    if (value == array)
-        return setLastError(kCVErrorInvalidArgument);
     if (index >= a->items.size())
         return setLastError(kCVErrorOutOfRange);
     assignStored(a->items[index], value);

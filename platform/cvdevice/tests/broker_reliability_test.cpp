@@ -152,6 +152,13 @@ protected:
         Answer answer = client.echo(path, 5, "still here");
         EXPECT_EQ(answer.code, 5) << answer.message;
     }
+    // What a test ends with once the trouble is over: the instrument still
+    // answers and detaches cleanly.
+    void expectAnswersThenDetach(const std::string& path)
+    {
+        expectAnswers(path);
+        EXPECT_EQ(detach(path), kCVSuccess) << path;
+    }
     EchoClient client;
 };
 
@@ -195,8 +202,7 @@ TEST_F(Reliability, BrokenFramesAndPeersDyingMidFrameCostOnlyTheirConnection)
         peer.write(half);
     }
     EXPECT_EQ(brokerPid(), broker);
-    expectAnswers("sim:usb-rel-frames");
-    EXPECT_EQ(detach("sim:usb-rel-frames"), kCVSuccess);
+    expectAnswersThenDetach("sim:usb-rel-frames");
 }
 
 TEST_F(Reliability, OversizedAndDuplicateKeyCommandsAreRefusedAndOthersPass)
@@ -231,8 +237,19 @@ TEST_F(Reliability, OversizedAndDuplicateKeyCommandsAreRefusedAndOthersPass)
     }
     // The plug-in decodes and answers what the broker passed on.
     EXPECT_TRUE(client.waitFor([&] { return client.answers.size() == accepted; }));
-    expectAnswers(path);
-    EXPECT_EQ(detach(path), kCVSuccess);
+    expectAnswersThenDetach(path);
+}
+
+// An envelope of that kind from the echo device at path, carrying the object.
+cvd::Envelope echoEnvelope(cvd::Envelope::Kind kind, const std::string& path, CVTypeRef object)
+{
+    Ref encoded(CVCoderCopyEncodedDataWithRootObject(object));
+    cvd::Envelope envelope;
+    envelope.kind = kind;
+    envelope.path = path;
+    envelope.deviceName = "EchoDevice";
+    envelope.payload.assign(CVDataGetBytePtr(encoded), CVDataGetBytePtr(encoded) + CVDataGetLength(encoded));
+    return envelope;
 }
 
 // A response envelope for the path whose command names commandPath.
@@ -244,13 +261,7 @@ cvd::Envelope responseEnvelope(const std::string& path, const std::string& comma
     Ref response(CVDeviceCommandResponseCreate(command));
     Ref messageString(CVStringCreateWithCString(message.c_str()));
     CVDeviceCommandResponseSetMessage(response, messageString);
-    Ref encoded(CVCoderCopyEncodedDataWithRootObject(response));
-    cvd::Envelope envelope;
-    envelope.kind = cvd::Envelope::Response;
-    envelope.path = path;
-    envelope.deviceName = "EchoDevice";
-    envelope.payload.assign(CVDataGetBytePtr(encoded), CVDataGetBytePtr(encoded) + CVDataGetLength(encoded));
-    return envelope;
+    return echoEnvelope(cvd::Envelope::Response, path, response);
 }
 
 TEST_F(Reliability, OnlyTheServerOfAPathAnswersForIt)
@@ -310,8 +321,7 @@ TEST_F(Reliability, SilentConnectionsAreDroppedAndRunningOutOfDescriptorsRefuses
     }
     ASSERT_EQ(prlimit(broker, RLIMIT_NOFILE, &before, nullptr), 0);
     EXPECT_EQ(brokerPid(), broker);
-    expectAnswers("sim:usb-rel-fds");
-    EXPECT_EQ(detach("sim:usb-rel-fds"), kCVSuccess);
+    expectAnswersThenDetach("sim:usb-rel-fds");
 }
 
 TEST_F(Reliability, TheHeaviestPeerIsDroppedWhenAllTogetherHoldTooMuch)
@@ -338,8 +348,7 @@ TEST_F(Reliability, TheHeaviestPeerIsDroppedWhenAllTogetherHoldTooMuch)
     int32_t code = 0;
     ASSERT_TRUE(light.reply(code));
     EXPECT_EQ(code, kCVErrorCorruptData);
-    expectAnswers("sim:usb-rel-memory");
-    EXPECT_EQ(detach("sim:usb-rel-memory"), kCVSuccess);
+    expectAnswersThenDetach("sim:usb-rel-memory");
 }
 
 TEST_F(Reliability, AHostKilledBySignalIsRelaunchedOnceThenItsEndIsTheLaunchError)
@@ -371,12 +380,7 @@ TEST_F(Reliability, AServerThatDiesMidFrameIsGone)
     Ref record(CVDeviceCreate(S("EchoDevice")));
     CVDeviceSetPath(record, S(path.c_str()));
     CVDeviceSetConnected(record, true);
-    Ref encoded(CVCoderCopyEncodedDataWithRootObject(record));
-    cvd::Envelope status;
-    status.kind = cvd::Envelope::Status;
-    status.path = path;
-    status.deviceName = "EchoDevice";
-    status.payload.assign(CVDataGetBytePtr(encoded), CVDataGetBytePtr(encoded) + CVDataGetLength(encoded));
+    const cvd::Envelope status = echoEnvelope(cvd::Envelope::Status, path, record);
 
     RawPeer server(true);
     int32_t code = 1;
@@ -426,8 +430,7 @@ TEST_F(Reliability, ASecondBrokerEndsAndClientsKeepTheFirst)
     ASSERT_TRUE(eventually([&] { return waitpid(second, &status, WNOHANG) == second; }, 5.0));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
     EXPECT_EQ(brokerPid(), first);
-    expectAnswers("sim:usb-rel-second");
-    EXPECT_EQ(detach("sim:usb-rel-second"), kCVSuccess);
+    expectAnswersThenDetach("sim:usb-rel-second");
 }
 
 TEST_F(Reliability, AKilledBrokerTakesItsHostsAlongAndTheClientStartsANewOne)
