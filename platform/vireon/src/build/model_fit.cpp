@@ -20,10 +20,6 @@ struct Layout {
     // holds the curve to there (none but in a toe no reading informs).
     std::array<std::vector<double>, 3> bendWeights;
     std::array<std::vector<double>, 3> expectedBends;
-    double expectedBend(int ch, std::size_t k) const
-    {
-        return k < expectedBends[ch].size() ? expectedBends[ch][k] : 0.0;
-    }
     int curveStart() const { return 12; }
     int interactionStart() const { return 12 + 3 * curveParams; }
     int productStart() const { return interactionStart() + (interacting ? 6 : 0); }
@@ -85,27 +81,23 @@ DisplayModel unpack(const Eigen::VectorXd& p, const Layout& layout)
     return m;
 }
 
-const std::vector<double>& logKnots()
+// How much values `v` at the knots bend at inner knot k: the change of their
+// slope in log drive.
+double bendAt(const std::vector<double>& v, std::size_t k)
 {
-    static const std::vector<double> logs = [] {
-        std::vector<double> l;
-        for (double x : ToneCurve::defaultKnots())
-            l.push_back(std::log(x));
-        return l;
-    }();
-    return logs;
+    const std::vector<double>& x = ToneCurve::logKnots();
+    return (v[k + 1] - v[k]) / (x[k + 1] - x[k]) - (v[k] - v[k - 1]) / (x[k] - x[k - 1]);
 }
 
 // How much a curve bends at each inner knot: the change of its log-log slope
 // (0 everywhere for a pure power law).
 std::vector<double> bends(const ToneCurve& curve)
 {
-    const std::vector<double>& x = logKnots();
     std::vector<double> v = curve.logValues();
     v.push_back(0.0);
     std::vector<double> out;
     for (std::size_t k = 1; k + 1 < v.size(); ++k)
-        out.push_back((v[k + 1] - v[k]) / (x[k + 1] - x[k]) - (v[k] - v[k - 1]) / (x[k] - x[k - 1]));
+        out.push_back(bendAt(v, k));
     return out;
 }
 
@@ -187,7 +179,7 @@ using KnotInformation = std::array<std::vector<double>, 3>;
 // `information` informs in full.
 double toeTerm(const ToneCurve& curve, const std::vector<double>& information)
 {
-    const std::vector<double>& x = logKnots();
+    const std::vector<double>& x = ToneCurve::logKnots();
     std::vector<double> v = curve.logValues();
     v.push_back(0.0);
     const int n = static_cast<int>(v.size());
@@ -225,8 +217,10 @@ double toeTerm(const ToneCurve& curve, const std::vector<double>& information)
 
 void setUniformBendWeights(Layout& layout, double weight)
 {
-    for (auto& w : layout.bendWeights)
-        w.assign(static_cast<std::size_t>(layout.curveParams - 1), weight);
+    for (int ch = 0; ch < 3; ++ch) {
+        layout.bendWeights[ch].assign(static_cast<std::size_t>(layout.curveParams - 1), weight);
+        layout.expectedBends[ch].assign(static_cast<std::size_t>(layout.curveParams - 1), 0.0);
+    }
 }
 
 // Strong smoothing where the first pass saw the curve nearly straight in log-log
@@ -248,9 +242,13 @@ void setUniformBendWeights(Layout& layout, double weight)
 void setAdaptiveBendWeights(Layout& layout, const DisplayModel& weakFit, const ReadingNoise& noise, const Vec3& white,
                             const KnotInformation& information)
 {
-    const std::vector<double>& x = logKnots();
+    const std::vector<double>& x = ToneCurve::logKnots();
     ReadingNoise tuned = noise;
     tuned.absolute = std::min(noise.absolute, kTunedFloorShare * white[1]);
+    // 1 / drive at each knot: the shape of the toe's offset term.
+    std::vector<double> inverseDrive;
+    for (double logDrive : x)
+        inverseDrive.push_back(std::exp(-logDrive));
     for (int ch = 0; ch < 3; ++ch) {
         const std::vector<double> b = bends(weakFit.curves[ch]);
         layout.bendWeights[ch].resize(b.size());
@@ -266,13 +264,8 @@ void setAdaptiveBendWeights(Layout& layout, const DisplayModel& weakFit, const R
             const double floorFactor = noise.labSigma(reading, white) / std::max(tuned.labSigma(reading, white), 1e-12);
             const double support = std::min(1.0, information[ch][k + 1] / kReleaseInformation);
             uninformed = uninformed && support < kUninformedShare;
-            if (uninformed) {
-                const std::size_t j = k + 1;
-                const double inverse[3] = {std::exp(-x[j - 1]), std::exp(-x[j]), std::exp(-x[j + 1])};
-                layout.expectedBends[ch][k] =
-                    q * (1.0 - support / kUninformedShare)
-                    * ((inverse[2] - inverse[1]) / (x[j + 1] - x[j]) - (inverse[1] - inverse[0]) / (x[j] - x[j - 1]));
-            }
+            if (uninformed)
+                layout.expectedBends[ch][k] = q * (1.0 - support / kUninformedShare) * bendAt(inverseDrive, k + 1);
             const double release = 1.0 + support * (b[k] / kRealBend) * (b[k] / kRealBend);
             double weight = kStrongBendWeight * std::pow(light, support / 3.0) * floorFactor / release;
             if (layout.interacting)
@@ -363,14 +356,14 @@ Eigen::VectorXd residuals(const Eigen::VectorXd& p, const Layout& layout, const 
                 }
         }
     }
-    const std::vector<double>& x = logKnots();
+    const std::vector<double>& x = ToneCurve::logKnots();
     int row = 3 * n;
     for (int ch = 0; ch < 3; ++ch) {
         const std::vector<double> b = bends(m.curves[ch]);
         const int base = layout.curveStart() + ch * K;
         for (std::size_t k = 0; k < b.size(); ++k) {
             const double w = layout.bendWeights[ch][k];
-            r[row] = w * (b[k] - layout.expectedBend(ch, k));
+            r[row] = w * (b[k] - layout.expectedBends[ch][k]);
             if (jacobian) {
                 // Bend at inner knot k + 1: slopes of the segments either side.
                 const int j = static_cast<int>(k) + 1;

@@ -6,20 +6,6 @@
 namespace vireon::build {
 namespace {
 
-std::vector<double> makeLogKnots()
-{
-    std::vector<double> logs;
-    for (double x : ToneCurve::defaultKnots())
-        logs.push_back(std::log(x));
-    return logs;
-}
-
-const std::vector<double>& logKnots()
-{
-    static const std::vector<double> knots = makeLogKnots();
-    return knots;
-}
-
 // The least log-log slope below the first knot (the curve is extended there as a
 // power law through 0).
 constexpr double kLeastToeSlope = 0.5;
@@ -89,6 +75,17 @@ const std::vector<double>& ToneCurve::defaultKnots()
         return k;
     }();
     return knots;
+}
+
+const std::vector<double>& ToneCurve::logKnots()
+{
+    static const std::vector<double> logs = [] {
+        std::vector<double> l;
+        for (double x : defaultKnots())
+            l.push_back(std::log(x));
+        return l;
+    }();
+    return logs;
 }
 
 ToneCurve::ToneCurve()

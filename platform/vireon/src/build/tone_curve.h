@@ -12,6 +12,8 @@ class ToneCurve {
 public:
     // Knots in drive units (0..1], ascending, the last one 1.
     static const std::vector<double>& defaultKnots();
+    // Their logarithms: the curve is held in log drive.
+    static const std::vector<double>& logKnots();
 
     ToneCurve();
     explicit ToneCurve(double gamma);
