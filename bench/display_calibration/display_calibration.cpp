@@ -131,7 +131,13 @@ bool run(const huemaro::sim::Simulation& sim, int display, const fs::path& folde
 int benchSimulation(const std::string& file, const fs::path& folder)
 {
     ::setenv("HUEMARO_SIMULATION", file.c_str(), 1);
-    const auto sim = huemaro::sim::Simulation::load(file);
+    std::shared_ptr<const huemaro::sim::Simulation> sim;
+    try {
+        sim = huemaro::sim::Simulation::load(file);
+    } catch (const huemaro::sim::SimulationError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
     int failures = 0;
     for (int d = 0; d < static_cast<int>(sim->displays().size()); ++d) {
         const std::string name = sim->displays()[d].name.empty() ? "(unnamed)" : sim->displays()[d].name;

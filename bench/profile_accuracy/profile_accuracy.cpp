@@ -297,6 +297,12 @@ int main(int argc, char** argv)
                 }
                 sets.push_back(found->set);
             }
+        } else if (arg.rfind("--", 0) == 0) {
+            std::fprintf(stderr,
+                         "usage: %s [--runs N] [--version 2|4] [--noise-free] [--sets engine,grid,fill,mixed1000] "
+                         "[simulation.json ...]\n",
+                         argv[0]);
+            return 2;
         } else {
             files.push_back(arg);
         }
@@ -319,8 +325,14 @@ int main(int argc, char** argv)
     int failures = 0;
     for (const std::string& file : files) {
         std::vector<std::shared_ptr<const huemaro::sim::Simulation>> sims;
-        for (int k = 0; k < runs; ++k)
-            sims.push_back(withSeedOffset(file, k));
+        try {
+            for (int k = 0; k < runs; ++k)
+                sims.push_back(withSeedOffset(file, k));
+        } catch (const huemaro::sim::SimulationError& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            ++failures;
+            continue;
+        }
         for (int d = 0; d < static_cast<int>(sims[0]->displays().size()); ++d) {
             const std::string name = sims[0]->displays()[d].name.empty() ? "(unnamed)" : sims[0]->displays()[d].name;
             for (PatchSet set : sets) {
