@@ -5,6 +5,7 @@
 #include "colour/NxoVideoLut.h"
 #include "colour/NxoWhitePoints.h"
 #include "foundation/NxoPath.h"
+#include "foundation/NxoWindows1252.h"
 #include "foundation/numerics/NxoFixed.h"
 #include "profiles/NxoProfileTags.h"
 
@@ -81,7 +82,8 @@ NxoErr NxoDisplayModel::saveProfile(NxoFileSpec spec, const char* copyright, int
     // be saved as if it were whole.
     err = nxoSetProfileCopyright(profile.get(), copyright ? copyright : defaultCopyright);
     if (err == nxoNoErr)
-        err = nxoSetProfileDescription(profile.get(), nxoPathFileName(nxoFileSpecPath(&target)));
+        err = nxoSetProfileDescription(profile.get(),
+                                       nxoFileNameAsWindows1252(nxoPathFileName(nxoFileSpecPath(&target))).c_str());
     const struct {
         std::uint32_t signature;
         const double* xyz;

@@ -1,6 +1,7 @@
 #include "profiles/NxoProfileTags.h"
 
 #include "foundation/NxoMemory.h"
+#include "foundation/NxoWindows1252.h"
 #include "foundation/numerics/NxoFixed.h"
 #include "profiles/NxoTagByteOrder.h"
 
@@ -163,8 +164,8 @@ NxoErr nxoRenameProfile(NxoProfile* profile)
 {
     if (profile == nullptr)
         return nxoErrBadArgument;
-    const char* fileName = nxoProfileFileName(profile);
-    std::string name(fileName == nullptr ? "" : fileName);
+    // File names are UTF-8; a profile's narrow texts are Windows-1252.
+    std::string name = nxoFileNameAsWindows1252(nxoProfileFileName(profile));
     if (name.size() > 2047)
         name.resize(2047);
     if (name.size() > 3) {

@@ -24,11 +24,13 @@ std::uint32_t nxoProfileVersionW(const NxoProfileW* profile);
 int nxoIsProfileV4(const NxoProfile* profile);
 int nxoIsProfileV2(const NxoProfile* profile);
 std::uint32_t nxoVersionFromNumber(double number);
-// Sets the description to the file name (without ".icc" / ".icm") and saves.
+// Sets the description to the file name (without ".icc" / ".icm", in
+// Windows-1252 as every narrow text) and saves.
 NxoErr nxoRenameProfile(NxoProfile* profile);
 NxoErr nxoRenameProfileFile(NxoFileSpec* spec);
 
-// Text tags.
+// Text tags. Narrow texts are Windows-1252 (nxoWindows1252ToUnicode gives
+// the characters of a localised tag); the wide readers give UTF-16.
 NxoErr nxoNewProfileTag(NxoProfile* profile, std::uint32_t signature, std::uint32_t type, std::uint32_t size);
 NxoErr nxoSetProfileDescription(NxoProfile* profile, const char* text);
 NxoErr nxoSetProfileText(NxoProfile* profile, std::uint32_t signature, const char* text);

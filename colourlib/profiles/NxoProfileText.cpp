@@ -3,6 +3,7 @@
 // read from a tag is checked against the tag's size.
 #include "profiles/NxoProfileTags.h"
 
+#include "foundation/NxoWindows1252.h"
 #include "profiles/NxoTagByteOrder.h"
 
 #include <cstring>
@@ -27,16 +28,6 @@ NxoErr put32(NxoProfile* profile, std::uint32_t signature, std::uint32_t offset,
     return putBytes(profile, signature, offset, &value, 4);
 }
 
-// The Windows-1252 characters of 0x80 to 0x9F; the other bytes are Latin-1.
-char16_t cp1252(unsigned char c)
-{
-    static const char16_t high[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                      0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-    return c >= 0x80 && c <= 0x9F ? high[c - 0x80] : static_cast<char16_t>(c);
-}
-
 // The text of a tag as 16-bit units (8-bit texts widened through wide), at
 // most limit units; false when the tag cannot be read.
 bool tagText(NxoProfile* profile, std::uint32_t signature, bool wide, std::size_t limit, std::u16string* out)
@@ -49,7 +40,7 @@ bool tagText(NxoProfile* profile, std::uint32_t signature, bool wide, std::size_
         return true;
     auto narrow = [&](std::uint32_t from, std::uint64_t count) {
         for (std::uint64_t i = 0; i < count && from + i < size && data[from + i] != 0 && out->size() < limit; ++i)
-            out->push_back(wide ? cp1252(data[from + i]) : data[from + i]);
+            out->push_back(wide ? nxoWindows1252ToUnicode(data[from + i]) : data[from + i]);
     };
     const std::uint32_t type = nxoPeek32(data, 0);
     if (type == text) {
@@ -76,7 +67,7 @@ bool tagText(NxoProfile* profile, std::uint32_t signature, bool wide, std::size_
             const std::uint16_t unit = nxoPeek16(data, static_cast<std::uint32_t>(offset + 2 * i));
             if (unit == 0)
                 break;
-            out->push_back(wide ? unit : static_cast<char16_t>(unit & 0xFF));
+            out->push_back(wide ? unit : nxoUnicodeToWindows1252(unit));
         }
     }
     return true;
@@ -111,7 +102,7 @@ NxoErr nxoSetProfileLocalizedText(NxoProfile* profile, std::uint32_t signature, 
     if (err == nxoNoErr)
         err = put32(profile, signature, 24, 28);
     for (std::size_t i = 0; i < n && err == nxoNoErr; ++i) {
-        const auto unit = static_cast<std::uint16_t>(static_cast<unsigned char>(value[i]));
+        const std::uint16_t unit = nxoWindows1252ToUnicode(static_cast<unsigned char>(value[i]));
         err = putBytes(profile, signature, static_cast<std::uint32_t>(28 + 2 * i), &unit, 2);
     }
     return err;

@@ -119,7 +119,9 @@ TEST_F(NxoDisplayCalibrationSimulation, FourteenPatchesGiveALutAndAProfileThatLi
         ASSERT_EQ(
             nxoCalibrateDisplay(scratch.get(), calibrated.data(), target, 2.2, 1.0, &reached, nullptr, false, &model),
             0);
-        const fs::path path = folder / ("display " + std::to_string(display) + ".icc");
+        // A UTF-8 file name: the description holds its characters, not its bytes.
+        const std::string number = std::to_string(display);
+        const fs::path path = folder / (u8"\u00E9cran " + number + ".icc");
         NxoFileSpec spec;
         ASSERT_EQ(nxoFileSpecFromPath(&spec, path.c_str()), 0);
         ASSERT_EQ(model.saveProfile(spec, nullptr, display), 0);
@@ -129,9 +131,15 @@ TEST_F(NxoDisplayCalibrationSimulation, FourteenPatchesGiveALutAndAProfileThatLi
         EXPECT_EQ(cmsGetDeviceClass(profile), cmsSigDisplayClass);
         EXPECT_EQ(cmsGetColorSpace(profile), cmsSigRgbData);
         EXPECT_TRUE(cmsIsMatrixShaper(profile));
+        // One Windows-1252 byte per character in the description's 8-bit part
+        // (LittleCMS widens those bytes with their sign, so only the low byte counts).
+        wchar_t description[256];
+        cmsGetProfileInfo(profile, cmsInfoDescription, "en", "US", description, 256);
+        std::string bytes;
+        for (const wchar_t* c = description; *c != 0; ++c)
+            bytes.push_back(static_cast<char>(*c & 0xFF));
+        EXPECT_EQ(bytes, "\351cran " + number + ".icc");
         char text[256];
-        cmsGetProfileInfoASCII(profile, cmsInfoDescription, "en", "US", text, sizeof text);
-        EXPECT_EQ(std::string(text), path.filename().string());
         cmsGetProfileInfoASCII(profile, cmsInfoCopyright, "en", "US", text, sizeof text);
         EXPECT_NE(std::string(text), "");
         auto** vcgt = static_cast<cmsToneCurve**>(cmsReadTag(profile, cmsSigVcgtTag));

@@ -1,6 +1,7 @@
 #include "foundation/NxoByteOrder.h"
 #include "foundation/NxoCharSets.h"
 #include "foundation/NxoScramble.h"
+#include "foundation/NxoWindows1252.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,45 @@ TEST(CharSets, LongTextsAreNotCutSilently)
     EXPECT_EQ(nxoConvertMacRomanInto(text.c_str(), nxoToMacRoman, out.data(), out.size()), 0);
     EXPECT_EQ(std::string(out.data()), text);
     EXPECT_EQ(nxoConvertMacRomanInto(text.c_str(), nxoToMacRoman, out.data(), 3000), 20003);
+}
+
+TEST(Windows1252, EveryByteHasACharacterThatMapsBack)
+{
+    for (int b = 1; b < 256; ++b)
+        EXPECT_EQ(nxoUnicodeToWindows1252(nxoWindows1252ToUnicode(static_cast<unsigned char>(b))), b) << b;
+    EXPECT_EQ(nxoWindows1252ToUnicode(0x80), u'\u20AC');
+    EXPECT_EQ(nxoWindows1252ToUnicode(0x9F), u'\u0178');
+    EXPECT_EQ(nxoWindows1252ToUnicode(0xE9), u'\u00E9');
+    // Characters of 0x80..0x9F given to other bytes have no byte of their own.
+    EXPECT_EQ(nxoUnicodeToWindows1252(u'\u0080'), '?');
+    EXPECT_EQ(nxoUnicodeToWindows1252(u'\u0142'), '?');
+}
+
+TEST(Windows1252, Utf8TextsAndFileNames)
+{
+    const struct {
+        const char* utf8;
+        NxoErr err;
+        const char* windows;  // the conversion's result
+        const char* fileName; // what nxoFileNameAsWindows1252 gives
+    } cases[] = {
+        {"Office Monitor", nxoNoErr, "Office Monitor", "Office Monitor"},
+        {u8"\u00C9cran \u20AC", nxoNoErr, "\311cran \200", "\311cran \200"},
+        {u8"\u0141\u00F3d\u017A", nxoNoErr, "?\363d?", "?\363d?"},   // letters it lacks
+        {u8"a\U0001F5A5b", nxoNoErr, "a?b", "a?b"},                  // beyond 16 bits: one '?'
+        {"\351cran", nxoErrPathConversion, "unchanged", "\351cran"}, // already 8-bit
+        {"", nxoNoErr, "", ""},
+    };
+    for (const auto& c : cases) {
+        std::string out = "unchanged";
+        EXPECT_EQ(nxoUtf8ToWindows1252(c.utf8, &out), c.err) << c.utf8;
+        EXPECT_EQ(out, c.windows) << c.utf8;
+        EXPECT_EQ(nxoFileNameAsWindows1252(c.utf8), c.fileName) << c.utf8;
+    }
+    std::string out;
+    EXPECT_EQ(nxoUtf8ToWindows1252(nullptr, &out), nxoErrBadArgument);
+    EXPECT_EQ(nxoUtf8ToWindows1252("x", nullptr), nxoErrBadArgument);
+    EXPECT_EQ(nxoFileNameAsWindows1252(nullptr), "");
 }
 
 TEST(Scramblers, RoundTripsAndRunningKeys)

@@ -101,6 +101,41 @@ TEST(ProfileText, RenamingUsesTheFileNameAndSaves)
     nxoFreeProfile(profile);
 }
 
+TEST(ProfileText, FileNamesBecomeWindows1252Descriptions)
+{
+    // File names are UTF-8; a description's narrow text is Windows-1252 and
+    // must read back as the same characters in both profile versions.
+    const struct {
+        const char* fileName;
+        const char* narrow;
+        const char16_t* wide;
+    } cases[] = {
+        {u8"\u00C9cran \u20AC.icc", "\311cran \200", u"\u00C9cran \u20AC"},
+        {u8"\u0141\u00F3dz.icm", "?\363dz", u"?\u00F3dz"},
+    };
+    for (const std::uint32_t version : {0u, 0x04200000u}) {
+        for (const auto& c : cases) {
+            const std::string path = scratchPath(c.fileName);
+            NxoFileSpec spec;
+            ASSERT_EQ(nxoFileSpecFromPath(&spec, path.c_str()), nxoNoErr);
+            NxoProfile* profile = nullptr;
+            ASSERT_EQ(nxoCreateProfile(&profile, &spec, 0, nxoSig('m', 'n', 't', 'r'), nxoSig('R', 'G', 'B', ' '),
+                                       nxoSig('X', 'Y', 'Z', ' '), 0, version),
+                      nxoNoErr);
+            ASSERT_EQ(nxoRenameProfile(profile), nxoNoErr) << c.narrow;
+            nxoFreeProfile(profile);
+            ASSERT_EQ(nxoOpenProfile(&profile, &spec), nxoNoErr) << c.narrow;
+            char narrow[254];
+            char16_t wide[254];
+            ASSERT_EQ(nxoProfileDescription(profile, narrow), nxoNoErr);
+            ASSERT_EQ(nxoProfileDescriptionW(profile, wide), nxoNoErr);
+            EXPECT_STREQ(narrow, c.narrow) << version;
+            EXPECT_EQ(std::u16string(wide), c.wide) << version;
+            nxoFreeProfile(profile);
+        }
+    }
+}
+
 TEST(ProfileNumbers, XyzCurveAndArrays)
 {
     NxoProfile* profile = created(0);
