@@ -32,33 +32,12 @@ constexpr double kHeldAbove = 0.5;
 // tuned on; a noisier floor holds the curves near black in proportion.
 constexpr double kTunedFloorShare = 1.5e-5;
 
-} // namespace
-
-double bendAt(const std::vector<double>& v, std::size_t k)
-{
-    const std::vector<double>& x = ToneCurve::logKnots();
-    return (v[k + 1] - v[k]) / (x[k + 1] - x[k]) - (v[k] - v[k - 1]) / (x[k] - x[k - 1]);
-}
-
-std::vector<double> bends(const ToneCurve& curve)
-{
-    std::vector<double> v = curve.logValues();
-    v.push_back(0.0);
-    std::vector<double> out;
-    for (std::size_t k = 1; k + 1 < v.size(); ++k)
-        out.push_back(bendAt(v, k));
-    return out;
-}
-
-namespace {
-
 // The offset term q of `curve` (see kUninformedShare), from its knots that
 // `information` informs in full.
 double toeTerm(const ToneCurve& curve, const std::vector<double>& information)
 {
     const std::vector<double>& x = ToneCurve::logKnots();
-    std::vector<double> v = curve.logValues();
-    v.push_back(0.0);
+    const std::vector<double>& v = curve.logValuesAtKnots();
     const int n = static_cast<int>(v.size());
     // The last knot is fixed: held far more firmly than the best informed one.
     const double fixedWeight = 1e3 * *std::max_element(information.begin(), information.end());
@@ -93,6 +72,21 @@ double toeTerm(const ToneCurve& curve, const std::vector<double>& information)
 }
 
 } // namespace
+
+double bendAt(const std::vector<double>& v, std::size_t k)
+{
+    const std::vector<double>& x = ToneCurve::logKnots();
+    return (v[k + 1] - v[k]) / (x[k + 1] - x[k]) - (v[k] - v[k - 1]) / (x[k] - x[k - 1]);
+}
+
+std::vector<double> bends(const ToneCurve& curve)
+{
+    const std::vector<double>& v = curve.logValuesAtKnots();
+    std::vector<double> out;
+    for (std::size_t k = 1; k + 1 < v.size(); ++k)
+        out.push_back(bendAt(v, k));
+    return out;
+}
 
 void setUniformBendWeights(Layout& layout, double weight)
 {

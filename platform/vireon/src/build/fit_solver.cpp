@@ -130,8 +130,7 @@ Eigen::VectorXd residuals(const Eigen::VectorXd& p, const Layout& layout, const 
     // stretch left it stranded far from the answer (and the calibration curves with it).
     const double minRise = layout.interacting ? kMinRise : 0.0;
     for (int ch = 0; ch < 3; ++ch) {
-        std::vector<double> v = m.curves[ch].logValues();
-        v.push_back(0.0);
+        const std::vector<double>& v = m.curves[ch].logValuesAtKnots();
         const int base = layout.curveStart() + ch * K;
         for (int k = 0; k + 1 < static_cast<int>(v.size()); ++k) {
             const double shortfall = minRise * (x[k + 1] - x[k]) - (v[k + 1] - v[k]);

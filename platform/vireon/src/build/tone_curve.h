@@ -35,6 +35,8 @@ public:
     // log f at each knot but the last (which is fixed at 0): the fit's parameters.
     const std::vector<double>& logValues() const { return logValues_; }
     void setLogValues(const std::vector<double>& values);
+    // log f at every knot, the fixed 0 at the last one included.
+    const std::vector<double>& logValuesAtKnots() const { return ys_; }
 
 private:
     double logAt(double logX) const;
