@@ -3,6 +3,7 @@
 #pragma once
 
 #include "LogLine.h"
+#include "LogSink.h"
 
 #include <QFile>
 #include <QObject>
@@ -13,16 +14,16 @@
 
 inline namespace HuemaroApp {
 
-class Logger : public QObject {
+class Logger : public QObject, public LogSink {
     Q_OBJECT
 public:
     explicit Logger(const QString& fileName);
     ~Logger() override;
 
-    void info(const QString& text);
+    void info(const QString& text) override;
     // sourcePosition is "path:line" (HUEMARO_SOURCE_POSITION); only the file
     // name is written.
-    void error(const QString& sourcePosition, const QString& text);
+    void error(const QString& sourcePosition, const QString& text) override;
 
     // The log file's path; empty when the logger has no file.
     QString filePath() const;

@@ -2,11 +2,11 @@
 #include "AppVersion.h"
 #include "DeviceModelFactory.h"
 #include "LibraryLogRoute.h"
+#include "QtMessageRoute.h"
 #include "Logger.h"
 #include "MonitorModelPrivate.h"
 #include "PowerAwareApplication.h"
 #include "QmlTypeRegistration.h"
-#include "QtMessageLog.h"
 #include "SharedNames.h"
 #include "StartUp.h"
 #include "Translation.h"
@@ -30,8 +30,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QLatin1String(SharedNames::kApplicationName));
     QCoreApplication::setApplicationVersion(AppVersion::instance()->versionString());
     QGuiApplication::setDesktopFileName(QLatin1String(AppNames::kDesktopFileName));
-    installQtMessageLog();
-    // Declared after the application, so it is taken away first at the end.
+    // Declared after the application, so they are taken away first at the end.
+    const QtMessageRoute qtMessages(appLog());
     const LibraryLogRoute libraryLog(appLog());
     appLog()->info(QStringLiteral("Huemaro Bellun %1 starting.").arg(AppVersion::instance()->fullVersionString()));
     app.watchPowerEvents();

@@ -17,6 +17,11 @@ void BrumoTrayLogger::error(const QString& position, const QString& message)
     writeLine(QStringLiteral("%1 : %2").arg(message, position));
 }
 
+void BrumoTrayLogger::info(const QString& text)
+{
+    writeLine(text);
+}
+
 void BrumoTrayLogger::writeLine(const QString& text)
 {
     QMutexLocker locker(&lock);

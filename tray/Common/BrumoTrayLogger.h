@@ -4,21 +4,25 @@
 // lock, since the profile-rebuilding worker writes here beside the GUI thread.
 #pragma once
 
+#include "LogSink.h"
+
 #include <QFile>
 #include <QMutex>
 #include <QString>
 
 inline namespace HuemaroTray {
 
-class BrumoTrayLogger {
+class BrumoTrayLogger : public LogSink {
 public:
     // The file is the tray log folder followed by the name, or the bare name
     // (in the current folder) when that folder cannot be made. Emptied here.
     explicit BrumoTrayLogger(const QString& fileName);
 
     // message " : " position.
-    void error(const QString& position, const QString& message);
+    void error(const QString& position, const QString& message) override;
     void writeLine(const QString& text);
+    // The text as it is, like writeLine.
+    void info(const QString& text) override;
 
     QString filePath() const { return file.fileName(); }
 

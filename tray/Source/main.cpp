@@ -3,7 +3,9 @@
 #include "Source/BrumoTrayApp.h"
 #include "Common/BrumoTrayAppHelper.h"
 #include "Common/BrumoTrayLogger.h"
+#include "LibraryLogRoute.h"
 #include "LogLine.h"
+#include "QtMessageRoute.h"
 #include "Source/ProductStyle.h"
 #include "Source/LoggerWarningBox.h"
 #include "SingleInstanceGuard.h"
@@ -68,6 +70,10 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     try {
         BrumoTrayLogger trayLog{QLatin1String(kBrumoTrayLoggerFileName)};
+        // The engine's and the device framework's reasons, and Qt's messages,
+        // land in the tray log while it lives.
+        const QtMessageRoute qtMessages(&trayLog);
+        const LibraryLogRoute libraryLog(&trayLog);
         if (!instance.problem().isEmpty())
             trayLog.error(HUEMARO_SOURCE_POSITION,
                           QStringLiteral("Single-instance guard incomplete: %1.").arg(instance.problem()));

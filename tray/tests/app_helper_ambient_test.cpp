@@ -7,12 +7,17 @@
 #include "Common/BrumoTrayLogger.h"
 #include "Common/DeviceProfileRecordManager.h"
 #include "Common/DisplayCreatorThread.h"
+#include "LibraryLogRoute.h"
 #include "ProfileFixtures.h"
 #include "ProfileRecordLayout.h"
 #include "TestApplication.h"
 #include "VireonUtils/UniStrings.h"
 
 #include <QEventLoop>
+#include <QRegularExpression>
+#include <sys/resource.h>
+
+#include <csignal>
 
 namespace {
 
@@ -46,6 +51,17 @@ protected:
         ASSERT_EQ(activeProfile(), path);
     }
 
+    // The calibration program's profile as if built with CIECAM02 at 100 lux.
+    static QString ambientProfile(const QString& fileName)
+    {
+        const QString path = ColorDirectory::instance().path() + fileName;
+        const bool made = ProfileFixtures::withDocument(*calibrationProfile, path, [](std::string& text) {
+            ProfileFixtures::replace(text, "Name=\"Ambient\" Value=\"-1\"", "Name=\"Ambient\" Value=\"100\"");
+            ProfileFixtures::replace(text, "Name=\"UseCIECAM02\" Value=\"0\"", "Name=\"UseCIECAM02\" Value=\"1\"");
+        });
+        return made ? path : QString();
+    }
+
     QString logText() const { return QString::fromUtf8(bytesOf(log->filePath())); }
 
     // One pass of the worker over display 0, wired as the tray wires it.
@@ -77,12 +93,8 @@ QString* HelperRebuild::calibrationProfile = nullptr;
 
 TEST_F(HelperRebuild, AProfileWithAmbientAdaptationIsRebuiltInstalledAndRecorded)
 {
-    // The calibration program's profile as if built with CIECAM02 at 100 lux.
-    const QString path = ColorDirectory::instance().path() + QStringLiteral("Luveno L24_Ambient.icm");
-    ASSERT_TRUE(ProfileFixtures::withDocument(*calibrationProfile, path, [](std::string& text) {
-        ProfileFixtures::replace(text, "Name=\"Ambient\" Value=\"-1\"", "Name=\"Ambient\" Value=\"100\"");
-        ProfileFixtures::replace(text, "Name=\"UseCIECAM02\" Value=\"0\"", "Name=\"UseCIECAM02\" Value=\"1\"");
-    }));
+    const QString path = ambientProfile(QStringLiteral("Luveno L24_Ambient.icm"));
+    ASSERT_FALSE(path.isEmpty());
     activate(path);
     QVector<quint16> before;
     ASSERT_TRUE(DisplayProfileUtil::extractCurves(path, before));
@@ -147,6 +159,33 @@ TEST_F(HelperRebuild, ProfilesThatMustNotBeRebuiltStayAsTheyWere)
 
     // No such display.
     EXPECT_FALSE(helper->updateProfileWithAmbient(250.0, 7));
+}
+
+// The tray routes the engine's lines into its log, as the program does: a
+// rebuild that the engine cannot save leaves the engine's own reason there.
+TEST_F(HelperRebuild, ARebuildTheEngineCannotSaveLeavesTheEnginesReasonInTheTrayLog)
+{
+    const QString path = ambientProfile(QStringLiteral("Luveno L24_Refused.icm"));
+    ASSERT_FALSE(path.isEmpty());
+    activate(path);
+    const QByteArray profileBytes = bytesOf(path);
+    const LibraryLogRoute route(log.get());
+
+    // Files may grow to half the profile's size, so the new one cannot be written.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit limited = before;
+    limited.rlim_cur = rlim_t(profileBytes.size() / 2);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const QStringList seen = rebuildOnWorker(250.0);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("started 0"), QStringLiteral("finished 0 0")}));
+    EXPECT_TRUE(logText().contains(
+        QRegularExpression(QStringLiteral("vireon: CVDisplayProfileObjectSaveProfile: [^\\n]+ \\(error [0-9]+\\) : "))))
+        << logText().toStdString();
+    EXPECT_EQ(bytesOf(path), profileBytes);
 }
 
 } // namespace

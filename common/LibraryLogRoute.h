@@ -4,18 +4,14 @@
 // failure leaves its reason beside the program's own lines.
 #pragma once
 
-inline namespace HuemaroApp {
-
-class Logger;
+class LogSink;
 
 class LibraryLogRoute {
 public:
-    explicit LibraryLogRoute(Logger* log);
+    explicit LibraryLogRoute(LogSink* log);
     // Takes the hooks away: no line reaches the log after this returns.
     ~LibraryLogRoute();
 
     LibraryLogRoute(const LibraryLogRoute&) = delete;
     LibraryLogRoute& operator=(const LibraryLogRoute&) = delete;
 };
-
-} // namespace HuemaroApp

@@ -1,20 +1,17 @@
 #include "LibraryLogRoute.h"
 
-#include "Logger.h"
-
-#include <QString>
+#include "LogLine.h"
+#include "LogSink.h"
 
 #include <cvdevice/CVLog.h>
 
 #include "vireon/vireon.h"
 
-inline namespace HuemaroApp {
-
 namespace {
 
 void engineLine(void* context, int code, const char* text)
 {
-    auto* log = static_cast<Logger*>(context);
+    auto* log = static_cast<LogSink*>(context);
     const QString line = QStringLiteral("vireon: ") + QString::fromUtf8(text);
     if (code != 0)
         log->error(HUEMARO_SOURCE_POSITION, line);
@@ -24,7 +21,7 @@ void engineLine(void* context, int code, const char* text)
 
 void deviceFrameworkLine(void* context, int level, const char* text)
 {
-    auto* log = static_cast<Logger*>(context);
+    auto* log = static_cast<LogSink*>(context);
     const QString line = QStringLiteral("device framework: ") + QString::fromUtf8(text);
     if (level >= kCVLogLevelWarning)
         log->error(HUEMARO_SOURCE_POSITION, line);
@@ -34,7 +31,7 @@ void deviceFrameworkLine(void* context, int level, const char* text)
 
 } // namespace
 
-LibraryLogRoute::LibraryLogRoute(Logger* log)
+LibraryLogRoute::LibraryLogRoute(LogSink* log)
 {
     CVSetLogHandler(&engineLine, log);
     CVLogSetHandler(&deviceFrameworkLine, log);
@@ -45,5 +42,3 @@ LibraryLogRoute::~LibraryLogRoute()
     CVLogSetHandler(nullptr, nullptr);
     CVSetLogHandler(nullptr, nullptr);
 }
-
-} // namespace HuemaroApp
