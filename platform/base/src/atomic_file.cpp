@@ -19,6 +19,24 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The process's umask, read without setting it: umask() can only be read by
+// changing it, and that change would hold for every thread creating files
+// meanwhile. Unknown (no /proc), it is taken as 077: the new file is private.
+mode_t currentUmask()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status)
+        return 077;
+    unsigned mask = 077;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "Umask: %o", &mask) == 1)
+            break;
+    }
+    std::fclose(status);
+    return mode_t(mask & 0777);
+}
+
 mode_t newFileMode(const std::string& path, const ReplaceOptions& options)
 {
     if (options.mode)
@@ -26,9 +44,7 @@ mode_t newFileMode(const std::string& path, const ReplaceOptions& options)
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0)
         return info.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    return 0666 & ~currentUmask();
 }
 
 int syncFolder(const std::string& folder)

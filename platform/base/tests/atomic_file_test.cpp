@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
@@ -70,6 +73,36 @@ TEST(AtomicFile, ConcurrentWritersNeverShareATemporary)
     const std::string last = contentOf(path);
     EXPECT_TRUE(last == a || last == b) << "a mixture of " << last.size() << " bytes";
     EXPECT_EQ(namesIn(folder).size(), 1u);
+}
+
+// Making a new file never touches the process's umask: a thread creating
+// files all the while gets every one of them under the umask.
+TEST(AtomicFile, ANewFilesModeLeavesOtherThreadsUmaskAlone)
+{
+    const mode_t saved = ::umask(022);
+    const std::string folder = scratchFolder();
+    constexpr int kWritten = 200;
+    std::vector<mode_t> written(kWritten), created;
+    std::atomic<bool> writing{true};
+    std::thread creator([&] {
+        for (int i = 0; writing || i == 0; ++i) {
+            const std::string path = folder + "/created" + std::to_string(i);
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0)
+                ::close(fd);
+            created.push_back(modeOf(path));
+        }
+    });
+    for (int i = 0; i < kWritten; ++i) {
+        const std::string path = folder + "/written" + std::to_string(i);
+        EXPECT_EQ(hbase::replaceFile(path, "x"), 0);
+        written[i] = modeOf(path);
+    }
+    writing = false;
+    creator.join();
+    ::umask(saved);
+    EXPECT_EQ(std::count(created.begin(), created.end(), 0644u), std::ptrdiff_t(created.size()));
+    EXPECT_EQ(std::count(written.begin(), written.end(), 0644u), kWritten);
 }
 
 TEST(AtomicFile, ModeIsTheCallersElseTheReplacedFiles)
