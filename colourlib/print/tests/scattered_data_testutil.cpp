@@ -110,6 +110,22 @@ Simplices qhullDelaunay(const Points& points)
     return out;
 }
 
+std::vector<double> printerLab(const std::vector<double>& cmy)
+{
+    const double c = cmy[0] / 100, m = cmy[1] / 100, y = cmy[2] / 100;
+    // Band reflectances (red, green, blue) with dot gain.
+    const auto gain = [](double t) { return t + 0.15 * t * (1 - t); };
+    const double r = (1 - 0.88 * gain(c)) * (1 - 0.08 * gain(m));
+    const double g = (1 - 0.85 * gain(m)) * (1 - 0.12 * gain(c)) * (1 - 0.05 * gain(y));
+    const double b = (1 - 0.9 * gain(y)) * (1 - 0.1 * gain(m));
+    const double X = 0.45 * r + 0.35 * g + 0.16 * b;
+    const double Y = 0.22 * r + 0.7 * g + 0.08 * b;
+    const double Z = 0.02 * r + 0.12 * g + 0.69 * b;
+    const auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+    const double fy = f(Y), fx = f(X / 0.96), fz = f(Z / 0.83);
+    return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
+}
+
 double simplexVolume(const Points& points, const std::vector<int>& simplex)
 {
     const int n = static_cast<int>(points[0].size());

@@ -34,6 +34,10 @@ Simplices simplicesOf(const NxoTriangulation* t);
 // qdelaunay's simplices (sorted indices); an empty set when it fails.
 Simplices qhullDelaunay(const Points& points);
 
+// A smooth three-ink printer: CMY in percent to Lab (a subtractive mix of
+// three broad bands with some cross-absorption).
+std::vector<double> printerLab(const std::vector<double>& cmy);
+
 // The simplex's n-volume.
 double simplexVolume(const Points& points, const std::vector<int>& simplex);
 // The circumcentre and squared radius, by an independent solve.
