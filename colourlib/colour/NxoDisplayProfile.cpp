@@ -2,12 +2,12 @@
 // library's profile layer.
 #include "colour/NxoDisplayModel.h"
 #include "colour/NxoDisplayPrimaries.h"
-#include "colour/NxoVideoLut.h"
 #include "colour/NxoWhitePoints.h"
 #include "foundation/NxoPath.h"
 #include "foundation/NxoWindows1252.h"
 #include "foundation/numerics/NxoFixed.h"
 #include "profiles/NxoProfileTags.h"
+#include "profiles/NxoVcgtTag.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,34 +19,6 @@ constexpr const char* defaultCopyright = "Copyright Calvora. All rights reserved
 struct ProfileDeleter {
     void operator()(NxoProfile* profile) const { nxoFreeProfile(profile); }
 };
-
-// 'vcgt' as a table of 3 channels x 256 entries of 2 bytes. The profile
-// layer keeps this type's body as written, so it goes in big-endian.
-NxoErr setVcgtFromMonitor(NxoProfile* profile, int monitor)
-{
-    std::unique_ptr<NxoVideoLut, void (*)(NxoVideoLut*)> lut(nxoCreateVideoLut(), nxoDeleteVideoLut);
-    if (!lut)
-        return nxoErrNoMemory;
-    NxoErr err = nxoGetMonitorVideoLut(lut.get(), monitor);
-    if (err != nxoNoErr)
-        return err;
-    constexpr std::uint32_t vcgt = nxoSig('v', 'c', 'g', 't');
-    std::uint8_t body[4 + 6 + 2 * nxoVideoLutWordCount] = {};
-    // Table type 0, then channels, entries per channel and entry size.
-    const std::uint16_t layout[3] = {3, nxoVideoLutChannelSize, 2};
-    for (int i = 0; i < 3; ++i) {
-        body[4 + 2 * i] = std::uint8_t(layout[i] >> 8);
-        body[5 + 2 * i] = std::uint8_t(layout[i]);
-    }
-    for (int i = 0; i < nxoVideoLutWordCount; ++i) {
-        body[10 + 2 * i] = std::uint8_t(lut->words[i] >> 8);
-        body[11 + 2 * i] = std::uint8_t(lut->words[i]);
-    }
-    err = nxoNewProfileTag(profile, vcgt, vcgt, 8 + sizeof body);
-    if (err == nxoNoErr)
-        err = nxoWriteProfileTagBytes(profile, vcgt, 8, sizeof body, body);
-    return err;
-}
 
 } // namespace
 
@@ -106,7 +78,7 @@ NxoErr NxoDisplayModel::saveProfile(NxoFileSpec spec, const char* copyright, int
         if (err == nxoNoErr)
             err = nxoSetProfileCurveTag(profile.get(), tag.signature, 1, tag.gamma);
     if (err == nxoNoErr)
-        err = setVcgtFromMonitor(profile.get(), monitor);
+        err = nxoSetProfileVcgtFromMonitor(profile.get(), monitor);
     if (err == nxoNoErr)
         err = nxoSaveProfile(profile.get());
     return err;

@@ -1,11 +1,15 @@
 // Feeds arbitrary bytes to the profile reader as a memory file: opening,
-// loading every tag, the curve and lookup-table setup and evaluation, then a
-// write into memory and a reopen, which must give the same tag bytes.
+// loading every tag, the curve and lookup-table setup and evaluation, the
+// lut8/lut16 entry access, the 'vcgt' and 'Pmtr' readers, then a write into
+// memory and a reopen, which must give the same tag bytes.
 #include "foundation/NxoFileSpec.h"
 #include "foundation/NxoMemory.h"
 #include "profiles/NxoLutStage.h"
+#include "profiles/NxoLutTags.h"
 #include "profiles/NxoProfile.h"
 #include "profiles/NxoToneCurves.h"
+#include "profiles/NxoVcgtTag.h"
+#include "profiles/NxoViewingConditionTag.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +54,41 @@ void exerciseLuts(NxoProfile* profile)
     nxoFreeStage(stage);
 }
 
+// Entry access of every lookup-table tag; an entry is written back as read.
+void exerciseLutEntries(NxoProfile* profile)
+{
+    for (std::uint32_t tag : {nxoSig('A', '2', 'B', '0'), nxoSig('A', '2', 'B', '1'), nxoSig('B', '2', 'A', '0'),
+                              nxoSig('B', '2', 'A', '1'), nxoSig('g', 'a', 'm', 't')}) {
+        int inputs = 0, outputs = 0, inEntries = 0, outEntries = 0, grid = 0;
+        std::int32_t matrix[9];
+        if (nxoGetProfileLutHeader(profile, tag, &inputs, &outputs, &inEntries, &outEntries, &grid, matrix) != nxoNoErr)
+            continue;
+        std::uint16_t values[256];
+        nxoGetProfileLutClut(profile, tag, values, 256);
+        for (int index : {0, inEntries - 1, inEntries}) {
+            if (nxoGetLutInputEntry(profile, tag, index, values) == nxoNoErr)
+                nxoSetLutInputEntry(profile, tag, index, values);
+        }
+        for (int index : {0, outEntries - 1}) {
+            if (nxoGetLutOutputEntry(profile, tag, index, values) == nxoNoErr)
+                nxoSetLutOutputEntry(profile, tag, index, values);
+        }
+    }
+}
+
+void exercisePrivateTags(NxoProfile* profile)
+{
+    const std::uint8_t* vcgt = nxoProfileTagData(profile, nxoVcgtSignature);
+    if (vcgt != nullptr) {
+        NxoVideoLut* lut = nxoCreateVideoLut();
+        nxoDecodeVcgt(vcgt, nxoProfileTagSize(profile, nxoVcgtSignature), lut);
+        nxoDeleteVideoLut(lut);
+    }
+    double spectrum[36];
+    char name[nxoViewingConditionNameSize];
+    nxoProfileViewingCondition(profile, spectrum, name);
+}
+
 // Tag bytes of every entry, in directory order.
 std::vector<std::vector<std::uint8_t>> tagBytes(NxoProfile* profile)
 {
@@ -77,6 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     nxoGetProfileHeader(profile, &header);
     exerciseCurves(profile);
     exerciseLuts(profile);
+    exerciseLutEntries(profile);
+    exercisePrivateTags(profile);
     if (nxoLoadAllProfileTags(profile) != nxoNoErr) {
         nxoFreeProfile(profile);
         return 0;
