@@ -16,8 +16,8 @@ constexpr int testedCells = 1536;
 const std::vector<int>& densities(int inputs)
 {
     static const std::vector<int> line{256};
-    static const std::vector<int> cube{33, 49, 65};
-    static const std::vector<int> fourCube{17, 23, 29};
+    static const std::vector<int> cube{33, 49};
+    static const std::vector<int> fourCube{17, 23};
     return inputs == 1 ? line : (inputs == 3 ? cube : fourCube);
 }
 
