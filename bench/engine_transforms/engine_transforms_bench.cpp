@@ -68,8 +68,8 @@ const std::string none;
 
 void setRate(benchmark::State& state, std::size_t perIteration)
 {
-    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(state.iterations() * perIteration) / 1e6,
-                                                benchmark::Counter::kIsRate);
+    state.counters["MP/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * perIteration) / 1e6, benchmark::Counter::kIsRate);
 }
 
 NxoTransform* engineTransform(const Case& c)
@@ -244,8 +244,8 @@ int main(int argc, char** argv)
         const bool creation = n.name.rfind("create", 0) == 0;
         const double unit = creation ? 1e6 : 1.0;
         if (ours && theirs)
-            std::printf("| %s | %.3g %s | %.3g %s | %.2f |\n", n.name.c_str(), *ours * unit,
-                        creation ? "/s" : "MP/s", *theirs * unit, creation ? "/s" : "MP/s", *ours / *theirs);
+            std::printf("| %s | %.3g %s | %.3g %s | %.2f |\n", n.name.c_str(), *ours * unit, creation ? "/s" : "MP/s",
+                        *theirs * unit, creation ? "/s" : "MP/s", *ours / *theirs);
     }
     benchmark::Shutdown();
     return 0;
