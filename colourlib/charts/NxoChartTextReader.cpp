@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -619,12 +620,9 @@ private:
                 return nxoErrDataConversion;
             filled[std::size_t(index)] = 1;
             const std::int32_t id = row.hasId ? row.id : rowCounter_ + 1;
-            if (row.hasId && recognisedTable_ < 0) {
-                for (std::int32_t seen : ids_)
-                    if (seen == id)
-                        return nxoErrDataConversion;
-            }
-            ids_.push_back(id);
+            if (row.hasId && recognisedTable_ < 0 && ids_.count(id) != 0)
+                return nxoErrDataConversion;
+            ids_.insert(id);
             set_->setValuesAny(std::int16_t(index), row.values);
             nxoSetChartPatchId(set_, index, id);
             if (row.hasName) {
@@ -695,7 +693,7 @@ private:
     int recognisedTable_ = -1;
     const char* recognisedFormat_ = nullptr;
     int rowCounter_ = 0;
-    std::vector<std::int32_t> ids_;
+    std::unordered_set<std::int32_t> ids_;
     TestChartDataImplementation* set_ = nullptr;
     NxoSignature declared_ = 0;
 };

@@ -5,18 +5,12 @@
 // colour of that many channels of unknown meaning. Nothing here allocates.
 #pragma once
 
+#include "foundation/NxoFourCC.h"
 #include "foundation/NxoResult.h"
 
 #include <cstdint>
 
 using NxoSignature = std::uint32_t;
-
-// The signature of a four-character literal: nxoFourCC("Lab ").
-constexpr NxoSignature nxoFourCC(const char (&text)[5])
-{
-    return (NxoSignature(std::uint8_t(text[0])) << 24) | (NxoSignature(std::uint8_t(text[1])) << 16)
-           | (NxoSignature(std::uint8_t(text[2])) << 8) | NxoSignature(std::uint8_t(text[3]));
-}
 
 constexpr NxoSignature nxoSigGray = nxoFourCC("GRAY");
 constexpr NxoSignature nxoSigGrayComplement = nxoFourCC("GRA`");

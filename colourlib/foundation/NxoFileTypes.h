@@ -5,6 +5,7 @@
 // like the others.
 #pragma once
 
+#include "foundation/NxoFourCC.h"
 #include "foundation/NxoResult.h"
 
 #include <cstddef>
@@ -35,13 +36,6 @@ constexpr int nxoFileCxF = 32;
 constexpr int nxoFileXML = 35;
 constexpr int nxoFileText2 = 36;
 constexpr int nxoFileUnknown = -1;
-
-// A four-character code, first character most significant.
-constexpr std::uint32_t nxoFourCC(const char (&code)[5])
-{
-    return (std::uint32_t(std::uint8_t(code[0])) << 24) | (std::uint32_t(std::uint8_t(code[1])) << 16)
-           | (std::uint32_t(std::uint8_t(code[2])) << 8) | std::uint32_t(std::uint8_t(code[3]));
-}
 
 struct NxoFileTypeRow {
     std::int32_t code;

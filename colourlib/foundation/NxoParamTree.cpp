@@ -4,9 +4,63 @@
 #include "foundation/NxoParamText.h"
 #include "foundation/NxoText.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
+
+using NameIndex = std::unordered_map<std::string_view, int>;
+
+// Below this many entries a scan is as quick as the index.
+constexpr int indexedFrom = 16;
+
+NameIndex* indexOf(const NxoParamTree* tree)
+{
+    return static_cast<NameIndex*>(tree->nameIndex);
+}
+
+void dropIndex(NxoParamTree* tree)
+{
+    delete indexOf(tree);
+    tree->nameIndex = nullptr;
+}
+
+// The index of a large tree, made on first use; null for a small tree or
+// without memory (look-ups then scan).
+NameIndex* nameIndex(const NxoParamTree* tree)
+{
+    if (tree->count < indexedFrom)
+        return nullptr;
+    if (tree->nameIndex != nullptr)
+        return indexOf(tree);
+    try {
+        auto index = std::make_unique<NameIndex>();
+        index->reserve(static_cast<std::size_t>(tree->capacity));
+        for (int i = 0; i < tree->count; ++i)
+            index->emplace(tree->entries[i].name, i);
+        // The index belongs to the tree even when the tree is reached as const.
+        const_cast<NxoParamTree*>(tree)->nameIndex = index.release();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return indexOf(tree);
+}
+
+// Keeps an existing index up to date with an appended entry.
+void indexAppended(NxoParamTree* tree, int index)
+{
+    if (tree->nameIndex == nullptr)
+        return;
+    try {
+        indexOf(tree)->emplace(tree->entries[index].name, index);
+    } catch (const std::bad_alloc&) {
+        dropIndex(tree);
+    }
+}
 
 // Frees what an entry owns. A group goes with everything nested in it.
 void freeValue(int type, NxoParamValue value)
@@ -26,7 +80,8 @@ NxoErr grow(NxoParamTree* tree)
 {
     if (tree->count < tree->capacity)
         return nxoNoErr;
-    const int capacity = tree->capacity + nxoParamTreeGrowth;
+    // Doubling keeps appending linear in the number of entries.
+    const int capacity = tree->capacity + std::max(nxoParamTreeGrowth, tree->capacity);
     auto* entries = static_cast<NxoParamEntry*>(nxoAllocPtr(sizeof(NxoParamEntry) * capacity));
     if (entries == nullptr)
         return nxoErrNoMemory;
@@ -40,6 +95,7 @@ NxoErr grow(NxoParamTree* tree)
 
 void removeAt(NxoParamTree* tree, int index)
 {
+    dropIndex(tree);
     nxoFreePtr(tree->entries[index].name);
     std::memmove(tree->entries + index, tree->entries + index + 1,
                  sizeof(NxoParamEntry) * static_cast<std::size_t>(tree->count - index - 1));
@@ -99,6 +155,7 @@ NxoParamTree* nxoParamTreeNew()
     tree->count = 0;
     tree->capacity = 0;
     tree->entries = nullptr;
+    tree->nameIndex = nullptr;
     if (grow(tree) != nxoNoErr) {
         nxoFreePtr(tree);
         return nullptr;
@@ -126,6 +183,7 @@ void nxoParamTreeDispose(NxoParamTree* tree, int recursive)
             freeValue(e.type, e.value);
         }
     }
+    dropIndex(tree);
     nxoFreePtr(tree->entries);
     nxoFreePtr(tree);
 }
@@ -154,6 +212,12 @@ int nxoParamTreeFind(const NxoParamTree* tree, const char* name)
 {
     if (name == nullptr)
         return -1;
+    if (tree != nullptr) {
+        if (const NameIndex* index = nameIndex(tree)) {
+            const auto found = index->find(name);
+            return found != index->end() ? found->second : -1;
+        }
+    }
     for (int i = 0; i < nxoParamTreeCount(tree); ++i) {
         if (std::strcmp(tree->entries[i].name, name) == 0)
             return i;
@@ -202,6 +266,7 @@ NxoErr nxoParamTreeSet(NxoParamTree* tree, const char* name, int type, NxoParamV
         }
         index = tree->count++;
         tree->entries[index] = NxoParamEntry{nameCopy, 0, 0};
+        indexAppended(tree, index);
     }
 
     NxoParamEntry& e = tree->entries[index];

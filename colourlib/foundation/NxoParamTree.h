@@ -33,9 +33,12 @@ struct NxoParamTree {
     int count;
     int capacity;
     NxoParamEntry* entries;
+    // Positions of the entries by name, made by the first look-up in a
+    // large tree and dropped when an entry is taken out (null meanwhile).
+    void* nameIndex;
 };
 
-// Slots added whenever the entry array is full.
+// Slots added when the entry array is full (at least; a large array doubles).
 constexpr int nxoParamTreeGrowth = 20;
 
 // Null when out of memory.

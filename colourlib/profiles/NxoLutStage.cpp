@@ -1,5 +1,6 @@
 #include "profiles/NxoLutStage.h"
 
+#include "colour/NxoSignatures.h"
 #include "foundation/numerics/NxoFixed.h"
 #include "profiles/NxoPerceptualBlack.h"
 #include "profiles/NxoProfileCore.h"
@@ -205,6 +206,21 @@ void checkMatrix(NxoLutRecord* r, int matrixChannels)
         r->matrixFlag = 0;
 }
 
+// The table's channel counts must be those of the spaces the stage joins:
+// the data colour space and the PCS (the output device space of a link).
+NxoErr checkChannels(const NxoLutRecord& r, const NxoProfileHeader& header)
+{
+    const std::uint32_t device = nxoProfileSpaceSignature(header.colorSpace);
+    const std::uint32_t pcs = nxoProfileSpaceSignature(header.pcs);
+    const std::uint32_t input = r.forward ? device : pcs;
+    const std::uint32_t output = r.forward ? pcs : device;
+    if (r.inputs != nxoChannelCount(input))
+        return nxoErrLutInputChannels;
+    if (r.outputs != nxoChannelCount(output))
+        return nxoErrLutOutputChannels;
+    return nxoNoErr;
+}
+
 template <typename Profile>
 NxoErr lutTagForIntent(const Profile* profile, std::uint32_t wanted, std::uint32_t* signature,
                        int (*find)(const Profile*, std::uint32_t))
@@ -263,8 +279,13 @@ NxoErr setupLutStage(NxoLutRecord* r, Profile* profile, int direction, int inten
         err = parsePipeline(r, d, size, type == mAB);
         matrixChannels = type == mAB ? r->outputs : r->inputs;
     } else {
-        return nxoNoErr;
+        // A table the engine cannot read would pass its input through as if
+        // it were the other side's colour.
+        return nxoErrUnexpectedTagType;
     }
+    if (err != nxoNoErr)
+        return err;
+    err = checkChannels(*r, profile->state.header);
     if (err != nxoNoErr)
         return err;
     checkMatrix(r, matrixChannels);
@@ -439,11 +460,6 @@ NxoErr evalLutStage(const Stage* stage, const std::uint16_t* in, std::uint16_t* 
     if (stage == nullptr || in == nullptr || out == nullptr || stage->profile == nullptr)
         return nxoErrBadArgument;
     const NxoLutRecord& r = stage->block.lut;
-    if (r.inputs == 0) {
-        // A tag of a type the engine does not read: the words pass.
-        std::memmove(out, in, sizeof(std::uint16_t) * nxoMaxStageChannels);
-        return nxoNoErr;
-    }
     if (r.table) {
         const bool scaleBlack = !singleProfile && r.version2;
         return evalTable(r, stageSpaces(stage, sides), in, out, sides, scaleBlack);

@@ -6,7 +6,9 @@
 // counts of 1 to 10, grids of at least 2 points, tables of at least 2
 // entries, element offsets and sizes inside the tag, and an 'A2B' tag of
 // type 'mAB ' or a table, a 'B2A' tag of type 'mBA ' or a table (20005
-// otherwise).
+// otherwise, for tags of any other type too). The table's input and output
+// counts must be those of the profile's spaces on its two sides (6021 for
+// the input count, 6022 for the output count).
 #pragma once
 
 #include "profiles/NxoStage.h"

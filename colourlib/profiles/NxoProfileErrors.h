@@ -16,15 +16,20 @@ constexpr NxoErr nxoErrNotProfile = 5013;       // no 'acsp' at byte 36
 constexpr NxoErr nxoErrTagRange = 5015;         // a byte range outside the tag
 // Engine checks of a profile by class: the code plus 0 'scnr', 1 'mntr',
 // 2 'prtr', 3 'spac', 4 'abst', 5 'link'.
-constexpr NxoErr nxoErrClassPcs = 5030;           // PCS neither 'XYZ ' nor 'Lab '
-constexpr NxoErr nxoErrClassSpace = 5040;         // a data colour space the class does not allow
-constexpr NxoErr nxoErrClassTag = 5050;           // a tag the class needs is missing
-constexpr NxoErr nxoErrProfileWrite = 5067;       // writing failed before the first byte
-constexpr NxoErr nxoErrStageKind = 6001;          // unrecognised stage kind
-constexpr NxoErr nxoErrChainSpace = 6003;         // a profile's space does not continue the chain
-constexpr NxoErr nxoErrTooManyStages = 6010;      // a chain would need more than 10 stages
-constexpr NxoErr nxoErrLutMatrixChannels = 6021;  // a lookup-table matrix needs three channels
-constexpr NxoErr nxoErrLutOutputChannels = 6022;  // channel count does not fit the output curves
+constexpr NxoErr nxoErrClassPcs = 5030;      // PCS neither 'XYZ ' nor 'Lab '
+constexpr NxoErr nxoErrClassSpace = 5040;    // a data colour space the class does not allow
+constexpr NxoErr nxoErrClassTag = 5050;      // a tag the class needs is missing
+constexpr NxoErr nxoErrProfileWrite = 5067;  // writing failed before the first byte
+constexpr NxoErr nxoErrStageKind = 6001;     // unrecognised stage kind
+constexpr NxoErr nxoErrChainSpace = 6003;    // a profile's space does not continue the chain
+constexpr NxoErr nxoErrTooManyStages = 6010; // a chain would need more than 10 stages
+// A lookup table's matrix needs three channels, or the table's input count
+// is not that of the space it takes.
+constexpr NxoErr nxoErrLutMatrixChannels = 6021;
+constexpr NxoErr nxoErrLutInputChannels = 6021;
+// Channel count does not fit the output curves, or the table's output count
+// is not that of the space it yields.
+constexpr NxoErr nxoErrLutOutputChannels = 6022;
 constexpr NxoErr nxoErrLutIntent = 8001;          // intent not supported by a lookup-table stage
 constexpr NxoErr nxoErrUnexpectedTagType = 20005; // a tag's type or contents do not fit what is read
 constexpr NxoErr nxoErrNoProfile = 20703;         // null handle given to a tag writer

@@ -1,12 +1,20 @@
-// The whole transform of three input channels sampled once on a grid, for
-// runs of pixels: each pixel then costs one tetrahedral interpolation
-// instead of a walk through every stage.
+// The whole transform of one, three or four input channels sampled once on a
+// grid, for runs of pixels: each pixel then costs one simplex interpolation
+// (a line, a tetrahedron, or a 4-simplex of the cube's Kuhn split) instead of
+// a walk through every stage.
 //
-// The grid's points are the same on all three axes and are placed where the
-// transform bends: half of them evenly, half by how far its output moves
-// along the neutral axis (so dark colours, where tone curves are steepest,
-// get more of them). Every point is an 8-bit value (a multiple of 257), so
-// 8-bit pixels made of points give exactly what the stages give.
+// Each axis places its points where the transform bends along it: a third of
+// them evenly, a third by how far the output moves along the neutral axis
+// and a third by how far it moves along that channel alone (so dark
+// colours, where tone curves are steepest, get more of them). Every point is
+// an 8-bit value (a multiple of 257), so 8-bit pixels made of points give
+// exactly what the stages give.
+//
+// The grid's error is measured when it is sampled: at the centres of cells
+// spread over the whole grid it is compared with the stages, as a colour
+// difference the caller gives. A grid that
+// misses the bound is sampled again with more points per axis; when the
+// densest one misses too, the grid is unusable and runs take the stages.
 #pragma once
 
 #include "foundation/NxoResult.h"
@@ -19,34 +27,66 @@
 #include <memory>
 #include <vector>
 
-constexpr int nxoRunGridPoints = 40;
+constexpr int nxoRunGridMaxInputs = 4;
 // Fractions of a cell in the interpolation weights.
 constexpr int nxoRunGridFractionBits = 14;
 
+// Where one input value falls: the offset of its cell's first node in the
+// node words, and the fraction of the cell (0 to 1 << nxoRunGridFractionBits).
+struct NxoRunGridCell {
+    std::uint32_t offset;
+    std::uint32_t fraction;
+};
+
+struct NxoRunGridAxis {
+    // The input word of each point, rising from 0 to 65535.
+    std::vector<int> points;
+    // Per input word and per 8-bit value.
+    std::vector<NxoRunGridCell> cellOfWord;
+    std::array<NxoRunGridCell, 256> cellOfByte{};
+};
+
+// The difference between two results of the transform (output words), in
+// the bound's unit.
+using NxoRunGridDifference = std::function<double(const std::uint16_t*, const std::uint16_t*)>;
+
+// How far the grid may miss the stages: at worst and on average over the
+// cells tested.
+struct NxoRunGridBound {
+    double worst;
+    double mean;
+    NxoRunGridDifference difference;
+};
+
 struct NxoRunGrid {
-    // false when some node could not be evaluated: runs then take the stages.
+    // false when no grid met the bound or some node could not be evaluated:
+    // runs then take the stages.
     bool usable = false;
     // The transform's single-profile flag when the grid was sampled.
     std::int32_t singleProfile = 0;
+    int inputs = 0;
     int outputs = 0;
     bool labOutput = false;
-    // The input word of each point along an axis, rising from 0 to 65535.
-    std::array<int, nxoRunGridPoints> points{};
-    // Per input word and per 8-bit value: the cell (high 16 bits) and the
-    // fraction of it (low 16 bits, 0 to 1 << nxoRunGridFractionBits).
-    std::vector<std::uint32_t> cellOfWord;
-    std::array<std::uint32_t, 256> cellOfByte{};
-    // outputs words per node, red slowest, blue fastest.
+    // What the test of the sampled grid found (the bound's unit).
+    double worstError = 0.0;
+    double meanError = 0.0;
+    std::array<NxoRunGridAxis, nxoRunGridMaxInputs> axes;
+    // Node words between neighbouring points of each axis.
+    std::array<std::uint32_t, nxoRunGridMaxInputs> strides{};
+    // outputs words per node, input 0 slowest.
     std::vector<std::uint16_t> nodes;
     // 8-bit runs of a matrix/TRC pair take this instead where it exists.
     std::unique_ptr<NxoMatrixShaperRun> matrixShaper8;
 };
 
-// Samples exact (three input words to outputs output words) at every node.
-// The grid is unusable when exact fails anywhere or outputs is outside
-// 1..10; null without memory.
-NxoRunGrid* nxoNewRunGrid(int outputs, bool labOutput, std::int32_t singleProfile,
-                          const std::function<NxoErr(const std::uint16_t*, std::uint16_t*)>& exact);
+using NxoRunGridExact = std::function<NxoErr(const std::uint16_t*, std::uint16_t*)>;
+
+// Samples exact (inputs words to outputs words) at every node of the
+// smallest grid that meets bound. The grid is unusable when none does, when
+// exact fails anywhere, or for inputs other than 1, 3 and 4 and outputs
+// outside 1..10; null without memory.
+NxoRunGrid* nxoNewRunGrid(int inputs, int outputs, bool labOutput, std::int32_t singleProfile,
+                          const NxoRunGridBound& bound, const NxoRunGridExact& exact);
 void nxoDeleteRunGrid(NxoRunGrid* grid);
 // count pixels through a usable grid: 8-bit bytes (read as b * 257, written
 // as the high byte, or word / 257 for Lab) or 16-bit words; strides count

@@ -8,12 +8,26 @@
 // a colorimetric input or output space adds a conversion stage at that end.
 //
 // Intents: 0 perceptual, 1 media-relative, 2 saturation, 3 absolute
-// colorimetric, 1028 perceptual with media-white scaling; -1 in the intent
-// array takes the profile header's intent. Intent 4 (media-relative with
-// black-point compensation) is refused with 8001 by this engine.
+// colorimetric, 4 media-relative with black-point compensation, 1028
+// perceptual with media-white scaling; -1 in the intent array takes the
+// profile header's intent.
 //
 // Both handle variants have their own transform type and operations (names
 // ending in W); a transform is built, applied and deleted with one variant.
+//
+// Where the results differ from LittleCMS's by design (the oracle tests keep
+// these out of their comparisons):
+// - Absolute colorimetric: a version-2 profile's colours are scaled by its
+//   'wtpt'; LittleCMS takes a version-2 display profile's media white as D50
+//   and gives the media-relative result.
+// - Tables of four or more inputs are interpolated multilinearly over all
+//   corners; LittleCMS blends two tetrahedral interpolations along the last
+//   input (about 0.1 CIEDE2000 mean on Ghostscript's CMYK profiles).
+// - Perceptual: a version-2 profile's PCS black is scaled to the version-4
+//   perceptual reference black and back, which LittleCMS does not do.
+// - Saturation: LittleCMS applies black-point compensation when a version-4
+//   profile is involved; the engine compensates only for intent 4
+//   (Ghostscript's default_cmyk.icc to sRGB: 3.0 CIEDE2000 mean).
 #pragma once
 
 #include "profiles/NxoStage.h"

@@ -1,16 +1,39 @@
 #include "profiles/NxoTransformApply.h"
 
 #include "colour/NxoColorimetricHub.h"
+#include "colour/NxoColourDifference.h"
 #include "colour/NxoSignatures.h"
 #include "profiles/NxoEngineProfileApi.h"
 #include "profiles/NxoPixelEncodings.h"
 #include "profiles/NxoRunGrid.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace {
+
+NxoTransform* createTransformLike(const NxoTransform*)
+{
+    return nxoCreateTransform();
+}
+
+NxoTransformW* createTransformLike(const NxoTransformW*)
+{
+    return nxoCreateTransformW();
+}
+
+void deleteTransformLike(NxoTransform* t)
+{
+    nxoDeleteTransform(t);
+}
+
+void deleteTransformLike(NxoTransformW* t)
+{
+    nxoDeleteTransformW(t);
+}
 
 constexpr std::uint32_t lab = nxoSig('L', 'a', 'b', ' ');
 
@@ -136,17 +159,71 @@ std::unique_ptr<NxoMatrixShaperRun> matrixShaperRunOf(const Transform* t)
                                  source.adaptation != 0 ? source.adaptationMatrix : nullptr);
 }
 
+NxoErr buildTransform(NxoTransform* t, std::uint32_t out, NxoProfile** profile, const std::int16_t* intent)
+{
+    return nxoBuildTransform(t, 0, out, 1, profile, intent);
+}
+
+NxoErr buildTransform(NxoTransformW* t, std::uint32_t out, NxoProfileW** profile, const std::int16_t* intent)
+{
+    return nxoBuildTransformW(t, 0, out, 1, profile, intent);
+}
+
+// CIE94 between two colours given as words of a colorimetric space.
+double colourDifference(std::uint32_t space, const std::uint16_t* a, const std::uint16_t* b)
+{
+    double x[3];
+    double y[3];
+    nxoDecodeEngineColor16(space, a, x);
+    nxoDecodeEngineColor16(space, b, y);
+    return nxoCIE94(space, x, y);
+}
+
+// How far a grid may miss the stages: as a colour difference (CIE94) of the
+// two results, read as Lab through the last profile where the output is a
+// device space; where nothing reads it, in 8-bit steps of the words.
+template <typename Transform>
+NxoRunGridBound runGridBound(const Transform* t)
+{
+    constexpr double worst = 0.25;
+    constexpr double mean = 0.01;
+    const std::uint32_t space = t->outputSpace;
+    if (nxoIsColorimetricSignature(space))
+        return {worst, mean,
+                [space](const std::uint16_t* a, const std::uint16_t* b) { return colourDifference(space, a, b); }};
+    const auto& last = t->stages[std::min<int>(t->stageCount, nxoMaxTransformStages) - 1];
+    auto profile = last.profile;
+    const std::int16_t relative = 1;
+    const std::shared_ptr<Transform> meter(createTransformLike(t), [](Transform* m) { deleteTransformLike(m); });
+    if (last.direction == 1 && profile != nullptr && meter != nullptr
+        && buildTransform(meter.get(), lab, &profile, &relative) == nxoNoErr)
+        return {worst, mean, [meter](const std::uint16_t* a, const std::uint16_t* b) {
+                    std::uint16_t x[nxoMaxStageChannels] = {};
+                    std::uint16_t y[nxoMaxStageChannels] = {};
+                    translateEx(a, x, meter.get(), 2, 0);
+                    translateEx(b, y, meter.get(), 2, 0);
+                    return colourDifference(lab, x, y);
+                }};
+    const int outputs = channelsOf(space);
+    return {worst, mean, [outputs](const std::uint16_t* a, const std::uint16_t* b) {
+                int steps = 0;
+                for (int k = 0; k < outputs; ++k)
+                    steps = std::max(steps, std::abs(a[k] - b[k]));
+                return steps / 256.0;
+            }};
+}
+
 // The grid that stands for the whole transform in runs of pixels, sampled
 // on first use; null where runs take the stages one pixel at a time: other
-// than three input channels, a stage callback or neutral grey (both act on
-// each pixel), words that are not aligned, or a node the stages refuse
-// (the run then reports that pixel's error as before). Single pixels and
-// values always take the stages, whose results the grid approximates
-// between its nodes.
+// than one, three or four input channels, a stage callback or neutral grey
+// (both act on each pixel), words that are not aligned, a node the stages
+// refuse (the run then reports that pixel's error as before), or no grid
+// that meets the bound. Single pixels and values always take the stages,
+// whose results the grid approximates between its nodes.
 template <typename Transform>
 const NxoRunGrid* runGridOf(const Transform* t, int format, const void* in, void* out)
 {
-    if (channelsOf(t->inputSpace) != 3 || t->stageCallback != nullptr || t->neutralGray != 0)
+    if (t->stageCallback != nullptr || t->neutralGray != 0)
         return nullptr;
     if (format != 1
         && (reinterpret_cast<std::uintptr_t>(in) % alignof(std::uint16_t) != 0
@@ -162,9 +239,11 @@ const NxoRunGrid* runGridOf(const Transform* t, int format, const void* in, void
         mutableT->runGrid = nullptr;
     }
     if (t->runGrid == nullptr) {
-        mutableT->runGrid = nxoNewRunGrid(
-            channelsOf(t->outputSpace), t->outputSpace == lab, t->singleProfile,
-            [t](const std::uint16_t* words, std::uint16_t* result) { return translateEx(words, result, t, 2, 0); });
+        mutableT->runGrid =
+            nxoNewRunGrid(channelsOf(t->inputSpace), channelsOf(t->outputSpace), t->outputSpace == lab,
+                          t->singleProfile, runGridBound(t), [t](const std::uint16_t* words, std::uint16_t* result) {
+                              return translateEx(words, result, t, 2, 0);
+                          });
         if (t->runGrid != nullptr && t->runGrid->usable)
             mutableT->runGrid->matrixShaper8 = matrixShaperRunOf(t);
     }
@@ -198,6 +277,37 @@ NxoErr translatePixels(const Transform* t, const void* in, void* out, std::size_
     }
     for (std::size_t i = 0; i < count; ++i) {
         const NxoErr err = translateEx(source + i * inStride, destination + i * outStride, t, format, 0);
+        if (err != nxoNoErr)
+            return err;
+    }
+    return nxoNoErr;
+}
+
+// Colours as doubles in runs: encoded a block at a time, through the run
+// grid as 16-bit words, decoded.
+template <typename Transform>
+NxoErr translateValueRun(const Transform* t, const double* in, double* out, std::size_t count)
+{
+    if (count == 0)
+        return nxoNoErr;
+    if (t == nullptr || in == nullptr || out == nullptr || !fitsPixel(t->inputSpace) || !fitsPixel(t->outputSpace))
+        return nxoErrBadArgument;
+    constexpr std::size_t block = 256;
+    const int inChannels = channelsOf(t->inputSpace);
+    const int outChannels = channelsOf(t->outputSpace);
+    std::uint16_t words[block * nxoMaxStageChannels];
+    std::uint16_t results[block * nxoMaxStageChannels];
+    for (std::size_t done = 0; done < count; done += block) {
+        const std::size_t n = std::min(block, count - done);
+        const double* from = in + done * static_cast<std::size_t>(inChannels);
+        for (std::size_t i = 0; i < n; ++i)
+            nxoEncodeEngineColor16(t->inputSpace, from + i * static_cast<std::size_t>(inChannels),
+                                   words + i * static_cast<std::size_t>(inChannels));
+        const NxoErr err = translatePixels(t, words, results, n, inChannels, outChannels, 0, 0, 2, true);
+        double* to = out + done * static_cast<std::size_t>(outChannels);
+        for (std::size_t i = 0; i < n; ++i)
+            nxoDecodeEngineColor16(t->outputSpace, results + i * static_cast<std::size_t>(outChannels),
+                                   to + i * static_cast<std::size_t>(outChannels));
         if (err != nxoNoErr)
             return err;
     }
@@ -304,6 +414,16 @@ NxoErr nxoTranslateValueArray(const NxoTransform* transform, const double* value
 NxoErr nxoTranslateValueArrayW(const NxoTransformW* transform, const double* values, double* out)
 {
     return translateValues(transform, values, out);
+}
+
+NxoErr nxoTranslateValueRun(const NxoTransform* transform, const double* in, double* out, std::size_t count)
+{
+    return translateValueRun(transform, in, out, count);
+}
+
+NxoErr nxoTranslateValueRunW(const NxoTransformW* transform, const double* in, double* out, std::size_t count)
+{
+    return translateValueRun(transform, in, out, count);
 }
 
 NxoErr nxoTranslateColor(const NxoTransform* transform, std::uint32_t inSpace, const double* values,

@@ -41,10 +41,12 @@ NxoErr nxoApplyLastStageOutputW(const void* in, void* out, const NxoTransformW* 
 // channels (extra channels are neither read nor written). The channel
 // counts must be the transform's (20003 otherwise, and for null buffers or
 // negative counts); a count of 0 does nothing. The first error ends the
-// run. Runs of three input channels go through a grid of the whole
-// transform sampled on the first run (NxoRunGrid.h): on its points they
-// equal single pixels, between them they differ by interpolation; with a
-// stage callback or neutral grey they take the stages pixel by pixel.
+// run. Runs of one, three or four input channels go through a grid of the
+// whole transform sampled on the first run (NxoRunGrid.h): on its points
+// they equal single pixels, between them they differ by interpolation,
+// within a bound measured when the grid is sampled (a transform no grid
+// meets takes the stages); with a stage callback or neutral grey they take
+// the stages pixel by pixel.
 NxoErr nxoTranslatePixels(const NxoTransform* transform, const void* unused, const void* in, void* out,
                           std::size_t count, int inChannels, int outChannels, int inExtra, int outExtra, int format);
 NxoErr nxoTranslatePixelsW(const NxoTransformW* transform, const void* unused, const void* in, void* out,
@@ -55,6 +57,10 @@ NxoErr nxoTranslateValues(const NxoTransform* transform, const double* values, d
 NxoErr nxoTranslateValuesW(const NxoTransformW* transform, const double* values, double* out);
 NxoErr nxoTranslateValueArray(const NxoTransform* transform, const double* values, double* out);
 NxoErr nxoTranslateValueArrayW(const NxoTransformW* transform, const double* values, double* out);
+// count colours as doubles, each as nxoTranslateValues takes and gives
+// them, through the run grid of nxoTranslatePixels (16-bit words).
+NxoErr nxoTranslateValueRun(const NxoTransform* transform, const double* in, double* out, std::size_t count);
+NxoErr nxoTranslateValueRunW(const NxoTransformW* transform, const double* in, double* out, std::size_t count);
 // Doubles in the given spaces, which must have the transform's channel
 // counts; nothing (0) for a null transform or output.
 NxoErr nxoTranslateColor(const NxoTransform* transform, std::uint32_t inSpace, const double* values,

@@ -1,6 +1,9 @@
 // Colour-space signatures: counts, names, ranges and clamping.
 #include "colour/NxoColourErrors.h"
 #include "colour/NxoSignatures.h"
+// The file-type table spells its codes with the same helper: both headers
+// compile together.
+#include "foundation/NxoFileTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,8 @@
 #include <string>
 
 namespace {
+
+static_assert(nxoSigLab == 0x4C616220u && nxoFourCC("TEXT") == 0x54455854u);
 
 TEST(NxoSignatures, ChannelCounts)
 {

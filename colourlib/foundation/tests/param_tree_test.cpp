@@ -22,10 +22,10 @@ TEST(ParamTree, EntriesKeepOrderAndSameNameReplacesInPlace)
     Tree tree = newTree();
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(tree->capacity, nxoParamTreeGrowth);
-    for (int i = 0; i < 45; ++i) // grows twice
+    for (int i = 0; i < 45; ++i) // grows twice, doubling
         ASSERT_EQ(nxoParamSetInt(tree.get(), ("n" + std::to_string(i)).c_str(), i), nxoNoErr);
     EXPECT_EQ(nxoParamTreeCount(tree.get()), 45);
-    EXPECT_EQ(tree->capacity, 60);
+    EXPECT_EQ(tree->capacity, 80);
     ASSERT_EQ(nxoParamSetText(tree.get(), "n3", "three"), nxoNoErr);
     EXPECT_EQ(nxoParamTreeFind(tree.get(), "n3"), 3);
     EXPECT_EQ(nxoParamTreeTypeOf(tree.get(), "n3"), nxoParamString);
@@ -42,6 +42,30 @@ TEST(ParamTree, EntriesKeepOrderAndSameNameReplacesInPlace)
     EXPECT_STREQ(nxoParamTreeEntryName(tree.get(), 0), "n1");
     EXPECT_EQ(nxoParamTreeDelete(tree.get(), "n0"), nxoErrNoSuchEntry);
     EXPECT_EQ(nxoParamTreeDetach(tree.get(), "absent"), nxoErrNoSuchEntry);
+}
+
+// Large trees find names through an index: it follows appends, replacements
+// and removals (which move later entries up).
+TEST(ParamTree, LargeTreesFindEveryNameAfterAppendsAndRemovals)
+{
+    Tree tree = newTree();
+    constexpr int count = 2000;
+    const auto name = [](int i) { return "entry " + std::to_string(i); };
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(nxoParamSetInt(tree.get(), name(i).c_str(), i), nxoNoErr);
+        ASSERT_EQ(nxoParamTreeFind(tree.get(), name(i).c_str()), i);
+    }
+    ASSERT_EQ(nxoParamSetInt(tree.get(), name(7).c_str(), -7), nxoNoErr);
+    EXPECT_EQ(nxoParamTreeCount(tree.get()), count);
+    EXPECT_EQ(nxoParamTreeValueOf(tree.get(), name(7).c_str()), -7);
+    ASSERT_EQ(nxoParamTreeDelete(tree.get(), name(10).c_str()), nxoNoErr);
+    EXPECT_EQ(nxoParamTreeFind(tree.get(), name(10).c_str()), -1);
+    EXPECT_EQ(nxoParamTreeFind(tree.get(), name(9).c_str()), 9);
+    EXPECT_EQ(nxoParamTreeFind(tree.get(), name(11).c_str()), 10);
+    EXPECT_EQ(nxoParamTreeFind(tree.get(), name(count - 1).c_str()), count - 2);
+    ASSERT_EQ(nxoParamSetInt(tree.get(), name(10).c_str(), 10), nxoNoErr);
+    EXPECT_EQ(nxoParamTreeFind(tree.get(), name(10).c_str()), count - 1);
+    EXPECT_EQ(nxoParamTreeFind(tree.get(), "entry"), -1);
 }
 
 TEST(ParamTree, NullTreeAnswersAsEmpty)

@@ -53,7 +53,8 @@ LabMeter::LabMeter(cmsHPROFILE profile, cmsUInt32Number deviceType)
 
 LabMeter::~LabMeter()
 {
-    cmsDeleteTransform(transform_);
+    if (transform_ != nullptr)
+        cmsDeleteTransform(transform_);
 }
 
 cmsCIELab LabMeter::operator()(const std::uint16_t* device) const

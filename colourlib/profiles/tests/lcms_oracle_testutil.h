@@ -53,6 +53,8 @@ public:
     ~LabMeter();
     LabMeter(const LabMeter&) = delete;
     LabMeter& operator=(const LabMeter&) = delete;
+    // false when LittleCMS cannot read the profile's colours.
+    bool usable() const { return transform_ != nullptr; }
     cmsCIELab operator()(const std::uint16_t* device) const;
 
 private:

@@ -187,9 +187,12 @@ TEST_P(LutOracle, StagesMatchLittleCms)
             ASSERT_EQ(nxoNewStage(&stage), nxoNoErr);
             stage->kind = nxoStageKindLut;
             const NxoErr err = nxoSetupLutStage(&stage->block.lut, profile, direction, number - '0');
-            if (err == nxoErrUnexpectedTagType || err == nxoErrBadArgument) {
+            if (err == nxoErrUnexpectedTagType || err == nxoErrBadArgument || err == nxoErrLutInputChannels
+                || err == nxoErrLutOutputChannels) {
                 // A tag whose elements overlap each other is refused: colord's
-                // named-colour profiles have M curves running into the matrix.
+                // named-colour profiles have M curves running into the matrix;
+                // so is a table whose channels are not those of the profile's
+                // spaces (a made seed's).
                 std::printf("refused %s %08x\n", GetParam().c_str(), tag);
                 nxoFreeStage(stage);
                 continue;

@@ -1,6 +1,6 @@
 // Lookup-table stages on small tables made here: tag choice by intent, the
 // version-2 Lab words, the matrix rules, grid layout, and refusal of tags
-// whose counts do not fit.
+// whose counts do not fit the tag or the profile's spaces.
 #include "profiles/NxoLutStage.h"
 #include "profiles/NxoTagByteOrder.h"
 
@@ -185,9 +185,38 @@ TEST(LutStage, RefusesTablesThatDoNotFit)
     Bytes shortTables = mft2(3, 3, 2, nullptr, [](int) { return std::uint16_t(0); });
     nxoPoke16(shortTables.data(), 50, 4000);
     cases.push_back({"output tables past the tag", shortTables, a2b0});
+    Bytes xyzType(20, 0);
+    nxoPoke32(xyzType.data(), 0, nxoSig('X', 'Y', 'Z', ' '));
+    cases.push_back({"a tag of type 'XYZ '", xyzType, a2b0});
     for (const Case& c : cases) {
         TableStage t(rgb, lab, c.tag, c.data);
         EXPECT_EQ(t.setup(0, 0), nxoErrUnexpectedTagType) << c.what;
+    }
+}
+
+TEST(LutStage, ChannelCountsMustBeThoseOfTheProfileSpaces)
+{
+    const std::uint32_t cmyk = nxoSig('C', 'M', 'Y', 'K');
+    const std::uint32_t b2a0 = nxoSig('B', '2', 'A', '0');
+    const auto zero = [](int) { return std::uint16_t(0); };
+    struct Case {
+        const char* what;
+        std::uint32_t space;
+        std::uint32_t tag;
+        Bytes data;
+        NxoErr expected;
+    };
+    const Case cases[] = {
+        {"RGB into Lab", rgb, a2b0, mft2(3, 3, 2, nullptr, zero), nxoNoErr},
+        {"CMYK into Lab", cmyk, a2b0, gridOnly({2, 2, 2, 2}, 3), nxoNoErr},
+        {"four inputs in an RGB profile", rgb, a2b0, gridOnly({2, 2, 2, 2}, 3), nxoErrLutInputChannels},
+        {"three inputs in a CMYK profile", cmyk, a2b0, mft2(3, 3, 2, nullptr, zero), nxoErrLutInputChannels},
+        {"four outputs into Lab", rgb, a2b0, mft2(3, 4, 2, nullptr, zero), nxoErrLutOutputChannels},
+        {"three outputs into CMYK", cmyk, b2a0, mft2(3, 3, 2, nullptr, zero), nxoErrLutOutputChannels},
+    };
+    for (const Case& c : cases) {
+        TableStage t(c.space, lab, c.tag, c.data);
+        EXPECT_EQ(t.setup(c.tag == b2a0 ? 1 : 0, 0), c.expected) << c.what;
     }
 }
 

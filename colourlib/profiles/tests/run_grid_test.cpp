@@ -63,16 +63,36 @@ std::vector<Word> singlePixels(const NxoTransform* t, const std::vector<Word>& i
     return out;
 }
 
-// Random pixels whose channels are drawn from values.
+// Random pixels of three channels, each drawn from its own values.
 template <typename Word>
-std::vector<Word> randomPixels(std::size_t count, const std::vector<int>& values)
+std::vector<Word> randomPixels(std::size_t count, const std::vector<std::vector<int>>& values)
 {
     std::vector<Word> v(3 * count);
     std::mt19937 random(5);
-    std::uniform_int_distribution<std::size_t> pick(0, values.size() - 1);
-    for (Word& w : v)
-        w = static_cast<Word>(values[pick(random)]);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const std::vector<int>& axis = values[i % 3];
+        std::uniform_int_distribution<std::size_t> pick(0, axis.size() - 1);
+        v[i] = static_cast<Word>(axis[pick(random)]);
+    }
     return v;
+}
+
+template <typename Word>
+std::vector<Word> randomPixels(std::size_t count, const std::vector<int>& values)
+{
+    return randomPixels<Word>(count, std::vector<std::vector<int>>(3, values));
+}
+
+// The grid's points on each axis, as words or as bytes.
+std::vector<std::vector<int>> gridPoints(const NxoRunGrid& grid, int divisor)
+{
+    std::vector<std::vector<int>> points;
+    for (int j = 0; j < 3; ++j) {
+        points.emplace_back();
+        for (int w : grid.axes[static_cast<std::size_t>(j)].points)
+            points.back().push_back(w / divisor);
+    }
+    return points;
 }
 
 std::vector<int> allUpTo(int top)
@@ -102,16 +122,17 @@ TEST(RunGrid, PointsOfTheGridGiveWhatSinglePixelsGive)
         Chain chain(c.destination, c.intent);
         run(chain.t, std::vector<std::uint16_t>(3), c.outChannels);
         ASSERT_NE(chain.t->runGrid, nullptr) << nameOf(c);
-        ASSERT_TRUE(chain.t->runGrid->usable) << nameOf(c);
-        const std::vector<int> words(chain.t->runGrid->points.begin(), chain.t->runGrid->points.end());
-        const auto in16 = randomPixels<std::uint16_t>(2000, words);
+        if (!chain.t->runGrid->usable) {
+            // No grid met the bound: runs take the stages.
+            const auto in = randomPixels<std::uint16_t>(500, allUpTo(65535));
+            EXPECT_EQ(run(chain.t, in, c.outChannels), singlePixels(chain.t, in, c.outChannels)) << nameOf(c);
+            continue;
+        }
+        const auto in16 = randomPixels<std::uint16_t>(2000, gridPoints(*chain.t->runGrid, 1));
         EXPECT_EQ(run(chain.t, in16, c.outChannels), singlePixels(chain.t, in16, c.outChannels)) << nameOf(c);
         if (chain.t->runGrid->matrixShaper8 != nullptr)
             continue;
-        std::vector<int> bytes;
-        for (int w : words)
-            bytes.push_back(w / 257);
-        const auto in8 = randomPixels<std::uint8_t>(2000, bytes);
+        const auto in8 = randomPixels<std::uint8_t>(2000, gridPoints(*chain.t->runGrid, 257));
         EXPECT_EQ(run(chain.t, in8, c.outChannels), singlePixels(chain.t, in8, c.outChannels)) << nameOf(c);
     }
 }
@@ -193,10 +214,7 @@ TEST(RunGrid, LabRunsPackBytesLikeSinglePixels)
     ASSERT_EQ(nxoBuildTransformFromFiles(t, 0, nxoSig('L', 'a', 'b', ' '), 1, &spec, &relative), nxoNoErr);
     run(t, std::vector<std::uint8_t>(3), 3);
     ASSERT_NE(t->runGrid, nullptr);
-    std::vector<int> bytes;
-    for (int w : t->runGrid->points)
-        bytes.push_back(w / 257);
-    const auto in = randomPixels<std::uint8_t>(2000, bytes);
+    const auto in = randomPixels<std::uint8_t>(2000, gridPoints(*t->runGrid, 257));
     EXPECT_EQ(run(t, in, 3), singlePixels(t, in, 3));
     nxoDeleteTransform(t);
 }

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <unordered_set>
 #include <sys/stat.h>
 
 namespace huemaro::sim {
@@ -321,13 +323,12 @@ std::shared_ptr<const Simulation> Simulation::fromJson(const nlohmann::json& roo
     for (size_t k = 0; k < displays.size(); ++k)
         sim->displays_.push_back(display(Fields(displays[k], "displays[" + std::to_string(k) + "]", origin), k));
     const json& instruments = top.array("instruments");
+    std::unordered_set<std::string> hardwarePaths;
     for (size_t k = 0; k < instruments.size(); ++k) {
         const Fields f(instruments[k], "instruments[" + std::to_string(k) + "]", origin);
         sim->instruments_.push_back(instrument(f, static_cast<int>(sim->displays_.size())));
-        for (size_t other = 0; other < k; ++other) {
-            if (sim->instruments_[other].hardwarePath == sim->instruments_.back().hardwarePath)
-                f.fail(f.place("hardwarePath"), "used twice");
-        }
+        if (!hardwarePaths.insert(sim->instruments_.back().hardwarePath).second)
+            f.fail(f.place("hardwarePath"), "used twice");
     }
     if (top.has("ambient")) {
         const Fields ambient = top.child("ambient");
