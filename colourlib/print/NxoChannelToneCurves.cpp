@@ -39,6 +39,21 @@ bool isPercent(double v)
     return v >= 0.0 && v <= 100.0; // false for NaN
 }
 
+// Calls visit(ch) for the chosen channels below the signature's channel
+// count until one returns a code.
+template <typename Visit>
+NxoErr forChosenChannels(const NxoToneCurves& curves, int channel, Visit visit)
+{
+    if (!validChannelChoice(channel))
+        return nxoErrBadArgument;
+    const int channels = curves.activeChannels();
+    for (int ch = 0; ch < channels; ++ch)
+        if (chosen(ch, channel))
+            if (NxoErr err = visit(ch))
+                return err;
+    return nxoNoErr;
+}
+
 NxoErr initCurves(NxoToneCurves& curves, std::int32_t kind, NxoSignature signature, int count, int channel)
 {
     curves.format = nxoToneCurveFormat;
@@ -193,12 +208,7 @@ double NxoToneCurves::baseValue(int channel, double at) const
 
 NxoErr NxoToneCurves::update(int channel)
 {
-    if (!validChannelChoice(channel))
-        return nxoErrBadArgument;
-    const int channels = activeChannels();
-    for (int ch = 0; ch < channels; ++ch) {
-        if (!chosen(ch, channel))
-            continue;
+    return forChosenChannels(*this, channel, [this](int ch) -> NxoErr {
         const int count = pointCount[ch];
         if (NxoErr err = nxoToneCurvePointsCheck(count, x[ch], y[ch]))
             return err;
@@ -219,8 +229,8 @@ NxoErr NxoToneCurves::update(int channel)
         } else if (kind == nxoToneCurveLinear) {
             std::copy_n(r, count, residual[0][ch]);
         }
-    }
-    return nxoNoErr;
+        return nxoNoErr;
+    });
 }
 
 double NxoToneCurves::evaluate(double at, int channel) const
@@ -291,17 +301,13 @@ NxoErr NxoToneCurves::applyInverse16(const std::uint16_t* source, std::uint16_t*
 
 NxoErr NxoToneCurves::resetToBase(int channel)
 {
-    if (!validChannelChoice(channel))
-        return nxoErrBadArgument;
-    const int channels = activeChannels();
-    for (int ch = 0; ch < channels; ++ch) {
-        if (!chosen(ch, channel))
-            continue;
+    const NxoErr err = forChosenChannels(*this, channel, [this](int ch) {
         const int count = std::clamp<int>(pointCount[ch], 0, nxoToneCurveMaxPoints);
         for (int j = 0; j < count; ++j)
             y[ch][j] = baseValue(ch, x[ch][j]);
-    }
-    return update(channel);
+        return nxoNoErr;
+    });
+    return err ? err : update(channel);
 }
 
 NxoErr NxoToneCurves::write(NxoParamTree* tree) const
