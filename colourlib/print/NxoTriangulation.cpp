@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -248,6 +249,48 @@ NxoErr setUpFacet(const NxoTriangulation* t, NxoFacet* f, const std::int16_t* ve
     return setPlane(t, f);
 }
 
+// The centre of the 4-D simplex p_0 + c, c solving (p_i - p_0) . c =
+// |p_i - p_0|^2 / 2 by elimination with partial pivoting; false for a
+// pivot that vanishes.
+bool centre4(const double* points, double* centre)
+{
+    double m[4][5];
+    for (int i = 0; i < 4; ++i) {
+        double sq = 0.0;
+        for (int c = 0; c < 4; ++c) {
+            m[i][c] = points[(i + 1) * 4 + c] - points[c];
+            sq += m[i][c] * m[i][c];
+        }
+        m[i][4] = sq / 2.0;
+    }
+    for (int col = 0; col < 4; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < 4; ++r)
+            if (std::fabs(m[r][col]) > std::fabs(m[pivot][col]))
+                pivot = r;
+        if (!(std::fabs(m[pivot][col]) > 0.0))
+            return false;
+        if (pivot != col)
+            for (int c = col; c < 5; ++c)
+                std::swap(m[col][c], m[pivot][c]);
+        for (int r = col + 1; r < 4; ++r) {
+            const double f = m[r][col] / m[col][col];
+            for (int c = col; c < 5; ++c)
+                m[r][c] -= f * m[col][c];
+        }
+    }
+    double x[4];
+    for (int r = 3; r >= 0; --r) {
+        double v = m[r][4];
+        for (int c = r + 1; c < 4; ++c)
+            v -= m[r][c] * x[c];
+        x[r] = v / m[r][r];
+    }
+    for (int c = 0; c < 4; ++c)
+        centre[c] = points[c] + x[c];
+    return std::isfinite(x[0] + x[1] + x[2] + x[3]);
+}
+
 // The circumsphere of k points given by patch index, its squared radius
 // measured to the first.
 NxoErr sphereOf(const NxoTriangulation* t, int k, const std::int16_t* patches, double* centre, double* radiusSq)
@@ -256,9 +299,11 @@ NxoErr sphereOf(const NxoTriangulation* t, int k, const std::int16_t* patches, d
     double points[(maxN + 1) * maxN];
     for (int i = 0; i < k; ++i)
         copy(n, pointOf(t, patches[i]), points + i * n);
-    const NxoErr err = nxoCircumcenter(n, k, points, centre);
-    if (err != nxoNoErr)
-        return err;
+    if (!(n == 4 && k == 5 && centre4(points, centre))) {
+        const NxoErr err = nxoCircumcenter(n, k, points, centre);
+        if (err != nxoNoErr)
+            return err;
+    }
     *radiusSq = distSq(n, centre, points);
     return std::isfinite(*radiusSq) ? nxoNoErr : nxoErrSingularMatrix;
 }
@@ -298,24 +343,30 @@ void setSide(const NxoTriangulation* t, NxoFacet* f, int side, int opposite, con
     s.radiusSq = radiusSq;
 }
 
-// Links the n + 1 facets of one simplex with its sphere.
+// Links the n + 1 facets of one simplex with its sphere. Each facet's side
+// of the simplex is that of the simplex vertex it lacks: the same for every
+// pair the facet is in, so it is set at its first pair.
 void linkSimplex(const NxoTriangulation* t, NxoFacet* const* facets, const double* centre, double radiusSq)
 {
     const int n = t->dimension;
+    int sides[maxN + 1];
+    for (int i = 0; i <= n; ++i)
+        sides[i] = -1;
+    const auto sideOf = [&](int i, NxoFacet* f, int extra) {
+        if (sides[i] < 0) {
+            sides[i] = nxoFacetSignedDistance(f, pointOf(t, extra)) > 0.0 ? positive : negative;
+            setSide(t, f, sides[i], extra, centre, radiusSq);
+        }
+        return sides[i];
+    };
     for (int i = 0; i <= n; ++i)
         for (int j = i + 1; j <= n; ++j) {
             NxoFacet* a = facets[i];
             NxoFacet* b = facets[j];
             int inA = 0, inB = 0;
             missingPositions(a, b, &inA, &inB);
-            const int extraB = b->vertices[inB];
-            const int sideA = nxoFacetSignedDistance(a, pointOf(t, extraB)) > 0.0 ? positive : negative;
-            setSide(t, a, sideA, extraB, centre, radiusSq);
-            a->sides[sideA].neighbours[inA] = b;
-            const int extraA = a->vertices[inA];
-            const int sideB = nxoFacetSignedDistance(b, pointOf(t, extraA)) > 0.0 ? positive : negative;
-            setSide(t, b, sideB, extraA, centre, radiusSq);
-            b->sides[sideB].neighbours[inB] = a;
+            a->sides[sideOf(i, a, b->vertices[inB])].neighbours[inA] = b;
+            b->sides[sideOf(j, b, a->vertices[inA])].neighbours[inB] = a;
         }
 }
 
@@ -409,6 +460,7 @@ private:
     NxoErr insertDelaunay(int p);
     NxoErr insertHull(int p);
     NxoErr newSimplex(NxoFacet* f, int p);
+    NxoErr coneBorders(int p);
     NxoErr finish();
 
     bool walk(const double* x, SideRef* found);
@@ -651,15 +703,9 @@ NxoErr Builder::insertDelaunay(int p)
     }
     if (!removed_.empty())
         hint_ = t_->facets;
-    table_.reset(borders_.size() * static_cast<std::size_t>(n_));
-    created_.clear();
-    for (const SideRef& b : borders_) {
-        const NxoErr err = newSimplex(b.facet, p);
-        if (err != nxoNoErr)
-            return err;
-    }
-    for (NxoFacet* f : created_)
-        pushFront(t_, f);
+    const NxoErr err = coneBorders(p);
+    if (err != nxoNoErr)
+        return err;
     if (!created_.empty())
         hint_ = created_.back();
     return nxoNoErr;
@@ -718,6 +764,12 @@ NxoErr Builder::insertHull(int p)
         if ((isOpen(f, positive) && d > t_->tolerance) || (isOpen(f, negative) && d < -t_->tolerance))
             borders_.push_back({f, d > 0.0 ? positive : negative});
     }
+    return coneBorders(p);
+}
+
+// A new simplex of p with every border facet; the new facets join the list.
+NxoErr Builder::coneBorders(int p)
+{
     table_.reset(borders_.size() * static_cast<std::size_t>(n_));
     created_.clear();
     for (const SideRef& b : borders_) {
