@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,6 +34,30 @@ constexpr double eps = nxoZeroThreshold;
 constexpr double duplicateDistSq = nxoZeroThreshold;
 constexpr int positive = 0;
 constexpr int negative = 1;
+
+// Short loops for the n <= 10 values of a point: the library's vector
+// kernels sum pairwise for long spectra, which costs here.
+double dot(int n, const double* a, const double* b)
+{
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += a[i] * b[i];
+    return sum;
+}
+
+double distSq(int n, const double* a, const double* b)
+{
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += (a[i] - b[i]) * (a[i] - b[i]);
+    return sum;
+}
+
+void copy(int n, const double* from, double* to)
+{
+    for (int i = 0; i < n; ++i)
+        to[i] = from[i];
+}
 
 const double* pointOf(const NxoTriangulation* t, int patch)
 {
@@ -66,11 +91,27 @@ bool strictlyOn(double d, int side)
 
 // ---- facets ----
 
+// A facet from the pool, or a new block with its arrays laid out behind
+// the record.
 NxoFacet* takeFacet(NxoTriangulation* t)
 {
     if (t->poolCount > 0)
         return t->pool[--t->poolCount];
-    return static_cast<NxoFacet*>(nxoAllocPtr(sizeof(NxoFacet)));
+    const auto n = static_cast<std::size_t>(t->dimension);
+    auto* block = static_cast<unsigned char*>(
+        nxoAllocPtr(sizeof(NxoFacet) + n * (3 * sizeof(double) + 2 * sizeof(NxoFacet*) + sizeof(std::int16_t))));
+    if (!block)
+        return nullptr;
+    auto* f = reinterpret_cast<NxoFacet*>(block);
+    auto* values = reinterpret_cast<double*>(block + sizeof(NxoFacet));
+    f->normal = values;
+    f->sides[0].centre = values + n;
+    f->sides[1].centre = values + 2 * n;
+    auto* links = reinterpret_cast<NxoFacet**>(values + 3 * n);
+    f->sides[0].neighbours = links;
+    f->sides[1].neighbours = links + n;
+    f->vertices = reinterpret_cast<std::int16_t*>(links + 2 * n);
+    return f;
 }
 
 void unlinkFacet(NxoTriangulation* t, NxoFacet* f)
@@ -103,6 +144,55 @@ void pushFront(NxoTriangulation* t, NxoFacet* f)
     t->facets = f;
 }
 
+void setNormal(const NxoTriangulation* t, NxoFacet* f, const double* normal, const double* p0)
+{
+    const int n = t->dimension;
+    const double length = std::sqrt(dot(n, normal, normal));
+    for (int i = 0; i < n; ++i)
+        f->normal[i] = normal[i] / length;
+    f->offset = dot(n, f->normal, p0);
+}
+
+double det3(const double* r0, const double* r1, const double* r2, int skip)
+{
+    int c[3];
+    for (int i = 0, k = 0; i < 4; ++i)
+        if (i != skip)
+            c[k++] = i;
+    return r0[c[0]] * (r1[c[1]] * r2[c[2]] - r1[c[2]] * r2[c[1]])
+           - r0[c[1]] * (r1[c[0]] * r2[c[2]] - r1[c[2]] * r2[c[0]])
+           + r0[c[2]] * (r1[c[0]] * r2[c[1]] - r1[c[1]] * r2[c[0]]);
+}
+
+// The 4-D plane from the cofactors of the first row, which the rows
+// p_i - p_0 fix: the first column of the inverse is their vector over the
+// determinant (first row . cofactors). Where the inversion could be near
+// its limit (a determinant within 1e-3 of zero against the cofactors'
+// length, or edges below 1e-3) the literal inversion decides instead.
+bool planeByCofactors(const NxoTriangulation* t, NxoFacet* f, const double* rows, const double* p0)
+{
+    double cofactor[4];
+    for (int i = 0; i < 4; ++i)
+        cofactor[i] = (i % 2 ? -1.0 : 1.0) * det3(rows + 4, rows + 8, rows + 12, i);
+    const double length = std::sqrt(dot(4, cofactor, cofactor));
+    for (int i = 1; i < 4; ++i)
+        if (!(dot(4, rows + 4 * i, rows + 4 * i) >= 1e-6))
+            return false;
+    double det = 0.0;
+    for (int j = 0; j < 4; ++j) {
+        det += cofactor[j];
+        if (det == 0.0)
+            continue; // the inversion fails on an exact zero too
+        if (!(std::fabs(det) >= 1e-3 * length))
+            return false;
+        for (double& c : cofactor)
+            c /= det;
+        setNormal(t, f, cofactor, p0);
+        return true;
+    }
+    return false;
+}
+
 // The plane through the facet's points: the first row of the matrix starts
 // at zero and gets 1.0 in entries 0, 1, ... until the matrix (the other rows
 // p_i - p_0) inverts; the normal is the inverse's first column.
@@ -115,6 +205,8 @@ NxoErr setPlane(const NxoTriangulation* t, NxoFacet* f)
         m[j] = 0.0;
     for (int i = 1; i < n; ++i)
         nxoVecSub(n, pointOf(t, f->vertices[i]), p0, m + i * n);
+    if (n == 4 && planeByCofactors(t, f, m, p0))
+        return nxoNoErr;
     NxoErr err = nxoErrSingularMatrix;
     double inv[maxN * maxN];
     for (int j = 0; j < n && err != nxoNoErr; ++j) {
@@ -123,13 +215,13 @@ NxoErr setPlane(const NxoTriangulation* t, NxoFacet* f)
     }
     if (err != nxoNoErr)
         return err;
+    double normal[maxN];
     for (int i = 0; i < n; ++i)
-        f->normal[i] = inv[i * n];
-    const double length = nxoVecNorm(n, f->normal);
+        normal[i] = inv[i * n];
+    const double length = std::sqrt(dot(n, normal, normal));
     if (!(length > 0.0) || !std::isfinite(length))
         return nxoErrSingularMatrix;
-    nxoVecScale(n, f->normal, 1.0 / length, f->normal);
-    f->offset = nxoVecDot(n, f->normal, p0);
+    setNormal(t, f, normal, p0);
     return nxoNoErr;
 }
 
@@ -149,12 +241,54 @@ NxoErr setUpFacet(const NxoTriangulation* t, NxoFacet* f, const std::int16_t* ve
     for (NxoFacetSide& side : f->sides) {
         side.opposite = -1;
         side.radiusSq = nxoInfinity;
-        for (NxoFacet*& neighbour : side.neighbours)
-            neighbour = nullptr;
+        for (int k = 0; k < n; ++k)
+            side.neighbours[k] = nullptr;
     }
     f->marks[0] = f->marks[1] = 0;
     f->next = f->previous = nullptr;
     return setPlane(t, f);
+}
+
+// The centre of the 4-D simplex p_0 + c, c solving (p_i - p_0) . c =
+// |p_i - p_0|^2 / 2 by elimination with partial pivoting; false for a
+// pivot that vanishes.
+bool centre4(const double* points, double* centre)
+{
+    double m[4][5];
+    for (int i = 0; i < 4; ++i) {
+        double sq = 0.0;
+        for (int c = 0; c < 4; ++c) {
+            m[i][c] = points[(i + 1) * 4 + c] - points[c];
+            sq += m[i][c] * m[i][c];
+        }
+        m[i][4] = sq / 2.0;
+    }
+    for (int col = 0; col < 4; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < 4; ++r)
+            if (std::fabs(m[r][col]) > std::fabs(m[pivot][col]))
+                pivot = r;
+        if (!(std::fabs(m[pivot][col]) > 0.0))
+            return false;
+        if (pivot != col)
+            for (int c = col; c < 5; ++c)
+                std::swap(m[col][c], m[pivot][c]);
+        for (int r = col + 1; r < 4; ++r) {
+            const double f = m[r][col] / m[col][col];
+            for (int c = col; c < 5; ++c)
+                m[r][c] -= f * m[col][c];
+        }
+    }
+    double x[4];
+    for (int r = 3; r >= 0; --r) {
+        double v = m[r][4];
+        for (int c = r + 1; c < 4; ++c)
+            v -= m[r][c] * x[c];
+        x[r] = v / m[r][r];
+    }
+    for (int c = 0; c < 4; ++c)
+        centre[c] = points[c] + x[c];
+    return std::isfinite(x[0] + x[1] + x[2] + x[3]);
 }
 
 // The circumsphere of k points given by patch index, its squared radius
@@ -164,11 +298,13 @@ NxoErr sphereOf(const NxoTriangulation* t, int k, const std::int16_t* patches, d
     const int n = t->dimension;
     double points[(maxN + 1) * maxN];
     for (int i = 0; i < k; ++i)
-        nxoVecCopy(n, pointOf(t, patches[i]), points + i * n);
-    const NxoErr err = nxoCircumcenter(n, k, points, centre);
-    if (err != nxoNoErr)
-        return err;
-    *radiusSq = nxoVecDistSq(n, centre, points);
+        copy(n, pointOf(t, patches[i]), points + i * n);
+    if (!(n == 4 && k == 5 && centre4(points, centre))) {
+        const NxoErr err = nxoCircumcenter(n, k, points, centre);
+        if (err != nxoNoErr)
+            return err;
+    }
+    *radiusSq = distSq(n, centre, points);
     return std::isfinite(*radiusSq) ? nxoNoErr : nxoErrSingularMatrix;
 }
 
@@ -203,28 +339,34 @@ void setSide(const NxoTriangulation* t, NxoFacet* f, int side, int opposite, con
 {
     NxoFacetSide& s = f->sides[side];
     s.opposite = static_cast<std::int16_t>(opposite);
-    nxoVecCopy(t->dimension, centre, s.centre);
+    copy(t->dimension, centre, s.centre);
     s.radiusSq = radiusSq;
 }
 
-// Links the n + 1 facets of one simplex with its sphere.
+// Links the n + 1 facets of one simplex with its sphere. Each facet's side
+// of the simplex is that of the simplex vertex it lacks: the same for every
+// pair the facet is in, so it is set at its first pair.
 void linkSimplex(const NxoTriangulation* t, NxoFacet* const* facets, const double* centre, double radiusSq)
 {
     const int n = t->dimension;
+    int sides[maxN + 1];
+    for (int i = 0; i <= n; ++i)
+        sides[i] = -1;
+    const auto sideOf = [&](int i, NxoFacet* f, int extra) {
+        if (sides[i] < 0) {
+            sides[i] = nxoFacetSignedDistance(f, pointOf(t, extra)) > 0.0 ? positive : negative;
+            setSide(t, f, sides[i], extra, centre, radiusSq);
+        }
+        return sides[i];
+    };
     for (int i = 0; i <= n; ++i)
         for (int j = i + 1; j <= n; ++j) {
             NxoFacet* a = facets[i];
             NxoFacet* b = facets[j];
             int inA = 0, inB = 0;
             missingPositions(a, b, &inA, &inB);
-            const int extraB = b->vertices[inB];
-            const int sideA = nxoFacetSignedDistance(a, pointOf(t, extraB)) > 0.0 ? positive : negative;
-            setSide(t, a, sideA, extraB, centre, radiusSq);
-            a->sides[sideA].neighbours[inA] = b;
-            const int extraA = a->vertices[inA];
-            const int sideB = nxoFacetSignedDistance(b, pointOf(t, extraA)) > 0.0 ? positive : negative;
-            setSide(t, b, sideB, extraA, centre, radiusSq);
-            b->sides[sideB].neighbours[inB] = a;
+            a->sides[sideOf(i, a, b->vertices[inB])].neighbours[inA] = b;
+            b->sides[sideOf(j, b, a->vertices[inA])].neighbours[inB] = a;
         }
 }
 
@@ -262,6 +404,7 @@ public:
         std::size_t h = 1469598103934665603ull;
         for (int i = 0; i < n; ++i)
             h = (h ^ static_cast<std::uint16_t>(key[i])) * 1099511628211ull;
+        h ^= h >> 29;
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = h & mask;; i = (i + 1) & mask) {
             Slot& s = slots_[i];
@@ -317,6 +460,7 @@ private:
     NxoErr insertDelaunay(int p);
     NxoErr insertHull(int p);
     NxoErr newSimplex(NxoFacet* f, int p);
+    NxoErr coneBorders(int p);
     NxoErr finish();
 
     bool walk(const double* x, SideRef* found);
@@ -342,7 +486,7 @@ bool Builder::insideSide(NxoFacet* f, int side, const double* x, double d) const
 {
     if (isOpen(f, side))
         return strictlyOn(d, side);
-    return nxoVecDistSq(n_, x, f->sides[side].centre) < f->sides[side].radiusSq;
+    return distSq(n_, x, f->sides[side].centre) < f->sides[side].radiusSq;
 }
 
 void Builder::mark(NxoFacet* f, int side)
@@ -444,12 +588,12 @@ bool Builder::scanForCavity(const double* x, SideRef* found)
 bool Builder::isDuplicate(const NxoFacet* f, int side, const double* x) const
 {
     for (int k = 0; k < n_; ++k)
-        if (nxoVecDistSq(n_, x, pointOf(t_, f->vertices[k])) < duplicateDistSq)
+        if (distSq(n_, x, pointOf(t_, f->vertices[k])) < duplicateDistSq)
             return true;
     const int opposite = f->sides[side].opposite;
     const int behind = f->sides[1 - side].opposite;
     for (int v : {opposite, behind})
-        if (v >= 0 && nxoVecDistSq(n_, x, pointOf(t_, v)) < duplicateDistSq)
+        if (v >= 0 && distSq(n_, x, pointOf(t_, v)) < duplicateDistSq)
             return true;
     return false;
 }
@@ -559,15 +703,9 @@ NxoErr Builder::insertDelaunay(int p)
     }
     if (!removed_.empty())
         hint_ = t_->facets;
-    table_.reset(borders_.size() * static_cast<std::size_t>(n_));
-    created_.clear();
-    for (const SideRef& b : borders_) {
-        const NxoErr err = newSimplex(b.facet, p);
-        if (err != nxoNoErr)
-            return err;
-    }
-    for (NxoFacet* f : created_)
-        pushFront(t_, f);
+    const NxoErr err = coneBorders(p);
+    if (err != nxoNoErr)
+        return err;
     if (!created_.empty())
         hint_ = created_.back();
     return nxoNoErr;
@@ -626,6 +764,12 @@ NxoErr Builder::insertHull(int p)
         if ((isOpen(f, positive) && d > t_->tolerance) || (isOpen(f, negative) && d < -t_->tolerance))
             borders_.push_back({f, d > 0.0 ? positive : negative});
     }
+    return coneBorders(p);
+}
+
+// A new simplex of p with every border facet; the new facets join the list.
+NxoErr Builder::coneBorders(int p)
+{
     table_.reset(borders_.size() * static_cast<std::size_t>(n_));
     created_.clear();
     for (const SideRef& b : borders_) {
@@ -732,8 +876,8 @@ NxoErr Builder::finish()
                 const NxoErr err = sphereOf(t_, n_, f->vertices, f->sides[side].centre, &f->sides[side].radiusSq);
                 if (err != nxoNoErr)
                     return err;
-                for (NxoFacet*& neighbour : f->sides[side].neighbours)
-                    neighbour = nullptr;
+                for (int k = 0; k < n_; ++k)
+                    f->sides[side].neighbours[k] = nullptr;
                 ++boundary;
             }
     }
@@ -800,7 +944,7 @@ NxoErr readPoints(const TestChartDataInterface* set, NxoTriangulation* t)
 
 double nxoFacetSignedDistance(const NxoFacet* facet, const double* point)
 {
-    return nxoVecDot(facet->dimension, facet->normal, point) - facet->offset;
+    return dot(facet->dimension, facet->normal, point) - facet->offset;
 }
 
 int nxoFacetCount(const NxoTriangulation* triangulation)
@@ -876,8 +1020,8 @@ void nxoTriangulationPurge(NxoTriangulation* triangulation)
             retireFacet(triangulation, f);
         } else {
             for (NxoFacetSide& side : f->sides)
-                for (NxoFacet*& neighbour : side.neighbours)
-                    neighbour = nullptr;
+                for (int k = 0; k < f->dimension; ++k)
+                    side.neighbours[k] = nullptr;
         }
         f = next;
     }

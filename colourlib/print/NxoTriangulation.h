@@ -35,17 +35,19 @@ struct NxoFacet;
 // One side of a facet's hyperplane.
 struct NxoFacetSide {
     std::int16_t opposite; // the simplex's remaining patch, -1 for an open side
-    double centre[nxoTriangulationMaxChannels];
-    double radiusSq; // 3.4e38 until a sphere is set
-    NxoFacet* neighbours[nxoTriangulationMaxChannels];
+    double* centre;        // n values
+    double radiusSq;       // 3.4e38 until a sphere is set
+    NxoFacet** neighbours; // n entries
 };
 
+// One block each, its arrays (n entries, n = the triangulation's dimension)
+// behind the record.
 struct NxoFacet {
     std::int16_t dimension;
-    std::int16_t vertices[nxoTriangulationMaxChannels];
-    double normal[nxoTriangulationMaxChannels]; // unit length
-    double offset;                              // signed distance = normal . x - offset
-    NxoFacetSide sides[2];                      // [0] positive, [1] negative
+    std::int16_t* vertices; // sorted ascending
+    double* normal;         // unit length
+    double offset;          // signed distance = normal . x - offset
+    NxoFacetSide sides[2];  // [0] positive, [1] negative
     NxoFacet* next;
     NxoFacet* previous;
     // Marks of the insertion that last found a side in its cavity.
