@@ -11,6 +11,9 @@ namespace CalvoraDevice {
 
 namespace {
 
+// The code of a scan that stopped on a cancel.
+constexpr int kMeasurementCancelled = -1023;
+
 // A position attribute of the first colour of the first measurement.
 float positionOf(const std::vector<Measurement>& measurements, const char* key)
 {
@@ -52,6 +55,7 @@ void VUIODeviceController::measure()
     command.setIntArgumentForKey(rowToScan, kCVDeviceVuiOCmdArgChartRowToScan);
     command.setIntArgumentForKey(numberOfMeasurementsPerSpot, kCVDeviceVuiOCmdArgChartNumberOfMeasurementsPerSpot);
     sendCommand(command);
+    measureInFlight = true;
 }
 
 int VUIODeviceController::illuminationMode()
@@ -120,8 +124,23 @@ void VUIODeviceController::setLowResolutionScan(bool low)
 void VUIODeviceController::cancelScan()
 {
     setStep(kStepCancelling, true);
-    if (deviceUsable())
-        sendCommand(Command(kCVDeviceCommandCancelMeasure));
+    if (!deviceUsable())
+        return;
+    const Command cancel(kCVDeviceCommandCancelMeasure);
+    // While a row is scanned, its own answer (cancelled or measured) ends the
+    // scan: the cancel's prompt answer must not switch the foil off under it.
+    if (measureInFlight)
+        device()->sendCommand(cancel);
+    else
+        sendCommand(cancel);
+}
+
+void VUIODeviceController::finishCancel()
+{
+    cancelRequested = false;
+    setStep(kStepCancelled, false);
+    performStep();
+    notifyStepChanged();
 }
 
 void VUIODeviceController::beginCalibrateResponse(const Command&)
@@ -141,6 +160,14 @@ void VUIODeviceController::calibrateResponse(const Command&, int error)
 
 void VUIODeviceController::measureResponse(const Command&, const std::vector<Measurement>& measurements, int error)
 {
+    measureInFlight = false;
+    if (step() == kStepCancelling) {
+        // The row that ran when the cancel went out has ended.
+        if (error != 0 && error != kMeasurementCancelled)
+            notifyError(error);
+        finishCancel();
+        return;
+    }
     if (error != 0 || measurements.empty()) {
         notifyError(error);
         setStep(kStepError, true);
@@ -208,10 +235,8 @@ void VUIODeviceController::otherResponse(const Command& command, int error)
 
 void VUIODeviceController::cancelMeasureResponse(const Command&)
 {
-    cancelRequested = false;
-    setStep(kStepCancelled, false);
-    performStep();
-    notifyStepChanged();
+    if (step() == kStepCancelling)
+        finishCancel();
 }
 
 void VUIODeviceController::attributesChanged(const std::map<std::string, std::string>& changed)
