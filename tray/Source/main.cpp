@@ -1,7 +1,8 @@
-// "Huemaro Bellun Tray": the tray agent. One instance per program file and
+// "Huemaro Bellun Tray": the tray agent. One instance per program and
 // user, decided before anything is written; no notification area, no tray.
 #include "BrumoTrayApp.h"
 #include "BrumoTrayAppHelper.h"
+#include "BrumoSettings.h"
 #include "BrumoTrayLogger.h"
 #include "LogLine.h"
 #include "ProductStyle.h"
@@ -57,6 +58,9 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QLatin1String(TrayNames::kDesktopFileName));
     QCoreApplication::setOrganizationName(QStringLiteral("Calvora"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("calvora.com"));
+    // The settings service is made here, whatever the product: it writes the
+    // organisation's defaults of the keys the store lacks.
+    settingsInstance();
     installProductStyle();
     QTranslator translator;
     installTranslation(translator);
