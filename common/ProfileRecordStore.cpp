@@ -96,7 +96,8 @@ QString ProfileRecordStore::text(const QString& key) const
 QDateTime ProfileRecordStore::dateTime(const QString& key) const
 {
     const QVariant stored = settings.value(key);
-    if (!stored.isValid())
+    // No date, as a display that was never profiled has: nothing to report.
+    if (!stored.isValid() || (stored.type() == QVariant::String && stored.toString().trimmed().isEmpty()))
         return QDateTime();
     const QDateTime value = ProfileRecord::dateValue(stored);
     if (!value.isValid())

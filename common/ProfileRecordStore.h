@@ -43,7 +43,7 @@ public:
     void remove(const QString& key);
 
     QString text(const QString& key) const;
-    // Invalid when missing or unparsable (reported).
+    // Invalid when missing, empty or unparsable (only the last is reported).
     QDateTime dateTime(const QString& key) const;
     // A stored boolean ("true"/"false", or "1"/"0").
     bool boolean(const QString& key, bool defaultValue) const;

@@ -172,7 +172,12 @@ TEST_F(TrayProgram, StartsWithItsIconAndASecondStartLeavesTheFirstAlone)
 TEST_F(TrayProgram, AFirstStartWritesTheOrganisationsDefaultsAndWorksInItsTranslationsFolder)
 {
     startTrayHost();
+    // A display never profiled, and a reminder period that is no number.
+    writeRecord(QStringLiteral("screen"), QString(), 28);
+    settings()->setValue(QLatin1String(ProfileRecord::kReminder), QStringLiteral("two weeks"));
     QProcess* tray = startAndWaitForIcon();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains("two weeks"); }, kWaitMs)) << log().constData();
+    EXPECT_FALSE(log().contains("ProfileCreatedDate")) << log().constData();
     // The organisation-wide store, apart from the program's own.
     QSettings organisation(path("config/Calvora.conf"), QSettings::NativeFormat);
     const struct {

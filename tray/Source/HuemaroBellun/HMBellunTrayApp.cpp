@@ -6,8 +6,6 @@
 #include "ProductVariant.h"
 #include "ProfileRecordLayout.h"
 
-#include <QSettings>
-
 std::unique_ptr<BrumoNotification> HMBellunTrayApp::createNotification()
 {
     return std::make_unique<HMBellunBrumoNotification>();
@@ -30,7 +28,7 @@ void HMBellunTrayApp::buildPreferenceModels()
 
 int HMBellunTrayApp::commonReminderPeriod()
 {
-    return QSettings().value(QLatin1String(ProfileRecord::kReminder), 0).toInt();
+    return storedReminder(QString(), 0);
 }
 
 int HMBellunTrayApp::reminderPeriod(const QString&)
