@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 namespace {
 
@@ -313,4 +314,5 @@ int VUIODeviceController::nextStep()
     }
 }
 
+} // namespace Client
 } // namespace CalvoraDevice
