@@ -3,10 +3,10 @@
 // as the tray reads them each minute), the record manager's due list,
 // reading every record and adding one. The store lives in a temporary
 // XDG_CONFIG_HOME; the arguments after the benchmark's own are unused.
-#include "DeviceProfileRecordManager.h"
+#include "Common/DeviceProfileRecordManager.h"
 #include "ProfileRecordLayout.h"
 #include "ProfileRecordStore.h"
-#include "WizardBranchData.h"
+#include "Common/WizardBranchData.h"
 
 #include <QCoreApplication>
 #include <QSettings>
