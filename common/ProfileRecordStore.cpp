@@ -2,6 +2,10 @@
 
 #include "ProfileRecordLayout.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 #include <cmath>
 #include <limits>
 
@@ -32,7 +36,14 @@ ProfileRecordStore::ProfileRecordStore(const QString& organization, const QStrin
 
 bool ProfileRecordStore::beginGroup(const QString& name)
 {
-    const bool exists = settings.childGroups().contains(name, Qt::CaseSensitive);
+    // The child groups of each group are read once per state of the store:
+    // asking a group for them reads every record beneath it.
+    auto known = childGroupsOf.find(settings.group());
+    if (known == childGroupsOf.end()) {
+        const QStringList groups = settings.childGroups();
+        known = childGroupsOf.insert(settings.group(), QSet<QString>(groups.begin(), groups.end()));
+    }
+    const bool exists = known->contains(name);
     settings.beginGroup(name);
     ++depth;
     return exists;
@@ -64,21 +75,29 @@ bool ProfileRecordStore::contains(const QString& key) const
 
 void ProfileRecordStore::setValue(const QString& key, const QVariant& value)
 {
+    changed = true;
+    childGroupsOf.clear();
     settings.setValue(key, value);
 }
 
 void ProfileRecordStore::setFlag(const QString& key, bool value)
 {
+    changed = true;
+    childGroupsOf.clear();
     settings.setValue(key, ProfileRecord::flagText(value));
 }
 
 void ProfileRecordStore::setDateTime(const QString& key, const QDateTime& value)
 {
+    changed = true;
+    childGroupsOf.clear();
     settings.setValue(key, ProfileRecord::dateText(value));
 }
 
 void ProfileRecordStore::remove(const QString& key)
 {
+    changed = true;
+    childGroupsOf.clear();
     settings.remove(key);
 }
 
@@ -96,7 +115,8 @@ QString ProfileRecordStore::text(const QString& key) const
 QDateTime ProfileRecordStore::dateTime(const QString& key) const
 {
     const QVariant stored = settings.value(key);
-    if (!stored.isValid())
+    // No date, as a display that was never profiled has: nothing to report.
+    if (!stored.isValid() || (stored.type() == QVariant::String && stored.toString().trimmed().isEmpty()))
         return QDateTime();
     const QDateTime value = ProfileRecord::dateValue(stored);
     if (!value.isValid())
@@ -170,8 +190,26 @@ int ProfileRecordStore::wholeNumber(const QString& key) const
 
 void ProfileRecordStore::sync()
 {
+    if (!changed && hasSynced && stampOfFile() == synced)
+        return;
     settings.sync();
     reportStatus(settings);
+    childGroupsOf.clear();
+    changed = false;
+    synced = stampOfFile();
+    hasSynced = true;
+}
+
+ProfileRecordStore::FileStamp ProfileRecordStore::stampOfFile() const
+{
+    FileStamp stamp;
+    struct stat info {};
+    if (::stat(QFile::encodeName(settings.fileName()).constData(), &info) == 0) {
+        stamp.inode = info.st_ino;
+        stamp.size = info.st_size;
+        stamp.modifiedNs = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+    }
+    return stamp;
 }
 
 void ProfileRecordStore::setOtherStoreValue(const QString& application, const QString& key, const QString& value)

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
@@ -43,7 +45,7 @@ public:
     void remove(const QString& key);
 
     QString text(const QString& key) const;
-    // Invalid when missing or unparsable (reported).
+    // Invalid when missing, empty or unparsable (only the last is reported).
     QDateTime dateTime(const QString& key) const;
     // A stored boolean ("true"/"false", or "1"/"0").
     bool boolean(const QString& key, bool defaultValue) const;
@@ -56,7 +58,8 @@ public:
 
     // Writes this process's changes and takes in what other processes wrote
     // (the store merges both under its file lock). Reports a store that
-    // cannot be read or written.
+    // cannot be read or written. Without changes on either side it costs a
+    // stat, not a reading of every record.
     void sync();
 
     // Writes one text at the top level of another application's store of the
@@ -72,7 +75,24 @@ private:
     void reportWrongType(const QString& key, const QVariant& stored, const char* expected) const;
     void reportStatus(const QSettings& store) const;
 
+    // What identifies the file's content as last synced: a rewrite replaces
+    // the file, so its inode, size or time differs.
+    struct FileStamp {
+        unsigned long long inode = 0;
+        long long size = -1;
+        long long modifiedNs = 0;
+        bool operator==(const FileStamp& other) const
+        {
+            return inode == other.inode && size == other.size && modifiedNs == other.modifiedNs;
+        }
+    };
+    FileStamp stampOfFile() const;
+
     QSettings settings;
     Reporter report;
     int depth = 0;
+    bool changed = false; // set since the last sync
+    FileStamp synced;     // the file as the last sync left it
+    bool hasSynced = false;
+    QHash<QString, QSet<QString>> childGroupsOf; // by group path, since the last change
 };

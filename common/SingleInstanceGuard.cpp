@@ -3,6 +3,7 @@
 #include "SharedNames.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QLocalSocket>
 
 namespace {
@@ -60,6 +61,9 @@ void SingleInstanceGuard::listen()
 
 QString SingleInstanceGuard::keyForProgram(const QString& programFilePath)
 {
-    const QByteArray hash = QCryptographicHash::hash(programFilePath.toUtf8(), QCryptographicHash::Sha1);
+    // The program's name, not its path: an installed copy and a build tree's
+    // copy are the same program for the user.
+    const QString programName = QFileInfo(programFilePath).fileName();
+    const QByteArray hash = QCryptographicHash::hash(programName.toUtf8(), QCryptographicHash::Sha1);
     return QLatin1String(SharedNames::kApplicationName) + QLatin1Char('-') + QString::fromLatin1(hash.toHex().left(16));
 }

@@ -1,6 +1,6 @@
-// One running instance per program file and user: a lock file taken at once,
-// plus a local server that a start can probe when no lock can be taken (a
-// runtime folder without write access).
+// One running instance per program and user, wherever its file lies: a lock
+// file taken at once, plus a local server that a start can probe when no lock
+// can be taken (a runtime folder without write access).
 #pragma once
 
 #include <QLocalServer>
@@ -19,7 +19,8 @@ public:
     // Why this instance runs without a lock or server; empty when it has both.
     QString problem() const { return problemText; }
 
-    // The key for a program file: "HuemaroBellun-" and a hash of its path.
+    // The key for a program file: "HuemaroBellun-" and a hash of its file
+    // name (not of its folder).
     static QString keyForProgram(const QString& programFilePath);
 
 private:

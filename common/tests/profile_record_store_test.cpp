@@ -113,6 +113,12 @@ TEST_F(ProfileRecordStoreTest, ValuesOfTheWrongTypeGiveTheDefaultAndAReport)
             << reports.front().toStdString();
         EXPECT_TRUE(reports.front().contains(QStringLiteral("the default is used")));
     }
+
+    // An empty date is a display never profiled: no date, and nothing wrong.
+    store->setValue(QStringLiteral("ProfileCreatedDate"), QString());
+    reports.clear();
+    EXPECT_FALSE(store->dateTime(QStringLiteral("ProfileCreatedDate")).isValid());
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ProfileRecordStoreTest, AMissingOrUnreadableFileGivesDefaults)

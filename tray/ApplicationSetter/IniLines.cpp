@@ -30,9 +30,13 @@ bool IniLines::read(const QString& path, bool utf16)
     while (start < text.size()) {
         const int newline = text.indexOf(QLatin1Char('\n'), start);
         const int end = newline < 0 ? text.size() : newline;
+        // A CR belongs to the line end before an LF and to the file's end
+        // after the last line: either way it is written back as it was.
         const bool carriageReturn = end > start && text.at(end - 1) == QLatin1Char('\r');
         lines << text.mid(start, end - start - (carriageReturn ? 1 : 0));
-        endings << (newline < 0 ? QString() : carriageReturn ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+        endings << (newline < 0      ? (carriageReturn ? QStringLiteral("\r") : QString())
+                    : carriageReturn ? QStringLiteral("\r\n")
+                                     : QStringLiteral("\n"));
         start = end + 1;
     }
     return true;

@@ -296,15 +296,6 @@ void BrumoPreferencesView::onAllRejected()
 
 void BrumoPreferencesView::showOnDisplay()
 {
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    QScreen* screen = displayIndex >= 0 && displayIndex < screens.size() ? screens.at(displayIndex)
-                                                                         : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect whole = screen->geometry();
-        const QRect available = screen->availableGeometry();
-        move(available.left() + (whole.width() - width()) / 2, available.top() + (whole.height() - height()) / 2);
-    }
-    adjustSize();
     if (Utilities::productId() == 11) {
         ambientLightGroupWidget->hide();
         line_2->hide();
@@ -319,6 +310,16 @@ void BrumoPreferencesView::showOnDisplay()
     }
     model->load();
     showModelValues();
+    // Centred with the size it opens with, not the size it had last time.
+    adjustSize();
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QScreen* screen = displayIndex >= 0 && displayIndex < screens.size() ? screens.at(displayIndex)
+                                                                         : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect whole = screen->geometry();
+        const QRect available = screen->availableGeometry();
+        move(available.left() + (whole.width() - width()) / 2, available.top() + (whole.height() - height()) / 2);
+    }
     show();
     raise();
 }

@@ -157,6 +157,10 @@ protected:
     void rebuildReminderMenu(const QStringList& displayNames, const std::function<int(const QString&)>& periodFor);
     void addPreferencePair(BrumoPreferencesModel* model, BrumoPreferencesView* view);
     QIcon trayIconAt(int index) const { return trayIcons.value(index); }
+    // The "Reminder" in the group of the program's store ("" for the top
+    // level); fallback when missing, and when of another type, which the
+    // tray log reports once.
+    int storedReminder(const QString& group, int fallback);
 
     BrumoTrayLogger* trayLog;
     BrumoTrayAppHelper* appHelper;
@@ -173,6 +177,7 @@ private:
     void createTrayIcon();
     void watchPowerEvents();
     bool checkDisplayRecords();
+    void reportStoreProblem(const QString& problem);
     void updateTrayIcon();
     void showReprofileMessage();
     // Shows the balloon once the tray host has placed the icon.

@@ -80,12 +80,7 @@ bool BrumoTrayApp::checkDisplayRecords()
     currentStatus = kStatusCurrent;
     due.clear();
     ProfileRecordStore store(QCoreApplication::organizationName(), QCoreApplication::applicationName(),
-                             [this](const QString& problem) {
-                                 if (!reportedStoreProblems.contains(problem)) {
-                                     reportedStoreProblems.insert(problem);
-                                     trayLog->error(HUEMARO_SOURCE_POSITION, problem);
-                                 }
-                             });
+                             [this](const QString& problem) { reportStoreProblem(problem); });
     store.beginGroup(QLatin1String(ProfileRecord::kDevicesGroup));
     store.beginGroup(QLatin1String(ProfileRecord::kDisplaysGroup));
     const QStringList groups = store.childGroups();
@@ -213,9 +208,25 @@ void BrumoTrayApp::showBalloon(const QString& title, const QString& text, int ic
 
 int BrumoTrayApp::reminderPeriod(const QString& displayName)
 {
-    QSettings settings;
-    settings.beginGroup(ProfileRecord::displayGroupPath(displayName));
-    return settings.value(QLatin1String(ProfileRecord::kReminder), 28).toInt();
+    return storedReminder(ProfileRecord::displayGroupPath(displayName), 28);
+}
+
+int BrumoTrayApp::storedReminder(const QString& group, int fallback)
+{
+    ProfileRecordStore store(QCoreApplication::organizationName(), QCoreApplication::applicationName(),
+                             [this](const QString& problem) { reportStoreProblem(problem); });
+    if (!group.isEmpty())
+        store.beginGroup(group);
+    return store.integer(QLatin1String(ProfileRecord::kReminder), fallback);
+}
+
+void BrumoTrayApp::reportStoreProblem(const QString& problem)
+{
+    // Once each: the checks run every minute.
+    if (!reportedStoreProblems.contains(problem)) {
+        reportedStoreProblems.insert(problem);
+        trayLog->error(HUEMARO_SOURCE_POSITION, problem);
+    }
 }
 
 void BrumoTrayApp::updateReprofileStatus()
@@ -223,11 +234,8 @@ void BrumoTrayApp::updateReprofileStatus()
     QStringList names;
     for (BrumoPreferencesModel* model : qAsConst(models))
         names.append(model->displayName());
-    rebuildReminderMenu(names, [](const QString& name) {
-        QSettings settings;
-        settings.beginGroup(ProfileRecord::displayGroupPath(name));
-        return settings.value(QLatin1String(ProfileRecord::kReminder), 0).toInt();
-    });
+    rebuildReminderMenu(
+        names, [this](const QString& name) { return storedReminder(ProfileRecord::displayGroupPath(name), 0); });
 }
 
 void BrumoTrayApp::rebuildReminderMenu(const QStringList& displayNames,

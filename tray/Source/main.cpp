@@ -1,6 +1,7 @@
-// "Huemaro Bellun Tray": the tray agent. One instance per program file and
+// "Huemaro Bellun Tray": the tray agent. One instance per program and
 // user, decided before anything is written; no notification area, no tray.
 #include "Source/BrumoTrayApp.h"
+#include "Common/BrumoSettings.h"
 #include "Common/BrumoTrayAppHelper.h"
 #include "Common/BrumoTrayLogger.h"
 #include "LibraryLogRoute.h"
@@ -59,6 +60,9 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QLatin1String(TrayNames::kDesktopFileName));
     QCoreApplication::setOrganizationName(QStringLiteral("Calvora"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("calvora.com"));
+    // The settings service is made here, whatever the product: it writes the
+    // organisation's defaults of the keys the store lacks.
+    settingsInstance();
     installProductStyle();
     QTranslator translator;
     installTranslation(translator);

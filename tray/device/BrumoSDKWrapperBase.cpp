@@ -16,8 +16,11 @@ inline namespace HuemaroTray {
 namespace {
 
 const char kSourceName[] = "HuemaroBellunTray";
-// The only device name the layer observes, whatever type it addresses.
-const char kObservedDevice[] = "vud3";
+// Every device name the layer addresses: it hears the answers of each.
+const char* const kObservedDevices[] = {"vud3", "Vu Display", "Vu Pro", "Huemaro"};
+// The types the layer addresses, each with a queue of its own.
+const int kAddressedTypes[] = {DialSpectrophotometer,     VuDisplayColorimeter,      VuDisplayColorimeterType2,
+                               VuDisplayColorimeterType3, HandheldSpectrophotometer, DisplayColorimeter};
 
 CVStringRef constText(const char* text)
 {
@@ -99,14 +102,40 @@ CVDeviceRef BrumoSDKWrapperBase::getDeviceByType(int type)
 
 void BrumoSDKWrapperBase::registerWithCentre()
 {
-    CVDeviceCenterRegisterDeviceObserver(frameworkCentre(), this, constText(kObservedDevice),
-                                         &BrumoSDKWrapperBase::deviceObserverCallback);
+    for (const char* name : kObservedDevices)
+        CVDeviceCenterRegisterDeviceObserver(frameworkCentre(), this, constText(name),
+                                             &BrumoSDKWrapperBase::deviceObserverCallback);
+}
+
+int BrumoSDKWrapperBase::registerResponseObservers()
+{
+    int result = 0;
+    for (const char* name : kObservedDevices) {
+        const int registeredName = CVDeviceCenterRegisterCommandResponseObserver(
+            frameworkCentre(), this, constText(name), &BrumoSDKWrapperBase::commandResponseCallback, observerOption);
+        if (result == 0)
+            result = registeredName;
+    }
+    return result;
 }
 
 void BrumoSDKWrapperBase::unregisterFromCentre()
 {
-    CVDeviceCenterUnregisterDeviceObserver(frameworkCentre(), this, constText(kObservedDevice));
-    CVDeviceCenterUnregisterCommandResponseObserver(frameworkCentre(), this, constText(kObservedDevice));
+    for (const char* name : kObservedDevices) {
+        CVDeviceCenterUnregisterDeviceObserver(frameworkCentre(), this, constText(name));
+        CVDeviceCenterUnregisterCommandResponseObserver(frameworkCentre(), this, constText(name));
+    }
+}
+
+QList<int> BrumoSDKWrapperBase::typesOfDeviceName(const QString& name)
+{
+    QList<int> types;
+    for (int type : kAddressedTypes) {
+        const char* typeName = frameworkDeviceName(type, type == DialSpectrophotometer && useBrumoDevice());
+        if (typeName && name == QLatin1String(typeName))
+            types.append(type);
+    }
+    return types;
 }
 
 int BrumoSDKWrapperBase::registerObservers()
@@ -116,9 +145,7 @@ int BrumoSDKWrapperBase::registerObservers()
     // Callbacks then run on this thread, from the Qt event loop.
     CalvoraDevice::dispatchClientCallbacksOnThisThread(frameworkCenter);
     registerWithCentre();
-    const int result =
-        CVDeviceCenterRegisterCommandResponseObserver(frameworkCenter, this, constText(kObservedDevice),
-                                                      &BrumoSDKWrapperBase::commandResponseCallback, observerOption);
+    const int result = registerResponseObservers();
     registered = true;
     return result;
 }
@@ -134,8 +161,7 @@ void BrumoSDKWrapperBase::setResponseObserverOption(bool option)
     logInfo(QStringLiteral("    Doing a CVDeviceCenterRegisterDeviceObserver and "
                            "CVDeviceCenterRegisterCommandResponseObserver"));
     registerWithCentre();
-    CVDeviceCenterRegisterCommandResponseObserver(frameworkCentre(), this, constText(kObservedDevice),
-                                                  &BrumoSDKWrapperBase::commandResponseCallback, observerOption);
+    registerResponseObservers();
 }
 
 bool BrumoSDKWrapperBase::responseObserverOption()
@@ -330,8 +356,8 @@ void BrumoSDKWrapperBase::deviceObserverCallback(void* context, CVDeviceRef devi
 
 void BrumoSDKWrapperBase::onDeviceCallbackImpl(CVDeviceRef device, int change)
 {
-    const int type = typeForDeviceName(text(CVDeviceGetName(device)));
-    if (type != NoMeasurementDevice) {
+    // Every type that the device serves: several share one device.
+    for (int type : typesOfDeviceName(text(CVDeviceGetName(device)))) {
         if (change == kCVDeviceChangeRemoved && inFlight.value(type)) {
             // Its answer will never come: give the command up at once.
             logError(HUEMARO_SOURCE_POSITION, QStringLiteral("Device gone with a command in flight"));
@@ -368,14 +394,20 @@ void BrumoSDKWrapperBase::commandResponseCallback(void* context, CVDeviceCommand
 
 bool BrumoSDKWrapperBase::onControlResponseCallbackImpl(CVDeviceCommandResponseRef response, const QString& deviceName)
 {
-    const int type = typeForDeviceName(deviceName);
     const CVDeviceCommandRef command = CVDeviceCommandResponseCopyCommand(response);
     if (!command) {
         logError(HUEMARO_SOURCE_POSITION, QStringLiteral("Control Response Callback impl. bad command in response"));
         return false;
     }
-    const CVReceiptRef expected = inFlight.value(type);
-    if (!expected || !CVEqual(CVDeviceCommandGetReceipt(command), expected)) {
+    // The answer belongs to the type of the device whose command it ends,
+    // whichever of the types sharing the device sent it.
+    int type = NoMeasurementDevice;
+    for (int candidate : typesOfDeviceName(deviceName)) {
+        const CVReceiptRef expected = inFlight.value(candidate);
+        if (expected && CVEqual(CVDeviceCommandGetReceipt(command), expected))
+            type = candidate;
+    }
+    if (type == NoMeasurementDevice) {
         // Another client's command, or a late answer to an earlier send.
         CVRelease(command);
         return false;

@@ -107,7 +107,11 @@ private:
     static void deviceObserverCallback(void* context, CVDeviceRef device, int change);
     static void commandResponseCallback(void* context, CVDeviceCommandResponseRef response);
     void registerWithCentre();
+    // The response observer of every addressed name; the first failure's result.
+    int registerResponseObservers();
     void unregisterFromCentre();
+    // The types whose commands go to the device of that name.
+    QList<int> typesOfDeviceName(const QString& name);
     void onDeviceResponseTimeout(int type);
     // Ends the type's command in flight: receipt, queue head, timer and resends.
     void finishInFlight(int type);

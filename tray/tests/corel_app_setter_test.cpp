@@ -163,6 +163,18 @@ TEST_F(CorelSetters, AllThreeApplicationsGetExactlyTheExpectedBytes)
     EXPECT_EQ(readFile(corel(QStringLiteral("Painter X/Workspace A/KodakOP.ini"))), kPainterXExpected);
 }
 
+TEST_F(CorelSetters, UntouchedLinesAreWrittenBackByteForByte)
+{
+    // Last lines ending in a lone CR, with or without text before it.
+    for (const QByteArray& tail : {QByteArray("Y=1\r"), QByteArray("\r"), QByteArray("Y=1\r\r")}) {
+        QDir(CorelAppSetter::corelFolder()).removeRecursively();
+        writeFile(corel(QStringLiteral("Painter 9/KodakOP.ini")), kPainter9 + tail);
+        EXPECT_TRUE(setter.setPrinterProfile(QStringLiteral("Press.icc"), QStringLiteral("/icc/Press.icc")));
+        EXPECT_EQ(readFile(corel(QStringLiteral("Painter 9/KodakOP.ini"))), kPainter9Expected + tail)
+            << tail.toHex().constData();
+    }
+}
+
 TEST_F(CorelSetters, WithoutTheCorelFolderNothingIsTouched)
 {
     EXPECT_FALSE(setter.setPrinterProfile(QStringLiteral("Press.icc"), QStringLiteral("/icc/Press.icc")));

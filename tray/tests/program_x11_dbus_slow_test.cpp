@@ -18,6 +18,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 // Xlib's macros clash with Qt names: after Qt.
@@ -144,16 +145,20 @@ TEST_F(TrayProgram, StartsWithItsIconAndASecondStartLeavesTheFirstAlone)
     ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains("not a date"); }, kWaitMs)) << log().constData();
     const QByteArray firstLog = log();
 
-    QProcess* second = start();
-    ASSERT_TRUE(second->waitForFinished(kWaitMs));
-    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_EQ(log(), firstLog);
-    EXPECT_EQ(first->state(), QProcess::Running);
-    int icons = 0;
-    for (const TrayHost::ProgramWindow& window : TrayHost::programWindows(kInstance))
-        icons += window.embedded ? 1 : 0;
-    EXPECT_EQ(icons, 1);
+    // The same program started again, from its own file or from a copy
+    // elsewhere (an installed one beside a build tree's).
+    for (const QString& program : {kProgram, programBesideCalibration()}) {
+        QProcess* second = start(program);
+        ASSERT_TRUE(second->waitForFinished(kWaitMs)) << program.toStdString();
+        EXPECT_EQ(second->exitStatus(), QProcess::NormalExit) << program.toStdString();
+        EXPECT_EQ(second->exitCode(), 0) << program.toStdString();
+        EXPECT_EQ(log(), firstLog) << program.toStdString();
+        EXPECT_EQ(first->state(), QProcess::Running);
+        int icons = 0;
+        for (const TrayHost::ProgramWindow& window : TrayHost::programWindows(kInstance))
+            icons += window.embedded ? 1 : 0;
+        EXPECT_EQ(icons, 1) << program.toStdString();
+    }
     // The record is left as it was.
     EXPECT_EQ(settings()->value(ProfileRecord::displayGroupPath(QStringLiteral("screen")) + "/ProfileCreatedDate"),
               QStringLiteral("not a date"));
@@ -162,6 +167,39 @@ TEST_F(TrayProgram, StartsWithItsIconAndASecondStartLeavesTheFirstAlone)
     first->kill();
     first->waitForFinished();
     startAndWaitForIcon();
+}
+
+TEST_F(TrayProgram, AFirstStartWritesTheOrganisationsDefaultsAndWorksInItsTranslationsFolder)
+{
+    startTrayHost();
+    // A display never profiled, and a reminder period that is no number.
+    writeRecord(QStringLiteral("screen"), QString(), 28);
+    settings()->setValue(QLatin1String(ProfileRecord::kReminder), QStringLiteral("two weeks"));
+    QProcess* tray = startAndWaitForIcon();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains("two weeks"); }, kWaitMs)) << log().constData();
+    EXPECT_FALSE(log().contains("ProfileCreatedDate")) << log().constData();
+    // The organisation-wide store, apart from the program's own.
+    QSettings organisation(path("config/Calvora.conf"), QSettings::NativeFormat);
+    const struct {
+        const char* key;
+        QVariant value;
+    } defaults[] = {
+        {"DeltaEBetweenPatches", 111},          {"DeltaEVerificationPrint", 3},
+        {"DeltaEVerificationDisplay", 1},       {"DeltaEDisplay", 2},
+        {"DeltaEProjectorAlignment", 3},        {"MinProjectorWhitePointLigthness", 60},
+        {"ShowWelcomeScreenOnStartUp", true},   {"PerformDDCChecking", true},
+        {"BuildVersion2PrinterProfile", false}, {"EnableTargetLuminosity", true},
+        {"BuildVersion2DisplayProfile", true},  {"settleTime", 100},
+        {"contrastRatioForProjector", 40.0},
+    };
+    for (const auto& d : defaults)
+        EXPECT_EQ(organisation.value(QLatin1String(d.key)).toString(), d.value.toString()) << d.key;
+    // "Gamma" stays unwritten: its default is a kept gamma.
+    EXPECT_EQ(organisation.allKeys().size(), int(std::size(defaults)))
+        << organisation.allKeys().join(' ').toStdString();
+
+    const QString workingFolder = QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(tray->processId()));
+    EXPECT_EQ(workingFolder, QDir(QStringLiteral(HUEMARO_BINARY_DIR "/bin/Translations")).canonicalPath());
 }
 
 TEST_F(TrayProgram, AnOldRecordGetsTheBalloonWhoseClickStartsTheCalibrationProgram)

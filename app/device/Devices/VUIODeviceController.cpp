@@ -12,6 +12,9 @@ inline namespace Client {
 
 namespace {
 
+// The code of a scan that stopped on a cancel.
+constexpr int kMeasurementCancelled = -1023;
+
 // A position attribute of the first colour of the first measurement.
 float positionOf(const std::vector<Measurement>& measurements, const char* key)
 {
@@ -53,6 +56,7 @@ void VUIODeviceController::measure()
     command.setIntArgumentForKey(rowToScan, kCVDeviceVuiOCmdArgChartRowToScan);
     command.setIntArgumentForKey(numberOfMeasurementsPerSpot, kCVDeviceVuiOCmdArgChartNumberOfMeasurementsPerSpot);
     sendCommand(command);
+    measureInFlight = true;
 }
 
 int VUIODeviceController::illuminationMode()
@@ -121,8 +125,23 @@ void VUIODeviceController::setLowResolutionScan(bool low)
 void VUIODeviceController::cancelScan()
 {
     setStep(kStepCancelling, true);
-    if (deviceUsable())
-        sendCommand(Command(kCVDeviceCommandCancelMeasure));
+    if (!deviceUsable())
+        return;
+    const Command cancel(kCVDeviceCommandCancelMeasure);
+    // While a row is scanned, its own answer (cancelled or measured) ends the
+    // scan: the cancel's prompt answer must not switch the foil off under it.
+    if (measureInFlight)
+        device()->sendCommand(cancel);
+    else
+        sendCommand(cancel);
+}
+
+void VUIODeviceController::finishCancel()
+{
+    cancelRequested = false;
+    setStep(kStepCancelled, false);
+    performStep();
+    notifyStepChanged();
 }
 
 void VUIODeviceController::beginCalibrateResponse(const Command&)
@@ -142,6 +161,14 @@ void VUIODeviceController::calibrateResponse(const Command&, int error)
 
 void VUIODeviceController::measureResponse(const Command&, const std::vector<Measurement>& measurements, int error)
 {
+    measureInFlight = false;
+    if (step() == kStepCancelling) {
+        // The row that ran when the cancel went out has ended.
+        if (error != 0 && error != kMeasurementCancelled)
+            notifyError(error);
+        finishCancel();
+        return;
+    }
     if (error != 0 || measurements.empty()) {
         notifyError(error);
         setStep(kStepError, true);
@@ -209,10 +236,8 @@ void VUIODeviceController::otherResponse(const Command& command, int error)
 
 void VUIODeviceController::cancelMeasureResponse(const Command&)
 {
-    cancelRequested = false;
-    setStep(kStepCancelled, false);
-    performStep();
-    notifyStepChanged();
+    if (step() == kStepCancelling)
+        finishCancel();
 }
 
 void VUIODeviceController::attributesChanged(const std::map<std::string, std::string>& changed)

@@ -34,7 +34,8 @@ public:
     void enableElectrostaticFoil(bool on);
     void setElectrostaticFoil(const std::string& value);
     void setElectrostaticFoilButton(const std::string& value);
-    // Stops the scan: step 5 and "CancelMeasure".
+    // Stops the scan: step 5 and "CancelMeasure"; the scan has ended (step 106,
+    // foil off) once the cancel is answered and no row is being scanned.
     void cancelScan();
     // "SetAttribute" of the low-resolution scan; its success leads from 105 to scanning.
     void setLowResolutionScan(bool low);
@@ -67,8 +68,11 @@ private:
     void takeCorner(const std::vector<Measurement>& measurements, float& x, float& y);
     // "SetAttribute" of the key to the value, when the table can take commands.
     void sendSetAttribute(const std::string& key, const std::string& value);
+    // Step 106 (the foil goes off), then the listeners hear it.
+    void finishCancel();
 
     bool cancelRequested = false;
+    bool measureInFlight = false; // a "Measure" awaits its answer
     float topLeftX = 0, topLeftY = 0, botLeftX = 0, botLeftY = 0, botRightX = 0, botRightY = 0;
     int numberOfRows = 0;
     int numberOfColumns = 0;

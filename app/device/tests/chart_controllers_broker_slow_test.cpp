@@ -112,6 +112,34 @@ struct Listener : IKadraDeviceControllerListener {
     int prescans = 0;
 };
 
+// Counts the answers to one command of a device that reach this process.
+struct AnswerCounter {
+    AnswerCounter(const char* device, std::string command)
+        : deviceName(CVStringCreateWithCString(device))
+        , commandName(std::move(command))
+    {
+        CVDeviceCenterRegisterCommandResponseObserver(CVDeviceCenterGetDistributedCenter(), this, deviceName, answered,
+                                                      false);
+    }
+    ~AnswerCounter()
+    {
+        CVDeviceCenterUnregisterCommandResponseObserver(CVDeviceCenterGetDistributedCenter(), this, deviceName);
+        CVRelease(deviceName);
+    }
+    static void answered(void* context, CVDeviceCommandResponseRef response)
+    {
+        auto* self = static_cast<AnswerCounter*>(context);
+        const CVStringRef name = CVDeviceCommandGetCommandName(CVDeviceCommandResponseGetCommand(response));
+        const char* text = name ? CVStringGetCString(name) : nullptr;
+        if (text && self->commandName == text)
+            ++self->count;
+    }
+
+    CVStringRef deviceName;
+    std::string commandName;
+    int count = 0;
+};
+
 std::vector<double> spectrumOf(const Measurement& measurement)
 {
     return measurement.representationForColorspace("Spectral").values();
@@ -251,6 +279,31 @@ TEST(ChartControllersThroughTheBroker, TheScanningTableControllerTakesTheCorners
             expectSpectrum(spectrumOf(patch), chart.at(row, attributeOf(patch, "Column")));
         }
     }
+
+    // A cancel while a row is scanned: the plug-in answers it at once, the
+    // row's answer follows, and only then does the foil go off.
+    controller->setElectrostaticFoil("yes");
+    ASSERT_TRUE(
+        TestSupport::waitFor([] { return vuiosim::table().options["VUTEnableElectrostaticFoil"] == "yes"; }, kWaitMs));
+    controller->setStep(VUIODeviceController::kStepCornersTaken, false);
+    controller->advanceStep();
+    ASSERT_EQ(controller->step(), VUIODeviceController::kStepScanningRows);
+    vuiosim::holdCalls("VU_Scan");
+    controller->measure();
+    ASSERT_TRUE(vuiosim::waitForHeldCall("VU_Scan", kWaitMs));
+    AnswerCounter cancels("VuIO", "CancelMeasure");
+    controller->cancelScan();
+    ASSERT_TRUE(TestSupport::waitFor([&] { return cancels.count > 0; }, kWaitMs));
+    EXPECT_EQ(controller->step(), VUIODeviceController::kStepCancelling);
+    vuiosim::releaseCalls("VU_Scan");
+    ASSERT_TRUE(
+        TestSupport::waitFor([&] { return controller->step() == VUIODeviceController::kStepCancelled; }, kWaitMs));
+    ASSERT_TRUE(
+        TestSupport::waitFor([] { return vuiosim::table().options["VUTEnableElectrostaticFoil"] == "no"; }, kWaitMs));
+    // The foil's answer has come in: nothing was refused and the cancel is no error.
+    ASSERT_TRUE(TestSupport::waitFor([&] { return controller->step() != VUIODeviceController::kStepError; }, kWaitMs));
+    EXPECT_TRUE(listener.errors.empty()) << listener.errors.front();
+    EXPECT_EQ(listener.measurements.size(), 3u);
 }
 
 } // namespace

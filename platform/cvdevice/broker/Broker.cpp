@@ -102,9 +102,32 @@ size_t memoryLimit()
     return static_cast<size_t>(bytes);
 }
 
-size_t buffered(const std::vector<uint8_t>& input, const std::vector<uint8_t>& output, size_t sent)
+// What a connection's buffers cost: their capacity, which outlives the bytes
+// they once held.
+size_t buffered(const std::vector<uint8_t>& input, const std::vector<uint8_t>& output)
 {
-    return input.size() + output.size() - sent;
+    return input.capacity() + output.capacity();
+}
+
+// A buffer that grew for a large frame gives its memory back once it holds
+// little again; small ones keep theirs for the next frames.
+void releaseSpareCapacity(std::vector<uint8_t>& buffer)
+{
+    constexpr size_t kKeptCapacity = size_t{1} << 20;
+    if (buffer.capacity() > kKeptCapacity && buffer.size() < buffer.capacity() / 4)
+        std::vector<uint8_t>(buffer.begin(), buffer.end()).swap(buffer);
+}
+
+// An incomplete frame at the front of input gets exactly the room its length
+// asks for, so that what the buffer costs is what the frame needs, not a
+// doubling step beyond it.
+void reserveForFrame(std::vector<uint8_t>& input)
+{
+    if (input.size() < 4)
+        return;
+    const size_t body = size_t{input[0]} | size_t{input[1]} << 8 | size_t{input[2]} << 16 | size_t{input[3]} << 24;
+    if (body <= wire::kMaxFrameBody && input.capacity() < 4 + body)
+        input.reserve(4 + body);
 }
 
 } // namespace
@@ -329,6 +352,8 @@ void Broker::readFrom(Connection& connection)
         handle(connection, frame);
     }
     connection.input.erase(connection.input.begin(), connection.input.begin() + static_cast<std::ptrdiff_t>(offset));
+    releaseSpareCapacity(connection.input);
+    reserveForFrame(connection.input);
 }
 
 void Broker::flush(Connection& connection)
@@ -356,6 +381,7 @@ void Broker::flush(Connection& connection)
                                 connection.output.begin() + static_cast<std::ptrdiff_t>(connection.outputSent));
         connection.outputSent = 0;
     }
+    releaseSpareCapacity(connection.output);
 }
 
 void Broker::enforceMemoryLimit()
@@ -364,23 +390,27 @@ void Broker::enforceMemoryLimit()
         size_t total = 0;
         Connection* heaviest = nullptr;
         size_t heaviestBytes = 0;
+        size_t heaviestHeld = 0;
         for (auto& entry : connections_) {
             Connection& connection = *entry.second;
             if (connection.closing)
                 continue;
-            const size_t bytes = buffered(connection.input, connection.output, connection.outputSent);
+            const size_t bytes = buffered(connection.input, connection.output);
+            // Buffers grow in steps of two: of equal ones, the fuller goes.
+            const size_t held = connection.input.size() + connection.output.size() - connection.outputSent;
             total += bytes;
-            if (bytes > heaviestBytes) {
+            if (bytes > heaviestBytes || (bytes == heaviestBytes && held > heaviestHeld)) {
                 heaviest = &connection;
                 heaviestBytes = bytes;
+                heaviestHeld = held;
             }
         }
         if (total <= memoryLimit_ || !heaviest)
             return;
         CVLogError("cvdeviced: connections hold %zu bytes, more than %zu; dropping process %d, which holds %zu\n",
                    total, memoryLimit_, static_cast<int>(heaviest->pid), heaviestBytes);
-        heaviest->input.clear();
-        heaviest->output.clear();
+        std::vector<uint8_t>().swap(heaviest->input);
+        std::vector<uint8_t>().swap(heaviest->output);
         heaviest->outputSent = 0;
         closeConnection(*heaviest);
     }
@@ -619,9 +649,27 @@ CVResult Broker::registerServer(Connection& connection, const std::string& name)
 {
     if (name.empty())
         return kCVErrorInvalidArgument;
+    // The path of an instrument this broker started a host for is that host's:
+    // no other process may take it, and one that took it first gives it up.
+    const Host* host = hostForPath(name);
+    const bool reserved = host && !host->connectionClosed;
+    const bool ownHost = reserved && host->connection == connection.fd;
+    if (reserved && !ownHost) {
+        CVLogWarning("cvdeviced: process %d may not serve %s, the path of a host\n", static_cast<int>(connection.pid),
+                     name.c_str());
+        return kCVErrorBusy;
+    }
     auto it = servers_.find(pathKey(name));
-    if (it != servers_.end())
-        return it->second.first == connection.fd ? kCVSuccess : kCVErrorBusy;
+    if (it != servers_.end()) {
+        if (it->second.first == connection.fd)
+            return kCVSuccess;
+        if (!ownHost)
+            return kCVErrorBusy;
+        Connection& squatter = *connections_.at(it->second.first);
+        CVLogWarning("cvdeviced: process %d served %s before its host; the host takes it over\n",
+                     static_cast<int>(squatter.pid), name.c_str());
+        unregisterServer(squatter, it->second.second);
+    }
     servers_[pathKey(name)] = {connection.fd, name};
     connection.served.push_back(name);
     return kCVSuccess;

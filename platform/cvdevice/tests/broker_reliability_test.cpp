@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
+#include <memory>
 
 #include "BrokerTestSupport.h"
 #include "Wire.h"
@@ -297,6 +299,29 @@ TEST_F(Reliability, OnlyTheServerOfAPathAnswersForIt)
     EXPECT_EQ(detach(path), kCVSuccess);
 }
 
+TEST_F(Reliability, AnInstrumentsPathBelongsToItsHostWhoeverRegisteredItFirst)
+{
+    const std::string path = "sim:usb-rel-squatted";
+    int32_t code = 1;
+    // A process of the same user takes the path before the instrument comes.
+    RawPeer early(true);
+    early.write(frameBytes(wire::Type::RegisterServer, path));
+    ASSERT_TRUE(early.reply(code));
+    ASSERT_EQ(code, kCVSuccess);
+
+    // The host the broker starts for it serves it all the same ...
+    attach(path);
+    expectAnswers(path);
+    // ... and no other process takes it while the host runs.
+    RawPeer late(true);
+    for (RawPeer* peer : {&early, &late}) {
+        peer->write(frameBytes(wire::Type::RegisterServer, path));
+        ASSERT_TRUE(peer->reply(code));
+        EXPECT_EQ(code, kCVErrorBusy);
+    }
+    expectAnswersThenDetach(path);
+}
+
 TEST_F(Reliability, SilentConnectionsAreDroppedAndRunningOutOfDescriptorsRefusesNewOnes)
 {
     ASSERT_TRUE(shortHelloTimeout);
@@ -349,6 +374,47 @@ TEST_F(Reliability, TheHeaviestPeerIsDroppedWhenAllTogetherHoldTooMuch)
     ASSERT_TRUE(light.reply(code));
     EXPECT_EQ(code, kCVErrorCorruptData);
     expectAnswersThenDetach("sim:usb-rel-memory");
+}
+
+// The broker's resident memory in bytes, from /proc.
+size_t residentBytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    size_t kilobytes = 0;
+    while (status >> key)
+        if (key == "VmRSS:" && status >> kilobytes)
+            return kilobytes << 10;
+    return 0;
+}
+
+TEST_F(Reliability, IdlePeersThatOnceSentALargeFrameHoldNoMemory)
+{
+    attach("sim:usb-rel-idle");
+    const pid_t broker = brokerPid();
+    constexpr size_t kPeers = 16;
+    constexpr size_t kFrameBytes = 3u << 20; // within the broker's limit one at a time
+    cvd::Envelope junk;
+    junk.kind = cvd::Envelope::Command;
+    junk.path = "sim:usb-rel-idle";
+    junk.payload.assign(kFrameBytes, 0x5a);
+    const std::vector<uint8_t> frame = frameBytes(wire::Type::Send, std::string(), junk);
+
+    const size_t before = residentBytes(broker);
+    ASSERT_GT(before, 0u);
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (size_t i = 0; i < kPeers; ++i) {
+        peers.push_back(std::make_unique<RawPeer>(true));
+        peers.back()->write(frame);
+        int32_t code = 0;
+        ASSERT_TRUE(peers.back()->reply(code)) << "peer " << i << " was dropped";
+        EXPECT_EQ(code, kCVErrorCorruptData);
+    }
+    // All of them still connected and idle: their frames' memory is given
+    // back, so the broker holds far less than their frames together.
+    const size_t grown = residentBytes(broker) - std::min(before, residentBytes(broker));
+    EXPECT_LT(grown, kPeers * kFrameBytes / 2) << "resident memory grew by " << (grown >> 20) << " MiB";
+    expectAnswersThenDetach("sim:usb-rel-idle");
 }
 
 TEST_F(Reliability, AHostKilledBySignalIsRelaunchedOnceThenItsEndIsTheLaunchError)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include <cvdevice/CVCommand.h>
 #include <cvdevice/CVLog.h>
@@ -141,9 +142,12 @@ VuIOChartScan::Arguments VuIOChartScan::readArguments(bool adjustCorners) const
 
 // A chart the scan can cover: rows, at least two columns (the patch pitch
 // divides by columns - 1), a shorter last row that fits, a row that exists.
+// Rows and columns are counted in int, so larger numbers are refused too.
 bool VuIOChartScan::chartIsUsable(const Arguments& a) const
 {
-    if (a.rows < 1 || a.columns < 2 || a.lastRowColumns < 0 || a.lastRowColumns > a.columns)
+    constexpr long kMostRowsOrColumns = std::numeric_limits<int>::max();
+    if (a.rows < 1 || a.columns < 2 || a.rows > kMostRowsOrColumns || a.columns > kMostRowsOrColumns
+        || a.lastRowColumns < 0 || a.lastRowColumns > a.columns)
         return false;
     return mWholeChart ? a.rowToScan == -1 : a.rowToScan < a.rows;
 }

@@ -2,6 +2,7 @@
 #include "VuIO.h"
 
 #include <cstdio>
+#include <optional>
 
 #include <cvdevice/CVLog.h>
 
@@ -28,6 +29,16 @@ std::string yesNo(std::string value)
     if (value == "No" || value == "NO")
         return "no";
     return value;
+}
+
+// An argument sent as a framework number, or as decimal text.
+bool numberArgument(const Command& command, const char* key, double& value)
+{
+    if (const std::optional<double> number = command.numberArgumentForKey(key)) {
+        value = *number;
+        return true;
+    }
+    return parseNumber(command.argumentForKey(key), value);
 }
 
 } // namespace
@@ -115,7 +126,7 @@ void VuIO::setDevicePosition(const Command& command, MutableResponse& response)
 {
     double x = 0.0, y = 0.0;
     // Text that is no number must not send the head to 0,0.
-    if (!parseNumber(command.argumentForKey("x"), x) || !parseNumber(command.argumentForKey("y"), y)) {
+    if (!numberArgument(command, "x", x) || !numberArgument(command, "y", y)) {
         response.setCode(kErrorInvalidArgument);
         response.setMessage("x and y must be decimal numbers");
         return;

@@ -210,9 +210,10 @@ bool VuKadra::handleCommand(const Command& command, MutableResponse& response)
 
 void VuKadra::refuseWhileMeasuring(MutableResponse& response, Error code)
 {
+    // The pass holds the SDK for each of its calls: the answer comes from the
+    // plug-in's own state, so that the run loop never waits behind it.
     response.setCode(code);
-    const std::string text = option("LastError");
-    response.setMessage(text.empty() ? kMeasuringText : text);
+    response.setMessage(kMeasuringText);
     response.post();
 }
 

@@ -45,8 +45,8 @@ private:
     void cancelMeasure();
     void setAttributes(const CalvoraDevice::Command& command, CalvoraDevice::MutableResponse& response);
     void setAttribute(const CalvoraDevice::Command& command, CalvoraDevice::MutableResponse& response);
-    // The refusal of a command while a measurement runs: the code
-    // with the SDK's "LastError", posted at once.
+    // The refusal of a command while a measurement runs: the code with
+    // kMeasuringText, posted at once without asking the SDK.
     void refuseWhileMeasuring(CalvoraDevice::MutableResponse& response, CalvoraDevice::Error code);
     // "YES" when a chart is loaded or lies in the instrument.
     std::string chartInDevice();

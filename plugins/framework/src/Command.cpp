@@ -1,6 +1,9 @@
 #include "CalvoraDevice/Command.h"
 
+#include <cmath>
+
 #include <cvdevice/CVKeys.h>
+#include <cvdevice/CVValues.h>
 
 #include "CalvoraDevice/FrameworkString.h"
 
@@ -39,6 +42,16 @@ const char* Command::argumentForKey(const std::string& key) const
 {
     FrameworkString argumentKey(key);
     return textOf(CVDeviceCommandGetArgument(command(), argumentKey));
+}
+
+std::optional<double> Command::numberArgumentForKey(const std::string& key) const
+{
+    FrameworkString argumentKey(key);
+    const CVTypeRef argument = CVDeviceCommandGetArgument(command(), argumentKey);
+    if (!argument || CVGetTypeID(argument) != CVNumberGetTypeID())
+        return std::nullopt;
+    const double value = CVNumberGetDouble(argument);
+    return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
 void Command::setArgument(const std::string& key, const std::string& value)

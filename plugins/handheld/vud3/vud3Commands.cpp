@@ -42,14 +42,10 @@ bool readRepetition(const std::string& text, uint8_t& repetition)
 // A "value" argument sent as a framework number, or as number text.
 bool numberArgument(const Command& command, double& value)
 {
-    const FrameworkString key(Words::Value);
-    const CVTypeRef argument = CVDeviceCommandGetArgument(command.command(), key);
-    if (argument && __CVDynamicCastHelper(argument, "CVNumberRef")) {
-        value = CVNumberGetDouble(argument);
+    if (const std::optional<double> number = command.numberArgumentForKey(Words::Value)) {
+        value = *number;
         return true;
     }
-    if (argument && CVGetTypeID(argument) != kCVTypeIDString)
-        return false;
     return vud3text::readDecimal(command.argumentForKey(Words::Value), value);
 }
 

@@ -6,8 +6,6 @@
 #include "Common/ProductVariant.h"
 #include "ProfileRecordLayout.h"
 
-#include <QSettings>
-
 inline namespace HuemaroTray {
 
 std::unique_ptr<BrumoNotification> HMBellunTrayApp::createNotification()
@@ -32,7 +30,7 @@ void HMBellunTrayApp::buildPreferenceModels()
 
 int HMBellunTrayApp::commonReminderPeriod()
 {
-    return QSettings().value(QLatin1String(ProfileRecord::kReminder), 0).toInt();
+    return storedReminder(QString(), 0);
 }
 
 int HMBellunTrayApp::reminderPeriod(const QString&)

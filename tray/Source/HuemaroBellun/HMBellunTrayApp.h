@@ -23,7 +23,7 @@ protected:
 
 private:
     // The top-level "Reminder", 0 when absent.
-    static int commonReminderPeriod();
+    int commonReminderPeriod();
 
     QList<EngineDisplay> displays;
 };

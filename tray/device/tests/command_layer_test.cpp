@@ -267,4 +267,30 @@ TEST_F(CommandLayer, ScreenTypeOnlyForTheThirdColorimeterType)
     EXPECT_EQ(vuDisplay.received()[0].arguments.at("value"), "CRT");
 }
 
+TEST_F(CommandLayer, AnswersOfTheSharedColorimeterEndTheCommandOfTheTypeThatSentIt)
+{
+    TestInstrument vuDisplay("Vu Display", "sim:tray-layer-shared");
+    registerLayer();
+    ASSERT_TRUE(layer->setScreenType(VuDisplayColorimeterType3));
+    pumpFramework();
+    ASSERT_EQ(vuDisplay.names(), Names{"SetScreenType"});
+    // The answer ends the command in flight and the next goes out at once.
+    vuDisplay.answer(0, 0);
+    ASSERT_EQ(vuDisplay.names(), (Names{"SetScreenType", "SetDisplayMeasureType"}));
+    vuDisplay.answer(1, 0);
+
+    layer->measure(VuDisplayColorimeterType2);
+    pumpFramework();
+    const CVMeasurementSetRef set = makeMeasurementSet({{"XYZ", {40.0, 42.0, 45.0}}});
+    vuDisplay.answer(2, 0, set);
+    CVRelease(set);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(setTypes[0], VuDisplayColorimeterType2);
+
+    // Nothing is left in flight to time out and go again.
+    advance(10 * BrumoSDKWrapperBase::kResponseTimeoutMilliseconds);
+    EXPECT_EQ(vuDisplay.names(), (Names{"SetScreenType", "SetDisplayMeasureType", "Measure"}));
+    EXPECT_TRUE(errors.empty());
+}
+
 } // namespace

@@ -95,7 +95,7 @@ bool TableClient::waitUntil(const std::function<bool()>& condition, double secon
     return dispatchUntil(mCentre, condition, seconds);
 }
 
-bool TableClient::post(const std::string& command, const Arguments& arguments)
+bool TableClient::post(const std::string& command, const Arguments& arguments, const NumberArguments& numbers)
 {
     const CVDeviceRef target = device();
     if (!target)
@@ -103,6 +103,11 @@ bool TableClient::post(const std::string& command, const Arguments& arguments)
     const CVDeviceCommandRef created = CVDeviceCommandCreate(Text(command));
     for (const auto& [key, value] : arguments)
         CVDeviceCommandSetArgument(created, Text(key), Text(value));
+    for (const auto& [key, value] : numbers) {
+        const CVNumberRef number = CVNumberCreateWithDouble(value);
+        CVDeviceCommandSetArgument(created, Text(key), number);
+        CVRelease(number);
+    }
     const CVReceiptRef receipt = CVDeviceSendCommand(target, created);
     CVRelease(created);
     if (!receipt)
@@ -111,10 +116,10 @@ bool TableClient::post(const std::string& command, const Arguments& arguments)
     return true;
 }
 
-bool TableClient::send(const std::string& command, const Arguments& arguments)
+bool TableClient::send(const std::string& command, const Arguments& arguments, const NumberArguments& numbers)
 {
     const std::size_t before = answers(command).size();
-    return post(command, arguments) && waitForAnswers(command, before + 1);
+    return post(command, arguments, numbers) && waitForAnswers(command, before + 1);
 }
 
 bool TableClient::waitForAnswers(const std::string& command, std::size_t count, double seconds)

@@ -14,6 +14,8 @@
 #include <vector>
 
 using Arguments = std::vector<std::pair<std::string, std::string>>;
+// Arguments sent as framework numbers rather than text.
+using NumberArguments = std::vector<std::pair<std::string, double>>;
 
 // One patch of a measurement set as the client reads it.
 struct MeasuredPatch {
@@ -41,9 +43,9 @@ public:
 
     bool waitUntil(const std::function<bool()>& condition, double seconds = 60.0);
     // Sends without waiting; false when the device is unknown.
-    bool post(const std::string& command, const Arguments& arguments = {});
+    bool post(const std::string& command, const Arguments& arguments = {}, const NumberArguments& numbers = {});
     // Sends and waits for one more response to the command.
-    bool send(const std::string& command, const Arguments& arguments = {});
+    bool send(const std::string& command, const Arguments& arguments = {}, const NumberArguments& numbers = {});
     // Waits until the command has that many responses in all.
     bool waitForAnswers(const std::string& command, std::size_t count, double seconds = 60.0);
 

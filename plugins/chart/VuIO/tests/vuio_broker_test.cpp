@@ -298,6 +298,12 @@ TEST_F(VuIOBroker, BadInputGetsItsCodeAndTheHostLivesOn)
         {"row past the chart", with(chartArguments(3, 4), "RowToScan", "3"), 22},
         {"row below -1", with(chartArguments(3, 4), "RowToScan", "-2"), 22},
         {"patches too small to scan", with(with(chartArguments(3, 4), "BotRightX", "53"), "BotLeftX", "50"), 22},
+        // Counts past an int: the whole chart and one row of it.
+        {"rows past an int", with(chartArguments(3, 4), "Rows", "4294967297"), 22},
+        {"columns past an int", with(chartArguments(3, 4), "Columns", "3000000000"), 22},
+        {"rows past a long", with(chartArguments(3, 4), "Rows", "99999999999999999999999"), 22},
+        {"one row of a chart with rows past an int",
+         with(with(chartArguments(3, 4), "Rows", "2147483648"), "RowToScan", "1"), 22},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(table->send("Measure", c.arguments)) << c.what;
@@ -343,8 +349,14 @@ TEST_F(VuIOBroker, AttributesAndTheVisorPosition)
 
     ASSERT_TRUE(table->send("Calibrate"));
     ASSERT_EQ(table->lastAnswer("Calibrate").code, 0);
-    ASSERT_TRUE(table->send("SetDevicePosition", {{"x", "120.5"}, {"y", "99"}}));
+    // Positions as text and as numbers, as clients send them.
+    ASSERT_TRUE(table->send("SetDevicePosition", {}, {{"x", 140.25}, {"y", 101.0}}));
+    EXPECT_EQ(table->lastAnswer("SetDevicePosition").code, 0) << table->lastAnswer("SetDevicePosition").message;
+    EXPECT_DOUBLE_EQ(vuiosim::table().x, 140.25);
+    EXPECT_DOUBLE_EQ(vuiosim::table().y, 101.0);
+    ASSERT_TRUE(table->send("SetDevicePosition", {{"x", "120.5"}}, {{"y", 99.0}}));
     EXPECT_EQ(table->lastAnswer("SetDevicePosition").code, 0);
+    EXPECT_DOUBLE_EQ(vuiosim::table().x, 120.5);
     // In "SingleReflectance" a Measure answers where the visor is.
     ASSERT_TRUE(table->send("Measure"));
     const Answer answer = table->lastAnswer("Measure");

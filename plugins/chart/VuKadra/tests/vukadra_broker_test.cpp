@@ -118,30 +118,37 @@ TEST_F(VuKadraBroker, CommandsWhileMeasuringAndACancelBeforeTheNextPair)
     vukadrasim::holdCalls("KADRA_TriggerMeasurement");
     ASSERT_TRUE(reader->post("Measure"));
     ASSERT_TRUE(vukadrasim::waitForHeldCall("KADRA_TriggerMeasurement", 30000));
-    // Answered without the library, which the held pass is using.
+    // Every command is answered while the pass holds the library, from the
+    // plug-in's own state; the cancel comes last, behind the refusals.
+    const struct {
+        const char* command;
+        Arguments arguments;
+        int code;
+    } refused[] = {
+        {"Measure", {}, 6},
+        {"Prescan", {}, 3},
+        {"SetAttributes", {{"keys", "ChartType"}, {"values", "41"}}, 3},
+        {"SetAttribute", {{"key", "ChartType"}, {"value", "41"}}, 3},
+        {"Calibrate", {}, 5},
+        {"SetMode", {{"Mode", "ScanningReflectance"}}, 4},
+    };
+    for (const auto& r : refused) {
+        ASSERT_TRUE(reader->send(r.command, r.arguments)) << r.command << " waited for the pass";
+        EXPECT_EQ(reader->lastAnswer(r.command).code, r.code) << r.command;
+        EXPECT_EQ(reader->lastAnswer(r.command).message, "A chart measurement is running") << r.command;
+    }
     ASSERT_TRUE(reader->send("CancelMeasure"));
     EXPECT_EQ(reader->lastAnswer("CancelMeasure").code, 0);
-    ASSERT_TRUE(reader->send("Calibrate"));
-    EXPECT_EQ(reader->lastAnswer("Calibrate").code, 5);
-    ASSERT_TRUE(reader->send("SetMode", {{"Mode", "ScanningReflectance"}}));
-    EXPECT_EQ(reader->lastAnswer("SetMode").code, 4);
-    // These read the library's last error: they are answered once the pass lets go.
-    ASSERT_TRUE(reader->post("Prescan"));
-    ASSERT_TRUE(reader->post("SetAttributes", {{"keys", "ChartType"}, {"values", "41"}}));
     vukadrasim::releaseCalls("KADRA_TriggerMeasurement");
 
-    ASSERT_TRUE(reader->waitForAnswers("Prescan", 2));
-    EXPECT_EQ(reader->lastAnswer("Prescan").code, 3);
-    ASSERT_TRUE(reader->waitForAnswers("SetAttributes", 1));
-    EXPECT_EQ(reader->lastAnswer("SetAttributes").code, 3);
     // The pair in progress is answered under both illuminations, then the cancel.
-    ASSERT_TRUE(reader->waitForAnswers("Measure", 3));
+    ASSERT_TRUE(reader->waitForAnswers("Measure", 4));
     const std::vector<Answer> answers = reader->answers("Measure");
-    expectRows(answers[0], 0, 2, false);
-    expectRows(answers[1], 0, 2, true);
-    EXPECT_EQ(answers[2].code, -1023);
-    EXPECT_EQ(answers[2].message, "Measure Cancelled");
-    EXPECT_EQ(answers[2].measurements, 0u);
+    expectRows(answers[1], 0, 2, false);
+    expectRows(answers[2], 0, 2, true);
+    EXPECT_EQ(answers[3].code, -1023);
+    EXPECT_EQ(answers[3].message, "Measure Cancelled");
+    EXPECT_EQ(answers[3].measurements, 0u);
     EXPECT_FALSE(vukadrasim::reader().prescanned); // the transport went home
 }
 

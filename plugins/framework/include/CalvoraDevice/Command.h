@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <cvdevice/CVCommand.h>
@@ -37,6 +38,9 @@ public:
 
     // The argument's text; "" (never null) when the command lacks it.
     const char* argumentForKey(const std::string& key) const;
+    // The argument when a client sent it as a framework number (a finite
+    // one); nothing for text, other kinds and a missing argument.
+    std::optional<double> numberArgumentForKey(const std::string& key) const;
     void setArgument(const std::string& key, const std::string& value);
     const char* name() const;
     // The path of the device the command goes to; "" when unset.
