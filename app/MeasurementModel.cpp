@@ -2,6 +2,7 @@
 
 #include "DisplayProfileUtil.h"
 #include "Logger.h"
+#include "MeasureRequests.h"
 #include "ParameterSettings.h"
 #include "PowerAwareApplication.h"
 #include "RunErrorText.h"
@@ -124,7 +125,7 @@ void MeasurementModel::onStartMeasuring(Profile* profile, int displayCurrentInde
     setMeasureStep(StepDeviceOnScreen);
     setState(Measuring);
     index = 0;
-    emit sgShowPatch(colorPatch());
+    showPatch();
 }
 
 void MeasurementModel::measurementRecieved(PatchMeasurementData pm)
@@ -137,6 +138,12 @@ void MeasurementModel::measurementRecieved(PatchMeasurementData pm)
                            .arg(state())
                            .arg(index)
                            .arg(patchList.size()));
+        return;
+    }
+    // A reading that answers a command sent before this patch was shown
+    // belongs to an earlier patch (or run).
+    if (MeasureRequests::instance().lastAnswered() <= requestsBeforePatch) {
+        appLog()->info(QStringLiteral("Measurement ignored: it answers no measure command sent for patch %1").arg(index));
         return;
     }
     qDebug().noquote()
@@ -186,7 +193,7 @@ void MeasurementModel::nextPatch()
         return;
     ++index;
     if (index >= 0 && index < patchList.size()) {
-        emit sgShowPatch(colorPatch());
+        showPatch();
         return;
     }
 
@@ -205,19 +212,25 @@ void MeasurementModel::nextPatch()
         }
         index = 0;
         setMeasureStep(StepFirstBatch);
-        emit sgShowPatch(colorPatch());
+        showPatch();
         return;
     case StepFirstBatch:
         if (submitPatchesAndFetchNext()) {
             setMeasureStep(StepSecondBatch);
             // The second batch stands behind the first, where index already points.
-            emit sgShowPatch(colorPatch());
+            showPatch();
         }
         return;
     default:
         finishProfile();
         return;
     }
+}
+
+void MeasurementModel::showPatch()
+{
+    requestsBeforePatch = MeasureRequests::instance().lastSent();
+    emit sgShowPatch(colorPatch());
 }
 
 void MeasurementModel::addWhiteAndBlackPatches()

@@ -97,6 +97,8 @@ private slots:
     void nextPatch();
 
 private:
+    // Shows the patch at index; only a measure command sent from now on measures it.
+    void showPatch();
     void addWhiteAndBlackPatches();
     bool puckOnScreenTest();
     bool fetchNextTargets();
@@ -123,4 +125,6 @@ private:
     bool finishing = false;
     // The pause before the next patch.
     std::unique_ptr<PatchPause> patchPause;
+    // The last measure command sent before the patch at index was shown.
+    quint64 requestsBeforePatch = 0;
 };
