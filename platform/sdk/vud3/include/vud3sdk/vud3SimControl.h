@@ -53,7 +53,7 @@ struct Device {
     bool selectionSticks = true; // false: vud3SetCalibration succeeds but changes nothing
     LedSettings led;
     int measurementMode = 1; // LCD
-    double integrationTime = 1.0;
+    double integrationTime = 0.05; // seconds: a reading of the screen takes this long
     double targetLCDTime = 0.5;
     std::string supportPath; // last vud3SetSupportFilePath
 };
