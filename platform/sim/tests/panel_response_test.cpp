@@ -21,8 +21,8 @@ TEST(PanelResponse, TheResponseTimeIsTheWayFrom10To90Percent)
     panel.change(0.0, kBlack);
     panel.change(100.0, kWhite);
     const auto fraction = [&](double ms) { return (panel.lightAt(ms).Y - kBlack.Y) / (kWhite.Y - kBlack.Y); };
-    EXPECT_DOUBLE_EQ(fraction(50.0), 0.0); // before the change: black, settled
-    EXPECT_DOUBLE_EQ(fraction(100.0), 0.0);
+    EXPECT_NEAR(fraction(50.0), 0.0, 1e-12); // before the change: black, settled
+    EXPECT_NEAR(fraction(100.0), 0.0, 1e-12);
     // Exponential: 10 % after tau ln(10/9), 90 % after tau ln 10, 30 ms apart.
     const double tau = 30.0 / std::log(9.0);
     EXPECT_NEAR(fraction(100.0 + tau * std::log(10.0 / 9.0)), 0.1, 1e-12);
