@@ -108,8 +108,8 @@ void DeviceModelSharedState::measurementReceived(const std::vector<CalvoraDevice
 {
     // Only the reading that answers the program's own measure command counts.
     if (MeasureRequests::instance().answered() == 0) {
-        appLog()->info(QStringLiteral("%1: a reading that answers no measure command is ignored")
-                           .arg(QLatin1String(className)));
+        appLog()->info(
+            QStringLiteral("%1: a reading that answers no measure command is ignored").arg(QLatin1String(className)));
         return;
     }
     PatchMeasurementData patch;

@@ -143,7 +143,8 @@ void MeasurementModel::measurementRecieved(PatchMeasurementData pm)
     // A reading that answers a command sent before this patch was shown
     // belongs to an earlier patch (or run).
     if (MeasureRequests::instance().lastAnswered() <= requestsBeforePatch) {
-        appLog()->info(QStringLiteral("Measurement ignored: it answers no measure command sent for patch %1").arg(index));
+        appLog()->info(
+            QStringLiteral("Measurement ignored: it answers no measure command sent for patch %1").arg(index));
         return;
     }
     qDebug().noquote()

@@ -69,8 +69,9 @@ struct ScreenWatch::Connection {
     std::vector<Rgb> pixels(int left, int top, int right, int bottom) const
     {
         std::vector<Rgb> read;
-        XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, static_cast<unsigned>(right - left + 1),
-                                  static_cast<unsigned>(bottom - top + 1), AllPlanes, ZPixmap);
+        XImage* image =
+            XGetImage(display, DefaultRootWindow(display), left, top, static_cast<unsigned>(right - left + 1),
+                      static_cast<unsigned>(bottom - top + 1), AllPlanes, ZPixmap);
         if (!image)
             return read;
         for (int row = 0; row <= bottom - top; ++row) {

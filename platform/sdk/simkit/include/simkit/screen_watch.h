@@ -21,8 +21,8 @@ using Rgb = std::array<uint8_t, 3>;
 class ScreenWatch {
 public:
     struct Change {
-        uint32_t serverMs;        // the server's time of the drawing
-        std::vector<Rgb> pixels;  // what it left under the instrument
+        uint32_t serverMs;       // the server's time of the drawing
+        std::vector<Rgb> pixels; // what it left under the instrument
     };
 
     // The watch of the square of 9 x 9 pixels around (x, y), one per process
