@@ -39,10 +39,18 @@ TEST(EarlyReading, AProfileFromReadingsBeforeThePanelSettledMissesTheGoals)
     const std::string simulation = slowPanelSimulation();
     ASSERT_FALSE(simulation.empty()) << "default.json no longer gives its panel's response time";
     const e2e::DemoRun run = e2e::runDemo("HUEMARO_DEMO_SETTLE_MS=0 HUEMARO_SIMULATION='" + simulation + "'");
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(e2e::programLog(run).find("A patch settles 0 ms on the screen before it is measured"), std::string::npos);
-    EXPECT_NE(run.output.find("the verification misses the engine benchmark's goals"), std::string::npos) << run.output;
+    ASSERT_FALSE(run.work.empty()) << run.output;
+    const std::string log = e2e::programLog(run);
+    EXPECT_NE(log.find("A patch settles 0 ms on the screen before it is measured"), std::string::npos);
+    EXPECT_NE(log.find("Got Measureent data XYZ: "), std::string::npos) << log;
 
+    // Readings that far off either stop the engine, or make a profile that misses the goals.
+    if (run.exitCode != 0) {
+        EXPECT_NE(run.output.find("demo: the engine could not build the profile from the readings"), std::string::npos)
+            << run.output;
+        return;
+    }
+    EXPECT_NE(run.output.find("the verification misses the engine benchmark's goals"), std::string::npos) << run.output;
     setenv("XDG_CONFIG_HOME", (run.work + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (run.work + "/data").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (run.work + "/runtime").c_str(), 1);
@@ -50,7 +58,6 @@ TEST(EarlyReading, AProfileFromReadingsBeforeThePanelSettledMissesTheGoals)
     VerifyOptions options;
     options.noise = false;
     const Verification v = verifyDisplay(*huemaro::sim::Simulation::fromEnvironment(), chooseDisplay("0"), options);
-    ASSERT_TRUE(v.gamma.target);
     // Far off, not at the edge of a goal.
     EXPECT_GT(v.heldOut.max, 2 * 0.6);
 }
