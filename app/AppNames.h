@@ -1,6 +1,8 @@
 // Process-wide names of the calibration program.
 #pragma once
 
+inline namespace HuemaroApp {
+
 namespace AppNames {
 
 // The one log of the program; every part logs through the logger of this name.
@@ -13,3 +15,5 @@ inline constexpr char kQmlModule[] = "com.calvora.qml";
 inline constexpr char kDesktopFileName[] = "com.calvora.HuemaroBellun";
 
 } // namespace AppNames
+
+} // namespace HuemaroApp

@@ -9,6 +9,8 @@
 #include <exception>
 #include <utility>
 
+inline namespace HuemaroApp {
+
 DeviceModelSharedState::DeviceModelSharedState(const char* className_, std::string controllerKey_,
                                                bool announcesSerialNumber_)
     : className(className_)
@@ -129,3 +131,5 @@ void DeviceModelSharedState::errorReceived(int code)
     MeasureRequests::instance().failed();
     setError(code);
 }
+
+} // namespace HuemaroApp

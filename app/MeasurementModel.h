@@ -23,6 +23,8 @@
 
 class QQuickItem;
 
+inline namespace HuemaroApp {
+
 class MeasurementModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(int error READ error NOTIFY errorChanged)
@@ -128,3 +130,5 @@ private:
     // The last measure command sent before the patch at index was shown.
     quint64 requestsBeforePatch = 0;
 };
+
+} // namespace HuemaroApp

@@ -30,6 +30,8 @@
 
 #include <cmath>
 
+inline namespace HuemaroApp {
+
 namespace {
 
 MonitorModelPrivate* sharedState = nullptr;
@@ -407,3 +409,5 @@ void MonitorModelPrivate::quitApp()
     restored = true;
     MonitorModelQuit::restoreDisplayProfile(*ProfileModelPrivate::instance());
 }
+
+} // namespace HuemaroApp

@@ -15,6 +15,8 @@
 
 #include <cstdlib>
 
+inline namespace HuemaroApp {
+
 namespace {
 
 // The widget that shows the off-screen window's scene.
@@ -112,3 +114,5 @@ void PatchShownNotifier::stopWaiting()
     if (view)
         view->removeEventFilter(this);
 }
+
+} // namespace HuemaroApp

@@ -12,6 +12,8 @@
 class QQuickItem;
 class QQuickWidget;
 
+inline namespace HuemaroApp {
+
 class PatchShownNotifier : public QObject {
     Q_OBJECT
 public:
@@ -46,3 +48,5 @@ private:
     quint64 watchCount = 0;
     int settle = 0;
 };
+
+} // namespace HuemaroApp

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 DeviceController::DeviceController(const std::string& identifier_)
     : identifier(identifier_)
@@ -463,4 +464,5 @@ void DeviceController::attributesChanged(const std::map<std::string, std::string
 {
 }
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -1,8 +1,10 @@
-#include "BrumoTrayLogger.h"
+#include "Common/BrumoTrayLogger.h"
 
-#include "AppDataFolders.h"
+#include "Common/AppDataFolders.h"
 
 #include <QMutexLocker>
+
+inline namespace HuemaroTray {
 
 BrumoTrayLogger::BrumoTrayLogger(const QString& fileName)
     : file(AppDataFolders::trayLogFolder() + fileName)
@@ -23,3 +25,5 @@ void BrumoTrayLogger::writeLine(const QString& text)
     file.write(text.toUtf8() + '\n');
     file.flush();
 }
+
+} // namespace HuemaroTray

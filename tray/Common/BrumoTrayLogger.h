@@ -8,6 +8,8 @@
 #include <QMutex>
 #include <QString>
 
+inline namespace HuemaroTray {
+
 class BrumoTrayLogger {
 public:
     // The file is the tray log folder followed by the name, or the bare name
@@ -27,3 +29,5 @@ private:
 
 // The name that start-up gives the tray log.
 inline constexpr char kBrumoTrayLoggerFileName[] = "BrumoTrayLogger.txt";
+
+} // namespace HuemaroTray

@@ -1,4 +1,4 @@
-#include "BrumoNotification.h"
+#include "Source/BrumoNotification.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -115,3 +117,5 @@ bool BrumoNotification::event(QEvent* e)
     }
     return QFrame::event(e);
 }
+
+} // namespace HuemaroTray

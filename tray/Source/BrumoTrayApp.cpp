@@ -1,17 +1,17 @@
-#include "BrumoTrayApp.h"
+#include "Source/BrumoTrayApp.h"
 
-#include "BrumoNotification.h"
-#include "BrumoPreferencesModel.h"
-#include "BrumoPreferencesView.h"
-#include "BrumoTrayAppHelper.h"
-#include "BrumoTrayLogger.h"
-#include "DeviceAmbientLightAwareSensorManagerEvents.h"
-#include "DisplayCreatorThread.h"
-#include "IAmbientLightAwareSensorManagerEvents.h"
+#include "Source/BrumoNotification.h"
+#include "Source/BrumoPreferencesModel.h"
+#include "Source/BrumoPreferencesView.h"
+#include "Common/BrumoTrayAppHelper.h"
+#include "Common/BrumoTrayLogger.h"
+#include "device/DeviceAmbientLightAwareSensorManagerEvents.h"
+#include "Common/DisplayCreatorThread.h"
+#include "device/IAmbientLightAwareSensorManagerEvents.h"
 #include "LogLine.h"
-#include "PowerBroadcast.h"
-#include "ProductChoice.h"
-#include "Utilities.h"
+#include "Source/PowerBroadcast.h"
+#include "Source/ProductChoice.h"
+#include "Common/Utilities.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -23,6 +23,8 @@
 #include <QTimer>
 
 #include <utility>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -235,3 +237,5 @@ bool BrumoTrayApp::eventFilter(QObject*, QEvent*)
 {
     return false;
 }
+
+} // namespace HuemaroTray

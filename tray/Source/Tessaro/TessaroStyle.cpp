@@ -1,7 +1,7 @@
-#include "TessaroStyle.h"
+#include "Source/Tessaro/TessaroStyle.h"
 
 #include "LogLine.h"
-#include "Logger.h"
+#include "Common/Logger.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,6 +14,8 @@
 #include <QTabBar>
 
 #include <cmath>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -304,3 +306,5 @@ int TessaroStyle::styleHint(StyleHint hint, const QStyleOption* option, const QW
         return 0;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
+
+} // namespace HuemaroTray
