@@ -1,5 +1,7 @@
 #include "MeasureRequests.h"
 
+inline namespace HuemaroApp {
+
 MeasureRequests& MeasureRequests::instance()
 {
     static MeasureRequests requests;
@@ -20,3 +22,5 @@ std::uint64_t MeasureRequests::answered()
         answeredNumber = number;
     return number;
 }
+
+} // namespace HuemaroApp

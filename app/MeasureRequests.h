@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+inline namespace HuemaroApp {
+
 class MeasureRequests {
 public:
     static MeasureRequests& instance();
@@ -28,3 +30,5 @@ private:
     std::uint64_t waiting = 0;
     std::uint64_t answeredNumber = 0;
 };
+
+} // namespace HuemaroApp
