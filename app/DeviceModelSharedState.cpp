@@ -1,6 +1,7 @@
 #include "DeviceModelSharedState.h"
 
 #include "Logger.h"
+#include "MeasureRequests.h"
 #include "PatchMeasurementDataConversion.h"
 
 #include <QCoreApplication>
@@ -68,14 +69,18 @@ QString DeviceModelSharedState::serialNumberText() const
 void DeviceModelSharedState::measureWith(const char* caller,
                                          const std::function<bool(CalvoraDevice::DeviceController*)>& action)
 {
+    // Numbered before it goes out: an answer may come while it is being sent.
+    MeasureRequests::instance().sent();
     try {
         CalvoraDevice::DeviceController* c = controller();
         if (c && action(c))
             return;
+        MeasureRequests::instance().failed();
         appLog()->error(HUEMARO_SOURCE_POSITION,
                         QStringLiteral("%1: no instrument to measure with").arg(QLatin1String(caller)));
         setError(kErrorNoInstrument);
     } catch (const std::exception& e) {
+        MeasureRequests::instance().failed();
         appLog()->error(HUEMARO_SOURCE_POSITION,
                         QStringLiteral("%1: %2").arg(QLatin1String(caller), QString::fromStdString(e.what())));
         setError(kErrorClientLayer);
@@ -103,6 +108,12 @@ void DeviceModelSharedState::stepChanged(CalvoraDevice::DeviceController* c, int
 
 void DeviceModelSharedState::measurementReceived(const std::vector<CalvoraDevice::Measurement>& measurements)
 {
+    // Only the reading that answers the program's own measure command counts.
+    if (MeasureRequests::instance().answered() == 0) {
+        appLog()->info(
+            QStringLiteral("%1: a reading that answers no measure command is ignored").arg(QLatin1String(className)));
+        return;
+    }
     PatchMeasurementData patch;
     if (!measurements.empty() && PatchMeasurementDataConversion::fromMeasurement(patch, measurements.front())) {
         emit sgMeasurementReceived(patch);
@@ -117,6 +128,7 @@ void DeviceModelSharedState::measurementReceived(const std::vector<CalvoraDevice
 void DeviceModelSharedState::errorReceived(int code)
 {
     appLog()->error(HUEMARO_SOURCE_POSITION, QStringLiteral("Device got error: %1").arg(code));
+    MeasureRequests::instance().failed();
     setError(code);
 }
 

@@ -18,6 +18,12 @@ public:
     static constexpr char kIccProfilerVersion[] = "ICCProfilerVersion";
     static constexpr int kIccProfilerVersionDefault = 0;
     static constexpr char kUpdateServer[] = "UpdateServer";
+    // Milliseconds a patch stays on the screen, once drawn, before it is
+    // measured: a panel takes a while to reach a new colour (slow ones up
+    // to some 100 ms to within a thousandth). At most the maximum.
+    static constexpr char kPatchSettleTime[] = "PatchSettleTime";
+    static constexpr int kPatchSettleTimeDefault = 200;
+    static constexpr int kPatchSettleTimeMaximum = 3000;
 
     static HMLiteSettings* instance();
 

@@ -2,6 +2,7 @@
 
 #include "DisplayProfileUtil.h"
 #include "Logger.h"
+#include "MeasureRequests.h"
 #include "ParameterSettings.h"
 #include "PowerAwareApplication.h"
 #include "RunErrorText.h"
@@ -126,7 +127,7 @@ void MeasurementModel::onStartMeasuring(Profile* profile, int displayCurrentInde
     setMeasureStep(StepDeviceOnScreen);
     setState(Measuring);
     index = 0;
-    emit sgShowPatch(colorPatch());
+    showPatch();
 }
 
 void MeasurementModel::measurementRecieved(PatchMeasurementData pm)
@@ -139,6 +140,13 @@ void MeasurementModel::measurementRecieved(PatchMeasurementData pm)
                            .arg(state())
                            .arg(index)
                            .arg(patchList.size()));
+        return;
+    }
+    // A reading that answers a command sent before this patch was shown
+    // belongs to an earlier patch (or run).
+    if (MeasureRequests::instance().lastAnswered() <= requestsBeforePatch) {
+        appLog()->info(
+            QStringLiteral("Measurement ignored: it answers no measure command sent for patch %1").arg(index));
         return;
     }
     qDebug().noquote()
@@ -188,7 +196,7 @@ void MeasurementModel::nextPatch()
         return;
     ++index;
     if (index >= 0 && index < patchList.size()) {
-        emit sgShowPatch(colorPatch());
+        showPatch();
         return;
     }
 
@@ -207,19 +215,25 @@ void MeasurementModel::nextPatch()
         }
         index = 0;
         setMeasureStep(StepFirstBatch);
-        emit sgShowPatch(colorPatch());
+        showPatch();
         return;
     case StepFirstBatch:
         if (submitPatchesAndFetchNext()) {
             setMeasureStep(StepSecondBatch);
             // The second batch stands behind the first, where index already points.
-            emit sgShowPatch(colorPatch());
+            showPatch();
         }
         return;
     default:
         finishProfile();
         return;
     }
+}
+
+void MeasurementModel::showPatch()
+{
+    requestsBeforePatch = MeasureRequests::instance().lastSent();
+    emit sgShowPatch(colorPatch());
 }
 
 void MeasurementModel::addWhiteAndBlackPatches()

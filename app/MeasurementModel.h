@@ -99,6 +99,8 @@ private slots:
     void nextPatch();
 
 private:
+    // Shows the patch at index; only a measure command sent from now on measures it.
+    void showPatch();
     void addWhiteAndBlackPatches();
     bool puckOnScreenTest();
     bool fetchNextTargets();
@@ -125,6 +127,8 @@ private:
     bool finishing = false;
     // The pause before the next patch.
     std::unique_ptr<PatchPause> patchPause;
+    // The last measure command sent before the patch at index was shown.
+    quint64 requestsBeforePatch = 0;
 };
 
 } // namespace HuemaroApp

@@ -1,10 +1,19 @@
 #include "PatchShownNotifier.h"
 
+#include "HMLiteSettings.h"
+#include "Logger.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QQuickWindow>
+#include <QTimer>
+#include <QX11Info>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 inline namespace HuemaroApp {
 
@@ -23,11 +32,32 @@ QQuickWidget* viewShowing(const QQuickWindow* window)
     return nullptr;
 }
 
+// Returns once the X server has handled every request the program sent
+// before: an answer comes only after them, the drawing of the flushed frame
+// included. Without X (the offscreen platform) nothing reaches a screen.
+void waitForTheServer()
+{
+    if (!QX11Info::isPlatformX11())
+        return;
+    xcb_connection_t* connection = QX11Info::connection();
+    if (!connection)
+        return;
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
 } // namespace
 
 PatchShownNotifier::PatchShownNotifier(QObject* parent)
     : QObject(parent)
 {
+    setSettleMs(HMLiteSettings::instance()->intValue(QLatin1String(HMLiteSettings::kPatchSettleTime),
+                                                     HMLiteSettings::kPatchSettleTimeDefault));
+    appLog()->info(QStringLiteral("A patch settles %1 ms on the screen before it is measured").arg(settle));
+}
+
+void PatchShownNotifier::setSettleMs(int ms)
+{
+    settle = qBound(0, ms, HMLiteSettings::kPatchSettleTimeMaximum);
 }
 
 void PatchShownNotifier::watch(QQuickItem* item)
@@ -59,14 +89,22 @@ bool PatchShownNotifier::eventFilter(QObject* watched, QEvent* event)
         // The paint is part of the window's repaint, which flushes to the screen
         // once every widget has painted; a queued call runs after that.
         QMetaObject::invokeMethod(
-            this,
-            [this, watch = watchCount] {
-                if (watch == watchCount)
-                    emit shown();
-            },
-            Qt::QueuedConnection);
+            this, [this, watch = watchCount] { frameFlushed(watch); }, Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
+}
+
+void PatchShownNotifier::frameFlushed(quint64 watch)
+{
+    if (watch != watchCount)
+        return;
+    waitForTheServer();
+    // A panel reaches a new colour gradually; a reading before it settles
+    // would mix in the colour before. A newer watch() makes this one void.
+    QTimer::singleShot(settle, this, [this, watch] {
+        if (watch == watchCount)
+            emit shown();
+    });
 }
 
 void PatchShownNotifier::stopWaiting()

@@ -8,7 +8,8 @@
 # Every test file is listed by name: a file not listed is not built.
 #
 # X11 and DBUS are the only ways to ask for an X server or a bus. Every test runs through cmake/run-test,
-# which gives it fresh XDG folders (runtime folder mode 0700); X11 runs it under
+# which gives it fresh XDG folders (runtime folder mode 0700) and keeps them in
+# build/Testing/Kept/<name> when the test fails; X11 runs it under
 # its own Xvfb, DBUS gives it a private bus that it also sees as the system bus.
 # SLOW tests carry the label "slow" (end-to-end runs); the rest carry "unit".
 find_package(GTest REQUIRED)
@@ -37,8 +38,10 @@ function(huemaro_add_test name)
   if(T_DBUS)
     list(APPEND flags --dbus)
   endif()
+  # A failed test's folder stays under the build tree's Testing folder.
   add_test(NAME ${name}
-           COMMAND ${CMAKE_SOURCE_DIR}/cmake/run-test ${flags} -- $<TARGET_FILE:${name}>)
+           COMMAND ${CMAKE_SOURCE_DIR}/cmake/run-test ${flags} --keep-failed ${CMAKE_BINARY_DIR}/Testing/Kept/${name}
+                   -- $<TARGET_FILE:${name}>)
   set(labels ${T_LABELS})
   if(T_SLOW)
     list(APPEND labels slow)

@@ -3,6 +3,7 @@
 #include "device/ClientKeys.h"
 #include "device/DeviceCenter.h"
 #include "device/FrameworkText.h"
+#include "device/SpectrophotometerKeys.h"
 
 #include <cvdevice/CVCommand.h>
 #include <cvdevice/CVDeviceCenter.h>
@@ -373,6 +374,11 @@ void DeviceController::sendCommand(const Command& command)
     awaitingResponse = true;
 }
 
+bool DeviceController::fromButton(const Command& command)
+{
+    return command.argumentForKey(kCVDeviceCommandArgSource) == kCVDeviceCommandArgHardware;
+}
+
 bool DeviceController::isAwaitedAnswer(const Command& command) const
 {
     // The device's own notifications (the button's "BeginMeasure") carry no
@@ -390,6 +396,13 @@ void DeviceController::didReceiveCommandResponse(const CommandResponse& response
     const int error = response.errorCode();
     if (awaitingResponse && commandName != kCVDeviceCommandBeginCalibrate && !isAwaitedAnswer(command))
         return; // the answer to an earlier command, or a notification of the device
+    // A reading nobody waits for, that no button started, is the late answer to
+    // a command given up: handed on, it would pass for the reading of whatever
+    // is measured next.
+    if (!awaitingResponse && commandName == kCVDeviceCommandMeasure && !fromButton(command)) {
+        CVLogInfo("DeviceController %s: a Measure answer that no command waits for is ignored\n", identifier.c_str());
+        return;
+    }
     awaitingResponse = false;
 
     if (commandName == kCVDeviceCommandBeginCalibrate)

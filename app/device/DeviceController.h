@@ -91,6 +91,8 @@ protected:
     void sendCommand(const Command& command);
     // The device is there and counts as connected.
     bool deviceUsable() const;
+    // The command came from the instrument's button.
+    static bool fromButton(const Command& command);
     // Calls visit on every listener of a copy of the list, so that a listener
     // may add listeners meanwhile.
     template <typename Visit>

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ManualPatchPause.h"
+#include "MeasureRequests.h"
 #include "MeasurementModel.h"
 #include "SimulatedProfiling.h"
 
@@ -12,6 +13,15 @@
 #include <QList>
 
 #include <memory>
+
+// Hands a reading to the model as the instrument model does: the answer to a
+// measure command sent for the patch on the screen.
+inline void handReading(MeasurementModel& model, const PatchMeasurementData& reading)
+{
+    MeasureRequests::instance().sent();
+    MeasureRequests::instance().answered();
+    model.measurementRecieved(reading);
+}
 
 class MeasurementModelDriver {
 public:
@@ -32,7 +42,7 @@ public:
     bool skipPause() { return pause->end(); }
 
     // Hands back what the simulated instrument reads on the patch shown last.
-    void measureShown() { model.measurementRecieved(SimulatedProfiling::measure(shown.last())); }
+    void measureShown() { handReading(model, SimulatedProfiling::measure(shown.last())); }
 
     // Measures one patch and goes on to the next; the delays seen are kept.
     bool measureAndAdvance()

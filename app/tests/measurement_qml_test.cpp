@@ -1,6 +1,7 @@
 // The measurement and profile models as the QML sees them: created from the
 // module "com.calvora.qml" 1.0, their properties, signals and slots under
 // the names the QML documents use, on the real engine and the simulation.
+#include "MeasureRequests.h"
 #include "MeasurementModel.h"
 #include "QmlTypeRegistration.h"
 #include "SharedNames.h"
@@ -86,6 +87,13 @@ TEST(MeasurementQml, TheModelsAnswerTheQmlUnderTheirNames)
     component.setData(kDocument, QUrl());
     std::unique_ptr<QObject> root(component.create());
     ASSERT_TRUE(root) << component.errorString().toStdString();
+    // The reading the QML hands over answers a measure command sent for the patch shown.
+    auto* measurement = root->property("measurement").value<MeasurementModel*>();
+    ASSERT_NE(measurement, nullptr);
+    QObject::connect(measurement, &MeasurementModel::sgShowPatch, [] {
+        MeasureRequests::instance().sent();
+        MeasureRequests::instance().answered();
+    });
 
     EXPECT_EQ(root->property("stateText").toString(), QStringLiteral("waiting"));
     EXPECT_EQ(root->property("stepText").toString(), QStringLiteral("stepDeviceOnScreen"));
@@ -105,8 +113,6 @@ TEST(MeasurementQml, TheModelsAnswerTheQmlUnderTheirNames)
     EXPECT_EQ(patchArea->cursor().shape(), Qt::BlankCursor);
 
     // The reading handed over from the QML is the white patch's.
-    auto* measurement = root->property("measurement").value<MeasurementModel*>();
-    ASSERT_NE(measurement, nullptr);
     EXPECT_EQ(measurement->patches().first().measurement, white);
     EXPECT_EQ(measurement->findChild<QTimer*>(QStringLiteral("nextPatchTimer"))->interval(), 1000);
 

@@ -89,7 +89,7 @@ TEST(MeasurementRun, AFirstProfileOfADisplayFromWhiteToTheActiveProfile)
         &model,
         [&] {
             model.onStartMeasuring(intruder, kDisplay);
-            model.measurementRecieved(SimulatedProfiling::measure(Qt::white));
+            handReading(model, SimulatedProfiling::measure(Qt::white));
             model.reset();
         },
         Qt::QueuedConnection);
@@ -130,7 +130,7 @@ TEST(MeasurementRun, AFirstProfileOfADisplayFromWhiteToTheActiveProfile)
     EXPECT_TRUE(log.contains(QStringLiteral("reset ignored: the profile is being finished")));
 
     // A measurement after the end is no patch's.
-    model.measurementRecieved(SimulatedProfiling::measure(Qt::white));
+    handReading(model, SimulatedProfiling::measure(Qt::white));
     EXPECT_EQ(driver.pendingDelay(), -1);
     EXPECT_EQ(model.state(), QStringLiteral("finished"));
 
@@ -174,7 +174,7 @@ TEST(MeasurementRun, ReadingsTheEngineRefusesEndTheRunWithItsNumber)
     int measured = 0;
     while (model.stateNumber() == MeasurementModel::Measuring && measured < 1000) {
         if (model.measureStepNumber() == MeasurementModel::StepFirstBatch && model.patchIndex() == 12)
-            model.measurementRecieved(room); // a bright red of the red ramp, read off the screen
+            handReading(model, room); // a bright red of the red ramp, read off the screen
         else
             driver.measureShown();
         if (!driver.skipPause())

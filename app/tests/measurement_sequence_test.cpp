@@ -165,9 +165,9 @@ TEST_P(PuckOnScreen, WhiteAndBlackMustDifferByMoreThan10)
     PatchMeasurementData white = withY(c.whiteY);
     if (!c.whiteMeasured)
         white = PatchMeasurementData();
-    model.measurementRecieved(white);
+    handReading(model, white);
     ASSERT_TRUE(driver.skipPause());
-    model.measurementRecieved(withY(c.blackY));
+    handReading(model, withY(c.blackY));
     ASSERT_TRUE(driver.skipPause());
 
     if (c.onScreen) {
@@ -214,7 +214,7 @@ TEST_F(MeasurementSequence, MeasurementsThatNoPatchWaitsForAreLoggedAndIgnored)
     QObject::connect(&model, &MeasurementModel::sgStateChange, [&states] { ++states; });
 
     // Before any run.
-    model.measurementRecieved(withY(100.0));
+    handReading(model, withY(100.0));
     EXPECT_EQ(driver.pendingDelay(), -1);
     EXPECT_EQ(states, 0);
     EXPECT_TRUE(driver.shown.isEmpty());
@@ -223,8 +223,8 @@ TEST_F(MeasurementSequence, MeasurementsThatNoPatchWaitsForAreLoggedAndIgnored)
 
     // A second reading of the white patch while black is still to come.
     model.onStartMeasuring(profile, SimulatedProfiling::kDisplay);
-    model.measurementRecieved(withY(120.0));
-    model.measurementRecieved(withY(0.5));
+    handReading(model, withY(120.0));
+    handReading(model, withY(0.5));
     EXPECT_EQ(model.patches().at(0).measurement.Y, 120.0);
     EXPECT_FALSE(model.patches().at(1).measurement.isMeasured());
     ASSERT_TRUE(driver.skipPause());
@@ -232,12 +232,44 @@ TEST_F(MeasurementSequence, MeasurementsThatNoPatchWaitsForAreLoggedAndIgnored)
     EXPECT_EQ(driver.shown.size(), 2);
 
     // After a failed on-screen test the model waits again and takes nothing.
-    model.measurementRecieved(withY(115.0));
+    handReading(model, withY(115.0));
     ASSERT_TRUE(driver.skipPause());
     ASSERT_EQ(model.state(), QStringLiteral("waiting"));
-    model.measurementRecieved(withY(100.0));
+    handReading(model, withY(100.0));
     EXPECT_EQ(driver.pendingDelay(), -1);
     EXPECT_EQ(driver.shown.size(), 2);
+}
+
+// The instrument model hands on only answers to its commands; the model takes
+// one only when its command went out after the patch was shown.
+TEST_F(MeasurementSequence, AReadingOfACommandSentBeforeThePatchWasShownIsIgnored)
+{
+    MeasurementModel model;
+    MeasurementModelDriver driver(model);
+    MeasureRequests& requests = MeasureRequests::instance();
+
+    // A command of a run that was left; its answer comes during the next run.
+    model.onStartMeasuring(profile, SimulatedProfiling::kDisplay);
+    requests.sent();
+    model.reset();
+    model.onStartMeasuring(profile, SimulatedProfiling::kDisplay);
+    ASSERT_NE(requests.answered(), 0u);
+    model.measurementRecieved(withY(3.0));
+    EXPECT_FALSE(model.patches().at(0).measurement.isMeasured());
+    EXPECT_EQ(driver.pendingDelay(), -1);
+    EXPECT_TRUE(log().contains(QStringLiteral("Measurement ignored: it answers no measure command sent for patch 0")));
+
+    // The white patch's own command.
+    requests.sent();
+    requests.answered();
+    model.measurementRecieved(withY(120.0));
+    EXPECT_EQ(model.patches().at(0).measurement.Y, 120.0);
+    ASSERT_TRUE(driver.skipPause());
+
+    // Black is on the screen; white's answer, handed on again, does not measure it.
+    model.measurementRecieved(withY(120.0));
+    EXPECT_FALSE(model.patches().at(1).measurement.isMeasured());
+    EXPECT_EQ(driver.pendingDelay(), -1);
 }
 
 TEST_F(MeasurementSequence, AFailedHandOverLeavesTheRunWithoutProfileAndTakesNothingBeyondTheBatch)
@@ -269,7 +301,7 @@ TEST_F(MeasurementSequence, AFailedHandOverLeavesTheRunWithoutProfileAndTakesNot
     const int batch = model.patches().size();
     EXPECT_EQ(model.patchIndex(), batch);
     EXPECT_EQ(model.colorPatch(), QColor(Qt::transparent));
-    model.measurementRecieved(withY(50.0));
+    handReading(model, withY(50.0));
     EXPECT_EQ(driver.pendingDelay(), -1);
     EXPECT_EQ(model.patches().size(), batch);
     EXPECT_TRUE(log().contains(

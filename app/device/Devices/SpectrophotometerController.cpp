@@ -21,11 +21,6 @@ bool SpectrophotometerController::needsCalibration() const
     return d && d->calibrationStatus() != 1;
 }
 
-bool SpectrophotometerController::fromButton(const Command& command)
-{
-    return command.argumentForKey(kCVDeviceCommandArgSource) == kCVDeviceCommandArgHardware;
-}
-
 void SpectrophotometerController::fail(int error)
 {
     notifyError(error);

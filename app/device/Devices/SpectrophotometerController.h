@@ -38,8 +38,6 @@ protected:
     void performStep() override;
     int nextStep() override;
 
-    // The command came from the instrument's button.
-    static bool fromButton(const Command& command);
     // A failed answer: the listeners hear the code, the step becomes 6.
     void fail(int error);
     // Sends "SetAttribute" straight to the device; no answer is awaited.

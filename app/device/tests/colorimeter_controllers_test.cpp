@@ -305,6 +305,27 @@ TEST_F(DisplayControllerTest, OnlyTheAnswerToTheLastCommandSentIsTaken)
     EXPECT_EQ(recorder.xyz[0], (std::vector<double>{7, 8, 9}));
 }
 
+// A reading that no command waits for would pass for the next patch's.
+TEST_F(DisplayControllerTest, AMeasureAnswerThatNoCommandWaitsForIsDropped)
+{
+    device->holdAnswers(true);
+    controller->measure();
+    controller->measure();
+    ASSERT_TRUE(device->turnUntil([&] { return device->received.size() == 2; }));
+    device->answer("Measure", xyzReply(7, 8, 9));
+    device->answerHeld(1);
+    ASSERT_TRUE(device->turnUntil([&] { return recorder.xyz.size() == 1; }));
+
+    // The first command's answer comes once nothing waits any more.
+    device->answer("Measure", xyzReply(1, 1, 1));
+    device->answerHeld(0);
+    // And the answer to a measurement another part of the process asked for.
+    device->holdAnswers(false);
+    device->sendFromElsewhere("Measure");
+    device->settle();
+    EXPECT_EQ(recorder.xyz.size(), 1u);
+}
+
 TEST_F(DisplayControllerTest, ALaunchErrorIsReportedAndCountsAsNotConnected)
 {
     device->setAttribute("LastLaunchErrorCode", "-1020");

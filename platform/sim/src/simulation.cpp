@@ -207,6 +207,9 @@ DisplayModel displayModel(const Fields& f)
         }
         m.products.push_back(term);
     }
+    m.responseMs = f.number("responseMs", 0);
+    if (m.responseMs < 0)
+        f.fail(f.place("responseMs"), "needs a value of at least 0");
     if (f.has("noise")) {
         const Fields noise = f.child("noise");
         m.noise.relative = noise.number("relative", 0);

@@ -14,7 +14,9 @@ std::optional<Reading> measureScreen(const Device& device, const std::optional<R
         pixel = simkit::Rgb{displayed->r, displayed->g, displayed->b};
     // Callers hold the state lock, which keeps the generator to one thread.
     static std::mt19937_64 random(0x5d3);
-    const std::optional<huemaro::sim::Xyz> light = simkit::lightUnder(device.display, pixel, random);
+    // The colorimeter integrates over its integration time, in seconds.
+    const std::optional<huemaro::sim::Xyz> light =
+        simkit::lightUnder(device.display, pixel, random, device.integrationTime);
     if (!light)
         return std::nullopt;
     return Reading{light->X, light->Y, light->Z};

@@ -4,6 +4,8 @@
 #include "sim/simulation.h"
 
 #include <cstdlib>
+#include <locale>
+#include <sstream>
 
 namespace vud3sim {
 
@@ -29,6 +31,11 @@ Device fromInstrument(const huemaro::sim::Instrument& instrument)
     device.firmwareVersion = option(instrument, "firmwareVersion", device.firmwareVersion);
     device.firmwareDate = option(instrument, "firmwareDate", device.firmwareDate);
     device.selectedCalibration = option(instrument, "selectedCalibration", device.selectedCalibration);
+    std::istringstream integration(option(instrument, "integrationTime", ""));
+    integration.imbue(std::locale::classic());
+    double seconds = 0.0;
+    if (integration >> seconds && seconds >= 0.0)
+        device.integrationTime = seconds;
     return device;
 }
 

@@ -2,51 +2,18 @@
 // read through the virtual card's ramp and the display model.
 #include "sdk_fixture.h"
 
+// Xlib's macros after the fixture's names.
+#include "colour_window.h"
+
 #include "sim/virtual_card.h"
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-
-// A borderless window filled with one colour, shown until destroyed.
-class ColourWindow {
-public:
-    ColourWindow(Display* display, int x, int y, unsigned width, unsigned height, int r, int g, int b)
-        : mDisplay(display)
-    {
-        const int screen = DefaultScreen(display);
-        XColor colour{};
-        colour.red = static_cast<unsigned short>(r * 257);
-        colour.green = static_cast<unsigned short>(g * 257);
-        colour.blue = static_cast<unsigned short>(b * 257);
-        XAllocColor(display, DefaultColormap(display, screen), &colour);
-        XSetWindowAttributes attributes{};
-        attributes.background_pixel = colour.pixel;
-        attributes.override_redirect = True;
-        mWindow = XCreateWindow(display, RootWindow(display, screen), x, y, width, height, 0, CopyFromParent,
-                                InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
-        XSelectInput(display, mWindow, ExposureMask);
-        XMapRaised(display, mWindow);
-        XEvent event;
-        XWindowEvent(display, mWindow, ExposureMask, &event); // painted
-        XSync(display, False);
-    }
-    ~ColourWindow()
-    {
-        XDestroyWindow(mDisplay, mWindow);
-        XSync(mDisplay, False);
-    }
-
-private:
-    Display* mDisplay;
-    Window mWindow;
-};
 
 class Vud3Screen : public Vud3Sdk {
 protected:
@@ -105,6 +72,8 @@ TEST_F(Vud3Screen, TheDefaultSimulationReadsWithinItsNoise)
     vud3Destroy();
     vud3Initialize();
     ColourWindow patch(mX.get(), 860, 440, 200, 200, 90, 200, 160);
+    // Its panel takes 40 ms from 10 % to 90 %: some 300 ms leave nothing of the colour before.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     vud3XYZ xyz{};
     ASSERT_EQ(vud3MeasureXYZ(opened("sim:usb-1-4"), &xyz), VUD3_SUCCESS);
     const huemaro::sim::Xyz expected = predicted(90, 200, 160);

@@ -64,6 +64,9 @@ struct DisplayModel {
     };
     std::vector<ChannelProduct> products;
     Noise noise;
+    // The panel's response time: milliseconds from 10 % to 90 % of the way to
+    // a new colour's light, which it approaches exponentially (0: at once).
+    double responseMs = 0.0;
 
     // XYZ for drive levels 0..1 that leave the video card, without noise.
     Xyz xyzForDrive(double r, double g, double b) const;

@@ -87,7 +87,7 @@ TEST_F(Vud3Plugin, ConnectsAndPublishesTheColorimeter)
         {"Firmware", "1.04"},
         {"ProductFirmwareVersion", "1.04"},
         {"ProductFirmwareDate", "2012-03-19"},
-        {"IntegrationTime", "1"},
+        {"IntegrationTime", "0.05"},
         {"TargetLDCTime", "0.5"},
         {"ActiveCalibration", "<absent>"},
     };

@@ -52,8 +52,8 @@ struct Device {
     std::string selectedCalibration = "Generic Type 9";
     bool selectionSticks = true; // false: vud3SetCalibration succeeds but changes nothing
     LedSettings led;
-    int measurementMode = 1; // LCD
-    double integrationTime = 1.0;
+    int measurementMode = 1;       // LCD
+    double integrationTime = 0.05; // seconds: a reading of the screen takes this long
     double targetLCDTime = 0.5;
     std::string supportPath; // last vud3SetSupportFilePath
 };
