@@ -101,6 +101,8 @@ void BrumoTrayApp::init()
     determineProduct();
     // Before the icon shows, so that no resume after it is missed.
     watchPowerEvents();
+    // The session's start is where a calibration lost with the last session comes back.
+    appHelper->loadCalibrationCurvesAtLogin();
     startAmbientSource();
     ambientSampleCount = readAmbientSampleCount();
     loadTrayIcons();
