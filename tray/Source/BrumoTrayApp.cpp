@@ -11,6 +11,7 @@
 #include "LogLine.h"
 #include "PowerBroadcast.h"
 #include "ProductChoice.h"
+#include "TrayDataFolders.h"
 #include "Utilities.h"
 
 #include <QApplication>
@@ -176,7 +177,7 @@ int BrumoTrayApp::readAmbientSampleCount() const
 
 void BrumoTrayApp::loadTrayIcons()
 {
-    const QString images = QCoreApplication::applicationDirPath() + QStringLiteral("/Images");
+    const QString images = TrayDataFolders::images();
     for (const QString& file : ProductChoice::trayIconFiles(product))
         trayIcons.append(QIcon(images + file));
 }

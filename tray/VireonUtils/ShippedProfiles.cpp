@@ -1,12 +1,12 @@
 #include "ShippedProfiles.h"
 
-#include <QCoreApplication>
+#include "TrayDataFolders.h"
 
 namespace {
 
 QString shipped(const char* name)
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Profiles/") + QLatin1String(name);
+    return TrayDataFolders::profiles() + QLatin1Char('/') + QLatin1String(name);
 }
 
 } // namespace

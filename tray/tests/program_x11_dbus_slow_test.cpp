@@ -9,6 +9,8 @@
 #include "mock_colord.h"
 #include "ProfileRecordLayout.h"
 #include "ProgramHomeTest.h"
+#include "TrayDataFolders.h"
+#include "huemaro/InstallLayout.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -120,10 +122,13 @@ protected:
     {
         const QString copy = path("bin/Huemaro Bellun Tray");
         EXPECT_TRUE(QFile::copy(kProgram, copy));
-        QDir(path("bin")).mkpath(QStringLiteral("Images"));
-        const QDir images(QStringLiteral(HUEMARO_BINARY_DIR "/bin/Images"));
+        // Its images where an install puts them, relative to the copy.
+        const QString copiedImages =
+            QDir::cleanPath(path("bin/") + QLatin1String(huemaro::layout::kProgramsToTrayData) + "/Images");
+        QDir().mkpath(copiedImages);
+        const QDir images(TrayDataFolders::images());
         for (const QString& image : images.entryList(QDir::Files))
-            EXPECT_TRUE(QFile::copy(images.filePath(image), path("bin/Images/") + image));
+            EXPECT_TRUE(QFile::copy(images.filePath(image), copiedImages + "/" + image));
         QFile calibration(path("bin/Huemaro Bellun"));
         EXPECT_TRUE(calibration.open(QIODevice::WriteOnly));
         // Written aside and renamed, so the test never reads a half-written note.

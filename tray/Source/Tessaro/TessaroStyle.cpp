@@ -2,6 +2,7 @@
 
 #include "LogLine.h"
 #include "Logger.h"
+#include "TrayDataFolders.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -73,8 +74,7 @@ QStyle* plastiqueOrFusion()
 
 TessaroStyle::TessaroStyle(const QString& imagesFolder)
     : QProxyStyle(plastiqueOrFusion())
-    , images(imagesFolder.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/Images/")
-                                    : imagesFolder)
+    , images(imagesFolder.isEmpty() ? TrayDataFolders::images() + QLatin1Char('/') : imagesFolder)
 {
     loadPieces();
     readSkinFile();
