@@ -212,13 +212,13 @@ int BrumoTrayAppHelper::loadCalibrationCurvesAtLogin()
         if (path.isEmpty())
             continue;
         if (CVColourDaemonHasActiveDisplayProfile(displayNumber, &error) == 1) {
-            trayLog->info(QStringLiteral("The colour daemon loads the profile %1 of display %2 at login.")
+            trayLog->writeLine(QStringLiteral("The colour daemon loads the profile %1 of display %2 at login.")
                               .arg(path)
                               .arg(displayNumber));
             continue;
         }
         if (loadCurvesFromProfile(path, displayNumber)) {
-            trayLog->info(
+            trayLog->writeLine(
                 QStringLiteral("Loaded the calibration of display %1 from %2.").arg(displayNumber).arg(path));
             ++loaded;
         }

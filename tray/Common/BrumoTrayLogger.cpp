@@ -1,7 +1,9 @@
 #include "BrumoTrayLogger.h"
 
 #include "AppDataFolders.h"
+#include "LogLine.h"
 
+#include <QDateTime>
 #include <QMutexLocker>
 
 BrumoTrayLogger::BrumoTrayLogger(const QString& fileName)
@@ -12,14 +14,19 @@ BrumoTrayLogger::BrumoTrayLogger(const QString& fileName)
 
 void BrumoTrayLogger::error(const QString& position, const QString& message)
 {
-    writeLine(QStringLiteral("%1 : %2").arg(message, position));
+    write(LogLine::Level::Error, QStringLiteral("%1 : %2").arg(message, LogLine::sourceFileName(position)));
 }
 
 void BrumoTrayLogger::writeLine(const QString& text)
 {
+    write(LogLine::Level::Info, text);
+}
+
+void BrumoTrayLogger::write(LogLine::Level level, const QString& text)
+{
     QMutexLocker locker(&lock);
     if (!file.isOpen())
         return;
-    file.write(text.toUtf8() + '\n');
+    file.write(LogLine::format(LogLine::trayTime(QDateTime::currentDateTime()), level, text).toUtf8());
     file.flush();
 }
