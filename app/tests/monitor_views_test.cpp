@@ -112,7 +112,7 @@ TEST_F(MonitorViewsTest, EachScreenGetsAWindowWithItsOwnViewAtTheScreensRectangl
     for (int i = 0; i < 2; ++i) {
         QWidget* window = state()->windows()[i];
         QQuickWidget* view = state()->views()[i];
-        EXPECT_EQ(window->windowTitle(), QStringLiteral("HuemaroBellun"));
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Huemaro Bellun")); // as the desktop entry names it
         EXPECT_EQ(window->windowHandle()->screen(), screens[i]);
         EXPECT_EQ(window->geometry(), screens[i]->geometry());
         EXPECT_TRUE(window->isVisible());
