@@ -320,30 +320,38 @@ Rectangle {
         Row {
             spacing: 16
             visible: root.beforeSource.toString() !== "" || root.afterSource.toString() !== ""
-            Repeater {
-                model: [
-                    { name: "beforeImage", label: qsTr("Before"), source: root.beforeSource },
-                    { name: "afterImage", label: qsTr("After"), source: root.afterSource }
-                ]
-                Column {
-                    spacing: 4
-                    visible: modelData.source.toString() !== ""
-                    Text {
-                        color: "white"
-                        font.pixelSize: 18
-                        text: modelData.label
-                    }
-                    Image {
-                        objectName: modelData.name
-                        // The images are TIFF files, which the program reads itself.
-                        source: modelData.source.toString() === "" ? "" : "image://beforeafter/" + modelData.source
-                        cache: false
-                        width: 320
-                        height: 240
-                        fillMode: Image.PreserveAspectFit
-                    }
-                }
+            LabelledPicture {
+                imageName: "beforeImage"
+                label: qsTr("Before")
+                picture: root.beforeSource
             }
+            LabelledPicture {
+                imageName: "afterImage"
+                label: qsTr("After")
+                picture: root.afterSource
+            }
+        }
+    }
+
+    component LabelledPicture: Column {
+        property alias imageName: image.objectName
+        property alias label: caption.text
+        property url picture
+        spacing: 4
+        visible: picture.toString() !== ""
+        Text {
+            id: caption
+            color: "white"
+            font.pixelSize: 18
+        }
+        Image {
+            id: image
+            // The images are TIFF files, which the program reads itself.
+            source: parent.picture.toString() === "" ? "" : "image://beforeafter/" + parent.picture
+            cache: false
+            width: 320
+            height: 240
+            fillMode: Image.PreserveAspectFit
         }
     }
 

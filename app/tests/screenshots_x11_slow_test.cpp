@@ -1,7 +1,7 @@
 // The calibration program's main view as its user sees it, on the simulated
 // display with the simulated colorimeter behind the device broker, worked from
-// the keyboard: before a run, a run stopped with Escape, a whole run with its
-// progress, and the result made active. It checks the texts shown and saves a
+// the keyboard: before a run, a whole run with its progress, the result made
+// active, and a later run stopped with Escape. It checks the texts shown and saves a
 // picture of each stage into build/screenshots (doc/screenshots keeps copies).
 #include "DeviceModelFactory.h"
 #include "MonitorModelPrivate.h"
@@ -15,6 +15,7 @@
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <QWindow>
@@ -90,11 +91,14 @@ void expectNoInternalWords(const char* stage)
             EXPECT_FALSE(shown.contains(word)) << stage << ": \"" << shown.toStdString() << "\"";
 }
 
+// What the X server shows, read from its screen: grabbing the widget instead
+// would render the view anew and disturb the run's wait for each patch.
 void saveShot(const char* name)
 {
     QDir().mkpath(kShots);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(mainView()->window()->grab().save(kShots + QLatin1Char('/') + QLatin1String(name))) << name;
+    const QPixmap shown = mainView()->window()->screen()->grabWindow(0);
+    EXPECT_TRUE(shown.save(kShots + QLatin1Char('/') + QLatin1String(name))) << name;
 }
 
 QString colourDirectoryProfile()
@@ -132,16 +136,7 @@ TEST_F(Screenshots, BeforeDuringAndAfterARunWithTheTextsAUserReads)
     expectNoInternalWords("before a run");
     saveShot("calibration-before-run.png");
 
-    // Escape stops a run: back to the main view, nothing saved, no record.
-    press(Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(TestSupport::waitFor([] { return patchShown() >= 2; }, kWaitMs)) << text("progressText").toStdString();
-    press(Qt::Key_Escape);
-    ASSERT_TRUE(TestSupport::waitFor([] { return runState() == QStringLiteral("waiting"); }, kWaitMs));
-    EXPECT_EQ(text("runState"), QStringLiteral("The last run stopped: you stopped it. Nothing was saved."));
-    EXPECT_FALSE(QFile::exists(colourDirectoryProfile()));
     QSettings store;
-    EXPECT_FALSE(store.contains(QStringLiteral("Devices/Displays/Luveno L24/ProfileCreatedDate")));
-
     // A whole run: the progress advances, the way out is shown.
     press(Qt::Key_N, Qt::ControlModifier);
     ASSERT_TRUE(TestSupport::waitFor([] { return patchShown() >= 1; }, kWaitMs)) << text("progressText").toStdString();
@@ -175,6 +170,23 @@ TEST_F(Screenshots, BeforeDuringAndAfterARunWithTheTextsAUserReads)
     press(Qt::Key_R, Qt::ControlModifier);
     store.sync();
     EXPECT_EQ(store.value(QStringLiteral("Reminder")).toInt(), 14);
+
+    // Escape stops a run: back to the main view with the reason, nothing saved,
+    // the record as it was.
+    const QByteArray profileBefore = TestFiles::contents(colourDirectoryProfile());
+    const QStringList colourDirectoryBefore = QDir(TestFiles::dataHome() + QStringLiteral("/icc")).entryList(QDir::Files);
+    const QVariant createdBefore = store.value(QStringLiteral("Devices/Displays/Luveno L24/ProfileCreatedDate"));
+    ASSERT_TRUE(createdBefore.isValid());
+    press(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(TestSupport::waitFor([] { return patchShown() >= 2; }, kWaitMs)) << text("progressText").toStdString();
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(TestSupport::waitFor([] { return runState() == QStringLiteral("waiting"); }, kWaitMs));
+    EXPECT_EQ(text("runState"), QStringLiteral("The last run stopped: you stopped it. Nothing was saved."));
+    EXPECT_TRUE(item("startButton")->isVisible());
+    EXPECT_EQ(TestFiles::contents(colourDirectoryProfile()), profileBefore);
+    EXPECT_EQ(QDir(TestFiles::dataHome() + QStringLiteral("/icc")).entryList(QDir::Files), colourDirectoryBefore);
+    store.sync();
+    EXPECT_EQ(store.value(QStringLiteral("Devices/Displays/Luveno L24/ProfileCreatedDate")), createdBefore);
 
     // No pointer addresses in the log.
     EXPECT_FALSE(TestFiles::contents(TestFiles::programLogPath()).contains("(0x"));

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -145,6 +146,11 @@ protected:
     {
         environment.insert(QStringLiteral("HUEMARO_SIMULATION"),
                            QStringLiteral(HUEMARO_SOURCE_DIR "/platform/sim/simulations/default.json"));
+        // The simulated card lives in the runtime folder, which the engine in
+        // this process keeps from its first use: one for every such test.
+        static QTemporaryDir runtime;
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         QProcess peer;
         peer.setProcessEnvironment(environment);
         peer.start(QStringLiteral(TRAY_PROFILING_PEER), QStringList());
@@ -273,8 +279,9 @@ TEST_P(TrayProgramAtLogin, LoadsTheActiveProfilesCurvesUnlessTheColourDaemonHold
 {
     const bool colourDaemonHoldsIt = GetParam();
     test::MockColord colord;
-    if (colourDaemonHoldsIt)
+    if (colourDaemonHoldsIt) {
         ASSERT_NO_FATAL_FAILURE(colord.start(path("colord.json").toStdString()));
+    }
     const QString profile = profileOfARun();
     const QVector<quint16> curves = profileCurves(profile);
     ASSERT_EQ(curves.size(), 768u);
@@ -291,7 +298,7 @@ TEST_P(TrayProgramAtLogin, LoadsTheActiveProfilesCurvesUnlessTheColourDaemonHold
         EXPECT_TRUE(log().contains("Loaded the calibration of display 0 from " + profile.toUtf8()));
     }
 }
-INSTANTIATE_TEST_SUITE_P(ColourDaemon, TrayProgramAtLogin, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(ColourDaemon, TrayProgramAtLogin, ::testing::Values(false, true));
 
 TEST_F(TrayProgram, WithoutATrayHostItSaysSoAndEndsWithOne)
 {
