@@ -67,7 +67,11 @@ QString text(const char* name)
 
 QString runState()
 {
-    return mainView()->rootObject()->findChild<QObject*>(QStringLiteral("measurementModel"))->property("state").toString();
+    return mainView()
+        ->rootObject()
+        ->findChild<QObject*>(QStringLiteral("measurementModel"))
+        ->property("state")
+        .toString();
 }
 
 // The patch number in "Measuring: patch n of 173"; -1 before the profile's patches.
@@ -128,8 +132,8 @@ protected:
 
 TEST_F(Screenshots, BeforeDuringAndAfterARunWithTheTextsAUserReads)
 {
-    ASSERT_TRUE(TestSupport::waitFor([] { return text("instrumentState").contains(QStringLiteral("is ready")); },
-                                     kWaitMs))
+    ASSERT_TRUE(
+        TestSupport::waitFor([] { return text("instrumentState").contains(QStringLiteral("is ready")); }, kWaitMs))
         << text("instrumentState").toStdString();
     EXPECT_EQ(text("displayState"), QStringLiteral("Luveno L24 has no profile yet."));
     EXPECT_TRUE(shownTexts().contains(QStringLiteral("every week"))) << shownTexts().join('|').toStdString();
@@ -174,7 +178,8 @@ TEST_F(Screenshots, BeforeDuringAndAfterARunWithTheTextsAUserReads)
     // Escape stops a run: back to the main view with the reason, nothing saved,
     // the record as it was.
     const QByteArray profileBefore = TestFiles::contents(colourDirectoryProfile());
-    const QStringList colourDirectoryBefore = QDir(TestFiles::dataHome() + QStringLiteral("/icc")).entryList(QDir::Files);
+    const QStringList colourDirectoryBefore =
+        QDir(TestFiles::dataHome() + QStringLiteral("/icc")).entryList(QDir::Files);
     const QVariant createdBefore = store.value(QStringLiteral("Devices/Displays/Luveno L24/ProfileCreatedDate"));
     ASSERT_TRUE(createdBefore.isValid());
     press(Qt::Key_N, Qt::ControlModifier);

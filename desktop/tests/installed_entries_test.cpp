@@ -103,7 +103,10 @@ TEST(InstalledEntries, BinHoldsOnlyPrograms)
             ASSERT_TRUE(entry.is_regular_file()) << "a folder or link in bin/";
             EXPECT_NE(entry.status().permissions() & fs::perms::owner_exec, fs::perms::none);
             const std::string start = readText(entry.path()).substr(0, 4);
-            EXPECT_TRUE(start == "\x7f" "ELF" || start.rfind("#!", 0) == 0);
+            EXPECT_TRUE(start
+                            == "\x7f"
+                               "ELF"
+                        || start.rfind("#!", 0) == 0);
         }
     }
 }

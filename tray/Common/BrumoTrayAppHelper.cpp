@@ -213,8 +213,8 @@ int BrumoTrayAppHelper::loadCalibrationCurvesAtLogin()
             continue;
         if (CVColourDaemonHasActiveDisplayProfile(displayNumber, &error) == 1) {
             trayLog->writeLine(QStringLiteral("The colour daemon loads the profile %1 of display %2 at login.")
-                              .arg(path)
-                              .arg(displayNumber));
+                                   .arg(path)
+                                   .arg(displayNumber));
             continue;
         }
         if (loadCurvesFromProfile(path, displayNumber)) {

@@ -37,7 +37,8 @@ TEST(Autostart, TheInstalledEntryStartsTheInstalledTrayAgent)
     QCoreApplication application(argc, argv);
 
     // Where the XDG autostart lookup finds it ($XDG_CONFIG_DIRS, by default /etc/xdg).
-    const QString entry = QStringLiteral(HUEMARO_STAGED_ROOT "/etc/xdg/autostart/com.calvora.HuemaroBellunTray.desktop");
+    const QString entry =
+        QStringLiteral(HUEMARO_STAGED_ROOT "/etc/xdg/autostart/com.calvora.HuemaroBellunTray.desktop");
     const QString program = stagedProgram(entry);
     ASSERT_FALSE(program.isEmpty()) << "no Exec line in " << entry.toStdString();
     ASSERT_TRUE(program.startsWith(QStringLiteral(HUEMARO_STAGED_ROOT "/"))) << program.toStdString();

@@ -184,9 +184,10 @@ TEST_F(TrayLoggers, TrayLogLinesAndTwoThreads)
                 log.error(QStringLiteral("where"), QStringLiteral("t%1 %2").arg(thread).arg(kPayload));
         },
         kLinesPerThread);
-    expectWholeLines(linesOf(path),
-                     QRegularExpression(QStringLiteral(R"(^\[[^\]]+\]  (INFO|ERROR)  t(?<thread>[01]) x{200}( : where)?$)")),
-                     kLinesPerThread);
+    expectWholeLines(
+        linesOf(path),
+        QRegularExpression(QStringLiteral(R"(^\[[^\]]+\]  (INFO|ERROR)  t(?<thread>[01]) x{200}( : where)?$)")),
+        kLinesPerThread);
 }
 
 // The folders' fallbacks: with a data home whose maker folder cannot be made,
