@@ -1,0 +1,175 @@
+#include "print/NxoLocalRegression.h"
+
+#include "charts/NxoChartAnalysis.h"
+#include "colour/NxoSignatures.h"
+#include "foundation/numerics/NxoLeastSquares.h"
+#include "foundation/numerics/NxoVector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr int maxN = 10;
+constexpr int wantedNeighbours = 20;
+constexpr double radiusStep = 400.0;
+constexpr double startFarthest = 10000.0;
+constexpr double rangeMargin = 0.1;
+
+struct Sets {
+    TestChartDataInterface* a;
+    TestChartDataInterface* b;
+    int nA, nB, count;
+    std::vector<double> aValues, bValues; // patch i at i * 10
+    std::vector<char> usable;             // non-negative position number
+};
+
+NxoErr readSets(Sets& s)
+{
+    s.aValues.assign(static_cast<std::size_t>(s.count) * maxN, 0.0);
+    s.bValues.assign(static_cast<std::size_t>(s.count) * maxN, 0.0);
+    s.usable.assign(static_cast<std::size_t>(s.count), 0);
+    for (int i = 0; i < s.count; ++i) {
+        double values[16] = {};
+        const auto index = static_cast<std::int16_t>(i);
+        NxoErr err = s.a->getValues(index, values);
+        if (err != nxoNoErr)
+            return err;
+        std::copy(values, values + maxN, &s.aValues[static_cast<std::size_t>(i) * maxN]);
+        if ((err = s.b->getValues(index, values)) != nxoNoErr)
+            return err;
+        std::copy(values, values + maxN, &s.bValues[static_cast<std::size_t>(i) * maxN]);
+        std::int16_t position = 0;
+        if ((err = nxoChartPatchPosition(s.a, i, &position)) != nxoNoErr)
+            return err;
+        s.usable[i] = position >= 0;
+    }
+    return nxoNoErr;
+}
+
+bool deviceSpace(NxoSignature signature)
+{
+    return signature == nxoSigCMYK || signature == nxoSigCMY || signature == nxoSigRGB;
+}
+
+NxoErr regress(Sets& s, const NxoColorValues* query, double* out, double limit, int* flag)
+{
+    NxoErr err = readSets(s);
+    if (err != nxoNoErr)
+        return err;
+    const int wanted = std::clamp(wantedNeighbours, s.nA + 1, s.count);
+    const NxoSignature bSignature = s.b->signature();
+    const bool device = deviceSpace(bSignature);
+    NxoColorValues white{}, black{};
+    if (device) {
+        if ((err = nxoChartCornerColor(s.b, 1, &white)) != nxoNoErr
+            || (err = nxoChartCornerColor(s.b, 0, &black)) != nxoNoErr)
+            return err;
+    }
+    double lo[maxN], hi[maxN];
+    for (int c = 0; c < s.nB; ++c) {
+        lo[c] = nxoChannelMinimum(bSignature, c);
+        hi[c] = nxoChannelMaximum(bSignature, c);
+    }
+    double norm = std::pow(hi[0] / 100.0, 4);
+    if (norm == 0.0)
+        norm = 1.0;
+
+    std::vector<int> chosen;
+    std::vector<double> distance, weight, basis, data;
+    double result[maxN] = {};
+    double r2 = 0.0;
+    double farthest = startFarthest;
+    for (;;) {
+        r2 *= 2.0;
+        do {
+            r2 += radiusStep;
+            chosen.clear();
+            distance.clear();
+            for (int i = 0; i < s.count; ++i) {
+                if (!s.usable[i])
+                    continue;
+                const double d = nxoVecDistSq(s.nA, &s.aValues[static_cast<std::size_t>(i) * maxN], query->v);
+                farthest = std::max(farthest, d);
+                if (d < r2) {
+                    chosen.push_back(i);
+                    distance.push_back(d);
+                }
+            }
+        } while (farthest >= r2 && static_cast<int>(chosen.size()) < wanted);
+        const int k = static_cast<int>(chosen.size());
+        if (k < s.nA + 1)
+            return nxoErrTooFewPatches;
+        weight.assign(static_cast<std::size_t>(k), 0.0);
+        double sum = 0.0;
+        for (int j = 0; j < k; ++j) {
+            double w = 1.0 / (std::sqrt(distance[j]) + 1.0);
+            if (device) {
+                const double* bv = &s.bValues[static_cast<std::size_t>(chosen[j]) * maxN];
+                const double dW = nxoVecDistSq(s.nB, bv, white.v);
+                const double dK = nxoVecDistSq(s.nB, bv, black.v);
+                w *= 1.0 / (std::log10(dW * dK / norm + 1.0) + 1.0);
+            }
+            weight[j] = w;
+            sum += w;
+        }
+        if (sum > 0.0)
+            for (double& w : weight)
+                w /= sum;
+        // Basis vectors: each channel of A, then the constant.
+        basis.assign(static_cast<std::size_t>(s.nA + 1) * k, 1.0);
+        for (int c = 0; c < s.nA; ++c)
+            for (int j = 0; j < k; ++j)
+                basis[static_cast<std::size_t>(c) * k + j] = s.aValues[static_cast<std::size_t>(chosen[j]) * maxN + c];
+        data.assign(static_cast<std::size_t>(k), 0.0);
+        bool inRange = true;
+        for (int c = 0; c < s.nB; ++c) {
+            for (int j = 0; j < k; ++j)
+                data[j] = s.bValues[static_cast<std::size_t>(chosen[j]) * maxN + c];
+            double coef[maxN + 1] = {};
+            if ((err = nxoLeastSquaresSubset(s.nA + 1, k, basis.data(), data.data(), weight.data(), coef)) != nxoNoErr)
+                return err;
+            result[c] = coef[s.nA] + nxoVecDot(s.nA, coef, query->v);
+            const double margin = rangeMargin * (hi[c] - lo[c]);
+            inRange = inRange && result[c] >= lo[c] - margin && result[c] <= hi[c] + margin;
+        }
+        if (inRange || farthest < r2)
+            break;
+    }
+    double clipError = 0.0;
+    for (int c = 0; c < s.nB; ++c) {
+        const double clipped = std::clamp(result[c], lo[c], hi[c]);
+        clipError += (clipped - result[c]) * (clipped - result[c]);
+        out[c] = clipped;
+    }
+    if (flag)
+        *flag = s.nB * limit > clipError ? 1 : 0;
+    return nxoNoErr;
+}
+
+} // namespace
+
+NxoErr nxoLocalRegression(TestChartDataInterface* a, TestChartDataInterface* b, const NxoColorValues* query,
+                          double* out, double limit, int* flag)
+{
+    if (!a || !b || !query || !out)
+        return nxoErrBadArgument;
+    Sets s{a, b, nxoChannelCount(a->signature()), nxoChannelCount(b->signature()), a->count(), {}, {}, {}};
+    if (s.nA < 1 || s.nA > maxN || s.nB < 1 || s.nB > maxN)
+        return nxoErrBadArgument;
+    for (int c = 0; c < s.nA; ++c)
+        if (!std::isfinite(query->v[c]))
+            return nxoErrBadArgument;
+    if (b->count() != a->count())
+        return nxoErrChartIndex;
+    if (s.count < s.nA + 1)
+        return nxoErrTooFewPatches;
+    try {
+        return regress(s, query, out, limit, flag);
+    } catch (const std::bad_alloc&) {
+        return nxoErrNoMemory;
+    }
+}

@@ -1,0 +1,338 @@
+#include "print/NxoNeighbourSearch.h"
+
+#include "colour/NxoSignatures.h"
+#include "foundation/numerics/NxoNumericConstants.h"
+#include "foundation/numerics/NxoVector.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double hit = nxoZeroThreshold;
+constexpr double tie = nxoZeroThreshold;
+constexpr int maxN = 10;
+
+// A patch's offset from the query and its squared length.
+struct Offset {
+    std::int32_t index;
+    double o[maxN];
+    double lengthSq;
+};
+
+class Reader {
+public:
+    Reader(const TestChartDataInterface* set, const NxoColorValues* query)
+        : set_(set)
+        , query_(query)
+    {
+    }
+
+    // 20003 for a null argument, 20107 above 10 channels.
+    NxoErr check(int* count, std::int32_t* indices)
+    {
+        if (!set_ || !query_ || !count || !indices)
+            return nxoErrBadArgument;
+        *count = 0;
+        n_ = nxoChannelCount(set_->signature());
+        if (n_ < 1 || n_ > maxN)
+            return nxoErrChartTooManyChannels;
+        for (int c = 0; c < n_; ++c)
+            if (!std::isfinite(query_->v[c]))
+                return nxoErrBadArgument;
+        return nxoNoErr;
+    }
+
+    int n() const { return n_; }
+    int patches() const { return set_->count() > 0 ? set_->count() : 0; }
+
+    NxoErr read(int index, Offset* out) const
+    {
+        double values[16] = {};
+        const NxoErr err = set_->getValues(static_cast<std::int16_t>(index), values);
+        if (err != nxoNoErr)
+            return err;
+        out->index = index;
+        nxoVecSub(n_, values, query_->v, out->o);
+        out->lengthSq = nxoVecNormSq(n_, out->o);
+        return nxoNoErr;
+    }
+
+private:
+    const TestChartDataInterface* set_;
+    const NxoColorValues* query_;
+    int n_ = 0;
+};
+
+NxoErr single(int index, int* count, std::int32_t* indices)
+{
+    *count = 1;
+    indices[0] = index;
+    return nxoNoErr;
+}
+
+// Both visible searches over all patches; lenient moves the tolerance.
+NxoErr visibleAll(const TestChartDataInterface* set, const NxoColorValues* query, int* count, std::int32_t* indices,
+                  bool lenient)
+{
+    Reader reader(set, query);
+    NxoErr err = reader.check(count, indices);
+    if (err != nxoNoErr)
+        return err;
+    const int n = reader.n();
+    Offset kept[nxoMaxNeighbours];
+    int held = 0;
+    for (int s = 0; s < reader.patches(); ++s) {
+        Offset candidate;
+        if ((err = reader.read(s, &candidate)) != nxoNoErr)
+            return err;
+        if (candidate.lengthSq < hit)
+            return single(s, count, indices);
+        bool rejected = false;
+        for (int i = 0; i < held;) {
+            const double dot = nxoVecDot(n, kept[i].o, candidate.o);
+            const bool behindKept = lenient ? dot > kept[i].lengthSq + tie : dot + tie > kept[i].lengthSq;
+            if (behindKept) {
+                rejected = true;
+                if (lenient)
+                    break;
+                ++i;
+                continue;
+            }
+            const bool hidesKept = lenient ? dot > candidate.lengthSq + tie : dot + tie > candidate.lengthSq;
+            if (hidesKept)
+                kept[i] = kept[--held];
+            else
+                ++i;
+        }
+        if (!rejected && held < nxoMaxNeighbours)
+            kept[held++] = candidate;
+    }
+    *count = held;
+    for (int i = 0; i < held; ++i)
+        indices[i] = kept[i].index;
+    return nxoNoErr;
+}
+
+NxoNeighbourSearch current = nxoNeighboursVisible;
+
+} // namespace
+
+NxoErr nxoNeighboursVisible(const TestChartDataInterface* set, const NxoColorValues* query, int* count,
+                            std::int32_t* indices)
+{
+    Reader reader(set, query);
+    NxoErr err = reader.check(count, indices);
+    if (err != nxoNoErr)
+        return err;
+    const int n = reader.n();
+    Offset kept[nxoNeighbourCandidates];
+    int held = 0;
+    double farthest = -1.0;
+    const auto recompute = [&] {
+        farthest = -1.0;
+        for (int i = 0; i < held; ++i)
+            farthest = std::max(farthest, kept[i].lengthSq);
+    };
+    for (int s = 0; s < reader.patches(); ++s) {
+        Offset candidate;
+        if ((err = reader.read(s, &candidate)) != nxoNoErr)
+            return err;
+        if (candidate.lengthSq < hit)
+            return single(s, count, indices);
+        if (held < nxoNeighbourCandidates) {
+            kept[held++] = candidate;
+            farthest = std::max(farthest, candidate.lengthSq);
+        } else if (candidate.lengthSq < farthest) {
+            for (int i = 0; i < held; ++i)
+                if (std::fabs(kept[i].lengthSq - farthest) <= tie) {
+                    kept[i] = candidate;
+                    break;
+                }
+            recompute();
+        }
+    }
+    // Nearest first; each choice drops the candidates behind it.
+    int out = 0;
+    while (held > 0) {
+        int nearest = 0;
+        for (int i = 1; i < held; ++i)
+            if (kept[i].lengthSq < kept[nearest].lengthSq)
+                nearest = i;
+        const Offset chosen = kept[nearest];
+        kept[nearest] = kept[--held];
+        indices[out++] = chosen.index;
+        for (int i = 0; i < held;) {
+            if (nxoVecDot(n, kept[i].o, chosen.o) - tie > chosen.lengthSq) {
+                // Keep the remaining order: the selection is by distance.
+                kept[i] = kept[--held];
+            } else {
+                ++i;
+            }
+        }
+    }
+    *count = out;
+    return nxoNoErr;
+}
+
+NxoErr nxoNeighboursVisibleAll(const TestChartDataInterface* set, const NxoColorValues* query, int* count,
+                               std::int32_t* indices)
+{
+    return visibleAll(set, query, count, indices, false);
+}
+
+NxoErr nxoNeighboursVisibleLenient(const TestChartDataInterface* set, const NxoColorValues* query, int* count,
+                                   std::int32_t* indices)
+{
+    return visibleAll(set, query, count, indices, true);
+}
+
+NxoErr nxoNeighboursInfluence(const TestChartDataInterface* set, const NxoColorValues* query, int* count,
+                              std::int32_t* indices)
+{
+    Reader reader(set, query);
+    NxoErr err = reader.check(count, indices);
+    if (err != nxoNoErr)
+        return err;
+    const int n = reader.n();
+    double taken[nxoMaxNeighbours][maxN];
+    int held = 0;
+    while (held < nxoMaxNeighbours) {
+        int best = -1;
+        double bestSq = nxoInfinity;
+        double bestValues[maxN] = {};
+        for (int s = 0; s < reader.patches(); ++s) {
+            Offset candidate;
+            if ((err = reader.read(s, &candidate)) != nxoNoErr)
+                return err;
+            if (candidate.lengthSq < hit)
+                return single(s, count, indices);
+            if (candidate.lengthSq >= bestSq)
+                continue;
+            double values[maxN];
+            nxoVecAdd(n, candidate.o, query->v, values);
+            bool nearer = true;
+            for (int j = 0; j < held && nearer; ++j)
+                nearer = candidate.lengthSq < nxoVecDistSq(n, values, taken[j]);
+            if (nearer) {
+                best = s;
+                bestSq = candidate.lengthSq;
+                nxoVecCopy(n, values, bestValues);
+            }
+        }
+        if (best < 0)
+            break;
+        indices[held] = best;
+        nxoVecCopy(n, bestValues, taken[held++]);
+    }
+    *count = held;
+    return nxoNoErr;
+}
+
+NxoErr nxoNeighboursNearestK(const TestChartDataInterface* set, const NxoColorValues* query, int* count,
+                             std::int32_t* indices)
+{
+    Reader reader(set, query);
+    NxoErr err = reader.check(count, indices);
+    if (err != nxoNoErr)
+        return err;
+    const int k = std::min((1 << reader.n()) + 4, nxoMaxNeighbours);
+    double distances[nxoMaxNeighbours];
+    int held = 0;
+    // Slot 0 always holds the largest kept distance.
+    const auto largestFirst = [&] {
+        int largest = 0;
+        for (int i = 1; i < held; ++i)
+            if (distances[i] > distances[largest])
+                largest = i;
+        std::swap(distances[0], distances[largest]);
+        std::swap(indices[0], indices[largest]);
+    };
+    for (int s = 0; s < reader.patches(); ++s) {
+        Offset candidate;
+        if ((err = reader.read(s, &candidate)) != nxoNoErr)
+            return err;
+        if (held < k) {
+            distances[held] = candidate.lengthSq;
+            indices[held++] = s;
+        } else if (candidate.lengthSq < distances[0]) {
+            distances[0] = candidate.lengthSq;
+            indices[0] = s;
+        } else {
+            continue;
+        }
+        largestFirst();
+    }
+    *count = held;
+    return nxoNoErr;
+}
+
+NxoErr nxoNeighboursByOrthant(const TestChartDataInterface* set, const NxoColorValues* query, int* count,
+                              std::int32_t* indices)
+{
+    Reader reader(set, query);
+    NxoErr err = reader.check(count, indices);
+    if (err != nxoNoErr)
+        return err;
+    const int n = reader.n();
+    if (n > 7)
+        return nxoErrBadArgument;
+    const NxoSignature signature = set->signature();
+    NxoColorValues moved = *query;
+    for (int c = 0; c < n; ++c)
+        moved.v[c] =
+            std::clamp(moved.v[c], nxoChannelMinimum(signature, c) + 0.01,
+                       std::max(nxoChannelMinimum(signature, c) + 0.01, nxoChannelMaximum(signature, c) - 0.01));
+    const int orthants = 1 << n;
+    double best[1 << 7];
+    std::int32_t nearest[1 << 7];
+    for (int i = 0; i < orthants; ++i) {
+        best[i] = nxoInfinity;
+        nearest[i] = -1;
+    }
+    for (int s = 0; s < reader.patches(); ++s) {
+        double values[16] = {};
+        if ((err = set->getValues(static_cast<std::int16_t>(s), values)) != nxoNoErr)
+            return err;
+        int orthant = 0;
+        for (int c = 0; c < n; ++c)
+            if (values[c] < moved.v[c])
+                orthant |= 1 << c;
+        double sq = 0.0;
+        for (int c = 0; c < n && sq < best[orthant]; ++c)
+            sq += (values[c] - moved.v[c]) * (values[c] - moved.v[c]);
+        if (sq <= hit)
+            return single(s, count, indices);
+        if (sq < best[orthant]) {
+            best[orthant] = sq;
+            nearest[orthant] = s;
+        }
+    }
+    // Occupied orthants first, nearest first.
+    std::int32_t order[1 << 7];
+    for (int i = 0; i < orthants; ++i)
+        order[i] = i;
+    std::stable_sort(order, order + orthants, [&](int a, int b) { return best[a] < best[b]; });
+    int occupied = 0;
+    for (int i = 0; i < orthants; ++i) {
+        indices[i] = nearest[order[i]];
+        occupied += nearest[order[i]] >= 0;
+    }
+    *count = occupied;
+    return nxoNoErr;
+}
+
+void nxoSetNeighbourSearch(int flag)
+{
+    current = flag ? nxoNeighboursVisible : nxoNeighboursVisibleAll;
+}
+
+bool nxoNeighbourSearchIsDefault()
+{
+    return current == nxoNeighboursVisible;
+}
+
+NxoNeighbourSearch nxoCurrentNeighbourSearch()
+{
+    return current;
+}

@@ -1,0 +1,50 @@
+// Neighbour searches over the patches of a colour data set: the patches
+// around a query value from which convex weights can reproduce it. One of
+// them is the process-wide current search (not guarded: the colour library
+// is used from one thread).
+//
+// Every search reads the set's patch count and the channel count n of its
+// signature (only the first n query values count) and writes up to 128
+// patch indices; all but nxoNeighboursNearestK end at once with the one
+// patch whose squared distance to the query is below 1.2e-6. 20003 for a
+// null argument or a query that is not finite, 20107 above 10 channels.
+#pragma once
+
+#include "charts/NxoChartData.h"
+
+#include <cstdint>
+
+constexpr int nxoMaxNeighbours = 128;
+constexpr int nxoNeighbourCandidates = 100;
+
+using NxoNeighbourSearch = NxoErr (*)(const TestChartDataInterface* set, const NxoColorValues* query, int* count,
+                                      std::int32_t* indices);
+
+// The 100 nearest patches (a later patch nearer than the farthest kept one
+// replaces the first kept entry at that distance), then nearest first, each
+// dropping the candidates that lie behind it as seen from the query.
+NxoErr nxoNeighboursVisible(const TestChartDataInterface* set, const NxoColorValues* query, int* count,
+                            std::int32_t* indices);
+// One pass over every patch: a patch behind a kept one is rejected, a kept
+// one behind the patch is removed.
+NxoErr nxoNeighboursVisibleAll(const TestChartDataInterface* set, const NxoColorValues* query, int* count,
+                               std::int32_t* indices);
+// As nxoNeighboursVisibleAll with the tolerance on the other side.
+NxoErr nxoNeighboursVisibleLenient(const TestChartDataInterface* set, const NxoColorValues* query, int* count,
+                                   std::int32_t* indices);
+// Pass after pass the nearest patch that is nearer to the query than to any
+// taken so far.
+NxoErr nxoNeighboursInfluence(const TestChartDataInterface* set, const NxoColorValues* query, int* count,
+                              std::int32_t* indices);
+// The 2^n + 4 nearest patches (at most 128), unordered.
+NxoErr nxoNeighboursNearestK(const TestChartDataInterface* set, const NxoColorValues* query, int* count,
+                             std::int32_t* indices);
+// The nearest patch in each orthant around the query (moved 0.01 inside the
+// channel ranges), nearest first; 20003 above 7 channels.
+NxoErr nxoNeighboursByOrthant(const TestChartDataInterface* set, const NxoColorValues* query, int* count,
+                              std::int32_t* indices);
+
+// Nonzero: nxoNeighboursVisible (the default), zero: nxoNeighboursVisibleAll.
+void nxoSetNeighbourSearch(int flag);
+bool nxoNeighbourSearchIsDefault();
+NxoNeighbourSearch nxoCurrentNeighbourSearch();

@@ -1,0 +1,344 @@
+#include "scattered_data_testutil.h"
+
+#include "colour/NxoSignatures.h"
+#include "print/NxoLocalRegression.h"
+#include "print/NxoNeighbourInterpolation.h"
+#include "print/NxoNeighbourSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+NxoColorValues record(const std::vector<double>& values)
+{
+    NxoColorValues r{};
+    std::copy(values.begin(), values.end(), r.v);
+    return r;
+}
+
+std::vector<int> search(NxoNeighbourSearch strategy, const TestChartDataInterface* set, const std::vector<double>& q)
+{
+    const NxoColorValues query = record(q);
+    int count = -1;
+    std::int32_t indices[nxoMaxNeighbours];
+    EXPECT_EQ(strategy(set, &query, &count, indices), nxoNoErr);
+    return std::vector<int>(indices, indices + std::max(count, 0));
+}
+
+std::vector<int> sorted(std::vector<int> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// Printer charts: CMY grids and the Lab the model prints them in.
+struct Paired {
+    ChartPtr device, measured;
+};
+
+Paired printerChart(int steps, NxoSignature deviceSignature = nxoSigCMY, double scale = 1.0)
+{
+    Points cmy = gridPoints(3, steps), lab, device;
+    for (const auto& p : cmy) {
+        lab.push_back(printerLab(p));
+        device.push_back({p[0] * scale, p[1] * scale, p[2] * scale});
+    }
+    return {makeSet(deviceSignature, device), makeSet(nxoSigLab, lab)};
+}
+
+TEST(NxoNeighbourSearch, HandMadeSets)
+{
+    // A line: patches at 3, 4, 7 and 9 around the query 5; 3 lies behind 4
+    // and 9 behind 7.
+    const ChartPtr line = makeSet(nxoSigGray, {{3}, {4}, {7}, {9}});
+    // A plane: s = (52, 53) lies exactly on the plane through j = (52, 50)
+    // across its offset from the query (50, 50): a tie.
+    const ChartPtr plane = makeSet(nxoNColorSignature(2), {{52, 50}, {52, 53}});
+    struct Case {
+        const char* what;
+        NxoNeighbourSearch strategy;
+        const TestChartDataInterface* set;
+        std::vector<double> query;
+        std::vector<int> expected;
+        bool ordered;
+    } cases[] = {
+        {"visible", nxoNeighboursVisible, line.get(), {5}, {1, 2}, true},
+        {"visible, all patches", nxoNeighboursVisibleAll, line.get(), {5}, {1, 2}, false},
+        {"visible, lenient", nxoNeighboursVisibleLenient, line.get(), {5}, {1, 2}, false},
+        {"influence", nxoNeighboursInfluence, line.get(), {5}, {1, 2}, true},
+        {"nearest k", nxoNeighboursNearestK, line.get(), {5}, {0, 1, 2, 3}, false},
+        {"orthants", nxoNeighboursByOrthant, line.get(), {5}, {1, 2}, true},
+        {"hit, visible", nxoNeighboursVisible, line.get(), {7}, {2}, true},
+        {"hit, all patches", nxoNeighboursVisibleAll, line.get(), {7 + 1e-4}, {2}, true},
+        {"hit, lenient", nxoNeighboursVisibleLenient, line.get(), {7}, {2}, true},
+        {"hit, influence", nxoNeighboursInfluence, line.get(), {7}, {2}, true},
+        {"no hit rule, nearest k", nxoNeighboursNearestK, line.get(), {7}, {0, 1, 2, 3}, false},
+        {"hit, orthants", nxoNeighboursByOrthant, line.get(), {7}, {2}, true},
+        {"tie, all patches: behind", nxoNeighboursVisibleAll, plane.get(), {50, 50}, {0}, true},
+        {"tie, lenient: both", nxoNeighboursVisibleLenient, plane.get(), {50, 50}, {0, 1}, false},
+        {"tie, visible: both", nxoNeighboursVisible, plane.get(), {50, 50}, {0, 1}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<int> found = search(c.strategy, c.set, c.query);
+        EXPECT_EQ(c.ordered ? found : sorted(found), c.expected);
+    }
+}
+
+// 100 patches on a circle tie for the farthest; a later, nearer patch
+// replaces the first of them (which then would lie behind it).
+TEST(NxoNeighbourSearch, DefaultReplacesTheFirstFarthest)
+{
+    Points points;
+    for (int i = 0; i < 100; ++i)
+        points.push_back({50 + 10 * std::cos(2 * pi * i / 100), 50 + 10 * std::sin(2 * pi * i / 100)});
+    points.push_back({50 + 9.99, 50});
+    const ChartPtr set = makeSet(nxoNColorSignature(2), points);
+    const std::vector<int> found = search(nxoNeighboursVisible, set.get(), {50, 50});
+    ASSERT_EQ(found.size(), 100u);
+    EXPECT_EQ(found[0], 100);
+    EXPECT_EQ(std::count(found.begin(), found.end(), 0), 0);
+    EXPECT_EQ(std::count(found.begin(), found.end(), 99), 1);
+    // The same 100 patches alone are all taken.
+    points.pop_back();
+    const ChartPtr hundred = makeSet(nxoNColorSignature(2), points);
+    EXPECT_EQ(search(nxoNeighboursVisible, hundred.get(), {50, 50}).size(), 100u);
+}
+
+TEST(NxoNeighbourSearch, ProcessWideChoice)
+{
+    EXPECT_TRUE(nxoNeighbourSearchIsDefault());
+    EXPECT_EQ(nxoCurrentNeighbourSearch(), nxoNeighboursVisible);
+    nxoSetNeighbourSearch(0);
+    EXPECT_FALSE(nxoNeighbourSearchIsDefault());
+    EXPECT_EQ(nxoCurrentNeighbourSearch(), nxoNeighboursVisibleAll);
+    nxoSetNeighbourSearch(1);
+    EXPECT_TRUE(nxoNeighbourSearchIsDefault());
+}
+
+TEST(NxoNeighbourInterpolation, BadInput)
+{
+    const Paired chart = printerChart(3);
+    const ChartPtr shorter = makeSet(nxoSigLab, {{50, 0, 0}});
+    const ChartPtr empty = makeSet(nxoSigCMY, {});
+    const ChartPtr spectra = makeSet(nxoSigSpectrum, Points(5, std::vector<double>(36, 0.5)));
+    const NxoColorValues query = record({20, 30, 40});
+    const NxoColorValues nan = record({20, std::numeric_limits<double>::quiet_NaN(), 40});
+    NxoColorValues out{};
+    double residual = 0, values[16] = {};
+    int flag = -1;
+    EXPECT_EQ(nxoNeighbourInterpolate(chart.device.get(), shorter.get(), &query, &out, nullptr, nullptr),
+              nxoErrChartIndex);
+    EXPECT_EQ(nxoNeighbourInterpolate(empty.get(), empty.get(), &query, &out, nullptr, nullptr), nxoErrBadArgument);
+    EXPECT_EQ(nxoNeighbourInterpolate(chart.device.get(), chart.measured.get(), &nan, &out, nullptr, nullptr),
+              nxoErrBadArgument);
+    EXPECT_EQ(nxoNeighbourInterpolate(spectra.get(), spectra.get(), &query, &out, nullptr, nullptr),
+              nxoErrChartTooManyChannels);
+    EXPECT_EQ(nxoNeighbourInterpolateWithin(chart.device.get(), nullptr, &query, &out, 1, &flag), nxoErrBadArgument);
+    EXPECT_EQ(flag, -1);
+    EXPECT_EQ(nxoNeighbourResidual(nullptr, &query, &residual), nxoErrBadArgument);
+    EXPECT_EQ(nxoLocalRegression(chart.device.get(), shorter.get(), &query, values, 1, &flag), nxoErrChartIndex);
+    EXPECT_EQ(nxoLocalRegression(chart.device.get(), chart.measured.get(), &nan, values, 1, &flag), nxoErrBadArgument);
+    const ChartPtr three = makeSet(nxoSigCMY, {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}});
+    const ChartPtr threeLab = makeSet(nxoSigLab, {{50, 0, 0}, {40, 0, 0}, {30, 0, 0}});
+    EXPECT_EQ(nxoLocalRegression(three.get(), threeLab.get(), &query, values, 1, &flag), nxoErrTooFewPatches);
+    const std::int32_t outside[] = {0, 27};
+    EXPECT_EQ(nxoInterpolateFromNeighbours(chart.device.get(), chart.measured.get(), 2, outside, &query, &out, nullptr,
+                                           nullptr, nullptr, nullptr),
+              nxoErrBadArgument);
+    EXPECT_EQ(nxoNeighbourUnsupported(&query, &out, &residual, &flag), 2002);
+    EXPECT_EQ(nxoNeighbourUnsupported(&query, &out, nullptr, &flag), nxoErrBadArgument);
+}
+
+TEST(NxoNeighbourInterpolation, ExactHitsAndSpectra)
+{
+    const Paired chart = printerChart(5);
+    for (int strategy : {1, 0}) {
+        nxoSetNeighbourSearch(strategy);
+        const NxoColorValues query = record({25, 50, 75});
+        NxoColorValues out{};
+        double reproduced[10] = {}, residual = -1;
+        ASSERT_EQ(
+            nxoNeighbourInterpolate(chart.device.get(), chart.measured.get(), &query, &out, reproduced, &residual),
+            nxoNoErr);
+        const std::vector<double> lab = printerLab({25, 50, 75});
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(out.v[c], lab[c]);
+            EXPECT_EQ(reproduced[c], query.v[c]);
+        }
+        EXPECT_EQ(residual, 0.0);
+    }
+    nxoSetNeighbourSearch(1);
+    // Spectra mixed band by band.
+    const ChartPtr gray = makeSet(nxoSigGray, {{0}, {100}});
+    const ChartPtr spectra = makeSet(nxoSigSpectrum, {std::vector<double>(36, 0.2), std::vector<double>(36, 0.8)});
+    const NxoColorValues quarter = record({25});
+    std::vector<double> mixed(36, -1);
+    ASSERT_EQ(nxoNeighbourInterpolateAnySimple(gray.get(), spectra.get(), &quarter, mixed.data()), nxoNoErr);
+    for (double v : mixed)
+        EXPECT_NEAR(v, 0.35, 1e-12);
+}
+
+// The printer's chart on finer grids interpolates its colours ever closer:
+// the mean Lab error between interpolated and printed colour over random
+// CMY values at least halves with each halving of the grid step.
+TEST(NxoNeighbourInterpolation, ReproducesASmoothMappingBetterOnFinerGrids)
+{
+    const Points queries = randomPoints(3, 300, 21);
+    for (int strategy : {1, 0}) {
+        nxoSetNeighbourSearch(strategy);
+        double previousMean = 0;
+        for (int steps : {5, 9, 17}) {
+            SCOPED_TRACE(testing::Message() << "strategy " << strategy << ", " << steps << " steps");
+            const Paired chart = printerChart(steps);
+            double largest = 0, sum = 0;
+            for (const auto& q : queries) {
+                const NxoColorValues query = record(q);
+                NxoColorValues out{};
+                double residual = -1;
+                ASSERT_EQ(
+                    nxoNeighbourInterpolate(chart.device.get(), chart.measured.get(), &query, &out, nullptr, &residual),
+                    nxoNoErr);
+                // Within the convex weights' tolerance of the query.
+                EXPECT_LT(residual, 0.1);
+                const std::vector<double> lab = printerLab(q);
+                const double e = std::sqrt(std::pow(out.v[0] - lab[0], 2) + std::pow(out.v[1] - lab[1], 2)
+                                           + std::pow(out.v[2] - lab[2], 2));
+                largest = std::max(largest, e);
+                sum += e;
+            }
+            // Measured: mean 0.46, 0.14, 0.06 and largest 1.6, 1.1, 0.33 (the
+            // largest also carries the convex weights' tolerance).
+            const double mean = sum / queries.size();
+            EXPECT_LT(mean, steps == 5 ? 0.6 : steps == 9 ? 0.2 : 0.08);
+            EXPECT_LT(largest, steps == 5 ? 2.0 : steps == 9 ? 1.5 : 0.5);
+            if (previousMean > 0) {
+                EXPECT_LT(mean, previousMean / 2);
+            }
+            previousMean = mean;
+            std::printf("strategy %d, %2d steps: mean dE %.3f, max dE %.3f\n", strategy, steps, mean, largest);
+        }
+    }
+    nxoSetNeighbourSearch(1);
+}
+
+NxoErr exactPrinter(void*, const double* a, double* b)
+{
+    const std::vector<double> lab = printerLab({a[0], a[1], a[2]});
+    std::copy(lab.begin(), lab.end(), b);
+    return nxoNoErr;
+}
+
+// A model that is the mapping itself leaves no residual to mix: the result
+// is exact. An 'RGB ' set A mixes B plainly, model or not.
+TEST(NxoNeighbourInterpolation, ModelCorrection)
+{
+    const NxoInterpolationModel model{exactPrinter, nullptr};
+    const Paired cmy = printerChart(5);
+    const Paired rgb = printerChart(5, nxoSigRGB, 2.55);
+    for (const auto& q : randomPoints(3, 50, 22)) {
+        const NxoColorValues query = record(q);
+        int count = 0;
+        std::int32_t indices[nxoMaxNeighbours];
+        ASSERT_EQ(nxoNeighboursVisible(cmy.device.get(), &query, &count, indices), nxoNoErr);
+        NxoColorValues out{};
+        ASSERT_EQ(nxoInterpolateFromNeighbours(cmy.device.get(), cmy.measured.get(), count, indices, &query, &out,
+                                               nullptr, nullptr, &model, nullptr),
+                  nxoNoErr);
+        const std::vector<double> lab = printerLab(q);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(out.v[c], lab[c], 1e-9);
+
+        const NxoColorValues scaled = record({q[0] * 2.55, q[1] * 2.55, q[2] * 2.55});
+        ASSERT_EQ(nxoNeighboursVisible(rgb.device.get(), &scaled, &count, indices), nxoNoErr);
+        NxoColorValues withModel{}, plain{};
+        ASSERT_EQ(nxoInterpolateFromNeighbours(rgb.device.get(), rgb.measured.get(), count, indices, &scaled,
+                                               &withModel, nullptr, nullptr, &model, nullptr),
+                  nxoNoErr);
+        ASSERT_EQ(nxoInterpolateFromNeighbours(rgb.device.get(), rgb.measured.get(), count, indices, &scaled, &plain,
+                                               nullptr, nullptr, nullptr, nullptr),
+                  nxoNoErr);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(withModel.v[c], plain.v[c], 1e-9);
+    }
+}
+
+TEST(NxoNeighbourInterpolation, Wrappers)
+{
+    const Paired chart = printerChart(5);
+    const NxoColorValues inside = record({30, 60, 10});
+    const NxoColorValues outside = record({130, 60, 10});
+    NxoColorValues out{};
+    int flag = -1;
+    ASSERT_EQ(nxoNeighbourInterpolateWithin(chart.device.get(), chart.measured.get(), &inside, &out, 1e-6, &flag),
+              nxoNoErr);
+    EXPECT_EQ(flag, 1);
+    ASSERT_EQ(nxoNeighbourInterpolateWithin(chart.device.get(), chart.measured.get(), &outside, &out, 1e-6, &flag),
+              nxoNoErr);
+    EXPECT_EQ(flag, 0);
+    double residual = -1;
+    ASSERT_EQ(nxoNeighbourResidual(chart.device.get(), &outside, &residual), nxoNoErr);
+    EXPECT_NEAR(residual, 900, 1e-6);
+    ASSERT_EQ(nxoNeighbourResidual(chart.device.get(), &inside, &residual), nxoNoErr);
+    EXPECT_LT(residual, 1e-12);
+
+    // An inner patch of the grid (step 25) is reproduced from the others; a
+    // corner is not; both keep their values.
+    for (int index : {31, 0}) {
+        double before[16] = {}, after[16] = {}, nearest = -1;
+        chart.device->getValues(static_cast<std::int16_t>(index), before);
+        ASSERT_EQ(nxoPredictPatchFromOthers(chart.device.get(), index, &nearest, &residual), nxoNoErr);
+        chart.device->getValues(static_cast<std::int16_t>(index), after);
+        EXPECT_TRUE(std::equal(before, before + 3, after));
+        EXPECT_NEAR(nearest, 625, 1e-9);
+        if (index == 31) {
+            EXPECT_LT(residual, 1e-12);
+        } else {
+            EXPECT_GT(residual, 1.0);
+        }
+    }
+}
+
+TEST(NxoLocalRegression, AffineMappingsAndClipping)
+{
+    // An affine mapping of A is what every local fit reproduces.
+    Points a = randomPoints(3, 200, 23), b;
+    for (const auto& p : a)
+        b.push_back({20 + 0.5 * p[0] - 0.1 * p[1], 10 - 0.3 * p[2] + 0.2 * p[0], 0.4 * p[1]});
+    const ChartPtr setA = makeSet(nxoSigCMY, a);
+    const ChartPtr setB = makeSet(nxoSigLab, b);
+    const NxoColorValues query = record({40, 55, 62});
+    double out[16] = {};
+    int flag = -1;
+    ASSERT_EQ(nxoLocalRegression(setA.get(), setB.get(), &query, out, 0, &flag), nxoNoErr);
+    EXPECT_NEAR(out[0], 20 + 20 - 5.5, 1e-9);
+    EXPECT_NEAR(out[1], 10 - 18.6 + 8, 1e-9);
+    EXPECT_NEAR(out[2], 22, 1e-9);
+    EXPECT_EQ(flag, 0); // 3 x 0 is not above a clip error of 0
+
+    // Patches with a negative position take no part: too few are left.
+    for (int i = 3; i < 200; ++i)
+        nxoSetChartPatchPosition(setA.get(), i, -1);
+    EXPECT_EQ(nxoLocalRegression(setA.get(), setB.get(), &query, out, 0, &flag), nxoErrTooFewPatches);
+
+    // A device-space B beyond its range is clipped; the flag compares the
+    // clip error (25 here) with three times the limit.
+    Points identity = randomPoints(3, 100, 24);
+    const ChartPtr device = makeSet(nxoSigCMY, identity);
+    const NxoColorValues beyond = record({105, 50, 50});
+    for (const auto& [limit, expected] : {std::pair<double, int>{10, 1}, {5, 0}}) {
+        ASSERT_EQ(nxoLocalRegression(device.get(), device.get(), &beyond, out, limit, &flag), nxoNoErr);
+        EXPECT_EQ(out[0], 100);
+        EXPECT_NEAR(out[1], 50, 1e-9);
+        EXPECT_EQ(flag, expected);
+    }
+}
+
+} // namespace
