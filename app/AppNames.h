@@ -1,6 +1,8 @@
 // Process-wide names of the calibration program.
 #pragma once
 
+inline namespace HuemaroApp {
+
 namespace AppNames {
 
 // The one log of the program; every part logs through the logger of this name.
@@ -15,3 +17,5 @@ inline constexpr char kDisplayName[] = "Huemaro Bellun";
 inline constexpr char kDesktopFileName[] = "com.calvora.HuemaroBellun";
 
 } // namespace AppNames
+
+} // namespace HuemaroApp

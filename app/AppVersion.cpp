@@ -1,5 +1,7 @@
 #include "AppVersion.h"
 
+inline namespace HuemaroApp {
+
 AppVersion* AppVersion::instance()
 {
     static AppVersion version;
@@ -24,3 +26,5 @@ QString AppVersion::fullVersionString() const
 {
     return versionString() + QLatin1Char('.') + QString::number(revisionNumber);
 }
+
+} // namespace HuemaroApp

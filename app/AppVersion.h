@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+inline namespace HuemaroApp {
+
 class AppVersion : public QObject {
     Q_OBJECT
 public:
@@ -21,3 +23,5 @@ public:
 private:
     AppVersion();
 };
+
+} // namespace HuemaroApp

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+inline namespace HuemaroApp {
+
 namespace {
 
 QString programFolder()
@@ -79,3 +81,5 @@ QString ApplicationPaths::runtimeFolder() const
         return QString();
     return folder;
 }
+
+} // namespace HuemaroApp

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+inline namespace HuemaroApp {
+
 class ApplicationPaths {
 public:
     static ApplicationPaths& instance();
@@ -28,3 +30,5 @@ public:
 private:
     ApplicationPaths() = default;
 };
+
+} // namespace HuemaroApp

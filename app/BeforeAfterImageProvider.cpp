@@ -9,6 +9,8 @@
 
 #include <memory>
 
+inline namespace HuemaroApp {
+
 // libtiff's RGBA words are RGBA bytes only on a little-endian machine.
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the image reading assumes a little-endian machine");
 
@@ -60,3 +62,5 @@ QImage BeforeAfterImageProvider::readTiff(const QString& path)
     }
     return image;
 }
+
+} // namespace HuemaroApp

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QQuickImageProvider>
 
+inline namespace HuemaroApp {
+
 class BeforeAfterImageProvider : public QQuickImageProvider {
 public:
     static constexpr char kName[] = "beforeafter";
@@ -19,3 +21,5 @@ public:
     // The TIFF file as an image; null when it cannot be read.
     static QImage readTiff(const QString& path);
 };
+
+} // namespace HuemaroApp

@@ -7,6 +7,8 @@
 
 #include <QUrlQuery>
 
+inline namespace HuemaroApp {
+
 namespace {
 
 // Relative to the QML folder.
@@ -83,3 +85,5 @@ void BeforeAfterModel::updateBeforeImage(int monitorIndex)
                                        "index %1")
                             .arg(monitorIndex));
 }
+
+} // namespace HuemaroApp

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+inline namespace HuemaroApp {
+
 class BeforeAfterModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QUrl imageSource READ imageSource NOTIFY sgImageSourceChanged)
@@ -33,3 +35,5 @@ private:
     // Makes every published URL differ, so that QML reloads a rewritten file.
     quint64 conversions = 0;
 };
+
+} // namespace HuemaroApp

@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QFile>
 
+inline namespace HuemaroApp {
+
 CachedProfile::CachedProfile(QObject* parent)
     : Profile(parent)
 {
@@ -14,3 +16,5 @@ bool CachedProfile::removeFile()
         qDebug() << QStringLiteral("Error removing cached profile at: %1").arg(path());
     return release();
 }
+
+} // namespace HuemaroApp

@@ -4,6 +4,8 @@
 
 #include "Profile.h"
 
+inline namespace HuemaroApp {
+
 class CachedProfile : public Profile {
     Q_OBJECT
 public:
@@ -13,3 +15,5 @@ public:
     // release answers.
     virtual bool removeFile();
 };
+
+} // namespace HuemaroApp

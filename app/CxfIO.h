@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+inline namespace HuemaroApp {
+
 class CxfIO : private Cxf3Document {
 public:
     // Opens the stream; without one every operation answers false.
@@ -39,3 +41,5 @@ public:
     QString content() const { return text(); }
     void setContent(const QString& content) { setText(content); }
 };
+
+} // namespace HuemaroApp

@@ -4,6 +4,8 @@
 #include "DeviceModelSharedState.h"
 #include "RunErrorText.h"
 
+inline namespace HuemaroApp {
+
 DeviceModel::DeviceModel(QObject* parent)
     : DeviceModel(DeviceModelPrivate::instance(), parent)
 {
@@ -72,3 +74,5 @@ QString DeviceModel::noInstrumentText() const
 {
     return RunErrorText::instrumentError(DeviceModelSharedState::kErrorNoInstrument);
 }
+
+} // namespace HuemaroApp

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+inline namespace HuemaroApp {
+
 class DeviceModelSharedState;
 
 class DeviceModel : public QObject {
@@ -54,3 +56,5 @@ private:
     DeviceModelSharedState* const state;
     PatchMeasurementData lastMeasurement;
 };
+
+} // namespace HuemaroApp

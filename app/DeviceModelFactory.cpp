@@ -3,6 +3,8 @@
 #include "DeviceModel.h"
 #include "DeviceModelVuD3.h"
 
+inline namespace HuemaroApp {
+
 DeviceModelFactory* DeviceModelFactory::instance()
 {
     static DeviceModelFactory factory;
@@ -23,3 +25,5 @@ void DeviceModelFactory::setDevice(const QByteArray& key)
     current = model.get();
     models.emplace(key, std::move(model));
 }
+
+} // namespace HuemaroApp

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 
+inline namespace HuemaroApp {
+
 class DeviceModel;
 
 class DeviceModelFactory : public QObject {
@@ -27,3 +29,5 @@ private:
     std::map<QByteArray, std::unique_ptr<DeviceModel>> models;
     DeviceModel* current = nullptr;
 };
+
+} // namespace HuemaroApp

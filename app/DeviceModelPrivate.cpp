@@ -2,6 +2,8 @@
 
 #include "device/ClientKeys.h"
 
+inline namespace HuemaroApp {
+
 DeviceModelPrivate* DeviceModelPrivate::instance()
 {
     static DeviceModelPrivate state;
@@ -12,3 +14,5 @@ DeviceModelPrivate::DeviceModelPrivate()
     : DeviceModelListener("DeviceModelPrivate", CalvoraDevice::kDeviceIdentifierHuemaroDisplayLite, true)
 {
 }
+
+} // namespace HuemaroApp

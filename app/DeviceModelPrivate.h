@@ -5,6 +5,8 @@
 #include "DeviceModelSharedState.h"
 #include "device/Devices/VuDisplayDeviceController.h"
 
+inline namespace HuemaroApp {
+
 class DeviceModelPrivate : public DeviceModelListener<CalvoraDevice::VUDisplayDeviceControllerListener> {
 public:
     // Made on first use (which also makes the controller), destroyed at exit.
@@ -13,3 +15,5 @@ public:
 private:
     DeviceModelPrivate();
 };
+
+} // namespace HuemaroApp

@@ -2,6 +2,8 @@
 
 #include "device/ClientKeys.h"
 
+inline namespace HuemaroApp {
+
 DeviceModelPrivateVuD3* DeviceModelPrivateVuD3::instance()
 {
     static DeviceModelPrivateVuD3 state;
@@ -12,3 +14,5 @@ DeviceModelPrivateVuD3::DeviceModelPrivateVuD3()
     : DeviceModelListener("DeviceModelPrivateVuD3", CalvoraDevice::kDeviceIdentifierVuD3, false)
 {
 }
+
+} // namespace HuemaroApp

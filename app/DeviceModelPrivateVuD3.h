@@ -5,6 +5,8 @@
 #include "DeviceModelSharedState.h"
 #include "device/IDeviceControllerListener.h"
 
+inline namespace HuemaroApp {
+
 class DeviceModelPrivateVuD3 : public DeviceModelListener<CalvoraDevice::IDeviceControllerListener> {
 public:
     // Made on first use (which also makes the controller), destroyed at exit.
@@ -13,3 +15,5 @@ public:
 private:
     DeviceModelPrivateVuD3();
 };
+
+} // namespace HuemaroApp

@@ -8,6 +8,8 @@
 #include <exception>
 #include <utility>
 
+inline namespace HuemaroApp {
+
 DeviceModelSharedState::DeviceModelSharedState(const char* className_, std::string controllerKey_,
                                                bool announcesSerialNumber_)
     : className(className_)
@@ -117,3 +119,5 @@ void DeviceModelSharedState::errorReceived(int code)
     appLog()->error(HUEMARO_SOURCE_POSITION, QStringLiteral("Device got error: %1").arg(code));
     setError(code);
 }
+
+} // namespace HuemaroApp

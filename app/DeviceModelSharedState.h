@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+inline namespace HuemaroApp {
+
 class DeviceModelSharedState : public QObject {
     Q_OBJECT
 public:
@@ -89,3 +91,5 @@ protected:
         listenTo(this);
     }
 };
+
+} // namespace HuemaroApp

@@ -6,6 +6,8 @@
 
 #include <QDebug>
 
+inline namespace HuemaroApp {
+
 DeviceModelVuD3::DeviceModelVuD3(QObject* parent)
     : DeviceModel(DeviceModelPrivateVuD3::instance(), parent)
 {
@@ -26,3 +28,5 @@ void DeviceModelVuD3::measure(int calMatrix)
         return true;
     });
 }
+
+} // namespace HuemaroApp

@@ -4,6 +4,8 @@
 
 #include "DeviceModel.h"
 
+inline namespace HuemaroApp {
+
 class DeviceModelVuD3 : public DeviceModel {
     Q_OBJECT
 public:
@@ -13,3 +15,5 @@ public slots:
     // calMatrix 0 (white LED) selects "Generic Type 9", any other value "Generic Type 3".
     void measure(int calMatrix) override;
 };
+
+} // namespace HuemaroApp

@@ -3,6 +3,8 @@
 #include "Logger.h"
 #include "ProfileRecordLayout.h"
 
+inline namespace HuemaroApp {
+
 namespace {
 
 const QString kDevices = QLatin1String(ProfileRecord::kDevicesGroup);
@@ -115,3 +117,5 @@ void DeviceProfileRecordManager::setDisplayFlag(const QString& displayName, bool
     writer->setFlag(QLatin1String(ProfileRecord::kDisplayConnected), connected);
     leaveDisplay();
 }
+
+} // namespace HuemaroApp

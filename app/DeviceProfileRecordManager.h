@@ -13,6 +13,8 @@
 
 #include <memory>
 
+inline namespace HuemaroApp {
+
 // What this program reads of a display's record.
 struct DeviceProfileRecord {
     QString displayName;      // the display's name when its record exists
@@ -50,3 +52,5 @@ private:
 
     std::unique_ptr<DeviceProfileRecordWriter> writer;
 };
+
+} // namespace HuemaroApp

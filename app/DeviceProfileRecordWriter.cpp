@@ -3,6 +3,8 @@
 #include "Logger.h"
 #include "SharedNames.h"
 
+inline namespace HuemaroApp {
+
 DeviceProfileRecordWriter::DeviceProfileRecordWriter()
     : store(QLatin1String(SharedNames::kOrganizationName), QLatin1String(SharedNames::kApplicationName),
             [](const QString& message) { appLog()->error(HUEMARO_SOURCE_POSITION, message); })
@@ -108,3 +110,5 @@ void DeviceProfileRecordWriter::sync()
 {
     store.sync();
 }
+
+} // namespace HuemaroApp

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVariant>
 
+inline namespace HuemaroApp {
+
 class DeviceProfileRecordWriter {
 public:
     DeviceProfileRecordWriter();
@@ -51,3 +53,5 @@ public:
 private:
     ProfileRecordStore store;
 };
+
+} // namespace HuemaroApp

@@ -1,5 +1,7 @@
 #include "DisplayInfo.h"
 
+inline namespace HuemaroApp {
+
 DisplayInfo::DisplayInfo(const Fields& fields)
     : values(fields)
 {
@@ -26,3 +28,5 @@ void DisplayInfo::setRecommendedCalibrationType(EnumWrapper::CalMatrix type)
     values.recommendedCalibrationType = type;
     emit recommendedCalTypeChanged();
 }
+
+} // namespace HuemaroApp

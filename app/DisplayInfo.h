@@ -7,12 +7,16 @@
 #include <QObject>
 #include <QString>
 
+inline namespace HuemaroApp {
+
 class DisplayInfo : public QObject {
     Q_OBJECT
+    // Enumeration properties name their type as the meta-type system does, with
+    // the program's namespace, so that QML can read and write them.
     Q_PROPERTY(QString displayName READ displayName NOTIFY displayNameChanged)
-    Q_PROPERTY(EnumWrapper::CalMatrix calibrationType READ calibrationType WRITE setCalibrationType NOTIFY
+    Q_PROPERTY(HuemaroApp::EnumWrapper::CalMatrix calibrationType READ calibrationType WRITE setCalibrationType NOTIFY
                    calibrationTypeChanged)
-    Q_PROPERTY(EnumWrapper::CalMatrix recommendedcalibrationType READ recommendedCalibrationType WRITE
+    Q_PROPERTY(HuemaroApp::EnumWrapper::CalMatrix recommendedcalibrationType READ recommendedCalibrationType WRITE
                    setRecommendedCalibrationType NOTIFY recommendedCalTypeChanged)
 public:
     struct Fields {
@@ -50,3 +54,5 @@ signals:
 private:
     Fields values;
 };
+
+} // namespace HuemaroApp

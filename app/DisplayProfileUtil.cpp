@@ -5,6 +5,8 @@
 
 #include "vireon/vireon.h"
 
+inline namespace HuemaroApp {
+
 bool DisplayProfileUtil::installProfile(const QString& profilePath, int displayIndex, QString& errorText)
 {
     // The profile goes in first, then its curves.
@@ -35,3 +37,5 @@ bool DisplayProfileUtil::setLinearLuts(int displayIndex)
     CVSetLinearLUTs(displayIndex, &error);
     return error == 0;
 }
+
+} // namespace HuemaroApp

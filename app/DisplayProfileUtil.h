@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVector>
 
+inline namespace HuemaroApp {
+
 class DisplayProfileUtil : public QObject {
     Q_OBJECT
 public:
@@ -29,3 +31,5 @@ public:
 private:
     DisplayProfileUtil() = default;
 };
+
+} // namespace HuemaroApp

@@ -1,5 +1,7 @@
 #include "EngineConversion.h"
 
+inline namespace HuemaroApp {
+
 bool addNameValue(CVNameValueMapRef map, const QString& key, const QString& value)
 {
     const EngineString name(toEngineString(key));
@@ -21,3 +23,5 @@ bool toNameValueMap(const QMap<QString, QString>& values, CVNameValueMapRef map,
     }
     return true;
 }
+
+} // namespace HuemaroApp

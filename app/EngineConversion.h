@@ -9,8 +9,12 @@
 
 #include "vireon/vireon.h"
 
+inline namespace HuemaroApp {
+
 // Adds key = value to map; true when the engine reports 0.
 bool addNameValue(CVNameValueMapRef map, const QString& key, const QString& value);
 // Adds every entry of values, in key order. At the first failure errorText
 // names the key and the answer is false.
 bool toNameValueMap(const QMap<QString, QString>& values, CVNameValueMapRef map, QString& errorText);
+
+} // namespace HuemaroApp

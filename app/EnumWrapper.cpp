@@ -2,6 +2,8 @@
 
 #include "ProfileRecordLayout.h"
 
+inline namespace HuemaroApp {
+
 static_assert(EnumWrapper::UNKNONW == ProfileRecord::kCalibrationTypeUnknown
                   && EnumWrapper::WHITE_LED == ProfileRecord::kCalibrationTypeWhiteLed
                   && EnumWrapper::CCFL == ProfileRecord::kCalibrationTypeCcfl,
@@ -11,3 +13,5 @@ EnumWrapper::EnumWrapper(QObject* parent)
     : QObject(parent)
 {
 }
+
+} // namespace HuemaroApp

@@ -3,6 +3,8 @@
 
 #include <QObject>
 
+inline namespace HuemaroApp {
+
 class EnumWrapper : public QObject {
     Q_OBJECT
 public:
@@ -31,3 +33,5 @@ public:
 
     explicit EnumWrapper(QObject* parent = nullptr);
 };
+
+} // namespace HuemaroApp

@@ -3,6 +3,8 @@
 #include "Logger.h"
 #include "SharedNames.h"
 
+inline namespace HuemaroApp {
+
 namespace {
 
 void logWrongType(const QString& key, const QVariant& stored, const char* type, const QString& fallback)
@@ -99,3 +101,5 @@ QString HMLiteSettings::textValue(const QString& key, const QString& defaultValu
     logWrongType(key, stored, "a text", QStringLiteral("\"%1\"").arg(defaultValue));
     return defaultValue;
 }
+
+} // namespace HuemaroApp

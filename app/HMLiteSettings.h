@@ -5,6 +5,8 @@
 
 #include <QSettings>
 
+inline namespace HuemaroApp {
+
 class HMLiteSettings : public QSettings {
     Q_OBJECT
 public:
@@ -36,3 +38,5 @@ public:
     int intValue(const QString& key, int defaultValue) const;
     QString textValue(const QString& key, const QString& defaultValue) const;
 };
+
+} // namespace HuemaroApp

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+inline namespace HuemaroApp {
+
 ItemCaptor::ItemCaptor(QQuickItem* parent)
     : QQuickPaintedItem(parent)
 {
@@ -79,3 +81,5 @@ void ItemCaptor::onClear()
     setSnapshot(QImage());
     update();
 }
+
+} // namespace HuemaroApp

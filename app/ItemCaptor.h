@@ -10,6 +10,8 @@
 class QQuickItem;
 class QQuickItemGrabResult;
 
+inline namespace HuemaroApp {
+
 class ItemCaptor : public QQuickPaintedItem {
     Q_OBJECT
 public:
@@ -42,3 +44,5 @@ private:
     // Results of an older capture are dropped.
     quint64 currentCapture = 0;
 };
+
+} // namespace HuemaroApp

@@ -8,6 +8,8 @@
 
 #include "vireon/vireon.h"
 
+inline namespace HuemaroApp {
+
 namespace {
 
 void engineLine(void* context, int code, const char* text)
@@ -43,3 +45,5 @@ LibraryLogRoute::~LibraryLogRoute()
     CVLogSetHandler(nullptr, nullptr);
     CVSetLogHandler(nullptr, nullptr);
 }
+
+} // namespace HuemaroApp

@@ -4,6 +4,8 @@
 // failure leaves its reason beside the program's own lines.
 #pragma once
 
+inline namespace HuemaroApp {
+
 class Logger;
 
 class LibraryLogRoute {
@@ -15,3 +17,5 @@ public:
     LibraryLogRoute(const LibraryLogRoute&) = delete;
     LibraryLogRoute& operator=(const LibraryLogRoute&) = delete;
 };
+
+} // namespace HuemaroApp

@@ -11,6 +11,8 @@
 
 #include <map>
 
+inline namespace HuemaroApp {
+
 namespace {
 
 // Shown without blocking: a logger can be created before the event loop runs
@@ -86,3 +88,5 @@ Logger* appLog()
 {
     return getLogger(QLatin1String(AppNames::kLoggerName));
 }
+
+} // namespace HuemaroApp

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+inline namespace HuemaroApp {
+
 class Logger : public QObject {
     Q_OBJECT
 public:
@@ -38,3 +40,5 @@ Logger* getLogger(const QString& fileName);
 
 // The calibration program's log ("HuemaroBellunLogger.txt").
 Logger* appLog();
+
+} // namespace HuemaroApp

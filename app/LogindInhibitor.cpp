@@ -6,6 +6,8 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 
+inline namespace HuemaroApp {
+
 bool LogindInhibitor::acquire(QString* error)
 {
     if (isHeld())
@@ -32,3 +34,5 @@ void LogindInhibitor::release()
 {
     descriptor = QDBusUnixFileDescriptor();
 }
+
+} // namespace HuemaroApp

@@ -5,6 +5,8 @@
 #include <QDBusUnixFileDescriptor>
 #include <QString>
 
+inline namespace HuemaroApp {
+
 class LogindInhibitor {
 public:
     // True when the inhibitor is held (also when it already was); on failure
@@ -16,3 +18,5 @@ public:
 private:
     QDBusUnixFileDescriptor descriptor;
 };
+
+} // namespace HuemaroApp

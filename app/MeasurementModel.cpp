@@ -17,6 +17,8 @@
 
 #include "vireon/vireon.h"
 
+inline namespace HuemaroApp {
+
 namespace {
 
 // Settings of the engine's two target rounds.
@@ -450,3 +452,5 @@ bool MeasurementModel::refuseWhileFinishing(const QString& call) const
     appLog()->info(QStringLiteral("%1 ignored: the profile is being finished").arg(call));
     return true;
 }
+
+} // namespace HuemaroApp

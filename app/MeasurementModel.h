@@ -23,6 +23,8 @@
 
 class QQuickItem;
 
+inline namespace HuemaroApp {
+
 class MeasurementModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(int error READ error NOTIFY errorChanged)
@@ -124,3 +126,5 @@ private:
     // The pause before the next patch.
     std::unique_ptr<PatchPause> patchPause;
 };
+
+} // namespace HuemaroApp

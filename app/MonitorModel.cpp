@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+inline namespace HuemaroApp {
+
 namespace {
 
 MonitorModelPrivate* shared()
@@ -123,3 +125,5 @@ void MonitorModel::initVisibleChange()
 {
     shared()->hookFocusChanges();
 }
+
+} // namespace HuemaroApp

@@ -9,10 +9,14 @@
 #include <QObject>
 #include <QString>
 
+inline namespace HuemaroApp {
+
 class MonitorModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(EnumWrapper::IccVersion profileVersion READ profileVersion WRITE setProfileVersion)
-    Q_PROPERTY(EnumWrapper::Reminder reminder READ reminder WRITE setReminder)
+    // Enumeration properties name their type as the meta-type system does, with
+    // the program's namespace, so that QML can read and write them.
+    Q_PROPERTY(HuemaroApp::EnumWrapper::IccVersion profileVersion READ profileVersion WRITE setProfileVersion)
+    Q_PROPERTY(HuemaroApp::EnumWrapper::Reminder reminder READ reminder WRITE setReminder)
     Q_PROPERTY(bool autoUpdate READ autoUpdate WRITE setAutoUpdate)
     Q_PROPERTY(int initMonitorIndex READ currentMonitorIndex WRITE setInitMonitorIndex)
     Q_PROPERTY(int currentMonitorIndex READ currentMonitorIndex NOTIFY sgCurrentMonitorIndexChanged)
@@ -61,3 +65,5 @@ signals:
 private:
     int monitorIndex = -1;
 };
+
+} // namespace HuemaroApp

@@ -9,6 +9,8 @@
 
 #include <array>
 
+inline namespace HuemaroApp {
+
 namespace MonitorModelOpenGL {
 
 namespace {
@@ -145,3 +147,5 @@ bool isSoftwareRasteriser(const QString& renderer)
 }
 
 } // namespace MonitorModelOpenGL
+
+} // namespace HuemaroApp

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+inline namespace HuemaroApp {
+
 namespace MonitorModelOpenGL {
 
 inline constexpr int kVersion2_0 = 0x20;
@@ -28,3 +30,5 @@ QString currentRenderer();
 bool isSoftwareRasteriser(const QString& renderer);
 
 } // namespace MonitorModelOpenGL
+
+} // namespace HuemaroApp

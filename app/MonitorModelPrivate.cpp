@@ -31,6 +31,8 @@
 
 #include <cmath>
 
+inline namespace HuemaroApp {
+
 namespace {
 
 MonitorModelPrivate* sharedState = nullptr;
@@ -408,3 +410,5 @@ void MonitorModelPrivate::quitApp()
     restored = true;
     MonitorModelQuit::restoreDisplayProfile(*ProfileModelPrivate::instance());
 }
+
+} // namespace HuemaroApp

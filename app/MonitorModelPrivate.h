@@ -9,10 +9,13 @@
 #include <QObject>
 #include <QVector>
 
-class MonitorModel;
 class QQuickWidget;
 class QScreen;
 class QWidget;
+
+inline namespace HuemaroApp {
+
+class MonitorModel;
 
 class MonitorModelPrivate : public QObject {
     Q_OBJECT
@@ -103,3 +106,5 @@ private:
     bool viewsCreated = false;
     bool restored = false;
 };
+
+} // namespace HuemaroApp

@@ -4,6 +4,8 @@
 #include "Logger.h"
 #include "ProfileModelPrivate.h"
 
+inline namespace HuemaroApp {
+
 namespace MonitorModelQuit {
 
 void restoreDisplayProfile(ProfileModelPrivate& profiles)
@@ -24,3 +26,5 @@ void restoreDisplayProfile(ProfileModelPrivate& profiles)
 }
 
 } // namespace MonitorModelQuit
+
+} // namespace HuemaroApp

@@ -1,6 +1,8 @@
 // What quitting does to the display's profile after a run.
 #pragma once
 
+inline namespace HuemaroApp {
+
 class ProfileModelPrivate;
 
 namespace MonitorModelQuit {
@@ -11,3 +13,5 @@ namespace MonitorModelQuit {
 void restoreDisplayProfile(ProfileModelPrivate& profiles);
 
 } // namespace MonitorModelQuit
+
+} // namespace HuemaroApp

@@ -7,6 +7,8 @@
 
 #include "vireon/vireon.h"
 
+inline namespace HuemaroApp {
+
 using ParameterSetting = std::function<void(CVProfileDisplayParamsRef parameters, int* error)>;
 
 // The engine's number of the first setting it refused; 0 when it took them all.
@@ -21,3 +23,5 @@ inline int applyParameterSettings(CVProfileDisplayParamsRef parameters,
     }
     return 0;
 }
+
+} // namespace HuemaroApp

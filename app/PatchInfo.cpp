@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+inline namespace HuemaroApp {
+
 void registerPatchInfoMetaTypes()
 {
     static std::once_flag registered;
@@ -22,3 +24,5 @@ PatchInfo::PatchInfo(const QColor& shown)
 {
     registerPatchInfoMetaTypes();
 }
+
+} // namespace HuemaroApp

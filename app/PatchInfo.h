@@ -8,6 +8,8 @@
 #include <QList>
 #include <QMetaType>
 
+inline namespace HuemaroApp {
+
 class PatchInfo {
 public:
     // An invalid colour and an unset measurement.
@@ -19,8 +21,10 @@ public:
     PatchMeasurementData measurement;
 };
 
-Q_DECLARE_METATYPE(PatchInfo)
-
 // Registers "PatchInfo", "QList<PatchInfo>" and the measurement's types with
 // the meta-type system; the constructors call it, once per process.
 void registerPatchInfoMetaTypes();
+
+} // namespace HuemaroApp
+
+Q_DECLARE_METATYPE(PatchInfo)

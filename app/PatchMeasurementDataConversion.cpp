@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+inline namespace HuemaroApp {
+
 namespace PatchMeasurementDataConversion {
 
 bool fromMeasurement(PatchMeasurementData& out, const CalvoraDevice::Measurement& measurement)
@@ -27,3 +29,5 @@ bool fromMeasurement(PatchMeasurementData& out, const CalvoraDevice::Measurement
 }
 
 } // namespace PatchMeasurementDataConversion
+
+} // namespace HuemaroApp

@@ -4,8 +4,12 @@
 #include "PatchMeasurementData.h"
 
 namespace CalvoraDevice {
+inline namespace Client {
 class Measurement;
-}
+} // namespace Client
+} // namespace CalvoraDevice
+
+inline namespace HuemaroApp {
 
 namespace PatchMeasurementDataConversion {
 
@@ -15,3 +19,5 @@ namespace PatchMeasurementDataConversion {
 bool fromMeasurement(PatchMeasurementData& out, const CalvoraDevice::Measurement& measurement);
 
 } // namespace PatchMeasurementDataConversion
+
+} // namespace HuemaroApp

@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+inline namespace HuemaroApp {
+
 TimerPatchPause::TimerPatchPause(QObject* owner)
     : timer(new QTimer(owner))
 {
@@ -32,3 +34,5 @@ bool TimerPatchPause::isActive() const
 {
     return timer->isActive();
 }
+
+} // namespace HuemaroApp

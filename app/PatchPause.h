@@ -9,6 +9,8 @@
 class QObject;
 class QTimer;
 
+inline namespace HuemaroApp {
+
 class PatchPause {
 public:
     virtual ~PatchPause() = default;
@@ -35,3 +37,5 @@ public:
 private:
     QTimer* timer;
 };
+
+} // namespace HuemaroApp

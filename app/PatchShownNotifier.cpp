@@ -6,6 +6,8 @@
 #include <QQuickWidget>
 #include <QQuickWindow>
 
+inline namespace HuemaroApp {
+
 namespace {
 
 // The widget that shows the off-screen window's scene.
@@ -74,3 +76,5 @@ void PatchShownNotifier::stopWaiting()
     if (view)
         view->removeEventFilter(this);
 }
+
+} // namespace HuemaroApp

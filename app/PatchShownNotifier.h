@@ -10,6 +10,8 @@
 class QQuickItem;
 class QQuickWidget;
 
+inline namespace HuemaroApp {
+
 class PatchShownNotifier : public QObject {
     Q_OBJECT
 public:
@@ -35,3 +37,5 @@ private:
     // Numbers the calls of watch(): a flush seen for an older call says nothing.
     quint64 watchCount = 0;
 };
+
+} // namespace HuemaroApp

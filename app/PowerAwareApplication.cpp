@@ -7,6 +7,8 @@
 
 #include <QDBusConnection>
 
+inline namespace HuemaroApp {
+
 PowerAwareApplication::PowerAwareApplication(int& argc, char** argv)
     : QApplication(argc, argv)
     , powerSupplyFolder(QLatin1String(kPowerSupplyFolder))
@@ -114,3 +116,5 @@ void PowerAwareApplication::enablePowerSaving()
     powerSavingDisabled = false;
     inhibitor.release();
 }
+
+} // namespace HuemaroApp

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+inline namespace HuemaroApp {
+
 class PowerAwareApplication : public QApplication {
     Q_OBJECT
 public:
@@ -57,3 +59,5 @@ private:
     bool powerSavingDisabled = false;
     bool watchingPowerEvents = false;
 };
+
+} // namespace HuemaroApp

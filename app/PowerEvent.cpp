@@ -1,5 +1,7 @@
 #include "PowerEvent.h"
 
+inline namespace HuemaroApp {
+
 PowerEvent::PowerEvent(int kind_)
     : QEvent(eventType())
     , kind(kind_)
@@ -25,3 +27,5 @@ const char* PowerEvent::kindName(int kind)
         return "unknown";
     }
 }
+
+} // namespace HuemaroApp

@@ -3,6 +3,8 @@
 
 #include <QEvent>
 
+inline namespace HuemaroApp {
+
 class PowerEvent : public QEvent {
 public:
     enum Kind {
@@ -19,3 +21,5 @@ public:
 
     int kind;
 };
+
+} // namespace HuemaroApp

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+inline namespace HuemaroApp {
+
 namespace {
 
 QString firstLine(const QString& path)
@@ -31,3 +33,5 @@ std::optional<AcLineStatus> readAcLineStatus(const QString& folder)
     }
     return status;
 }
+
+} // namespace HuemaroApp

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+inline namespace HuemaroApp {
+
 enum class AcLineStatus {
     Offline,
     Online,
@@ -18,3 +20,5 @@ inline constexpr char kPowerSupplyFolder[] = "/sys/class/power_supply";
 // supplies and none is online, Unknown without mains supplies; nothing when
 // the folder cannot be read.
 std::optional<AcLineStatus> readAcLineStatus(const QString& folder);
+
+} // namespace HuemaroApp

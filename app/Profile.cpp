@@ -16,6 +16,8 @@
 
 #include <vector>
 
+inline namespace HuemaroApp {
+
 namespace {
 
 // Object types of the colour sets in the CxF3 data.
@@ -327,3 +329,5 @@ QString Profile::cxfDocumentText()
         CVNameValueMapRelease(attributes);
     return text;
 }
+
+} // namespace HuemaroApp

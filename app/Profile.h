@@ -21,6 +21,8 @@
 
 #include "vireon/vireon.h"
 
+inline namespace HuemaroApp {
+
 class Profile : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY sgPathChanged)
@@ -98,3 +100,5 @@ private:
     bool parametersPending = true;
     QList<PatchInfo> patchList;
 };
+
+} // namespace HuemaroApp

@@ -2,6 +2,8 @@
 
 #include "ProfileModelPrivate.h"
 
+inline namespace HuemaroApp {
+
 ProfileModel::ProfileModel(QObject* parent)
     : ProfileModel(ProfileModelPrivate::instance(), parent)
 {
@@ -82,3 +84,5 @@ void ProfileModel::onStartNewProfile(QString displayName)
 {
     state->onStartNewProfile(displayName);
 }
+
+} // namespace HuemaroApp

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+inline namespace HuemaroApp {
+
 class ProfileModelPrivate;
 
 class ProfileModel : public QObject {
@@ -52,3 +54,5 @@ public slots:
 private:
     ProfileModelPrivate* state;
 };
+
+} // namespace HuemaroApp

@@ -16,6 +16,8 @@
 
 #include "vireon/vireon.h"
 
+inline namespace HuemaroApp {
+
 ProfileModelPrivate* ProfileModelPrivate::instance()
 {
     // Goes with the application object at exit.
@@ -212,3 +214,5 @@ void ProfileModelPrivate::setError(int number)
     errorNumber = number;
     emit sgErrorChanged();
 }
+
+} // namespace HuemaroApp

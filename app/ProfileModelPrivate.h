@@ -13,6 +13,8 @@
 #include <QObject>
 #include <QString>
 
+inline namespace HuemaroApp {
+
 class ProfileModelPrivate : public QObject {
     Q_OBJECT
 public:
@@ -75,3 +77,5 @@ private:
     int errorNumber = 0;
     bool suspended = false;
 };
+
+} // namespace HuemaroApp

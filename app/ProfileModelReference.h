@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+inline namespace HuemaroApp {
+
 template <typename P>
 class ProfileReference {
 public:
@@ -52,3 +54,5 @@ public:
 private:
     QPointer<P> profile;
 };
+
+} // namespace HuemaroApp

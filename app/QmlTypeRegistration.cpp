@@ -14,6 +14,8 @@
 
 #include <QtQml>
 
+inline namespace HuemaroApp {
+
 void registerQmlTypes()
 {
     const char* module = AppNames::kQmlModule;
@@ -32,3 +34,5 @@ void registerQmlTypes()
     // Ours besides: when a patch has reached the screen.
     qmlRegisterType<PatchShownNotifier>(module, 1, 0, "PatchShownNotifier");
 }
+
+} // namespace HuemaroApp

@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+inline namespace HuemaroApp {
+
 namespace {
 
 QtMessageHandler previousHandler = nullptr;
@@ -28,3 +30,5 @@ void installQtMessageLog()
     appLog();
     previousHandler = qInstallMessageHandler(logMessage);
 }
+
+} // namespace HuemaroApp

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+inline namespace HuemaroApp {
+
 namespace RunErrorText {
 
 namespace {
@@ -66,3 +68,5 @@ QString runError(int code)
 }
 
 } // namespace RunErrorText
+
+} // namespace HuemaroApp

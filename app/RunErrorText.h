@@ -4,6 +4,8 @@
 
 #include <QString>
 
+inline namespace HuemaroApp {
+
 namespace RunErrorText {
 
 // An error of the instrument model (DeviceModel::error): the instrument's own
@@ -13,3 +15,5 @@ QString instrumentError(int code);
 QString runError(int code);
 
 } // namespace RunErrorText
+
+} // namespace HuemaroApp

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QLibraryInfo>
 
+inline namespace HuemaroApp {
+
 namespace StartUp {
 
 void setPluginFolder()
@@ -30,3 +32,5 @@ void checkForUpdates()
 }
 
 } // namespace StartUp
+
+} // namespace HuemaroApp

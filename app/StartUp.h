@@ -1,6 +1,8 @@
 // The steps of the program's start that main runs in order.
 #pragma once
 
+inline namespace HuemaroApp {
+
 namespace StartUp {
 
 // Qt's plug-in folder becomes "plugins" beside the program, or the program's
@@ -11,3 +13,5 @@ void setPluginFolder();
 void checkForUpdates();
 
 } // namespace StartUp
+
+} // namespace HuemaroApp

@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+inline namespace HuemaroApp {
+
 QString translationFileName(const QString& baseName)
 {
     return QStringLiteral("%1_%2").arg(baseName, QLocale::system().name());
@@ -19,3 +21,5 @@ void installTranslation(QTranslator& translator)
         qDebug("Localization file unable to load. %s", qPrintable(name));
     QCoreApplication::installTranslator(&translator);
 }
+
+} // namespace HuemaroApp

@@ -4,6 +4,8 @@
 
 class QTranslator;
 
+inline namespace HuemaroApp {
+
 // "<baseName>_<system locale>", for example "HuemaroLite_de_DE".
 QString translationFileName(const QString& baseName);
 
@@ -11,3 +13,5 @@ QString translationFileName(const QString& baseName);
 // installs the translator, also when nothing was found (then the program
 // runs untranslated and a debug message says so).
 void installTranslation(QTranslator& translator);
+
+} // namespace HuemaroApp

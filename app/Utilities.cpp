@@ -4,6 +4,8 @@
 #include <QSysInfo>
 #include <QVersionNumber>
 
+inline namespace HuemaroApp {
+
 Utilities* Utilities::instance()
 {
     static Utilities* utilities = new Utilities;
@@ -73,3 +75,5 @@ QString colorDirectory()
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return dataHome.isEmpty() ? QString() : dataHome + QLatin1String("/icc/");
 }
+
+} // namespace HuemaroApp

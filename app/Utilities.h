@@ -7,6 +7,8 @@
 
 #include <QObject>
 
+inline namespace HuemaroApp {
+
 class Utilities : public QObject {
     Q_OBJECT
 public:
@@ -44,3 +46,5 @@ private:
 // The colour directory ($XDG_DATA_HOME/icc/) with a trailing "/"; empty when
 // the user's data folder is unknown.
 QString colorDirectory();
+
+} // namespace HuemaroApp

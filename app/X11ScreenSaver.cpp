@@ -5,6 +5,8 @@
 
 #include <X11/Xlib.h>
 
+inline namespace HuemaroApp {
+
 namespace X11ScreenSaver {
 
 namespace {
@@ -50,3 +52,5 @@ bool write(const X11ScreenSaverSettings& settings)
 }
 
 } // namespace X11ScreenSaver
+
+} // namespace HuemaroApp

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+inline namespace HuemaroApp {
+
 struct X11ScreenSaverSettings {
     int timeout = 0; // seconds; 0 means the saver is off
     int interval = 0;
@@ -18,3 +20,5 @@ std::optional<X11ScreenSaverSettings> read();
 bool write(const X11ScreenSaverSettings& settings);
 
 } // namespace X11ScreenSaver
+
+} // namespace HuemaroApp

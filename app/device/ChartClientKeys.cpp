@@ -6,6 +6,7 @@
 #include <cvdevice/CVValues.h>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 // The framework's constants are ready before any initialiser of the program runs.
 const std::string kCVDeviceIdentifierVuKadra = textOf(::kCVDeviceIdentifierVuKadra);
@@ -49,4 +50,5 @@ const std::string kCVDeviceVuKadraAttributeChartDistanceToFirstField =
 const std::string kCVDeviceVuKadraAttributeChartDistanceToFirstLineY =
     textOf(::kCVDeviceVuKadraAttributeChartDistanceToFirstLineY);
 
+} // namespace Client
 } // namespace CalvoraDevice

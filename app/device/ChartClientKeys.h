@@ -7,6 +7,7 @@
 #include <string>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 extern const std::string kCVDeviceIdentifierVuKadra;
 extern const std::string kCVDeviceIdentifierVuiO;
@@ -47,4 +48,5 @@ extern const std::string kCVDeviceVuKadraAttributeChartMarkerDistance;
 extern const std::string kCVDeviceVuKadraAttributeChartDistanceToFirstField;
 extern const std::string kCVDeviceVuKadraAttributeChartDistanceToFirstLineY;
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -5,6 +5,7 @@
 #include <cvdevice/CVKeys.h>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 // The framework's constants are ready before any initialiser of the program runs.
 const std::string kCVDeviceCommandBeginCalibrate = textOf(::kCVDeviceCommandBeginCalibrate);
@@ -30,4 +31,5 @@ const std::string kDeviceIdentifierHuemaroDisplayLite = "HuemaroDisplayLite";
 
 const std::string kLedConfigurationFlash = "FLASH";
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -7,6 +7,7 @@
 #include <string>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 // Commands whose responses are routed by name, and the commands the
 // colorimeter controllers send.
@@ -37,4 +38,5 @@ extern const std::string kDeviceIdentifierHuemaroDisplayLite; // "HuemaroDisplay
 // The LED configuration word of one flash.
 extern const std::string kLedConfigurationFlash; // "FLASH"
 
+} // namespace Client
 } // namespace CalvoraDevice

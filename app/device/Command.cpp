@@ -9,6 +9,7 @@
 #include <cstdio>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 Command::Command(const std::string& name)
     : Type(CVDeviceCommandCreate(constString(name)), true)
@@ -63,4 +64,5 @@ void Command::setData(const Data& data)
     CVDeviceCommandSetData(ref(), data.ref());
 }
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -9,6 +9,7 @@
 #include <string>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 class Command : public Type {
 public:
@@ -31,4 +32,5 @@ public:
     void setData(const Data& data);
 };
 
+} // namespace Client
 } // namespace CalvoraDevice

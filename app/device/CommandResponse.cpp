@@ -4,6 +4,7 @@
 #include <cvdevice/CVMeasurement.h>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 int CommandResponse::errorCode() const
 {
@@ -42,4 +43,5 @@ std::vector<Measurement> CommandResponse::measurements() const
     return measurements;
 }
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 class CommandResponse : public Type {
 public:
@@ -28,4 +29,5 @@ public:
     std::vector<Measurement> measurements() const;
 };
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -6,6 +6,7 @@
 #include <cvdevice/CVValues.h>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 namespace {
 
@@ -45,4 +46,5 @@ std::vector<std::map<std::string, std::string>> Data::arrayFromData() const
     return result;
 }
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 class Data : public Type {
 public:
@@ -22,4 +23,5 @@ public:
     std::vector<std::map<std::string, std::string>> arrayFromData() const;
 };
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 namespace {
 
@@ -147,4 +148,5 @@ Receipt Device::sendCommand(const Command& command) const
     return Receipt(CVDeviceSendCommand(ref(), command.ref()), true);
 }
 
+} // namespace Client
 } // namespace CalvoraDevice

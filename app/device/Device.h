@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 class Device : public Type {
 public:
@@ -49,4 +50,5 @@ public:
     Receipt sendCommand(const Command& command) const;
 };
 
+} // namespace Client
 } // namespace CalvoraDevice

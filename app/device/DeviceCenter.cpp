@@ -12,6 +12,7 @@
 #include <algorithm>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 namespace {
 
@@ -132,4 +133,5 @@ void DeviceCenter::trackDeviceChange(CVDeviceRef reference, int change)
                                [removed](const std::unique_ptr<Device>& device) { return device.get() == removed; }));
 }
 
+} // namespace Client
 } // namespace CalvoraDevice

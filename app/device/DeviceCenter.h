@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 class DeviceCenter {
 public:
@@ -51,4 +52,5 @@ private:
     std::map<std::string, const Device*> byPath;
 };
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 DeviceController::DeviceController(const std::string& identifier_)
     : identifier(identifier_)
@@ -450,4 +451,5 @@ void DeviceController::attributesChanged(const std::map<std::string, std::string
 {
 }
 
+} // namespace Client
 } // namespace CalvoraDevice

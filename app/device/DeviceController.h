@@ -22,6 +22,7 @@
 #include <vector>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 class DeviceController : public IDeviceObserver, public ICommandResponseObserver {
 public:
@@ -160,4 +161,5 @@ private:
     int reportedLaunchError = 0;
 };
 
+} // namespace Client
 } // namespace CalvoraDevice

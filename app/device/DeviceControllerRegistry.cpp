@@ -15,6 +15,7 @@
 #include <mutex>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 namespace {
 
@@ -66,4 +67,5 @@ DeviceController* DeviceController::controllerFromFactory(const std::string& ide
     return controller;
 }
 
+} // namespace Client
 } // namespace CalvoraDevice

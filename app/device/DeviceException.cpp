@@ -5,6 +5,7 @@
 #include <utility>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 DeviceException::DeviceException(int line_, std::string function_, std::string file_, std::string message_)
     : line(line_)
@@ -16,4 +17,5 @@ DeviceException::DeviceException(int line_, std::string function_, std::string f
                    function.c_str());
 }
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -6,6 +6,7 @@
 #include <string>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 class DeviceException : public std::exception {
 public:
@@ -21,6 +22,7 @@ public:
     std::string message;
 };
 
+} // namespace Client
 } // namespace CalvoraDevice
 
 // Raises a DeviceException at the caller's position.

@@ -2,6 +2,7 @@
 #pragma once
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 class CommandResponse;
 class Device;
@@ -23,4 +24,5 @@ protected:
     ~ICommandResponseObserver() = default;
 };
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 namespace {
 
@@ -45,4 +46,5 @@ double decimalValue(const std::string& text)
     return strtod_l(text.c_str(), nullptr, cLocale());
 }
 
+} // namespace Client
 } // namespace CalvoraDevice

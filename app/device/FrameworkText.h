@@ -6,6 +6,7 @@
 #include <string>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 // The text of a framework string; "" for null or for an object that is no string.
 std::string textOf(CVTypeRef string);
@@ -17,4 +18,5 @@ CVStringRef constString(const std::string& text);
 std::string fixedText(double value);
 double decimalValue(const std::string& text);
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 class DeviceController;
 
@@ -28,4 +29,5 @@ public:
     virtual void deviceControllerDidChangeDevice(DeviceController*) {}
 };
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 Measurement::Measurement(CVTypeRef reference, bool owns)
     : Type(reference, owns)
@@ -63,4 +64,5 @@ std::vector<std::string> Measurement::availableColorspaceRepresentations() const
     return names;
 }
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 class Measurement : public Type {
 public:
@@ -31,4 +32,5 @@ private:
     std::vector<MeasurementRep> representations;
 };
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -6,6 +6,7 @@
 #include <cvdevice/CVMeasurement.h>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 std::vector<double> MeasurementRep::values() const
 {
@@ -25,4 +26,5 @@ std::string MeasurementRep::attributeForKey(const std::string& key) const
     return textOf(CVMeasurementColorGetAttribute(ref(), constString(key)));
 }
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 class MeasurementRep : public Type {
 public:
@@ -17,4 +18,5 @@ public:
     std::string attributeForKey(const std::string& key) const;
 };
 
+} // namespace Client
 } // namespace CalvoraDevice

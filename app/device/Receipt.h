@@ -4,10 +4,12 @@
 #include "device/Type.h"
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 class Receipt : public Type {
 public:
     using Type::Type;
 };
 
+} // namespace Client
 } // namespace CalvoraDevice

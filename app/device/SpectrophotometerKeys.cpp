@@ -5,6 +5,7 @@
 #include <cvdevice/CVKeys.h>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 // The framework's constants are ready before any initialiser of the program runs.
 const std::string kCVDeviceIdentifierVuPro = textOf(::kCVDeviceIdentifierVuPro);
@@ -40,4 +41,5 @@ const std::string kCVDeviceVuProFeatureHasLowResolution = textOf(::kCVDeviceVuPr
 const std::string kCVDeviceVuProFeatureHasUVLed = textOf(::kCVDeviceVuProFeatureHasUVLed);
 const std::string kCVDeviceVuProFeatureHasWavelengthLed = textOf(::kCVDeviceVuProFeatureHasWavelengthLed);
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -5,6 +5,7 @@
 #include <string>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 // Device identifiers (the plug-ins' device names).
 extern const std::string kCVDeviceIdentifierVuPro;   // "Vu Pro"
@@ -42,4 +43,5 @@ extern const std::string kCVDeviceVuProFeatureHasLowResolution;
 extern const std::string kCVDeviceVuProFeatureHasUVLed;
 extern const std::string kCVDeviceVuProFeatureHasWavelengthLed;
 
+} // namespace Client
 } // namespace CalvoraDevice

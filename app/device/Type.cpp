@@ -5,6 +5,7 @@
 #include <utility>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 Type::Type(CVTypeRef reference_, bool owns)
     : reference(reference_)
@@ -62,4 +63,5 @@ CVTypeRef Type::ref() const
     return reference;
 }
 
+} // namespace Client
 } // namespace CalvoraDevice

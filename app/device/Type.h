@@ -10,6 +10,7 @@
 #include <cvdevice/CVBase.h>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 class Type {
 public:
@@ -34,4 +35,5 @@ private:
     CVTypeRef reference;
 };
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -3,6 +3,8 @@
 #include "MatrixListFile.h"
 #include "matrixselector/MatrixXMLParser.h"
 
+inline namespace HuemaroApp {
+
 DeviceMatrixSelector* DeviceMatrixSelector::instance()
 {
     static DeviceMatrixSelector selector(MatrixXMLParser::instance());
@@ -20,3 +22,5 @@ int DeviceMatrixSelector::recommendedCalibrationType(const QString& hardwareId) 
 {
     return MatrixListFile::calibrationTypeForMatrix(parser->calibrationTypeName(hardwareId));
 }
+
+} // namespace HuemaroApp

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+inline namespace HuemaroApp {
+
 class MatrixXMLParser;
 
 class DeviceMatrixSelector : public QObject {
@@ -26,3 +28,5 @@ public:
 private:
     std::unique_ptr<MatrixXMLParser> parser;
 };
+
+} // namespace HuemaroApp

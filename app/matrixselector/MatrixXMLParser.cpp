@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+inline namespace HuemaroApp {
+
 namespace {
 
 QString productFile(const char* name)
@@ -109,3 +111,5 @@ void MatrixXMLParser::showConfigurationFailure(const QString& reason)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
+
+} // namespace HuemaroApp

@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QString>
 
+inline namespace HuemaroApp {
+
 class MatrixXMLParser : public QObject {
     Q_OBJECT
 public:
@@ -60,3 +62,5 @@ private:
     QString temp;
     MatrixListDownload download;
 };
+
+} // namespace HuemaroApp

@@ -11,6 +11,8 @@
 
 #include <deque>
 
+inline namespace HuemaroApp {
+
 namespace {
 
 bool answerNoShutdown(void*)
@@ -72,3 +74,5 @@ void AutoUpdater::checkForUpdates(bool showUserInterface)
 {
     OmblarCheckForUpdates(showUserInterface);
 }
+
+} // namespace HuemaroApp

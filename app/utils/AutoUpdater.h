@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QWindow>
 
+inline namespace HuemaroApp {
+
 class AutoUpdater {
 public:
     // True when the library accepted the initialisation record.
@@ -22,3 +24,5 @@ public:
     static constexpr char kBuiltInAppcast[] =
         "http://download.calvora.com/Downloads/Autoupdate/hmBellun/hmBellun_win_appcast.xml";
 };
+
+} // namespace HuemaroApp

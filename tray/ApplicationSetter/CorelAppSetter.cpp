@@ -1,12 +1,14 @@
-#include "CorelAppSetter.h"
+#include "ApplicationSetter/CorelAppSetter.h"
 
-#include "IniLines.h"
+#include "ApplicationSetter/IniLines.h"
 #include "LogLine.h"
-#include "Logger.h"
+#include "Common/Logger.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -240,3 +242,5 @@ bool CorelAppSetter::writeCorelDraw(const QString& colorFile, const QString& dra
     }
     return true;
 }
+
+} // namespace HuemaroTray

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+inline namespace HuemaroTray {
+
 class IniLines;
 class Logger;
 
@@ -32,3 +34,5 @@ private:
 
     Logger* logger;
 };
+
+} // namespace HuemaroTray

@@ -1,7 +1,9 @@
-#include "IniLines.h"
+#include "ApplicationSetter/IniLines.h"
 
 #include <QFile>
 #include <QSaveFile>
+
+inline namespace HuemaroTray {
 
 bool IniLines::read(const QString& path, bool utf16)
 {
@@ -60,3 +62,5 @@ bool IniLines::save(const QString& path) const
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
+
+} // namespace HuemaroTray

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTextCodec>
 
+inline namespace HuemaroTray {
+
 class IniLines {
 public:
     // False when the file cannot be read.
@@ -28,3 +30,5 @@ private:
     QTextCodec* codec = nullptr;
     QByteArray header;
 };
+
+} // namespace HuemaroTray

@@ -1,11 +1,13 @@
-#include "AppDataFolders.h"
+#include "Common/AppDataFolders.h"
 
-#include "ProductVariant.h"
+#include "Common/ProductVariant.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 #include <QtDebug>
+
+inline namespace HuemaroTray {
 
 namespace AppDataFolders {
 
@@ -59,3 +61,5 @@ QString trayLogFolder()
 }
 
 } // namespace AppDataFolders
+
+} // namespace HuemaroTray

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+inline namespace HuemaroTray {
+
 namespace AppDataFolders {
 
 // Ends with "/". The program's folder when there is no per-user data folder.
@@ -20,3 +22,5 @@ QString trayAppDataFolder();
 QString trayLogFolder();
 
 } // namespace AppDataFolders
+
+} // namespace HuemaroTray

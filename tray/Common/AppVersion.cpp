@@ -1,4 +1,6 @@
-#include "AppVersion.h"
+#include "Common/AppVersion.h"
+
+inline namespace HuemaroTray {
 
 AppVersion::AppVersion(int major, int minor, int build, int fourth)
     : majorPart(major)
@@ -18,3 +20,5 @@ QString AppVersion::toString() const
 {
     return QStringLiteral("%1.%2.%3").arg(majorPart).arg(minorPart).arg(buildPart);
 }
+
+} // namespace HuemaroTray

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+inline namespace HuemaroTray {
+
 class AppVersion {
 public:
     AppVersion(int major, int minor, int build, int fourth);
@@ -24,3 +26,5 @@ private:
     int buildPart;
     int fourthPart;
 };
+
+} // namespace HuemaroTray

@@ -1,6 +1,8 @@
-#include "BrumoSettings.h"
+#include "Common/BrumoSettings.h"
 
-#include "ProductVariant.h"
+#include "Common/ProductVariant.h"
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -264,3 +266,5 @@ BrumoSettings* settingsInstance()
     static BrumoSettings* const instance = new BrumoSettings;
     return instance;
 }
+
+} // namespace HuemaroTray

@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QString>
 
+inline namespace HuemaroTray {
+
 class IBrumoSettings {
 public:
     virtual ~IBrumoSettings() = default;
@@ -94,3 +96,5 @@ private:
 
 // The process-wide service, made (and its defaults written) on the first call.
 BrumoSettings* settingsInstance();
+
+} // namespace HuemaroTray

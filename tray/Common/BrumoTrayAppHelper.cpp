@@ -1,7 +1,7 @@
-#include "BrumoTrayAppHelper.h"
+#include "Common/BrumoTrayAppHelper.h"
 
-#include "BrumoTrayLogger.h"
-#include "EngineText.h"
+#include "Common/BrumoTrayLogger.h"
+#include "Common/EngineText.h"
 #include "LogLine.h"
 
 #include "colour/NxoVideoLut.h"
@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <vector>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -269,3 +271,5 @@ bool BrumoTrayAppHelper::loadCurvesFromProfile(const QString& profilePath, int d
     }
     return true;
 }
+
+} // namespace HuemaroTray

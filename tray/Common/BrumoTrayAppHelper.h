@@ -12,6 +12,8 @@
 
 #include "vireon/vireon.h"
 
+inline namespace HuemaroTray {
+
 class BrumoTrayLogger;
 
 class BrumoTrayAppHelper {
@@ -93,3 +95,5 @@ private:
     BrumoTrayLogger* trayLog;
     QVector<QString> profileFileNames;
 };
+
+} // namespace HuemaroTray

@@ -1,20 +1,22 @@
 // The application helper's rebuild of display profiles for a new ambient
 // light level.
-#include "BrumoTrayAppHelper.h"
+#include "Common/BrumoTrayAppHelper.h"
 
-#include "BrumoTrayLogger.h"
-#include "DeviceProfileRecordManager.h"
-#include "DisplayProfile.h"
-#include "DisplayProfileObject.h"
-#include "DisplayProfileObjectFactory.h"
-#include "DisplayProfileUtil.h"
-#include "EngineText.h"
+#include "Common/BrumoTrayLogger.h"
+#include "Common/DeviceProfileRecordManager.h"
+#include "VireonUtils/DisplayProfile.h"
+#include "VireonUtils/DisplayProfileObject.h"
+#include "VireonUtils/DisplayProfileObjectFactory.h"
+#include "VireonUtils/DisplayProfileUtil.h"
+#include "Common/EngineText.h"
 #include "LogLine.h"
-#include "Logger.h"
-#include "ProductVariant.h"
+#include "Common/Logger.h"
+#include "Common/ProductVariant.h"
 #include "ProfileRecordLayout.h"
 
 #include <QDateTime>
+
+inline namespace HuemaroTray {
 
 bool BrumoTrayAppHelper::measuredAmbient(int displayNumber, double& lux)
 {
@@ -133,3 +135,5 @@ bool BrumoTrayAppHelper::rebuildDisplayWithAmbient(CVDisplayInfoRef display, int
         trayLog->error(HUEMARO_SOURCE_POSITION, installError);
     return installed;
 }
+
+} // namespace HuemaroTray

@@ -1,10 +1,12 @@
-#include "BrumoTrayLogger.h"
+#include "Common/BrumoTrayLogger.h"
 
-#include "AppDataFolders.h"
+#include "Common/AppDataFolders.h"
 #include "LogLine.h"
 
 #include <QDateTime>
 #include <QMutexLocker>
+
+inline namespace HuemaroTray {
 
 BrumoTrayLogger::BrumoTrayLogger(const QString& fileName)
     : file(AppDataFolders::trayLogFolder() + fileName)
@@ -30,3 +32,5 @@ void BrumoTrayLogger::write(LogLine::Level level, const QString& text)
     file.write(LogLine::format(LogLine::trayTime(QDateTime::currentDateTime()), level, text).toUtf8());
     file.flush();
 }
+
+} // namespace HuemaroTray

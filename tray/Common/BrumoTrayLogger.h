@@ -10,6 +10,8 @@
 #include <QMutex>
 #include <QString>
 
+inline namespace HuemaroTray {
+
 class BrumoTrayLogger {
 public:
     // The file is the tray log folder followed by the name, or the bare name
@@ -32,3 +34,5 @@ private:
 
 // The name that start-up gives the tray log.
 inline constexpr char kBrumoTrayLoggerFileName[] = "BrumoTrayLogger.txt";
+
+} // namespace HuemaroTray

@@ -1,9 +1,11 @@
-#include "CalibrationVocabularies.h"
+#include "Common/CalibrationVocabularies.h"
 
 #include <QCoreApplication>
 #include <QMetaType>
 #include <QMutex>
 #include <QMutexLocker>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -102,3 +104,5 @@ QMap<int, QString> reminderPeriodLabels()
         labels = reminderPeriodLabelsFor(kProductId);
     return labels;
 }
+
+} // namespace HuemaroTray

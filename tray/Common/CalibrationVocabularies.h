@@ -9,6 +9,8 @@
 
 #include <optional>
 
+inline namespace HuemaroTray {
+
 // Integer codes; each name is registered with the meta-type system.
 using Talx2CalibrationStatus = int;
 using WhitePointValues = int;
@@ -31,3 +33,5 @@ QMap<int, QString> reminderPeriodLabelsFor(int productId);
 
 // This build's product id.
 inline constexpr int kProductId = 11;
+
+} // namespace HuemaroTray

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+inline namespace HuemaroTray {
+
 struct DeviceProfileRecord {
     int kind = -1; // 0 or 2 display, 1 printer; -1 when not found
     QString name;
@@ -27,3 +29,5 @@ struct DeviceProfileRecord {
     int performAmbientLightPeriod = 1;
     QString calibrationMatrix;
 };
+
+} // namespace HuemaroTray

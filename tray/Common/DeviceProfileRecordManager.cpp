@@ -1,12 +1,14 @@
-#include "DeviceProfileRecordManager.h"
+#include "Common/DeviceProfileRecordManager.h"
 
 #include "LogLine.h"
-#include "Logger.h"
+#include "Common/Logger.h"
 #include "ProfileRecordLayout.h"
 #include "ProfileRecordNames.h"
-#include "WizardBranchData.h"
+#include "Common/WizardBranchData.h"
 
 #include <QMutexLocker>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -444,3 +446,5 @@ void DeviceProfileRecordManager::setPerformAmbientLightPeriod(const QString& dis
     Operation operation(*this);
     writeDisplayInt(displayName, ProfileRecord::kPerformAmbientLightPeriod, period);
 }
+
+} // namespace HuemaroTray

@@ -10,8 +10,8 @@
 // before it returns.
 #pragma once
 
-#include "DeviceProfileRecord.h"
-#include "DeviceProfileRecordWriter.h"
+#include "Common/DeviceProfileRecord.h"
+#include "Common/DeviceProfileRecordWriter.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -21,6 +21,8 @@
 #include <QVariant>
 
 #include <memory>
+
+inline namespace HuemaroTray {
 
 class DisplayBranchData;
 class PrinterBranchData;
@@ -122,3 +124,5 @@ DeviceProfileRecordManager* recordManagerInstance();
 inline constexpr int kReminderCurrent = 1;
 inline constexpr int kReminderDue = 3;
 int reminderStatus(const QDateTime& created, int reminderDays, const QDateTime& now);
+
+} // namespace HuemaroTray

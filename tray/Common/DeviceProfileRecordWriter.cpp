@@ -1,8 +1,10 @@
-#include "DeviceProfileRecordWriter.h"
+#include "Common/DeviceProfileRecordWriter.h"
 
 #include "LogLine.h"
-#include "Logger.h"
+#include "Common/Logger.h"
 #include "SharedNames.h"
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -133,3 +135,5 @@ void DeviceProfileRecordWriter::sync()
 {
     store.sync();
 }
+
+} // namespace HuemaroTray

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariant>
 
+inline namespace HuemaroTray {
+
 class IDeviceProfileRecordWriter {
 public:
     virtual ~IDeviceProfileRecordWriter() = default;
@@ -76,3 +78,5 @@ public:
 private:
     ProfileRecordStore store;
 };
+
+} // namespace HuemaroTray

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+inline namespace HuemaroTray {
+
 class Display : public QObject {
     Q_OBJECT
 public:
@@ -16,3 +18,5 @@ public:
     const QString name;
     const int index;
 };
+
+} // namespace HuemaroTray

@@ -1,10 +1,12 @@
-#include "DisplayCreatorThread.h"
+#include "Common/DisplayCreatorThread.h"
 
-#include "BrumoTrayAppHelper.h"
+#include "Common/BrumoTrayAppHelper.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMutexLocker>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -104,3 +106,5 @@ void DisplayCreatorThread::run()
         pendingDisplays.clear();
     }
 }
+
+} // namespace HuemaroTray

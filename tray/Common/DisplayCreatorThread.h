@@ -17,6 +17,8 @@
 #include <QSet>
 #include <QThread>
 
+inline namespace HuemaroTray {
+
 class BrumoTrayAppHelper;
 
 class DisplayCreatorThread : public QThread {
@@ -60,3 +62,5 @@ private:
     double pendingLux = -1.0;
     bool cancelled = false;
 };
+
+} // namespace HuemaroTray

@@ -1,4 +1,6 @@
-#include "EngineText.h"
+#include "Common/EngineText.h"
+
+inline namespace HuemaroTray {
 
 QMap<QString, QString> cvNameValueMapToQMap(CVNameValueMapRef map)
 {
@@ -17,3 +19,5 @@ QMap<QString, QString> cvNameValueMapToQMap(CVNameValueMapRef map)
     CVNameValueMapReleaseNames(names, count);
     return values;
 }
+
+} // namespace HuemaroTray

@@ -13,6 +13,8 @@
 
 #include "vireon/vireon.h"
 
+inline namespace HuemaroTray {
+
 using EngineText = EngineString;
 
 struct EngineProfileRelease {
@@ -32,3 +34,5 @@ inline QString qStringFromUniString(CVUniStringRef text)
 }
 // Every entry of the engine map; empty for null.
 QMap<QString, QString> cvNameValueMapToQMap(CVNameValueMapRef map);
+
+} // namespace HuemaroTray

@@ -1,14 +1,16 @@
-#include "Logger.h"
+#include "Common/Logger.h"
 
-#include "AppDataFolders.h"
+#include "Common/AppDataFolders.h"
 #include "LogLine.h"
-#include "ProductVariant.h"
+#include "Common/ProductVariant.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QMap>
 #include <QMutexLocker>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -83,3 +85,5 @@ void Logger::writeLine(const QString& line)
     file.write(line.toUtf8());
     file.flush();
 }
+
+} // namespace HuemaroTray

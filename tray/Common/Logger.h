@@ -10,6 +10,8 @@
 
 #include <functional>
 
+inline namespace HuemaroTray {
+
 class Logger {
 public:
     // The logger of that file name (compared case-sensitively), made on first
@@ -45,3 +47,5 @@ inline constexpr char kDisplayLoggerFileName[] = "DisplayLogger.txt";
 inline constexpr char kProfileLoggerFileName[] = "TrayLogger.txt";
 // The application setters.
 inline constexpr char kApplicationSetterLoggerFileName[] = "CorelAppSet.txt";
+
+} // namespace HuemaroTray

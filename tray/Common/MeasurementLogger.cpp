@@ -1,10 +1,12 @@
-#include "MeasurementLogger.h"
+#include "Common/MeasurementLogger.h"
 
-#include "Utilities.h"
+#include "Common/Utilities.h"
 
 #include <QDateTime>
 #include <QMap>
 #include <QMutexLocker>
+
+inline namespace HuemaroTray {
 
 MeasurementLogger* MeasurementLogger::getLogger(const QString& name)
 {
@@ -49,3 +51,5 @@ void MeasurementLogger::writeLine(const QString& text)
     file.write(text.toUtf8() + '\n');
     file.flush();
 }
+
+} // namespace HuemaroTray

@@ -7,6 +7,8 @@
 #include <QMutex>
 #include <QString>
 
+inline namespace HuemaroTray {
+
 class IMeasurementLogger {
 public:
     virtual ~IMeasurementLogger() = default;
@@ -42,3 +44,5 @@ private:
 
 // The calibration-matrix list's log.
 inline constexpr char kMiscLoggerName[] = "Misc.txt";
+
+} // namespace HuemaroTray

@@ -1,8 +1,10 @@
-#include "ProductTable.h"
+#include "Common/ProductTable.h"
 
 #include <QtGlobal>
 
 #include <iterator>
+
+inline namespace HuemaroTray {
 
 namespace ProductTable {
 
@@ -77,3 +79,5 @@ const Product& product(int productId)
 }
 
 } // namespace ProductTable
+
+} // namespace HuemaroTray

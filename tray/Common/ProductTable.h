@@ -4,6 +4,8 @@
 // lists share the fallback row.
 #pragma once
 
+inline namespace HuemaroTray {
+
 namespace ProductTable {
 
 // The yes/no answers of a product.
@@ -51,3 +53,5 @@ struct Product {
 const Product& product(int productId);
 
 } // namespace ProductTable
+
+} // namespace HuemaroTray

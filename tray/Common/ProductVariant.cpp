@@ -1,8 +1,10 @@
-#include "ProductVariant.h"
+#include "Common/ProductVariant.h"
 
-#include "ProductTable.h"
+#include "Common/ProductTable.h"
 
 #include <QObject>
+
+inline namespace HuemaroTray {
 
 namespace ProductVariant {
 
@@ -106,3 +108,5 @@ bool usesSystemAmbientSensors(bool operatingSystemTestPassed, int productId)
 }
 
 } // namespace ProductVariant
+
+} // namespace HuemaroTray

@@ -4,9 +4,11 @@
 // can be asked for as well.
 #pragma once
 
-#include "Utilities.h"
+#include "Common/Utilities.h"
 
 #include <QString>
+
+inline namespace HuemaroTray {
 
 namespace ProductVariant {
 
@@ -38,3 +40,5 @@ bool usesColorimeterAmbientSource(int deviceType, int productId = Utilities::pro
 bool usesSystemAmbientSensors(bool operatingSystemTestPassed, int productId = Utilities::productId());
 
 } // namespace ProductVariant
+
+} // namespace HuemaroTray

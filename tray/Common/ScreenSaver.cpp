@@ -1,9 +1,11 @@
-#include "ScreenSaver.h"
+#include "Common/ScreenSaver.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -48,3 +50,5 @@ void ScreenSaver::restoreScreenSaver()
     suspended = false;
     cookie = 0;
 }
+
+} // namespace HuemaroTray

@@ -6,6 +6,8 @@
 
 #include <QtGlobal>
 
+inline namespace HuemaroTray {
+
 class ScreenSaver {
 public:
     ScreenSaver() = default;
@@ -24,3 +26,5 @@ private:
     bool suspended = false;
     quint32 cookie = 0;
 };
+
+} // namespace HuemaroTray

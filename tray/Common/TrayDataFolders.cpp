@@ -1,9 +1,11 @@
-#include "TrayDataFolders.h"
+#include "Common/TrayDataFolders.h"
 
 #include "huemaro/InstallLayout.h"
 
 #include <QCoreApplication>
 #include <QDir>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -29,3 +31,5 @@ QString profiles()
 }
 
 } // namespace TrayDataFolders
+
+} // namespace HuemaroTray

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+inline namespace HuemaroTray {
+
 namespace TrayDataFolders {
 
 // The folder of the tray icons and notification images (no trailing "/").
@@ -13,3 +15,5 @@ QString images();
 QString profiles();
 
 } // namespace TrayDataFolders
+
+} // namespace HuemaroTray

@@ -1,10 +1,12 @@
-#include "Utilities.h"
+#include "Common/Utilities.h"
 
 #include <QDir>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+
+inline namespace HuemaroTray {
 
 namespace Utilities {
 
@@ -79,3 +81,5 @@ bool launchTrayIfNotRunning()
 }
 
 } // namespace Utilities
+
+} // namespace HuemaroTray

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+inline namespace HuemaroTray {
+
 namespace Utilities {
 
 // The product id of this build, the same in every call.
@@ -46,3 +48,5 @@ QString trayProgramPathFor(const QString& programPath);
 bool launchTrayIfNotRunning();
 
 } // namespace Utilities
+
+} // namespace HuemaroTray

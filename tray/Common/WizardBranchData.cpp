@@ -1,6 +1,8 @@
-#include "WizardBranchData.h"
+#include "Common/WizardBranchData.h"
 
 #include <QCoreApplication>
+
+inline namespace HuemaroTray {
 
 void BaseWizardBranchData::reset()
 {
@@ -85,3 +87,5 @@ void PrinterBranchData::reset()
     patches3.clear();
     wizardFlag = false;
 }
+
+} // namespace HuemaroTray

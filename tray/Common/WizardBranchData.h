@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <memory>
 
+inline namespace HuemaroTray {
+
 // One monitor of a run.
 struct MonitorEntry {
     QString name; // the display's name, its record's group
@@ -127,3 +129,5 @@ public:
     QList<double> wizardList;
     bool wizardFlag = false;
 };
+
+} // namespace HuemaroTray

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+inline namespace HuemaroTray {
+
 class Logger;
 
 class CxfIO : private Cxf3Document {
@@ -37,3 +39,5 @@ public:
     using Cxf3Document::text;
     using Cxf3Document::toText;
 };
+
+} // namespace HuemaroTray

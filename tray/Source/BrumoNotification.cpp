@@ -1,6 +1,6 @@
-#include "BrumoNotification.h"
+#include "Source/BrumoNotification.h"
 
-#include "TrayDataFolders.h"
+#include "Common/TrayDataFolders.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -111,3 +113,5 @@ bool BrumoNotification::event(QEvent* e)
     }
     return QFrame::event(e);
 }
+
+} // namespace HuemaroTray

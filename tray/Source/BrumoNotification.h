@@ -9,6 +9,8 @@
 
 class QLabel;
 
+inline namespace HuemaroTray {
+
 class BrumoNotification : public QFrame {
     Q_OBJECT
 public:
@@ -36,3 +38,5 @@ private:
     QLabel* titleLabel = nullptr;
     QLabel* textLabel = nullptr;
 };
+
+} // namespace HuemaroTray

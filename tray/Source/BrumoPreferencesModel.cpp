@@ -1,17 +1,19 @@
-#include "BrumoPreferencesModel.h"
+#include "Source/BrumoPreferencesModel.h"
 
-#include "BrumoTrayAppHelper.h"
-#include "BrumoTrayLogger.h"
-#include "DisplayCreatorThread.h"
-#include "IAmbientLightAwareSensorManagerEvents.h"
+#include "Common/BrumoTrayAppHelper.h"
+#include "Common/BrumoTrayLogger.h"
+#include "Common/DisplayCreatorThread.h"
+#include "device/IAmbientLightAwareSensorManagerEvents.h"
 #include "LogLine.h"
-#include "ProductVariant.h"
+#include "Common/ProductVariant.h"
 #include "ProfileRecordLayout.h"
 
 #include <QSettings>
 #include <QTimer>
 
 #include <cmath>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -263,3 +265,5 @@ void BrumoPreferencesModel::evaluateRun()
     }
     endRun();
 }
+
+} // namespace HuemaroTray

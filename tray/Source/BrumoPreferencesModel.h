@@ -7,18 +7,21 @@
 // (automatic correction) or tells the tray.
 #pragma once
 
-#include "PreferencePeriods.h"
+#include "Source/PreferencePeriods.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+class QTimer;
+
+inline namespace HuemaroTray {
+
 class BrumoTrayAppHelper;
 class BrumoTrayLogger;
 class DisplayCreatorThread;
 class IAmbientLightAwareSensorManagerEvents;
-class QTimer;
 
 class BrumoPreferencesModel : public QObject {
     Q_OBJECT
@@ -118,3 +121,5 @@ private:
     bool retryPending = false;
     double lastAverage = -1.0;
 };
+
+} // namespace HuemaroTray

@@ -1,11 +1,11 @@
-#include "BrumoPreferencesView.h"
+#include "Source/BrumoPreferencesView.h"
 
-#include "AmbientMonitorIntervals.h"
+#include "device/AmbientMonitorIntervals.h"
 
-#include "BrumoPreferencesModel.h"
-#include "ProductVariant.h"
-#include "Utilities.h"
-#include "WrapButtons.h"
+#include "Source/BrumoPreferencesModel.h"
+#include "Common/ProductVariant.h"
+#include "Common/Utilities.h"
+#include "Source/WrapButtons.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -330,3 +332,5 @@ void BrumoPreferencesView::keyPressEvent(QKeyEvent* event)
     else if (event->key() == Qt::Key_Enter)
         emit accepted();
 }
+
+} // namespace HuemaroTray

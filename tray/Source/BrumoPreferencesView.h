@@ -4,14 +4,17 @@
 // view (display index 0) has OK and Cancel, which the tray applies to all.
 #pragma once
 
-#include "PreferencePeriods.h"
+#include "Source/PreferencePeriods.h"
 
 #include <QDialog>
 
-class BrumoPreferencesModel;
 class QComboBox;
 class QFrame;
 class QPushButton;
+
+inline namespace HuemaroTray {
+
+class BrumoPreferencesModel;
 class WrapCheckBox;
 class WrapRadioButton;
 
@@ -68,3 +71,5 @@ private:
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;
 };
+
+} // namespace HuemaroTray

@@ -2,16 +2,16 @@
 // "Ambient Monitoring" submenu, the pace of the measurements, the ambient
 // balloon, and the bookkeeping of the profiles being rebuilt for a new
 // light level on the worker thread.
-#include "BrumoTrayApp.h"
+#include "Source/BrumoTrayApp.h"
 
-#include "BrumoPreferencesModel.h"
-#include "BrumoPreferencesView.h"
-#include "BrumoTrayLogger.h"
-#include "CAmbientLightAwareSensorManagerEvents.h"
-#include "DeviceAmbientLightAwareSensorManagerEvents.h"
-#include "DisplayCreatorThread.h"
+#include "Source/BrumoPreferencesModel.h"
+#include "Source/BrumoPreferencesView.h"
+#include "Common/BrumoTrayLogger.h"
+#include "device/CAmbientLightAwareSensorManagerEvents.h"
+#include "device/DeviceAmbientLightAwareSensorManagerEvents.h"
+#include "Common/DisplayCreatorThread.h"
 #include "LogLine.h"
-#include "ProductVariant.h"
+#include "Common/ProductVariant.h"
 #include "ProfileRecordLayout.h"
 #include "ProfileRecordNames.h"
 #include "ProfileRecordStore.h"
@@ -21,6 +21,8 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -337,3 +339,5 @@ void BrumoTrayApp::disableAmbientLightMonitoring()
         measureNowAction->setVisible(false);
     }
 }
+
+} // namespace HuemaroTray

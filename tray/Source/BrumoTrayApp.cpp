@@ -1,18 +1,18 @@
-#include "BrumoTrayApp.h"
+#include "Source/BrumoTrayApp.h"
 
-#include "BrumoNotification.h"
-#include "BrumoPreferencesModel.h"
-#include "BrumoPreferencesView.h"
-#include "BrumoTrayAppHelper.h"
-#include "BrumoTrayLogger.h"
-#include "DeviceAmbientLightAwareSensorManagerEvents.h"
-#include "DisplayCreatorThread.h"
-#include "IAmbientLightAwareSensorManagerEvents.h"
+#include "Source/BrumoNotification.h"
+#include "Source/BrumoPreferencesModel.h"
+#include "Source/BrumoPreferencesView.h"
+#include "Common/BrumoTrayAppHelper.h"
+#include "Common/BrumoTrayLogger.h"
+#include "device/DeviceAmbientLightAwareSensorManagerEvents.h"
+#include "Common/DisplayCreatorThread.h"
+#include "device/IAmbientLightAwareSensorManagerEvents.h"
 #include "LogLine.h"
-#include "PowerBroadcast.h"
-#include "ProductChoice.h"
-#include "TrayDataFolders.h"
-#include "Utilities.h"
+#include "Source/PowerBroadcast.h"
+#include "Source/ProductChoice.h"
+#include "Common/TrayDataFolders.h"
+#include "Common/Utilities.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -24,6 +24,8 @@
 #include <QTimer>
 
 #include <utility>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -238,3 +240,5 @@ bool BrumoTrayApp::eventFilter(QObject*, QEvent*)
 {
     return false;
 }
+
+} // namespace HuemaroTray

@@ -20,6 +20,14 @@
 #include <memory>
 #include <stdexcept>
 
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QThread;
+class QTimer;
+
+inline namespace HuemaroTray {
+
 class BrumoNotification;
 class BrumoPreferencesModel;
 class BrumoPreferencesView;
@@ -27,11 +35,6 @@ class BrumoTrayAppHelper;
 class BrumoTrayLogger;
 class DisplayCreatorThread;
 class IAmbientLightAwareSensorManagerEvents;
-class QAction;
-class QMenu;
-class QSystemTrayIcon;
-class QThread;
-class QTimer;
 
 class BrumoTrayApp : public QWidget {
     Q_OBJECT
@@ -251,3 +254,5 @@ private:
     // rather than at every check.
     QSet<QString> reportedStoreProblems;
 };
+
+} // namespace HuemaroTray

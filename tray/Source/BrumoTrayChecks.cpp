@@ -2,13 +2,13 @@
 // reads the display records, colours the icon, sets the tooltip, rebuilds the
 // reminder submenu and, at most once per re-check interval, shows the
 // re-profiling balloon.
-#include "BrumoTrayApp.h"
+#include "Source/BrumoTrayApp.h"
 
-#include "BrumoPreferencesModel.h"
-#include "BrumoTrayLogger.h"
+#include "Source/BrumoPreferencesModel.h"
+#include "Common/BrumoTrayLogger.h"
 #include "LogLine.h"
-#include "ProductChoice.h"
-#include "ProductVariant.h"
+#include "Source/ProductChoice.h"
+#include "Common/ProductVariant.h"
 #include "ProfileRecordLayout.h"
 #include "ProfileRecordNames.h"
 #include "ProfileRecordStore.h"
@@ -22,6 +22,8 @@
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTimer>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -316,3 +318,5 @@ void BrumoTrayApp::systemTrayClicked()
     else
         launchDisplayCalibration();
 }
+
+} // namespace HuemaroTray

@@ -1,10 +1,10 @@
 // The notification-area icon's menu: its entries by product variant, the
 // reminder submenu, and the programs and address the entries open.
-#include "BrumoTrayApp.h"
+#include "Source/BrumoTrayApp.h"
 
-#include "BrumoTrayAppHelper.h"
-#include "ProductChoice.h"
-#include "ProductVariant.h"
+#include "Common/BrumoTrayAppHelper.h"
+#include "Source/ProductChoice.h"
+#include "Common/ProductVariant.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +15,8 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 #include <QUrlQuery>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -150,3 +152,5 @@ void BrumoTrayApp::contactUs()
     address.setQuery(query);
     appHelper->openUrl(address.toString());
 }
+
+} // namespace HuemaroTray

@@ -1,11 +1,13 @@
 // The preference dialogs: one model and one view per display of the engine,
 // wired so that the first view's OK and Cancel apply to every view.
-#include "BrumoTrayApp.h"
+#include "Source/BrumoTrayApp.h"
 
-#include "BrumoPreferencesModel.h"
-#include "BrumoPreferencesView.h"
-#include "EngineDisplays.h"
-#include "ProductVariant.h"
+#include "Source/BrumoPreferencesModel.h"
+#include "Source/BrumoPreferencesView.h"
+#include "Source/EngineDisplays.h"
+#include "Common/ProductVariant.h"
+
+inline namespace HuemaroTray {
 
 void BrumoTrayApp::buildPreferenceModels()
 {
@@ -68,3 +70,5 @@ void BrumoTrayApp::dismissViews()
     for (BrumoPreferencesView* view : qAsConst(views))
         view->onAllRejected();
 }
+
+} // namespace HuemaroTray

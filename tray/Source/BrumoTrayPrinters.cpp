@@ -1,15 +1,15 @@
 // The printer-profile submenu of the printer-profiling variants: our own
 // printer profiles of the colour directory, the stored choice, and the
 // application setter that hands the chosen profile to the Corel applications.
-#include "BrumoTrayApp.h"
+#include "Source/BrumoTrayApp.h"
 
-#include "BrumoTrayAppHelper.h"
-#include "BrumoTrayLogger.h"
-#include "CorelAppSetter.h"
+#include "Common/BrumoTrayAppHelper.h"
+#include "Common/BrumoTrayLogger.h"
+#include "ApplicationSetter/CorelAppSetter.h"
 #include "LogLine.h"
-#include "Logger.h"
-#include "ProductVariant.h"
-#include "UniStrings.h"
+#include "Common/Logger.h"
+#include "Common/ProductVariant.h"
+#include "VireonUtils/UniStrings.h"
 
 #include <QAction>
 #include <QDir>
@@ -17,6 +17,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -110,3 +112,5 @@ void BrumoTrayApp::setPrinterProfileAction(QAction* entry)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
+
+} // namespace HuemaroTray

@@ -1,10 +1,12 @@
-#include "EngineDisplays.h"
+#include "Source/EngineDisplays.h"
 
-#include "BrumoTrayLogger.h"
-#include "EngineText.h"
+#include "Common/BrumoTrayLogger.h"
+#include "Common/EngineText.h"
 #include "LogLine.h"
 
 #include "vireon/vireon.h"
+
+inline namespace HuemaroTray {
 
 QList<EngineDisplay> engineDisplays(BrumoTrayLogger* log)
 {
@@ -38,3 +40,5 @@ QList<EngineDisplay> engineDisplays(BrumoTrayLogger* log)
     CVDisplayInfoListRelease(list, count);
     return displays;
 }
+
+} // namespace HuemaroTray

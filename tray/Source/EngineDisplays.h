@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+inline namespace HuemaroTray {
+
 class BrumoTrayLogger;
 
 struct EngineDisplay {
@@ -14,3 +16,5 @@ struct EngineDisplay {
 };
 
 QList<EngineDisplay> engineDisplays(BrumoTrayLogger* log);
+
+} // namespace HuemaroTray

@@ -1,9 +1,11 @@
-#include "LoggerWarningBox.h"
+#include "Source/LoggerWarningBox.h"
 
-#include "Logger.h"
+#include "Common/Logger.h"
 
 #include <QApplication>
 #include <QMessageBox>
+
+inline namespace HuemaroTray {
 
 void installLoggerWarningBox()
 {
@@ -13,3 +15,5 @@ void installLoggerWarningBox()
             qApp, [title, text] { QMessageBox::warning(nullptr, title, text, QMessageBox::Ok); }, Qt::AutoConnection);
     });
 }
+
+} // namespace HuemaroTray

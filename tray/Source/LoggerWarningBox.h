@@ -3,4 +3,8 @@
 // logger first.
 #pragma once
 
+inline namespace HuemaroTray {
+
 void installLoggerWarningBox();
+
+} // namespace HuemaroTray

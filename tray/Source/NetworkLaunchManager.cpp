@@ -1,11 +1,13 @@
-#include "NetworkLaunchManager.h"
+#include "Source/NetworkLaunchManager.h"
 
 #include "LogLine.h"
-#include "Logger.h"
+#include "Common/Logger.h"
 
 #include <QAuthenticator>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -146,3 +148,5 @@ void NetworkLaunchManagerSignalConnector::finish(bool success)
     emit sgReplyFinished(success);
     deleteLater();
 }
+
+} // namespace HuemaroTray

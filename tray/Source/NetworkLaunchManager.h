@@ -12,6 +12,8 @@ class QAuthenticator;
 class QNetworkAccessManager;
 class QUrl;
 
+inline namespace HuemaroTray {
+
 class NetworkLaunchManager {
 public:
     // The process's holder, made with its manager on the first call and kept
@@ -61,3 +63,5 @@ private:
     QNetworkReply* reply;
     int redirectsFollowed = 0;
 };
+
+} // namespace HuemaroTray

@@ -3,6 +3,8 @@
 // arrives as the automatic resume (false) or the suspend notice (true).
 #pragma once
 
+inline namespace HuemaroTray {
+
 namespace PowerBroadcast {
 
 inline constexpr int kSuspendNotice = 4;
@@ -25,3 +27,5 @@ constexpr bool reloadsCurves(int eventCode)
 }
 
 } // namespace PowerBroadcast
+
+} // namespace HuemaroTray

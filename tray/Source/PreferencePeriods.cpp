@@ -1,6 +1,8 @@
-#include "PreferencePeriods.h"
+#include "Source/PreferencePeriods.h"
 
 #include <QCoreApplication>
+
+inline namespace HuemaroTray {
 
 namespace PreferencePeriods {
 
@@ -75,3 +77,5 @@ int ambientTimerPeriodMs(int interval)
 }
 
 } // namespace PreferencePeriods
+
+} // namespace HuemaroTray

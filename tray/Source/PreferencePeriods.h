@@ -8,6 +8,8 @@
 
 #include <utility>
 
+inline namespace HuemaroTray {
+
 // Every week, 2, 3 or 4 weeks.
 enum DisplayProfileReminderPeriod : int {
     ReminderEveryWeek = 0,
@@ -26,9 +28,6 @@ enum AmbientLightReminderPeriod : int {
     AmbientEvery24Hours = 5
 };
 
-Q_DECLARE_METATYPE(DisplayProfileReminderPeriod)
-Q_DECLARE_METATYPE(AmbientLightReminderPeriod)
-
 namespace PreferencePeriods {
 
 // Translated labels by period: product 11 offers no "3 weeks". The ambient
@@ -43,3 +42,8 @@ std::pair<bool, DisplayProfileReminderPeriod> reminderFromDays(int days);
 int ambientTimerPeriodMs(int interval);
 
 } // namespace PreferencePeriods
+
+} // namespace HuemaroTray
+
+Q_DECLARE_METATYPE(DisplayProfileReminderPeriod)
+Q_DECLARE_METATYPE(AmbientLightReminderPeriod)

@@ -1,6 +1,8 @@
-#include "ProductChoice.h"
+#include "Source/ProductChoice.h"
 
-#include "ProductTable.h"
+#include "Common/ProductTable.h"
+
+inline namespace HuemaroTray {
 
 namespace ProductChoice {
 
@@ -70,3 +72,5 @@ QString palettesProgram(int productId)
 }
 
 } // namespace ProductChoice
+
+} // namespace HuemaroTray

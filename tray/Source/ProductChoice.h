@@ -8,6 +8,8 @@
 
 #include <optional>
 
+inline namespace HuemaroTray {
+
 namespace ProductChoice {
 
 struct Variant {
@@ -36,3 +38,5 @@ QString displayCalibrationProgram(int productId);
 QString palettesProgram(int productId);
 
 } // namespace ProductChoice
+
+} // namespace HuemaroTray

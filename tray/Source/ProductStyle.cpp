@@ -1,9 +1,15 @@
-#include "ProductStyle.h"
+#include "Source/ProductStyle.h"
 
-#include "TessaroStyle.h"
+#include "Source/Tessaro/TessaroStyle.h"
 
 #include <QApplication>
 #include <QFile>
+
+// The style resources' registration, which the resource compiler defines
+// outside every namespace (what Q_INIT_RESOURCE would declare).
+int qInitResources_tray_styles();
+
+inline namespace HuemaroTray {
 
 QOcProxyStyle::~QOcProxyStyle() = default;
 
@@ -31,8 +37,10 @@ void installProductStyle(int productId)
         return;
     QApplication::setStyle(new QOcProxyStyle);
     // The resources live in a static library: they are registered by hand.
-    Q_INIT_RESOURCE(tray_styles);
+    ::qInitResources_tray_styles();
     QFile sheet(QStringLiteral(":/stylesheet.qss"));
     if (sheet.open(QIODevice::ReadOnly))
         qApp->setStyleSheet(QString::fromLatin1(sheet.readAll()));
 }
+
+} // namespace HuemaroTray

@@ -4,9 +4,11 @@
 // every other id (this build's among them).
 #pragma once
 
-#include "Utilities.h"
+#include "Common/Utilities.h"
 
 #include <QProxyStyle>
+
+inline namespace HuemaroTray {
 
 // The platform's default style, with sub-menus that open at once and
 // without slack, combo boxes that drop down a list, and no underlined
@@ -22,3 +24,5 @@ public:
 };
 
 void installProductStyle(int productId = Utilities::productId());
+
+} // namespace HuemaroTray

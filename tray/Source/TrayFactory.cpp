@@ -1,6 +1,8 @@
-#include "TrayFactory.h"
+#include "Source/TrayFactory.h"
 
-#include "HMBellunTrayApp.h"
+#include "Source/HuemaroBellun/HMBellunTrayApp.h"
+
+inline namespace HuemaroTray {
 
 std::unique_ptr<BrumoTrayApp> TrayFactory::createTrayApp(BrumoTrayAppHelper* helper, BrumoTrayLogger* log)
 {
@@ -14,3 +16,5 @@ TrayFactory* trayFactoryInstance()
     static TrayFactory* factory = new TrayFactory;
     return factory;
 }
+
+} // namespace HuemaroTray

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+inline namespace HuemaroTray {
+
 class BrumoTrayApp;
 class BrumoTrayAppHelper;
 class BrumoTrayLogger;
@@ -19,3 +21,5 @@ public:
 
 // The process's factory, made on first use and kept for the whole run.
 TrayFactory* trayFactoryInstance();
+
+} // namespace HuemaroTray

@@ -1,6 +1,8 @@
 // Process-wide names of the tray agent.
 #pragma once
 
+inline namespace HuemaroTray {
+
 namespace TrayNames {
 
 // The program's desktop and autostart entry ("<name>.desktop"), which desktops
@@ -8,3 +10,5 @@ namespace TrayNames {
 inline constexpr char kDesktopFileName[] = "com.calvora.HuemaroBellunTray";
 
 } // namespace TrayNames
+
+} // namespace HuemaroTray

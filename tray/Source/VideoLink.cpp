@@ -1,11 +1,13 @@
-#include "VideoLink.h"
+#include "Source/VideoLink.h"
 
-#include "NetworkLaunchManager.h"
+#include "Source/NetworkLaunchManager.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QUrl>
+
+inline namespace HuemaroTray {
 
 VideoLink::VideoLink(const QString& videoAddress, QProgressDialog* progressDialog, QWidget* parentWidget,
                      QObject* parent)
@@ -37,3 +39,5 @@ void VideoLink::onVideoCancel()
 {
     NetworkLaunchManager::instance().recreateManager();
 }
+
+} // namespace HuemaroTray

@@ -8,6 +8,8 @@
 class QProgressDialog;
 class QWidget;
 
+inline namespace HuemaroTray {
+
 class VideoLink : public QObject {
     Q_OBJECT
 public:
@@ -24,3 +26,5 @@ private:
     QProgressDialog* progress;
     QWidget* messageParent;
 };
+
+} // namespace HuemaroTray

@@ -1,7 +1,9 @@
-#include "WideWrapLabel.h"
+#include "Source/WideWrapLabel.h"
 
 #include <QDebug>
 #include <QResizeEvent>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -59,3 +61,5 @@ void WideWrapLabel::resizeEvent(QResizeEvent* event)
         qDebug() << "WideWrapLabel layout recursion warning: this(" << this << ")";
     resizeCount = 0;
 }
+
+} // namespace HuemaroTray

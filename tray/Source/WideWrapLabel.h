@@ -4,6 +4,8 @@
 
 #include <QLabel>
 
+inline namespace HuemaroTray {
+
 class WideWrapLabel : public QLabel {
     Q_OBJECT
 public:
@@ -20,3 +22,5 @@ private:
     int minimumHeight = 0;
     int resizeCount = 0;
 };
+
+} // namespace HuemaroTray

@@ -1,10 +1,12 @@
-#include "WrapButtons.h"
+#include "Source/WrapButtons.h"
 
-#include "ProductVariant.h"
+#include "Common/ProductVariant.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+
+inline namespace HuemaroTray {
 
 template <class Button>
 WrapButtonBase<Button>::WrapButtonBase(QWidget* parent, int spacing, int labelStretch)
@@ -116,3 +118,5 @@ void WrapRadioButton::nextCheckState()
 {
     mark->setChecked(isChecked());
 }
+
+} // namespace HuemaroTray

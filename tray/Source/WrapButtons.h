@@ -4,10 +4,12 @@
 // shows it.
 #pragma once
 
-#include "WideWrapLabel.h"
+#include "Source/WideWrapLabel.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
+
+inline namespace HuemaroTray {
 
 // What both buttons share: the indicator (a button of the same kind) and the
 // label, whose clicks act on the outer button; the outer button itself takes
@@ -54,3 +56,5 @@ protected:
     void checkStateSet() override;
     void nextCheckState() override;
 };
+
+} // namespace HuemaroTray

@@ -1,14 +1,14 @@
 // "Huemaro Bellun Tray": the tray agent. One instance per program file and
 // user, decided before anything is written; no notification area, no tray.
-#include "BrumoTrayApp.h"
-#include "BrumoTrayAppHelper.h"
-#include "BrumoTrayLogger.h"
+#include "Source/BrumoTrayApp.h"
+#include "Common/BrumoTrayAppHelper.h"
+#include "Common/BrumoTrayLogger.h"
 #include "LogLine.h"
-#include "ProductStyle.h"
-#include "LoggerWarningBox.h"
+#include "Source/ProductStyle.h"
+#include "Source/LoggerWarningBox.h"
 #include "SingleInstanceGuard.h"
-#include "TrayFactory.h"
-#include "TrayNames.h"
+#include "Source/TrayFactory.h"
+#include "Source/TrayNames.h"
 
 #include <QApplication>
 #include <QDebug>

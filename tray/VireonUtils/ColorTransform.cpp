@@ -1,9 +1,9 @@
-#include "ColorTransform.h"
+#include "VireonUtils/ColorTransform.h"
 
-#include "EngineText.h"
+#include "Common/EngineText.h"
 #include "LogLine.h"
-#include "Logger.h"
-#include "ShippedProfiles.h"
+#include "Common/Logger.h"
+#include "VireonUtils/ShippedProfiles.h"
 
 #include "colour/NxoColorimetricHub.h"
 #include "colour/NxoSpectral.h"
@@ -13,6 +13,8 @@
 #include <array>
 #include <cmath>
 #include <memory>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -322,3 +324,5 @@ PatchMeasurementData ColorTransform::deviceToLab(const QColor& color, const QStr
         setLab(record, values.data());
     return record;
 }
+
+} // namespace HuemaroTray

@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 
+inline namespace HuemaroTray {
+
 class IColorTransform {
 public:
     virtual ~IColorTransform() = default;
@@ -67,3 +69,5 @@ private:
     QColor labToDevice(double L, double a, double b, const QString& profilePath, bool rgb);
     PatchMeasurementData deviceToLab(const QColor& color, const QString& profilePath, bool rgb);
 };
+
+} // namespace HuemaroTray

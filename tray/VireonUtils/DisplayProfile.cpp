@@ -1,7 +1,9 @@
-#include "DisplayProfile.h"
+#include "VireonUtils/DisplayProfile.h"
 
 #include "LogLine.h"
-#include "Logger.h"
+#include "Common/Logger.h"
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -58,3 +60,5 @@ bool DisplayProfile::initDisplayParams()
         return cxf().getDisplayProfileParams(params);
     return true;
 }
+
+} // namespace HuemaroTray

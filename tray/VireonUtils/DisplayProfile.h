@@ -3,7 +3,9 @@
 // built with CIECAM02 ambient adaptation).
 #pragma once
 
-#include "Profile.h"
+#include "VireonUtils/Profile.h"
+
+inline namespace HuemaroTray {
 
 class DisplayProfile : public Profile {
 public:
@@ -18,3 +20,5 @@ public:
     // parameters cannot be read.
     virtual bool initDisplayParams();
 };
+
+} // namespace HuemaroTray

@@ -1,11 +1,13 @@
-#include "DisplayProfileObject.h"
+#include "VireonUtils/DisplayProfileObject.h"
 
-#include "DisplayProfileWrapper.h"
-#include "EngineText.h"
+#include "VireonUtils/DisplayProfileWrapper.h"
+#include "Common/EngineText.h"
 #include "LogLine.h"
-#include "Logger.h"
-#include "NameValueMaps.h"
-#include "ProductVariant.h"
+#include "Common/Logger.h"
+#include "VireonUtils/NameValueMaps.h"
+#include "Common/ProductVariant.h"
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -289,3 +291,5 @@ bool DisplayProfileObject::setDictTags(const QMap<QString, QString>& tags)
     }
     return true;
 }
+
+} // namespace HuemaroTray

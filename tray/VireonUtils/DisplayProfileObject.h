@@ -10,7 +10,7 @@
 // another; between a display's two calls it must not serve another display.
 #pragma once
 
-#include "CxfIO.h"
+#include "Cxf/CxfIO.h"
 
 #include <QMap>
 #include <QString>
@@ -18,6 +18,8 @@
 #include <memory>
 
 #include "vireon/vireon.h"
+
+inline namespace HuemaroTray {
 
 class Logger;
 
@@ -65,3 +67,5 @@ private:
     std::unique_ptr<CxfIO> cxfReader;
     Logger* logger;
 };
+
+} // namespace HuemaroTray

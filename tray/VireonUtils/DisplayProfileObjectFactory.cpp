@@ -1,7 +1,9 @@
-#include "DisplayProfileObjectFactory.h"
+#include "VireonUtils/DisplayProfileObjectFactory.h"
 
-#include "Logger.h"
-#include "MaroDisplayProfileObject.h"
+#include "Common/Logger.h"
+#include "VireonUtils/MaroDisplayProfileObject.h"
+
+inline namespace HuemaroTray {
 
 DisplayProfileObjectFactory::DisplayProfileObjectFactory() = default;
 DisplayProfileObjectFactory::~DisplayProfileObjectFactory() = default;
@@ -24,3 +26,5 @@ DisplayProfileObjectFactory* displayProfileObjectFactoryInstance()
     static auto* factory = new DisplayProfileObjectFactory;
     return factory;
 }
+
+} // namespace HuemaroTray

@@ -3,9 +3,11 @@
 // The first request must not race with another.
 #pragma once
 
-#include "Utilities.h"
+#include "Common/Utilities.h"
 
 #include <memory>
+
+inline namespace HuemaroTray {
 
 class DisplayProfileObject;
 
@@ -24,3 +26,5 @@ private:
 
 // Made on first call and never freed.
 DisplayProfileObjectFactory* displayProfileObjectFactoryInstance();
+
+} // namespace HuemaroTray

@@ -1,10 +1,12 @@
-#include "DisplayProfileUtil.h"
+#include "VireonUtils/DisplayProfileUtil.h"
 
-#include "DisplayProfile.h"
+#include "VireonUtils/DisplayProfile.h"
 #include "DisplayProfileInstall.h"
-#include "Logger.h"
-#include "ProductVariant.h"
+#include "Common/Logger.h"
+#include "Common/ProductVariant.h"
 #include "VideoCardCurves.h"
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -64,3 +66,5 @@ bool DisplayProfileUtil::setCurves(int displayIndex, const QVector<quint16>& cur
 {
     return VideoCardCurves::load(displayIndex, curves);
 }
+
+} // namespace HuemaroTray

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVector>
 
+inline namespace HuemaroTray {
+
 class DisplayProfileUtil : public QObject {
     Q_OBJECT
 public:
@@ -25,3 +27,5 @@ public:
 private:
     DisplayProfileUtil() = default;
 };
+
+} // namespace HuemaroTray

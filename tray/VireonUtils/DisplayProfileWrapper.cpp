@@ -1,7 +1,9 @@
-#include "DisplayProfileWrapper.h"
+#include "VireonUtils/DisplayProfileWrapper.h"
 
 #include "LogLine.h"
-#include "Logger.h"
+#include "Common/Logger.h"
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -51,3 +53,5 @@ bool buildProfile(CVDisplayProfileObjectRef object)
     }
     return true;
 }
+
+} // namespace HuemaroTray

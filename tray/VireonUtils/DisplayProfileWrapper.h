@@ -4,7 +4,11 @@
 
 #include "vireon/vireon.h"
 
+inline namespace HuemaroTray {
+
 // Null (logged) for null parameters or when the engine refuses.
 CVDisplayProfileObjectRef createDisplayProfileObject(CVProfileDisplayParamsRef params);
 bool modifyParameters(CVDisplayProfileObjectRef object, CVProfileDisplayParamsRef params);
 bool buildProfile(CVDisplayProfileObjectRef object);
+
+} // namespace HuemaroTray

@@ -2,7 +2,9 @@
 // patches under the one pair "Targets" / "Measurements".
 #pragma once
 
-#include "DisplayProfileObject.h"
+#include "VireonUtils/DisplayProfileObject.h"
+
+inline namespace HuemaroTray {
 
 class MaroDisplayProfileObject : public DisplayProfileObject {
 public:
@@ -10,3 +12,5 @@ public:
 
     bool setAllPatches() override;
 };
+
+} // namespace HuemaroTray

@@ -1,6 +1,8 @@
-#include "NameValueMaps.h"
+#include "VireonUtils/NameValueMaps.h"
 
-#include "EngineText.h"
+#include "Common/EngineText.h"
+
+inline namespace HuemaroTray {
 
 bool cvNameValueMapToQMap(CVNameValueMapRef map, QMap<QString, QString>& values, QString& errorText)
 {
@@ -43,3 +45,5 @@ bool qMapToCVNameValueMap(CVNameValueMapRef map, const QMap<QString, QString>& v
     }
     return true;
 }
+
+} // namespace HuemaroTray

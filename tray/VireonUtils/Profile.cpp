@@ -1,8 +1,10 @@
-#include "Profile.h"
+#include "VireonUtils/Profile.h"
 
-#include "EngineText.h"
+#include "Common/EngineText.h"
 #include "LogLine.h"
-#include "Logger.h"
+#include "Common/Logger.h"
+
+inline namespace HuemaroTray {
 
 Profile::Profile(Logger* log)
     : cxfReader(std::make_unique<CxfIO>(log))
@@ -156,3 +158,5 @@ void Profile::setDisplayParams(CVProfileDisplayParamsRef params)
     CVProfileDisplayParamsRelease(parameters);
     parameters = params;
 }
+
+} // namespace HuemaroTray

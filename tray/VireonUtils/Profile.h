@@ -4,7 +4,7 @@
 // file; make a new one for each file.
 #pragma once
 
-#include "CxfIO.h"
+#include "Cxf/CxfIO.h"
 
 #include <QMap>
 #include <QString>
@@ -12,6 +12,8 @@
 #include <memory>
 
 #include "vireon/vireon.h"
+
+inline namespace HuemaroTray {
 
 class Logger;
 
@@ -61,3 +63,5 @@ private:
     bool cxfLoaded = false;
     QString filePath;
 };
+
+} // namespace HuemaroTray

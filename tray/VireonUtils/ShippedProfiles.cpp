@@ -1,6 +1,8 @@
-#include "ShippedProfiles.h"
+#include "VireonUtils/ShippedProfiles.h"
 
-#include "TrayDataFolders.h"
+#include "Common/TrayDataFolders.h"
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -29,3 +31,5 @@ QString cmykProfilePath()
 }
 
 } // namespace ShippedProfiles
+
+} // namespace HuemaroTray

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+inline namespace HuemaroTray {
+
 namespace ShippedProfiles {
 
 // The Lab identity profile "Lab-Profile.icm".
@@ -14,3 +16,5 @@ QString srgbProfilePath();
 QString cmykProfilePath();
 
 } // namespace ShippedProfiles
+
+} // namespace HuemaroTray

@@ -1,8 +1,10 @@
-#include "UniStrings.h"
+#include "VireonUtils/UniStrings.h"
 
-#include "EngineText.h"
+#include "Common/EngineText.h"
 
 #include <algorithm>
+
+inline namespace HuemaroTray {
 
 QString qStringFromWide(const char16_t* text)
 {
@@ -56,3 +58,5 @@ QString ColorDirectory::path() const
     const EngineText folder(CVCopyColorDirectory(&error));
     return error == 0 ? qStringFromUniString(folder.get()) : QString();
 }
+
+} // namespace HuemaroTray

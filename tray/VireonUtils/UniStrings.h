@@ -6,6 +6,8 @@
 
 #include "vireon/vireon.h"
 
+inline namespace HuemaroTray {
+
 // The text of a zero-terminated UTF-16 string; empty for null.
 QString qStringFromWide(const char16_t* text);
 // A new zero-terminated UTF-16 copy of the text; the caller delete[]s it.
@@ -43,3 +45,5 @@ public:
 private:
     ColorDirectory() = default;
 };
+
+} // namespace HuemaroTray

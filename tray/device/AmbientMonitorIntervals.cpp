@@ -1,7 +1,9 @@
-#include "AmbientMonitorIntervals.h"
+#include "device/AmbientMonitorIntervals.h"
 
 #include <QMetaType>
 #include <QObject>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -32,3 +34,5 @@ AmbientMonitorIntervals ambientMonitorIntervalsWithoutFiveMinutes()
         fill(table, false);
     return table;
 }
+
+} // namespace HuemaroTray

@@ -5,9 +5,13 @@
 #include <QMap>
 #include <QString>
 
+inline namespace HuemaroTray {
+
 using AmbientMonitorIntervals = QMap<int, QString>;
 
 // Every interval.
 AmbientMonitorIntervals ambientMonitorIntervals();
 // Without the five-minute interval (code 1).
 AmbientMonitorIntervals ambientMonitorIntervalsWithoutFiveMinutes();
+
+} // namespace HuemaroTray

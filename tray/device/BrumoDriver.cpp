@@ -1,9 +1,11 @@
-#include "BrumoDriver.h"
+#include "device/BrumoDriver.h"
 
-#include "ICVMeasurementSetWrapper.h"
+#include "device/ICVMeasurementSetWrapper.h"
 
 #include "LogLine.h"
-#include "Logger.h"
+#include "Common/Logger.h"
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -414,3 +416,5 @@ void BrumoDriver::onMeasurementSetReceived(ICVMeasurementSetWrapper* set, Measur
     }
     emit sgMeasurementSetReceived(measurements, type);
 }
+
+} // namespace HuemaroTray

@@ -3,14 +3,16 @@
 // that picks the instrument's LED pattern. Owns the command layer.
 #pragma once
 
-#include "BrumoSDKWrapperBase.h"
-#include "DeviceClock.h"
-#include "IBrumoDriver.h"
+#include "device/BrumoSDKWrapperBase.h"
+#include "device/DeviceClock.h"
+#include "device/IBrumoDriver.h"
 #include "PatchMeasurementData.h"
 
 #include <QObject>
 
 #include <memory>
+
+inline namespace HuemaroTray {
 
 class BrumoDriver : public QObject, public IBrumoDriver {
     Q_OBJECT
@@ -109,3 +111,5 @@ private:
     std::unique_ptr<DeviceTimer> flashTimer;
     bool deviceReady = false;
 };
+
+} // namespace HuemaroTray

@@ -1,7 +1,9 @@
-#include "BrumoSDKWrapper.h"
+#include "device/BrumoSDKWrapper.h"
 
-#include "BrumoSettings.h"
-#include "Utilities.h"
+#include "Common/BrumoSettings.h"
+#include "Common/Utilities.h"
+
+inline namespace HuemaroTray {
 
 BrumoSDKWrapper::BrumoSDKWrapper(IBrumoSettings* settingsService, CVDeviceCenterRef centre)
     : BrumoSDKWrapperBase(centre)
@@ -18,3 +20,5 @@ int BrumoSDKWrapper::productId()
 {
     return Utilities::productId();
 }
+
+} // namespace HuemaroTray

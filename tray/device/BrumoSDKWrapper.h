@@ -2,7 +2,9 @@
 // spectrophotometer unless "UseBrumoDevice" is false.
 #pragma once
 
-#include "BrumoSDKWrapperBase.h"
+#include "device/BrumoSDKWrapperBase.h"
+
+inline namespace HuemaroTray {
 
 class IBrumoSettings;
 
@@ -19,3 +21,5 @@ protected:
 private:
     IBrumoSettings* settings;
 };
+
+} // namespace HuemaroTray

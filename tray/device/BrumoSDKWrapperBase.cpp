@@ -1,15 +1,17 @@
-#include "BrumoSDKWrapperBase.h"
+#include "device/BrumoSDKWrapperBase.h"
 
-#include "CVMeasurementSetWrapper.h"
+#include "device/CVMeasurementSetWrapper.h"
 
 #include "ClientCallbackDispatch.h"
 #include "LogLine.h"
-#include "Logger.h"
+#include "Common/Logger.h"
 
 #include <cvdevice/CVCommand.h>
 #include <cvdevice/CVDeviceCenter.h>
 #include <cvdevice/CVDeviceRecord.h>
 #include <cvdevice/CVValues.h>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -423,3 +425,5 @@ void BrumoSDKWrapperBase::logError(const QString& location, const QString& text)
 void BrumoSDKWrapperBase::logInfo(const QString&)
 {
 }
+
+} // namespace HuemaroTray

@@ -11,9 +11,9 @@
 // registerObservers wires that to the Qt event loop of the calling thread.
 #pragma once
 
-#include "DeviceClock.h"
-#include "IBrumoSDKWrapper.h"
-#include "MeasurementDevice.h"
+#include "device/DeviceClock.h"
+#include "device/IBrumoSDKWrapper.h"
+#include "device/MeasurementDevice.h"
 
 #include <QList>
 #include <QMap>
@@ -23,6 +23,8 @@
 
 #include <map>
 #include <memory>
+
+inline namespace HuemaroTray {
 
 class ICVMeasurementSetWrapper;
 
@@ -120,3 +122,5 @@ private:
     std::map<int, std::unique_ptr<DeviceTimer>> responseTimers;
     QMap<int, int> resends;
 };
+
+} // namespace HuemaroTray

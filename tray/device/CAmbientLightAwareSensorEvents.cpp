@@ -1,10 +1,12 @@
-#include "CAmbientLightAwareSensorEvents.h"
+#include "device/CAmbientLightAwareSensorEvents.h"
 
 #include "LogLine.h"
-#include "Logger.h"
+#include "Common/Logger.h"
 
 #include <cmath>
 #include <limits>
+
+inline namespace HuemaroTray {
 
 void CAmbientLightAwareSensorEvents::setLux(const QString& sensor, double lux)
 {
@@ -44,3 +46,5 @@ void CAmbientLightAwareSensorEvents::publish()
     if (count > 0)
         emit sgMeasurementReceived(static_cast<float>(sum / count));
 }
+
+} // namespace HuemaroTray

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+inline namespace HuemaroTray {
+
 class CAmbientLightAwareSensorEvents : public QObject {
     Q_OBJECT
 public:
@@ -29,3 +31,5 @@ private:
 
     QMap<QString, float> luxBySensor; // -1.0: no valid value
 };
+
+} // namespace HuemaroTray

@@ -1,7 +1,7 @@
-#include "CAmbientLightAwareSensorManagerEvents.h"
+#include "device/CAmbientLightAwareSensorManagerEvents.h"
 
 #include "LogLine.h"
-#include "Logger.h"
+#include "Common/Logger.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -10,6 +10,8 @@
 #include <QDBusServiceWatcher>
 
 #include <limits>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -202,3 +204,5 @@ void CAmbientLightAwareSensorManagerEvents::readLevel(const QVariantMap& propert
     const double lux = properties.value(kLightLevel).toDouble(&number);
     sink->setLux(kSensorId, number ? lux : std::numeric_limits<double>::quiet_NaN());
 }
+
+} // namespace HuemaroTray

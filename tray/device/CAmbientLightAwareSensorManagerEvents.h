@@ -5,8 +5,8 @@
 // it are asynchronous, so the GUI thread never waits for the sensor.
 #pragma once
 
-#include "CAmbientLightAwareSensorEvents.h"
-#include "IAmbientLightAwareSensorManagerEvents.h"
+#include "device/CAmbientLightAwareSensorEvents.h"
+#include "device/IAmbientLightAwareSensorManagerEvents.h"
 
 #include <QDBusConnection>
 #include <QSet>
@@ -14,6 +14,8 @@
 
 class QDBusPendingCallWatcher;
 class QDBusServiceWatcher;
+
+inline namespace HuemaroTray {
 
 class CAmbientLightAwareSensorManagerEvents : public IAmbientLightAwareSensorManagerEvents {
     Q_OBJECT
@@ -53,3 +55,5 @@ private:
     QString unit; // the service's last "LightLevelUnit"
     QSet<QString> sensors;
 };
+
+} // namespace HuemaroTray

@@ -1,9 +1,11 @@
-#include "CVMeasurementSetWrapper.h"
+#include "device/CVMeasurementSetWrapper.h"
 
-#include "ColorTransform.h"
+#include "VireonUtils/ColorTransform.h"
 
 #include <cvdevice/CVMeasurement.h>
 #include <cvdevice/CVValues.h>
+
+inline namespace HuemaroTray {
 
 CVMeasurementSetWrapper::CVMeasurementSetWrapper(CVMeasurementSetRef measurementSet)
     : set(measurementSet)
@@ -67,3 +69,5 @@ double CVMeasurementSetWrapper::luxValue(int index)
     const QList<double> lux = valuesForColorSpace(index, "LUX");
     return lux.isEmpty() ? -1.0 : lux.first();
 }
+
+} // namespace HuemaroTray

@@ -2,9 +2,11 @@
 // it, which releases the set.
 #pragma once
 
-#include "ICVMeasurementSetWrapper.h"
+#include "device/ICVMeasurementSetWrapper.h"
 
 #include <cvdevice/CVBase.h>
+
+inline namespace HuemaroTray {
 
 class CVMeasurementSetWrapper : public ICVMeasurementSetWrapper {
 public:
@@ -27,3 +29,5 @@ private:
 
     CVMeasurementSetRef set;
 };
+
+} // namespace HuemaroTray

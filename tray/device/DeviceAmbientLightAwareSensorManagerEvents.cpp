@@ -1,8 +1,10 @@
-#include "DeviceAmbientLightAwareSensorManagerEvents.h"
+#include "device/DeviceAmbientLightAwareSensorManagerEvents.h"
 
-#include "DeviceFactory.h"
-#include "ProductVariant.h"
-#include "Utilities.h"
+#include "device/DeviceFactory.h"
+#include "Common/ProductVariant.h"
+#include "Common/Utilities.h"
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -111,3 +113,5 @@ void DeviceAmbientLightAwareSensorManagerEvents::onMeasurementSetReceived(
         return;
     emit sgMeasurementReceived(static_cast<float>(measurements.first().lux));
 }
+
+} // namespace HuemaroTray

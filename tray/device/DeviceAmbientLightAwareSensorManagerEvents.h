@@ -4,12 +4,14 @@
 // looks again every 5 s.
 #pragma once
 
-#include "BrumoDriver.h"
-#include "DeviceClock.h"
-#include "IAmbientLightAwareSensorManagerEvents.h"
+#include "device/BrumoDriver.h"
+#include "device/DeviceClock.h"
+#include "device/IAmbientLightAwareSensorManagerEvents.h"
 
 #include <functional>
 #include <memory>
+
+inline namespace HuemaroTray {
 
 class DeviceAmbientLightAwareSensorManagerEvents : public IAmbientLightAwareSensorManagerEvents {
     Q_OBJECT
@@ -47,3 +49,5 @@ private:
     std::unique_ptr<DeviceTimer> statusTimer;
     bool mainAppWasRunning = false;
 };
+
+} // namespace HuemaroTray

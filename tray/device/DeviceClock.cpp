@@ -1,8 +1,10 @@
-#include "DeviceClock.h"
+#include "device/DeviceClock.h"
 
 #include <QTimer>
 
 #include <algorithm>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -96,3 +98,5 @@ void VirtualDeviceClock::advance(qint64 milliseconds)
     }
     currentTime = target;
 }
+
+} // namespace HuemaroTray

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+inline namespace HuemaroTray {
+
 class DeviceTimer {
 public:
     virtual ~DeviceTimer() = default;
@@ -48,3 +50,5 @@ private:
     quint64 startCount = 0;
     std::vector<Timer*> timers;
 };
+
+} // namespace HuemaroTray

@@ -1,8 +1,10 @@
-#include "DeviceFactory.h"
+#include "device/DeviceFactory.h"
 
-#include "BrumoSettings.h"
-#include "VuD3Driver.h"
-#include "VuD3SDKWrapper.h"
+#include "Common/BrumoSettings.h"
+#include "device/VuD3Driver.h"
+#include "device/VuD3SDKWrapper.h"
+
+inline namespace HuemaroTray {
 
 DeviceFactory* DeviceFactory::instance()
 {
@@ -14,3 +16,5 @@ IBrumoDriver* DeviceFactory::createDriver(int, int, CVDeviceCenterRef centre)
 {
     return new VuD3Driver(new VuD3SDKWrapper(settingsInstance(), nullptr, centre));
 }
+
+} // namespace HuemaroTray

@@ -1,11 +1,13 @@
 // Makes the measurement driver of the tray's ambient-light source.
 #pragma once
 
-#include "IBrumoDriver.h"
+#include "device/IBrumoDriver.h"
 
 #include <QObject>
 
 #include <cvdevice/CVBase.h>
+
+inline namespace HuemaroTray {
 
 class DeviceFactory : public QObject {
     Q_OBJECT
@@ -22,3 +24,5 @@ public:
 private:
     DeviceFactory() = default;
 };
+
+} // namespace HuemaroTray

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+inline namespace HuemaroTray {
+
 class IAmbientLightAwareSensorManagerEvents : public QObject {
     Q_OBJECT
 public:
@@ -23,3 +25,5 @@ signals:
     void sgSensorRemoved();
     void sgMeasurementReceived(float lux);
 };
+
+} // namespace HuemaroTray

@@ -2,10 +2,12 @@
 // modes and positions, measurements and the LED phases.
 #pragma once
 
-#include "MeasurementDevice.h"
+#include "device/MeasurementDevice.h"
 
 #include <QList>
 #include <QString>
+
+inline namespace HuemaroTray {
 
 class IBrumoDriver {
 public:
@@ -50,3 +52,5 @@ public:
     virtual bool endWrongPosition() = 0;
     virtual bool terminatePhase() = 0;
 };
+
+} // namespace HuemaroTray

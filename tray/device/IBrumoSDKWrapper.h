@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+inline namespace HuemaroTray {
+
 class IBrumoSDKWrapper {
 public:
     virtual ~IBrumoSDKWrapper() = default;
@@ -33,3 +35,5 @@ public:
     virtual void setLEDWrongPosition() = 0;
     virtual void setLEDOff() = 0;
 };
+
+} // namespace HuemaroTray

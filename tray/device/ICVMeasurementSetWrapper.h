@@ -3,6 +3,8 @@
 
 #include <QList>
 
+inline namespace HuemaroTray {
+
 class ICVMeasurementSetWrapper {
 public:
     virtual ~ICVMeasurementSetWrapper() = default;
@@ -15,3 +17,5 @@ public:
     // "LUX" (a colour space of its own beside "Lux"), else -1.0.
     virtual double luxValue(int index) = 0;
 };
+
+} // namespace HuemaroTray

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+inline namespace HuemaroTray {
+
 class IVuD3DisplayContext {
 public:
     virtual ~IVuD3DisplayContext() = default;
@@ -13,3 +15,5 @@ public:
     // The calibration-matrix key of the display at 0 <= index < displayCount().
     virtual QString calibrationMatrixKey(int index) const = 0;
 };
+
+} // namespace HuemaroTray

@@ -5,6 +5,8 @@
 
 #include <QMetaType>
 
+inline namespace HuemaroTray {
+
 enum MeasurementDevice : int {
     NoMeasurementDevice = -1,
     DialSpectrophotometer = 0,
@@ -14,5 +16,7 @@ enum MeasurementDevice : int {
     HandheldSpectrophotometer = 4,
     DisplayColorimeter = 7
 };
+
+} // namespace HuemaroTray
 
 Q_DECLARE_METATYPE(MeasurementDevice)

@@ -1,4 +1,6 @@
-#include "VuD3Driver.h"
+#include "device/VuD3Driver.h"
+
+inline namespace HuemaroTray {
 
 VuD3Driver::VuD3Driver(VuD3SDKWrapper* wrapper)
     : BrumoDriver(wrapper)
@@ -22,3 +24,5 @@ bool VuD3Driver::getActiveCalibrationMatrix(QString& key)
 {
     return isReady(DisplayColorimeter) && colorimeter->getActiveCalibrationMatrix(key);
 }
+
+} // namespace HuemaroTray

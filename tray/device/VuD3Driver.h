@@ -1,8 +1,10 @@
 // The measurement driver of the display colorimeter.
 #pragma once
 
-#include "BrumoDriver.h"
-#include "VuD3SDKWrapper.h"
+#include "device/BrumoDriver.h"
+#include "device/VuD3SDKWrapper.h"
+
+inline namespace HuemaroTray {
 
 class VuD3Driver : public BrumoDriver {
     Q_OBJECT
@@ -19,3 +21,5 @@ signals:
 private:
     VuD3SDKWrapper* colorimeter;
 };
+
+} // namespace HuemaroTray

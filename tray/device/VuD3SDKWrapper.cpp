@@ -1,6 +1,6 @@
-#include "VuD3SDKWrapper.h"
+#include "device/VuD3SDKWrapper.h"
 
-#include "IVuD3DisplayContext.h"
+#include "device/IVuD3DisplayContext.h"
 
 #include "LogLine.h"
 
@@ -8,6 +8,8 @@
 #include <cvdevice/CVCommand.h>
 #include <cvdevice/CVDeviceRecord.h>
 #include <cvdevice/CVValues.h>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -207,3 +209,5 @@ bool VuD3SDKWrapper::answerReceived(int type, const QString& command, CVDeviceCo
     }
     return BrumoSDKWrapper::answerReceived(type, command, response);
 }
+
+} // namespace HuemaroTray

@@ -3,8 +3,10 @@
 // selects the matrix of the active display when a display context is given.
 #pragma once
 
-#include "BrumoSDKWrapper.h"
-#include "DisplayTechnology.h"
+#include "device/BrumoSDKWrapper.h"
+#include "vud3/DisplayTechnology.h"
+
+inline namespace HuemaroTray {
 
 class IVuD3DisplayContext;
 
@@ -43,3 +45,5 @@ private:
 
     IVuD3DisplayContext* displayContext;
 };
+
+} // namespace HuemaroTray

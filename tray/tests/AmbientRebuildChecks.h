@@ -5,12 +5,12 @@
 #pragma once
 
 #include "CardCurves.h"
-#include "DisplayProfile.h"
-#include "DisplayProfileObject.h"
-#include "DisplayProfileObjectFactory.h"
-#include "DisplayProfileUtil.h"
-#include "EngineText.h"
-#include "Logger.h"
+#include "VireonUtils/DisplayProfile.h"
+#include "VireonUtils/DisplayProfileObject.h"
+#include "VireonUtils/DisplayProfileObjectFactory.h"
+#include "VireonUtils/DisplayProfileUtil.h"
+#include "Common/EngineText.h"
+#include "Common/Logger.h"
 #include "ProfilingPeer.h"
 
 #include <QFile>

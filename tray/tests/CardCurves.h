@@ -2,7 +2,7 @@
 // sets them, for tests that check what the tray put into the card.
 #pragma once
 
-#include "EngineText.h"
+#include "Common/EngineText.h"
 
 #include <QString>
 #include <QVector>

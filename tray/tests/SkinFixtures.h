@@ -4,7 +4,7 @@
 // fixed images, and a "skin.cfg".
 #pragma once
 
-#include "TessaroStyle.h"
+#include "Source/Tessaro/TessaroStyle.h"
 
 #include <QColor>
 #include <QFile>

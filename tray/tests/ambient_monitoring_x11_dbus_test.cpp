@@ -5,17 +5,17 @@
 // light rebuilding the profile at once or after the balloon's click, and a
 // sensor that goes away during a run.
 #include "AmbientRebuildChecks.h"
-#include "BrumoPreferencesModel.h"
-#include "BrumoTrayApp.h"
-#include "BrumoTrayAppHelper.h"
-#include "BrumoTrayLogger.h"
-#include "CAmbientLightAwareSensorManagerEvents.h"
-#include "DisplayCreatorThread.h"
+#include "Source/BrumoPreferencesModel.h"
+#include "Source/BrumoTrayApp.h"
+#include "Common/BrumoTrayAppHelper.h"
+#include "Common/BrumoTrayLogger.h"
+#include "device/CAmbientLightAwareSensorManagerEvents.h"
+#include "Common/DisplayCreatorThread.h"
 #include "FakeSensorProxy.h"
 #include "ProfileFixtures.h"
 #include "ProfileRecordLayout.h"
 #include "QtBalloon.h"
-#include "UniStrings.h"
+#include "VireonUtils/UniStrings.h"
 
 #include <QAction>
 #include <QApplication>

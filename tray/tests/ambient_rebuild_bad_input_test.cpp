@@ -2,10 +2,10 @@
 // in the log, and the display's active profile, its file and the curves in
 // the video card stay as they were.
 #include "AmbientRebuildChecks.h"
-#include "MaroDisplayProfileObject.h"
+#include "VireonUtils/MaroDisplayProfileObject.h"
 #include "ProfileFixtures.h"
 #include "TestApplication.h"
-#include "UniStrings.h"
+#include "VireonUtils/UniStrings.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,14 +3,14 @@
 // adaptation is rebuilt, installed and its curves loaded; profiles that must
 // not be rebuilt are left as they were.
 #include "AmbientRebuildChecks.h"
-#include "BrumoTrayAppHelper.h"
-#include "BrumoTrayLogger.h"
-#include "DeviceProfileRecordManager.h"
-#include "DisplayCreatorThread.h"
+#include "Common/BrumoTrayAppHelper.h"
+#include "Common/BrumoTrayLogger.h"
+#include "Common/DeviceProfileRecordManager.h"
+#include "Common/DisplayCreatorThread.h"
 #include "ProfileFixtures.h"
 #include "ProfileRecordLayout.h"
 #include "TestApplication.h"
-#include "UniStrings.h"
+#include "VireonUtils/UniStrings.h"
 
 #include <QEventLoop>
 

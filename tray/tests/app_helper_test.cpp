@@ -1,11 +1,11 @@
 // The tray's application helper against the engine on the simulated display:
 // the profile made by a profiling run of the calibration program, its
 // inspection, and the reload of its curves into the virtual video card.
-#include "BrumoTrayAppHelper.h"
+#include "Common/BrumoTrayAppHelper.h"
 #include "TestApplication.h"
-#include "BrumoTrayLogger.h"
+#include "Common/BrumoTrayLogger.h"
 #include "CardCurves.h"
-#include "EngineText.h"
+#include "Common/EngineText.h"
 #include "ProfileFixtures.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // Wizard branch data: reset values, the active monitor and shared entries.
-#include "WizardBranchData.h"
+#include "Common/WizardBranchData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Colour transforms through the shipped profiles, with LittleCMS itself as
 // the oracle, and the spectral and chromaticity conversions.
-#include "ColorTransform.h"
-#include "Logger.h"
-#include "ShippedProfiles.h"
+#include "VireonUtils/ColorTransform.h"
+#include "Common/Logger.h"
+#include "VireonUtils/ShippedProfiles.h"
 #include "TestApplication.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 // The application setters on fixture settings files of the three Corel
 // applications: exactly the expected bytes after the edit, every other
 // byte as it was.
-#include "CorelAppSetter.h"
-#include "Logger.h"
+#include "ApplicationSetter/CorelAppSetter.h"
+#include "Common/Logger.h"
 #include "TestApplication.h"
 
 #include <QDir>

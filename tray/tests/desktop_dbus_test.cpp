@@ -2,8 +2,8 @@
 // org.freedesktop.ScreenSaver on a private session bus, the composition
 // switch of a desktop without a composition library, and the name of a
 // program's tray program.
-#include "ScreenSaver.h"
-#include "Utilities.h"
+#include "Common/ScreenSaver.h"
+#include "Common/Utilities.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -1,9 +1,9 @@
 // The ambient rebuild worker against a helper whose rebuild the test holds
 // and releases: the order of its signals, a restart during a pass and a quit
 // during a pass.
-#include "BrumoTrayAppHelper.h"
-#include "BrumoTrayLogger.h"
-#include "DisplayCreatorThread.h"
+#include "Common/BrumoTrayAppHelper.h"
+#include "Common/BrumoTrayLogger.h"
+#include "Common/DisplayCreatorThread.h"
 #include "TestApplication.h"
 
 #include <QEventLoop>

@@ -1,5 +1,5 @@
 // Display technologies and generic calibration matrices.
-#include "DisplayTechnology.h"
+#include "vud3/DisplayTechnology.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The tray's named loggers, measurement loggers and tray log on real files,
 // with two threads writing at once and with folders that cannot be made.
-#include "AppDataFolders.h"
+#include "Common/AppDataFolders.h"
 #include "TestApplication.h"
-#include "BrumoTrayLogger.h"
+#include "Common/BrumoTrayLogger.h"
 #include "LogLine.h"
-#include "Logger.h"
-#include "MeasurementLogger.h"
-#include "ProductVariant.h"
-#include "Utilities.h"
+#include "Common/Logger.h"
+#include "Common/MeasurementLogger.h"
+#include "Common/ProductVariant.h"
+#include "Common/Utilities.h"
 
 #include <QCoreApplication>
 #include <QDir>

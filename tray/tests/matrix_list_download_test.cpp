@@ -2,7 +2,7 @@
 // test runs on the loopback interface.
 #include "MatrixListReader.h"
 #include "TestApplication.h"
-#include "MatrixXMLParser.h"
+#include "vud3/MatrixXMLParser.h"
 #include "SharedNames.h"
 
 #include <QCoreApplication>

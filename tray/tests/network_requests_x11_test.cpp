@@ -2,9 +2,9 @@
 // a page, redirection chains up to the cap and beyond, a request for
 // credentials, an error page, a refused connection, a cancelled request, and
 // the video link's two outcomes.
-#include "Logger.h"
-#include "NetworkLaunchManager.h"
-#include "VideoLink.h"
+#include "Common/Logger.h"
+#include "Source/NetworkLaunchManager.h"
+#include "Source/VideoLink.h"
 
 #include <QApplication>
 #include <QAuthenticator>

@@ -2,17 +2,17 @@
 // name carries the product's key, under its own Xvfb with a tray host: its
 // variant, menu, icon, display checks, balloon, reminder submenu, preferences
 // dialog and pop-up, and how it lets go of its worker thread.
-#include "BrumoNotification.h"
-#include "BrumoPreferencesModel.h"
-#include "BrumoPreferencesView.h"
-#include "BrumoTrayAppHelper.h"
-#include "BrumoTrayLogger.h"
-#include "HMBellunTrayApp.h"
-#include "Logger.h"
-#include "LoggerWarningBox.h"
+#include "Source/BrumoNotification.h"
+#include "Source/BrumoPreferencesModel.h"
+#include "Source/BrumoPreferencesView.h"
+#include "Common/BrumoTrayAppHelper.h"
+#include "Common/BrumoTrayLogger.h"
+#include "Source/HuemaroBellun/HMBellunTrayApp.h"
+#include "Common/Logger.h"
+#include "Source/LoggerWarningBox.h"
 #include "ProfileRecordLayout.h"
 #include "QtBalloon.h"
-#include "TrayFactory.h"
+#include "Source/TrayFactory.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,10 +2,10 @@
 // whose readiness the test sets: retries while the source is busy do not
 // pile up, a one-off run asks for every display's rebuild at its average,
 // and a source that stops being ready cancels the run.
-#include "BrumoPreferencesModel.h"
-#include "BrumoTrayAppHelper.h"
-#include "BrumoTrayLogger.h"
-#include "IAmbientLightAwareSensorManagerEvents.h"
+#include "Source/BrumoPreferencesModel.h"
+#include "Common/BrumoTrayAppHelper.h"
+#include "Common/BrumoTrayLogger.h"
+#include "device/IAmbientLightAwareSensorManagerEvents.h"
 #include "TestApplication.h"
 
 #include <QSignalSpy>

@@ -2,12 +2,12 @@
 // program's file name carries that product's key): the colour directory's
 // own printer profiles newest description first, the stored choice, and the
 // application setter, which gets the chosen profile's file name and path.
-#include "BrumoTrayApp.h"
-#include "BrumoTrayAppHelper.h"
-#include "BrumoTrayLogger.h"
-#include "CorelAppSetter.h"
+#include "Source/BrumoTrayApp.h"
+#include "Common/BrumoTrayAppHelper.h"
+#include "Common/BrumoTrayLogger.h"
+#include "ApplicationSetter/CorelAppSetter.h"
 #include "PrinterProfileFixtures.h"
-#include "UniStrings.h"
+#include "VireonUtils/UniStrings.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The product-variant switches for this build's product and for the others,
 // and the program version.
-#include "AppVersion.h"
-#include "ProductVariant.h"
+#include "Common/AppVersion.h"
+#include "Common/ProductVariant.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // Profiles, CxF3 streams, engine strings and maps, and the display-profile
 // wrapper, on files that need no profiling run: a missing file, the shipped
 // Lab profile (no metadata, no CxF3 document) and documents made here.
-#include "CxfIO.h"
-#include "DisplayProfile.h"
-#include "DisplayProfileWrapper.h"
-#include "EngineText.h"
-#include "Logger.h"
-#include "NameValueMaps.h"
-#include "ShippedProfiles.h"
+#include "Cxf/CxfIO.h"
+#include "VireonUtils/DisplayProfile.h"
+#include "VireonUtils/DisplayProfileWrapper.h"
+#include "Common/EngineText.h"
+#include "Common/Logger.h"
+#include "VireonUtils/NameValueMaps.h"
+#include "VireonUtils/ShippedProfiles.h"
 #include "TestApplication.h"
-#include "UniStrings.h"
+#include "VireonUtils/UniStrings.h"
 
 #include <QDir>
 #include <QFile>

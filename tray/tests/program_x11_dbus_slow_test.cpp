@@ -9,7 +9,7 @@
 #include "mock_colord.h"
 #include "ProfileRecordLayout.h"
 #include "ProgramHomeTest.h"
-#include "TrayDataFolders.h"
+#include "Common/TrayDataFolders.h"
 #include "huemaro/InstallLayout.h"
 
 #include <QCoreApplication>

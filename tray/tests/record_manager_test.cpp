@@ -1,10 +1,10 @@
 // The tray's record manager over a real settings file.
-#include "DeviceProfileRecordManager.h"
+#include "Common/DeviceProfileRecordManager.h"
 #include "TestApplication.h"
-#include "Logger.h"
+#include "Common/Logger.h"
 #include "ProfileRecordLayout.h"
 #include "ReminderCases.h"
-#include "WizardBranchData.h"
+#include "Common/WizardBranchData.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,10 +2,10 @@
 // a process of its own) the tray reads with every field, and the other way
 // round; connected marking by either leaves the other's view intact; two
 // processes writing at once lose nothing.
-#include "DeviceProfileRecordManager.h"
+#include "Common/DeviceProfileRecordManager.h"
 #include "TestApplication.h"
 #include "ProfileRecordLayout.h"
-#include "WizardBranchData.h"
+#include "Common/WizardBranchData.h"
 
 #include <QCoreApplication>
 #include <QProcess>

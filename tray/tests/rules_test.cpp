@@ -1,11 +1,11 @@
 // The tray's pure rules: the product chosen from the program's file name and
 // what each product names, the power event codes that reload the curves, the
 // reminder rule and texts, the preference periods and the ambient average.
-#include "BrumoPreferencesModel.h"
-#include "BrumoTrayApp.h"
-#include "PowerBroadcast.h"
-#include "PreferencePeriods.h"
-#include "ProductChoice.h"
+#include "Source/BrumoPreferencesModel.h"
+#include "Source/BrumoTrayApp.h"
+#include "Source/PowerBroadcast.h"
+#include "Source/PreferencePeriods.h"
+#include "Source/ProductChoice.h"
 #include "ReminderCases.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The tray's settings service over a real, organisation-wide settings file.
-#include "BrumoSettings.h"
+#include "Common/BrumoSettings.h"
 #include "TestApplication.h"
 
 #include <QCoreApplication>

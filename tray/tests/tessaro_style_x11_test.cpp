@@ -2,12 +2,12 @@
 // primitives, its metrics, the glow, a small gallery of widgets compared
 // with reference images kept beside this test, a skin without its images or
 // file, and the product's style choice.
-#include "Logger.h"
-#include "ProductStyle.h"
+#include "Common/Logger.h"
+#include "Source/ProductStyle.h"
 #include "SkinFixtures.h"
-#include "TessaroSkinFile.h"
-#include "TessaroStyle.h"
-#include "TrayDataFolders.h"
+#include "Source/Tessaro/TessaroSkinFile.h"
+#include "Source/Tessaro/TessaroStyle.h"
+#include "Common/TrayDataFolders.h"
 
 #include <QApplication>
 #include <QCheckBox>

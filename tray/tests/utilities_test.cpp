@@ -1,5 +1,5 @@
 // The utilities service's process count over real processes.
-#include "Utilities.h"
+#include "Common/Utilities.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,5 +1,5 @@
 // Calibration-setting vocabularies.
-#include "CalibrationVocabularies.h"
+#include "Common/CalibrationVocabularies.h"
 
 #include <QCoreApplication>
 #include <QMetaType>

@@ -1,8 +1,8 @@
 // The wrapping label, check box and radio button of the preferences dialog:
 // clicks on the label or the indicator act on the outer button, and a
 // narrowed label asks for the height its text needs.
-#include "WideWrapLabel.h"
-#include "WrapButtons.h"
+#include "Source/WideWrapLabel.h"
+#include "Source/WrapButtons.h"
 
 #include <QApplication>
 #include <QButtonGroup>

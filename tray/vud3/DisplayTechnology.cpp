@@ -1,10 +1,12 @@
-#include "DisplayTechnology.h"
+#include "vud3/DisplayTechnology.h"
 
 #include "MatrixListFile.h"
 
 #include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -78,3 +80,5 @@ void CalibrationMatrixType::setInternalKey(const QString& key)
     if (genericType != 0)
         typeName = displayTechnologyNames().value(genericType);
 }
+
+} // namespace HuemaroTray

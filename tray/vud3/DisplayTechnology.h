@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QString>
 
+inline namespace HuemaroTray {
+
 // Technology number (1 to 22) to its translated name.
 QMap<int, QString> displayTechnologyNames();
 
@@ -33,3 +35,5 @@ public:
 
 // In the instrument's order.
 using CalibrationMatrixList = QList<CalibrationMatrixType>;
+
+} // namespace HuemaroTray

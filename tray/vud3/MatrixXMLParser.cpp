@@ -1,14 +1,16 @@
-#include "MatrixXMLParser.h"
+#include "vud3/MatrixXMLParser.h"
 
 #include "MatrixListFile.h"
 #include "MatrixListReader.h"
-#include "MeasurementLogger.h"
+#include "Common/MeasurementLogger.h"
 #include "SharedNames.h"
 
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSettings>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -141,3 +143,5 @@ void MatrixXMLParser::onHttpRequestFinished(int id, bool error)
     }
     emit sgDownloadCalibrationsComplete(!error, parsed);
 }
+
+} // namespace HuemaroTray

@@ -21,6 +21,8 @@
 class QNetworkReply;
 class QSettings;
 
+inline namespace HuemaroTray {
+
 class MatrixXMLParser : public QObject {
     Q_OBJECT
 public:
@@ -69,3 +71,5 @@ private:
     int lastRequest = 0;
     int transferTimeout = kDefaultTransferTimeout;
 };
+
+} // namespace HuemaroTray

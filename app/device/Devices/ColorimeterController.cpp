@@ -4,6 +4,7 @@
 #include "device/DeviceException.h"
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 void ColorimeterController::calibrateResponse(const Command&, int)
 {
@@ -98,4 +99,5 @@ void ColorimeterController::reportFailure(int error)
     setStep(kStepError, true);
 }
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -7,6 +7,7 @@
 #include "device/DeviceController.h"
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 class ColorimeterController : public DeviceController {
 public:
@@ -40,4 +41,5 @@ private:
     bool measureWhenAttributeSet = false;
 };
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -3,6 +3,7 @@
 #include "device/SpectrophotometerKeys.h"
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 MaroDeviceController::MaroDeviceController()
     : SpectrophotometerController(kCVDeviceIdentifierHuemaro, kCVDeviceModeScanningReflectance)
@@ -36,4 +37,5 @@ bool MaroDeviceController::isSpotMode(const std::string& mode) const
            || mode == kCVDeviceModeSpotAmbientLight;
 }
 
+} // namespace Client
 } // namespace CalvoraDevice

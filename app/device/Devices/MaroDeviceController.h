@@ -7,6 +7,7 @@
 #include "device/Devices/SpectrophotometerController.h"
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 class MaroDeviceControllerListener : public IDeviceControllerListener {
 public:
@@ -29,4 +30,5 @@ protected:
     bool recheckCalibrationInStep2() const override { return false; }
 };
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -7,6 +7,7 @@
 #include <cvdevice/CVLog.h>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 SpectrophotometerController::SpectrophotometerController(const std::string& identifier, std::string configuredMode)
     : DeviceController(identifier)
@@ -146,4 +147,5 @@ int SpectrophotometerController::nextStep()
     }
 }
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -10,6 +10,7 @@
 #include "device/DeviceController.h"
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 class SpectrophotometerController : public DeviceController {
 public:
@@ -69,4 +70,5 @@ private:
     const std::string mConfiguredMode;
 };
 
+} // namespace Client
 } // namespace CalvoraDevice

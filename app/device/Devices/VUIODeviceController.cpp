@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 namespace {
 
@@ -288,4 +289,5 @@ int VUIODeviceController::nextStep()
     }
 }
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -7,6 +7,7 @@
 #include "device/DeviceController.h"
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 class VUIODeviceController : public DeviceController {
 public:
@@ -76,4 +77,5 @@ private:
     int numberOfMeasurementsPerSpot = 0;
 };
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 namespace {
 
@@ -120,4 +121,5 @@ bool VuD3DeviceController::isDisplayColorimeter() const
     return d && d->intAttributeForKey("ProductType") == 1;
 }
 
+} // namespace Client
 } // namespace CalvoraDevice

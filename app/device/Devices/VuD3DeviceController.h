@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 class VuD3DeviceControllerListener : public IDeviceControllerListener {
 public:
@@ -50,4 +51,5 @@ private:
     bool measureWhenLedSet = false;
 };
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -5,6 +5,7 @@
 #include <string>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 VuDisplayDeviceController::VuDisplayDeviceController()
     : ColorimeterController(kDeviceIdentifierHuemaroDisplayLite)
@@ -28,4 +29,5 @@ int VuDisplayDeviceController::activeCalibration() const
     return deviceUsable() ? device()->intAttributeForKey(kCVDeviceAttributeActiveCalibration) : -1;
 }
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -8,6 +8,7 @@
 #include "device/IDeviceControllerListener.h"
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 // What the instrument model implements to hear this controller.
 class VUDisplayDeviceControllerListener : public IDeviceControllerListener {};
@@ -25,4 +26,5 @@ public:
     int activeCalibration() const;
 };
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -8,6 +8,7 @@
 #include <utility>
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 namespace {
 
@@ -193,4 +194,5 @@ int VuKadraDeviceController::nextStep()
     }
 }
 
+} // namespace Client
 } // namespace CalvoraDevice

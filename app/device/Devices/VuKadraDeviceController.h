@@ -9,6 +9,7 @@
 #include "device/IDeviceControllerListener.h"
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 class IKadraDeviceControllerListener : public IDeviceControllerListener {
 public:
@@ -73,4 +74,5 @@ private:
           markerDistance = 0, patchWidth = 0, patchHeight = 0, distanceToFirstField = 0;
 };
 
+} // namespace Client
 } // namespace CalvoraDevice

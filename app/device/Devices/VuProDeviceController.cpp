@@ -4,6 +4,7 @@
 #include "device/SpectrophotometerKeys.h"
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 VuProDeviceController::VuProDeviceController()
     : SpectrophotometerController(kCVDeviceIdentifierVuPro, kCVDeviceModeSpotReflectance)
@@ -137,4 +138,5 @@ bool VuProDeviceController::isSpotMode(const std::string& mode) const
            || mode == kCVDeviceModeSpotAmbientLight || mode == kCVDeviceModeSpotReflectanceDual;
 }
 
+} // namespace Client
 } // namespace CalvoraDevice

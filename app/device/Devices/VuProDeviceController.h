@@ -8,6 +8,7 @@
 #include "device/Devices/SpectrophotometerController.h"
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 class VUProDeviceControllerListener : public IDeviceControllerListener {
 public:
@@ -52,4 +53,5 @@ protected:
     void sendConnectionSettings() override;
 };
 
+} // namespace Client
 } // namespace CalvoraDevice

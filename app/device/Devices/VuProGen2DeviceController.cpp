@@ -3,6 +3,7 @@
 #include "device/SpectrophotometerKeys.h"
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 VuProGen2DeviceController::VuProGen2DeviceController() = default;
 
@@ -66,4 +67,5 @@ void VuProGen2DeviceController::attributesChanged(const std::map<std::string, st
     });
 }
 
+} // namespace Client
 } // namespace CalvoraDevice

@@ -8,6 +8,7 @@
 #include "device/Devices/VuProDeviceController.h"
 
 namespace CalvoraDevice {
+inline namespace Client {
 
 class VuProGen2DeviceController : public VuProDeviceController {
 public:
@@ -27,4 +28,5 @@ protected:
     void attributesChanged(const std::map<std::string, std::string>& changed) override;
 };
 
+} // namespace Client
 } // namespace CalvoraDevice

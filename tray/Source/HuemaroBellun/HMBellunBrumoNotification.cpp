@@ -1,6 +1,10 @@
-#include "HMBellunBrumoNotification.h"
+#include "Source/HuemaroBellun/HMBellunBrumoNotification.h"
+
+inline namespace HuemaroTray {
 
 void HMBellunBrumoNotification::applyTextColour()
 {
     setTextColour(Qt::black);
 }
+
+} // namespace HuemaroTray

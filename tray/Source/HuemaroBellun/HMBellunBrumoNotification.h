@@ -1,10 +1,14 @@
 // The pop-up of this product: black text.
 #pragma once
 
-#include "BrumoNotification.h"
+#include "Source/BrumoNotification.h"
+
+inline namespace HuemaroTray {
 
 class HMBellunBrumoNotification : public BrumoNotification {
     Q_OBJECT
 protected:
     void applyTextColour() override;
 };
+
+} // namespace HuemaroTray

@@ -1,8 +1,10 @@
-#include "HMBellunPreferencesModel.h"
+#include "Source/HuemaroBellun/HMBellunPreferencesModel.h"
 
 #include "ProfileRecordLayout.h"
 
 #include <QSettings>
+
+inline namespace HuemaroTray {
 
 void HMBellunPreferencesModel::load()
 {
@@ -16,3 +18,5 @@ void HMBellunPreferencesModel::reprofileReminderChanged(bool enabled, DisplayPro
     storeReminder(enabled, period);
     QSettings().setValue(QLatin1String(ProfileRecord::kReminder), PreferencePeriods::reminderDays(enabled, period));
 }
+
+} // namespace HuemaroTray

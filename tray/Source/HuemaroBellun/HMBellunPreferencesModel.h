@@ -2,7 +2,9 @@
 // "Reminder" that the calibration program also writes.
 #pragma once
 
-#include "BrumoPreferencesModel.h"
+#include "Source/BrumoPreferencesModel.h"
+
+inline namespace HuemaroTray {
 
 class HMBellunPreferencesModel : public BrumoPreferencesModel {
     Q_OBJECT
@@ -14,3 +16,5 @@ public:
 public slots:
     void reprofileReminderChanged(bool enabled, DisplayProfileReminderPeriod period) override;
 };
+
+} // namespace HuemaroTray

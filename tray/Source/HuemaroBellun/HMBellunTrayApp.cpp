@@ -1,12 +1,14 @@
-#include "HMBellunTrayApp.h"
+#include "Source/HuemaroBellun/HMBellunTrayApp.h"
 
-#include "BrumoPreferencesView.h"
-#include "HMBellunBrumoNotification.h"
-#include "HMBellunPreferencesModel.h"
-#include "ProductVariant.h"
+#include "Source/BrumoPreferencesView.h"
+#include "Source/HuemaroBellun/HMBellunBrumoNotification.h"
+#include "Source/HuemaroBellun/HMBellunPreferencesModel.h"
+#include "Common/ProductVariant.h"
 #include "ProfileRecordLayout.h"
 
 #include <QSettings>
+
+inline namespace HuemaroTray {
 
 std::unique_ptr<BrumoNotification> HMBellunTrayApp::createNotification()
 {
@@ -46,3 +48,5 @@ void HMBellunTrayApp::updateReprofileStatus()
     const int period = commonReminderPeriod();
     rebuildReminderMenu(names, [period](const QString&) { return period; });
 }
+
+} // namespace HuemaroTray

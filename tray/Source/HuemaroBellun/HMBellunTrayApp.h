@@ -3,8 +3,10 @@
 // every display, the top-level "Reminder" that the calibration program writes.
 #pragma once
 
-#include "BrumoTrayApp.h"
-#include "EngineDisplays.h"
+#include "Source/BrumoTrayApp.h"
+#include "Source/EngineDisplays.h"
+
+inline namespace HuemaroTray {
 
 class HMBellunTrayApp : public BrumoTrayApp {
     Q_OBJECT
@@ -25,3 +27,5 @@ private:
 
     QList<EngineDisplay> displays;
 };
+
+} // namespace HuemaroTray

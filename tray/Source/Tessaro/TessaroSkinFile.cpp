@@ -1,6 +1,8 @@
-#include "TessaroSkinFile.h"
+#include "Source/Tessaro/TessaroSkinFile.h"
 
 #include <QFile>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -107,3 +109,5 @@ void applyLine(const QString& line, int lineNumber, const QStringList& elementNa
 }
 
 } // namespace TessaroSkinFile
+
+} // namespace HuemaroTray

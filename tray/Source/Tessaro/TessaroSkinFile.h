@@ -24,6 +24,8 @@
 #include <QStringList>
 #include <QVector>
 
+inline namespace HuemaroTray {
+
 struct TessaroSkinSettings {
     QPalette palette;
     QVector<int> encroachment; // one per element, in the order of the names given
@@ -42,3 +44,5 @@ bool read(const QString& path, const QStringList& elementNames, TessaroSkinSetti
 void applyLine(const QString& line, int lineNumber, const QStringList& elementNames, TessaroSkinSettings& settings);
 
 } // namespace TessaroSkinFile
+
+} // namespace HuemaroTray

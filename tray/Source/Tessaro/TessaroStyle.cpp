@@ -1,8 +1,8 @@
-#include "TessaroStyle.h"
+#include "Source/Tessaro/TessaroStyle.h"
 
 #include "LogLine.h"
-#include "Logger.h"
-#include "TrayDataFolders.h"
+#include "Common/Logger.h"
+#include "Common/TrayDataFolders.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +15,8 @@
 #include <QTabBar>
 
 #include <cmath>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -304,3 +306,5 @@ int TessaroStyle::styleHint(StyleHint hint, const QStyleOption* option, const QW
         return 0;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
+
+} // namespace HuemaroTray

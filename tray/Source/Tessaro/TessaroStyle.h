@@ -11,7 +11,7 @@
 // 0 wide and high in every measurement.
 #pragma once
 
-#include "TessaroSkinFile.h"
+#include "Source/Tessaro/TessaroSkinFile.h"
 
 #include <QCommonStyle>
 #include <QList>
@@ -23,6 +23,8 @@
 #include <QVector>
 
 class QPushButton;
+
+inline namespace HuemaroTray {
 
 class TessaroStyle : public QProxyStyle {
     Q_OBJECT
@@ -180,3 +182,5 @@ private:
     QString images;
     QCommonStyle commonStyle;
 };
+
+} // namespace HuemaroTray

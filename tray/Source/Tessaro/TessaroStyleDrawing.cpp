@@ -1,7 +1,7 @@
 // The skinned style's drawing, geometry and size rules: which element,
 // state and piece each primitive, control and complex control is drawn
 // with, and the metrics that follow from the pieces.
-#include "TessaroStyle.h"
+#include "Source/Tessaro/TessaroStyle.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <utility>
+
+inline namespace HuemaroTray {
 
 namespace {
 
@@ -675,3 +677,5 @@ QSize TessaroStyle::sizeFromContents(ContentsType type, const QStyleOption* opti
     }
     return QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
 }
+
+} // namespace HuemaroTray

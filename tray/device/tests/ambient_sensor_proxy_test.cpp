@@ -2,7 +2,7 @@
 // a private bus that the test process also sees as the system bus; the test
 // owns "net.hadess.SensorProxy" on a connection of its own. Waiting is for
 // bus messages; the bound only stops a hung test.
-#include "CAmbientLightAwareSensorManagerEvents.h"
+#include "device/CAmbientLightAwareSensorManagerEvents.h"
 #include "FakeSensorProxy.h"
 
 #include "TestApplication.h"

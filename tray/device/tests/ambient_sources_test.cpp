@@ -1,11 +1,11 @@
 // The ambient-light sources without a bus: the mean over sensors, the
 // colorimeter as a source (in virtual time), and the interval labels.
-#include "AmbientMonitorIntervals.h"
-#include "CAmbientLightAwareSensorEvents.h"
-#include "DeviceAmbientLightAwareSensorManagerEvents.h"
-#include "DeviceClock.h"
+#include "device/AmbientMonitorIntervals.h"
+#include "device/CAmbientLightAwareSensorEvents.h"
+#include "device/DeviceAmbientLightAwareSensorManagerEvents.h"
+#include "device/DeviceClock.h"
 #include "TestInstrument.h"
-#include "VuD3Driver.h"
+#include "device/VuD3Driver.h"
 
 #include "TestApplication.h"
 

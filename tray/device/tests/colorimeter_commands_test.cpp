@@ -1,10 +1,10 @@
 // The display colorimeter's commands: calibration matrices, the matrix set
 // before a measurement, LED patterns; and the measurement-set readers.
-#include "CVMeasurementSetWrapper.h"
-#include "DeviceClock.h"
-#include "IVuD3DisplayContext.h"
+#include "device/CVMeasurementSetWrapper.h"
+#include "device/DeviceClock.h"
+#include "device/IVuD3DisplayContext.h"
 #include "TestInstrument.h"
-#include "VuD3SDKWrapper.h"
+#include "device/VuD3SDKWrapper.h"
 
 #include "TestApplication.h"
 

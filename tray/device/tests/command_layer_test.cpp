@@ -1,10 +1,10 @@
 // The command layer against instruments served in this process, with the
 // layer's time-outs on a virtual clock.
-#include "BrumoSDKWrapperBase.h"
-#include "CVMeasurementSetWrapper.h"
-#include "DeviceClock.h"
+#include "device/BrumoSDKWrapperBase.h"
+#include "device/CVMeasurementSetWrapper.h"
+#include "device/DeviceClock.h"
 #include "TestInstrument.h"
-#include "VuD3SDKWrapper.h"
+#include "device/VuD3SDKWrapper.h"
 
 #include "TestApplication.h"
 

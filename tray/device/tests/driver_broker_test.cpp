@@ -3,9 +3,9 @@
 // the room's light in ambient mode, then the screen in emission mode.
 // Waiting is real time (a host is another process); the bounds only stop a
 // hung test, no verdict depends on them.
-#include "DeviceAmbientLightAwareSensorManagerEvents.h"
-#include "DeviceFactory.h"
-#include "VuD3Driver.h"
+#include "device/DeviceAmbientLightAwareSensorManagerEvents.h"
+#include "device/DeviceFactory.h"
+#include "device/VuD3Driver.h"
 
 #include "TestApplication.h"
 #include "sim/simulation.h"

@@ -1,9 +1,9 @@
 // The measurement driver: positions, the LED phases in virtual time, and
 // measurement sets turned into records.
-#include "DeviceClock.h"
-#include "ICVMeasurementSetWrapper.h"
+#include "device/DeviceClock.h"
+#include "device/ICVMeasurementSetWrapper.h"
 #include "TestInstrument.h"
-#include "VuD3Driver.h"
+#include "device/VuD3Driver.h"
 
 #include "TestApplication.h"
 
