@@ -11,6 +11,8 @@ inline constexpr char kLoggerName[] = "HuemaroBellunLogger.txt";
 inline constexpr char kTranslationBaseName[] = "HuemaroLite";
 // The QML module that the program registers its types in.
 inline constexpr char kQmlModule[] = "com.calvora.qml";
+// The program's name as users see it (its desktop entry's Name): its windows' title.
+inline constexpr char kDisplayName[] = "Huemaro Bellun";
 // The program's desktop entry ("<name>.desktop"), which desktops match its windows to.
 inline constexpr char kDesktopFileName[] = "com.calvora.HuemaroBellun";
 

@@ -118,7 +118,8 @@ void MeasurementModel::onStartMeasuring(Profile* profile, int displayCurrentInde
     }
     display = displayCurrentIndex;
     heldProfile.retain(profile);
-    qDebug().nospace() << "New profile set: " << profile;
+    // The profile by its file, not by its address.
+    qDebug().noquote() << QStringLiteral("New profile set: ") + profile->path();
 
     DisplayProfileUtil::setLinearLuts(display);
     patchPause->stop();
@@ -354,7 +355,7 @@ bool MeasurementModel::submitPatchesAndFetchNext()
 
 void MeasurementModel::finishProfile()
 {
-    qDebug().nospace() << "Profile*: " << heldProfile.get();
+    qDebug().noquote() << QStringLiteral("Profile*: ") + (heldProfile ? heldProfile->path() : QStringLiteral("none"));
     if (!heldProfile)
         return;
 

@@ -1,5 +1,6 @@
 #include "MonitorModelPrivate.h"
 
+#include "AppNames.h"
 #include "ApplicationPaths.h"
 #include "BeforeAfterImageProvider.h"
 #include "DeviceProfileRecordManager.h"
@@ -188,7 +189,7 @@ void MonitorModelPrivate::createViews()
         QScreen* screen = screenAt(i);
         auto* window = new QWidget;
         windowList[i] = window;
-        window->setWindowTitle(QLatin1String(SharedNames::kApplicationName));
+        window->setWindowTitle(QLatin1String(AppNames::kDisplayName));
         QPalette palette = window->palette();
         palette.setBrush(QPalette::All, QPalette::Window, QBrush(Qt::black));
         window->setPalette(palette);

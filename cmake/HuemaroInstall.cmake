@@ -6,6 +6,7 @@
 #   HUEMARO_INSTALL_PLUGINDIR     lib/huemaro/plugins/    the instrument plug-ins
 #   HUEMARO_INSTALL_QMLDIR        share/huemaro/qml/      the QML documents
 #   HUEMARO_INSTALL_SIMULATIONDIR share/huemaro/simulations/
+#   HUEMARO_INSTALL_TRAYDATADIR   share/huemaro/tray/     the tray agent's Images/ and Profiles/
 #
 # The build tree mirrors it (build/bin, build/libexec/huemaro, ...), so that one
 # rule finds everything in both: a part looks for the others at a fixed path
@@ -23,9 +24,10 @@ set(HUEMARO_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/huemaro)
 set(HUEMARO_INSTALL_PLUGINDIR ${HUEMARO_INSTALL_LIBDIR}/plugins)
 set(HUEMARO_INSTALL_QMLDIR ${CMAKE_INSTALL_DATADIR}/huemaro/qml)
 set(HUEMARO_INSTALL_SIMULATIONDIR ${CMAKE_INSTALL_DATADIR}/huemaro/simulations)
+set(HUEMARO_INSTALL_TRAYDATADIR ${CMAKE_INSTALL_DATADIR}/huemaro/tray)
 
 # Relative paths between the folders hold only when every folder lies under the prefix.
-foreach(folder BINDIR HELPERDIR LIBDIR QMLDIR SIMULATIONDIR)
+foreach(folder BINDIR HELPERDIR LIBDIR QMLDIR SIMULATIONDIR TRAYDATADIR)
   if(IS_ABSOLUTE "${HUEMARO_INSTALL_${folder}}")
     message(FATAL_ERROR "HUEMARO_INSTALL_${folder} (${HUEMARO_INSTALL_${folder}}) must be relative to the prefix: "
                         "the installed programs find their parts relative to their own location")
@@ -39,6 +41,7 @@ set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 set(HUEMARO_HELPER_DIR ${CMAKE_BINARY_DIR}/${HUEMARO_INSTALL_HELPERDIR})
 set(HUEMARO_PLUGIN_DIR ${CMAKE_BINARY_DIR}/${HUEMARO_INSTALL_PLUGINDIR})
 set(HUEMARO_QML_DIR ${CMAKE_BINARY_DIR}/${HUEMARO_INSTALL_QMLDIR})
+set(HUEMARO_TRAY_DATA_DIR ${CMAKE_BINARY_DIR}/${HUEMARO_INSTALL_TRAYDATADIR})
 
 # huemaro_relative_path(<variable> <from folder> <to folder>): both relative to the prefix.
 function(huemaro_relative_path variable from to)
@@ -51,6 +54,7 @@ function(huemaro_relative_path variable from to)
 endfunction()
 
 huemaro_relative_path(HUEMARO_PROGRAMS_TO_QML ${HUEMARO_INSTALL_BINDIR} ${HUEMARO_INSTALL_QMLDIR})
+huemaro_relative_path(HUEMARO_PROGRAMS_TO_TRAY_DATA ${HUEMARO_INSTALL_BINDIR} ${HUEMARO_INSTALL_TRAYDATADIR})
 huemaro_relative_path(HUEMARO_LIBRARY_TO_HELPERS ${HUEMARO_INSTALL_LIBDIR} ${HUEMARO_INSTALL_HELPERDIR})
 huemaro_relative_path(HUEMARO_HELPERS_TO_PLUGINS ${HUEMARO_INSTALL_HELPERDIR} ${HUEMARO_INSTALL_PLUGINDIR})
 huemaro_relative_path(HUEMARO_PROGRAMS_TO_LIBRARY ${HUEMARO_INSTALL_BINDIR} ${HUEMARO_INSTALL_LIBDIR})

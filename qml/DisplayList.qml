@@ -1,5 +1,5 @@
-// The displays of "myModel" with the calibration matrix chosen and recommended
-// for each.
+// The displays of "myModel" with the backlight (calibration matrix) chosen and
+// the one recommended for each.
 import QtQuick 2.12
 import com.calvora.qml 1.0
 
@@ -15,8 +15,8 @@ Column {
             objectName: "displayEntry"
             color: "white"
             font.pixelSize: 18
-            text: modelData.displayName + "  " + qsTr("matrix: ") + matrixName(modelData.calibrationType)
-                  + "  " + qsTr("recommended: ") + matrixName(modelData.recommendedcalibrationType)
+            text: qsTr("%1: %2 backlight (recommended: %3)").arg(modelData.displayName)
+                  .arg(matrixName(modelData.calibrationType)).arg(matrixName(modelData.recommendedcalibrationType))
         }
     }
 }

@@ -1,7 +1,7 @@
 // The built program on a desktop with two displays: one full-screen window
 // per screen, both displays listed from the engine with their records, and a
 // window close that ends the program with 0.
-#include "SharedNames.h"
+#include "AppNames.h"
 #include "TestSupport.h"
 #include "monitor_screens_test.h"
 
@@ -37,7 +37,7 @@ QList<TopWindow> programWindows(Display* display, int screen)
         char* name = nullptr;
         if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable
             && XFetchName(display, children[i], &name) && name) {
-            if (QByteArray(name) == SharedNames::kApplicationName)
+            if (QByteArray(name) == AppNames::kDisplayName)
                 found.append({children[i], QSize(attributes.width, attributes.height)});
             XFree(name);
         }

@@ -112,7 +112,7 @@ TEST_F(MonitorViewsTest, EachScreenGetsAWindowWithItsOwnViewAtTheScreensRectangl
     for (int i = 0; i < 2; ++i) {
         QWidget* window = state()->windows()[i];
         QQuickWidget* view = state()->views()[i];
-        EXPECT_EQ(window->windowTitle(), QStringLiteral("HuemaroBellun"));
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Huemaro Bellun")); // as the desktop entry names it
         EXPECT_EQ(window->windowHandle()->screen(), screens[i]);
         EXPECT_EQ(window->geometry(), screens[i]->geometry());
         EXPECT_TRUE(window->isVisible());
@@ -138,8 +138,8 @@ TEST_F(MonitorViewsTest, EveryViewListsBothDisplaysWithTheirRecommendedMatrix)
     EXPECT_EQ(second->recommendedCalibrationType(), EnumWrapper::WHITE_LED);
     EXPECT_EQ(second->calibrationType(), EnumWrapper::WHITE_LED);
 
-    const QStringList expected{QStringLiteral("Luveno L24  matrix: white LED  recommended: CCFL"),
-                               QStringLiteral("DISPLAY1  matrix: white LED  recommended: white LED")};
+    const QStringList expected{QStringLiteral("Luveno L24: white LED backlight (recommended: CCFL)"),
+                               QStringLiteral("DISPLAY1: white LED backlight (recommended: white LED)")};
     for (QQuickWidget* view : state()->views())
         EXPECT_EQ(displayEntries(view), expected) << document(view).toStdString();
 
@@ -263,7 +263,10 @@ TEST_F(MonitorViewsTest, TheMainViewShowsTheBeforeAfterImage)
         MonitorShippedDisplays::savedProfile(QStringLiteral("Luveno L24"), QStringLiteral("Luveno L24_D65.icm"));
     QQuickItem* root = state()->views()[state()->currentIndex()]->rootObject();
     QObject* beforeAfter = root->findChild<QObject*>(QStringLiteral("beforeAfterModel"));
-    QObject* image = root->findChild<QObject*>(QStringLiteral("beforeAfterImage"));
+    QList<QQuickItem*> images;
+    collect(root, QStringLiteral("beforeImage"), images);
+    ASSERT_EQ(images.size(), 1);
+    QObject* image = images.front();
     ASSERT_TRUE(beforeAfter && image);
     QMetaObject::invokeMethod(beforeAfter, "convertImageWithProfile", Q_ARG(QString, profile), Q_ARG(bool, true));
     const int ready = 1; // Image.Ready

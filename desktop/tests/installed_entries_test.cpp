@@ -40,24 +40,27 @@ std::string shellQuoted(const fs::path& path)
     return "'" + path.string() + "'";
 }
 
+// Where the XDG autostart lookup finds entries with the default
+// $XDG_CONFIG_DIRS (/etc/xdg), whatever the prefix.
+const fs::path kAutostartFolder = "/etc/xdg/autostart";
+
 struct Entry {
-    fs::path file;    // relative to the prefix
+    fs::path file;    // as installed
     fs::path program; // what its Exec starts, relative to the prefix
 };
 
 const Entry kEntries[] = {
-    {fs::path(HUEMARO_INSTALL_APPLICATIONSDIR) / HUEMARO_APP_ID ".desktop",
+    {kPrefix / HUEMARO_INSTALL_APPLICATIONSDIR / HUEMARO_APP_ID ".desktop",
      fs::path(HUEMARO_INSTALL_BINDIR) / "Huemaro Bellun"},
-    {fs::path(HUEMARO_INSTALL_APPLICATIONSDIR) / HUEMARO_TRAY_ID ".desktop",
+    {kPrefix / HUEMARO_INSTALL_APPLICATIONSDIR / HUEMARO_TRAY_ID ".desktop",
      fs::path(HUEMARO_INSTALL_BINDIR) / "Huemaro Bellun Tray"},
-    {fs::path(HUEMARO_INSTALL_AUTOSTARTDIR) / HUEMARO_TRAY_ID ".desktop",
-     fs::path(HUEMARO_INSTALL_BINDIR) / "Huemaro Bellun Tray"},
+    {kAutostartFolder / HUEMARO_TRAY_ID ".desktop", fs::path(HUEMARO_INSTALL_BINDIR) / "Huemaro Bellun Tray"},
 };
 
 TEST(InstalledEntries, DesktopEntriesValidateAndStartTheInstalledPrograms)
 {
     for (const Entry& entry : kEntries) {
-        const fs::path file = kStaged / entry.file;
+        const fs::path file = kRoot / entry.file.relative_path();
         ASSERT_TRUE(fs::is_regular_file(file)) << file << ": the test install_destdir stages the install there";
         const auto check = test_support::runCommand("desktop-file-validate " + shellQuoted(file) + " 2>&1");
         EXPECT_EQ(check.exitCode, 0) << file << "\n" << check.output;
@@ -66,6 +69,46 @@ TEST(InstalledEntries, DesktopEntriesValidateAndStartTheInstalledPrograms)
         EXPECT_EQ(value(text, "Icon"), HUEMARO_APP_ID) << file;
     }
     EXPECT_TRUE(fs::is_regular_file(kStaged / kEntries[0].program)) << "the calibration program is not installed";
+}
+
+// The stages of both usual prefixes (the tests install_destdir and install_destdir_local).
+struct Stage {
+    fs::path root;
+    fs::path prefix;
+};
+const Stage kStages[] = {{kRoot, kPrefix}, {HUEMARO_STAGED_LOCAL_ROOT, HUEMARO_STAGED_LOCAL_PREFIX}};
+
+TEST(InstalledEntries, TheAutostartLookupFindsTheTrayAgentForBothUsualPrefixes)
+{
+    for (const Stage& stage : kStages) {
+        const fs::path entry = stage.root / kAutostartFolder.relative_path() / HUEMARO_TRAY_ID ".desktop";
+        ASSERT_TRUE(fs::is_regular_file(entry)) << entry;
+        const fs::path program = stage.prefix / HUEMARO_INSTALL_BINDIR / "Huemaro Bellun Tray";
+        EXPECT_EQ(value(readText(entry), "Exec"), "\"" + program.string() + "\"") << entry;
+        EXPECT_TRUE(fs::is_regular_file(stage.root / program.relative_path())) << program;
+        // Nothing left where no session looks.
+        EXPECT_FALSE(fs::exists(stage.root / stage.prefix.relative_path() / "etc")) << stage.prefix;
+    }
+}
+
+// bin/ holds programs only (packaging checks refuse data files there): each
+// entry an executable file that is a program or a script.
+TEST(InstalledEntries, BinHoldsOnlyPrograms)
+{
+    for (const Stage& stage : kStages) {
+        const fs::path bin = stage.root / stage.prefix.relative_path() / HUEMARO_INSTALL_BINDIR;
+        ASSERT_TRUE(fs::is_directory(bin)) << bin;
+        for (const fs::directory_entry& entry : fs::directory_iterator(bin)) {
+            SCOPED_TRACE(entry.path().string());
+            ASSERT_TRUE(entry.is_regular_file()) << "a folder or link in bin/";
+            EXPECT_NE(entry.status().permissions() & fs::perms::owner_exec, fs::perms::none);
+            const std::string start = readText(entry.path()).substr(0, 4);
+            EXPECT_TRUE(start
+                            == "\x7f"
+                               "ELF"
+                        || start.rfind("#!", 0) == 0);
+        }
+    }
 }
 
 // The windows name their entry through QGuiApplication::setDesktopFileName.

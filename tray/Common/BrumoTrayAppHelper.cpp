@@ -196,6 +196,39 @@ bool BrumoTrayAppHelper::reloadCalibrationCurves()
     return allLoaded;
 }
 
+int BrumoTrayAppHelper::loadCalibrationCurvesAtLogin()
+{
+    CVDisplayInfoRef* displays = nullptr;
+    int count = 0;
+    if (!displayList(displays, count))
+        return 0;
+    int loaded = 0;
+    for (int i = 0; i < count; ++i) {
+        int error = 0;
+        const int displayNumber = CVDisplayInfoGetDisplayId(displays[i], &error);
+        if (error != 0)
+            continue;
+        // A display without a profile keeps its curves, quietly: that is a fresh desktop.
+        const EngineText engineText(CVGetActiveDisplayProfile(displayNumber, &error));
+        const QString path = error == 0 && engineText ? qStringFromUniString(engineText.get()) : QString();
+        if (path.isEmpty())
+            continue;
+        if (CVColourDaemonHasActiveDisplayProfile(displayNumber, &error) == 1) {
+            trayLog->writeLine(QStringLiteral("The colour daemon loads the profile %1 of display %2 at login.")
+                                   .arg(path)
+                                   .arg(displayNumber));
+            continue;
+        }
+        if (loadCurvesFromProfile(path, displayNumber)) {
+            trayLog->writeLine(
+                QStringLiteral("Loaded the calibration of display %1 from %2.").arg(displayNumber).arg(path));
+            ++loaded;
+        }
+    }
+    CVDisplayInfoListRelease(displays, count);
+    return loaded;
+}
+
 bool BrumoTrayAppHelper::loadCurvesFromProfile(const QString& profilePath, int displayNumber)
 {
     std::vector<std::uint16_t> words(nxoVideoLutWordCount);

@@ -68,6 +68,11 @@ public:
     // when every display loaded (false for no displays). A display that fails
     // keeps its curves, and the others are still loaded.
     bool reloadCalibrationCurves();
+    // At the session's start: loads the curves of every display with an
+    // active profile that the desktop's colour daemon does not hold as the
+    // display's default (where it does, the desktop's colour session loads
+    // them). Answers how many displays were loaded.
+    int loadCalibrationCurvesAtLogin();
     // Loads the profile's 'vcgt' curves into the display's card; true when
     // the card took them. Failures are logged and leave the card alone.
     bool loadCurvesFromProfile(const QString& profilePath, int displayNumber);

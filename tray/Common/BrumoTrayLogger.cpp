@@ -1,7 +1,9 @@
 #include "Common/BrumoTrayLogger.h"
 
 #include "Common/AppDataFolders.h"
+#include "LogLine.h"
 
+#include <QDateTime>
 #include <QMutexLocker>
 
 inline namespace HuemaroTray {
@@ -14,7 +16,7 @@ BrumoTrayLogger::BrumoTrayLogger(const QString& fileName)
 
 void BrumoTrayLogger::error(const QString& position, const QString& message)
 {
-    writeLine(QStringLiteral("%1 : %2").arg(message, position));
+    write(LogLine::Level::Error, QStringLiteral("%1 : %2").arg(message, LogLine::sourceFileName(position)));
 }
 
 void BrumoTrayLogger::info(const QString& text)
@@ -24,10 +26,15 @@ void BrumoTrayLogger::info(const QString& text)
 
 void BrumoTrayLogger::writeLine(const QString& text)
 {
+    write(LogLine::Level::Info, text);
+}
+
+void BrumoTrayLogger::write(LogLine::Level level, const QString& text)
+{
     QMutexLocker locker(&lock);
     if (!file.isOpen())
         return;
-    file.write(text.toUtf8() + '\n');
+    file.write(LogLine::format(LogLine::trayTime(QDateTime::currentDateTime()), level, text).toUtf8());
     file.flush();
 }
 

@@ -1,9 +1,10 @@
 // The tray log that start-up makes and hands to the tray application object
-// and the application helper: lines without time or level, in
+// and the application helper: lines in the tray's format (LogLine.h), in
 // "<data home>//Calvora//Tray//Logger//". Whole lines are written under a
 // lock, since the profile-rebuilding worker writes here beside the GUI thread.
 #pragma once
 
+#include "LogLine.h"
 #include "LogSink.h"
 
 #include <QFile>
@@ -18,7 +19,7 @@ public:
     // (in the current folder) when that folder cannot be made. Emptied here.
     explicit BrumoTrayLogger(const QString& fileName);
 
-    // message " : " position.
+    // An error line: message " : " the file-name part of the position ("path:line").
     void error(const QString& position, const QString& message) override;
     void writeLine(const QString& text);
     // The text as it is, like writeLine.
@@ -27,6 +28,8 @@ public:
     QString filePath() const { return file.fileName(); }
 
 private:
+    void write(LogLine::Level level, const QString& text);
+
     QMutex lock;
     QFile file;
 };

@@ -1,6 +1,7 @@
 #include "Source/BrumoNotification.h"
 
-#include <QCoreApplication>
+#include "Common/TrayDataFolders.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -18,11 +19,6 @@ constexpr int kWidth = 325;
 constexpr int kHeight = 130;
 constexpr int kCloseButtonSize = 28;
 
-QString imagesFolder()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Images");
-}
-
 } // namespace
 
 BrumoNotification::BrumoNotification()
@@ -36,7 +32,7 @@ void BrumoNotification::setUpContents()
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* closeButton = new QPushButton;
     closeButton->setFixedSize(kCloseButtonSize, kCloseButtonSize);
-    closeButton->setIcon(QIcon(imagesFolder() + QStringLiteral("/CloseButton.png")));
+    closeButton->setIcon(QIcon(TrayDataFolders::images() + QStringLiteral("/CloseButton.png")));
     titleLabel = new QLabel;
     titleLabel->setWordWrap(true);
     textLabel = new QLabel;

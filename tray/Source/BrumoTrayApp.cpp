@@ -11,6 +11,7 @@
 #include "LogLine.h"
 #include "Source/PowerBroadcast.h"
 #include "Source/ProductChoice.h"
+#include "Common/TrayDataFolders.h"
 #include "Common/Utilities.h"
 
 #include <QApplication>
@@ -103,6 +104,8 @@ void BrumoTrayApp::init()
     determineProduct();
     // Before the icon shows, so that no resume after it is missed.
     watchPowerEvents();
+    // The session's start is where a calibration lost with the last session comes back.
+    appHelper->loadCalibrationCurvesAtLogin();
     startAmbientSource();
     ambientSampleCount = readAmbientSampleCount();
     loadTrayIcons();
@@ -176,7 +179,7 @@ int BrumoTrayApp::readAmbientSampleCount() const
 
 void BrumoTrayApp::loadTrayIcons()
 {
-    const QString images = QCoreApplication::applicationDirPath() + QStringLiteral("/Images");
+    const QString images = TrayDataFolders::images();
     for (const QString& file : ProductChoice::trayIconFiles(product))
         trayIcons.append(QIcon(images + file));
 }

@@ -2,8 +2,8 @@
 // notification-area icon with its menu, the timers of the display checks,
 // the preference models and views, the pop-up notification and the worker
 // thread. It chooses its product variant from the program's own file name;
-// the product layer derives from it. After a resume from sleep it loads
-// every display's calibration curves again.
+// the product layer derives from it. At its start (the session's) and after
+// a resume from sleep it loads every display's calibration curves again.
 #pragma once
 
 #include "LogindSleepWatcher.h"

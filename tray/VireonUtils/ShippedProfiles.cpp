@@ -1,6 +1,6 @@
 #include "VireonUtils/ShippedProfiles.h"
 
-#include <QCoreApplication>
+#include "Common/TrayDataFolders.h"
 
 inline namespace HuemaroTray {
 
@@ -8,7 +8,7 @@ namespace {
 
 QString shipped(const char* name)
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Profiles/") + QLatin1String(name);
+    return TrayDataFolders::profiles() + QLatin1Char('/') + QLatin1String(name);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// The profiles that ship beside the tray program, in its folder's
-// "Profiles" folder. The build makes them (tray/Profiles).
+// The profiles that ship with the tray program, in its data's "Profiles"
+// folder (TrayDataFolders). The build makes them (tray/Profiles).
 #pragma once
 
 #include <QString>

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -34,12 +35,16 @@ protected:
         ASSERT_TRUE(setCard(knownCurves()));
     }
 
+    // The log's lines without their time and level.
     QStringList logLines() const
     {
         QFile file(log->filePath());
         if (!file.open(QIODevice::ReadOnly))
             return {};
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (QString& line : lines)
+            line.remove(QRegularExpression(QStringLiteral("^\\[[^\\]]*\\]  (INFO|ERROR)  ")));
+        return lines;
     }
 
     static QString colorDirectory()

@@ -36,8 +36,9 @@ TEST(Autostart, TheInstalledEntryStartsTheInstalledTrayAgent)
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
 
-    const QString entry = QStringLiteral(HUEMARO_STAGED_ROOT HUEMARO_STAGED_PREFIX
-                                         "/" HUEMARO_INSTALL_AUTOSTARTDIR "/com.calvora.HuemaroBellunTray.desktop");
+    // Where the XDG autostart lookup finds it ($XDG_CONFIG_DIRS, by default /etc/xdg).
+    const QString entry =
+        QStringLiteral(HUEMARO_STAGED_ROOT "/etc/xdg/autostart/com.calvora.HuemaroBellunTray.desktop");
     const QString program = stagedProgram(entry);
     ASSERT_FALSE(program.isEmpty()) << "no Exec line in " << entry.toStdString();
     ASSERT_TRUE(program.startsWith(QStringLiteral(HUEMARO_STAGED_ROOT "/"))) << program.toStdString();

@@ -162,8 +162,16 @@ TEST_F(TrayLoggers, TrayLogLinesAndTwoThreads)
         EXPECT_EQ(log.filePath(), path);
         log.error(QStringLiteral("/src/tray/ApplicationHelper.cpp:604"), QStringLiteral("no profile"));
         log.writeLine(QStringLiteral("plain"));
-        EXPECT_EQ(linesOf(path), (QStringList{QStringLiteral("no profile : /src/tray/ApplicationHelper.cpp:604"),
-                                              QStringLiteral("plain")}));
+        // The tray's time and the level; the source file without the build machine's folders.
+        const QStringList lines = linesOf(path);
+        ASSERT_EQ(lines.size(), 2);
+        const QString time = QStringLiteral(R"(^\[\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3}\])");
+        EXPECT_TRUE(QRegularExpression(time + QStringLiteral("  ERROR  no profile : ApplicationHelper.cpp:604$"))
+                        .match(lines[0])
+                        .hasMatch())
+            << lines[0].toStdString();
+        EXPECT_TRUE(QRegularExpression(time + QStringLiteral("  INFO  plain$")).match(lines[1]).hasMatch())
+            << lines[1].toStdString();
     }
     // A new run empties it.
     BrumoTrayLogger log{QLatin1String(kBrumoTrayLoggerFileName)};
@@ -176,8 +184,10 @@ TEST_F(TrayLoggers, TrayLogLinesAndTwoThreads)
                 log.error(QStringLiteral("where"), QStringLiteral("t%1 %2").arg(thread).arg(kPayload));
         },
         kLinesPerThread);
-    expectWholeLines(linesOf(path), QRegularExpression(QStringLiteral(R"(^t(?<thread>[01]) x{200}( : where)?$)")),
-                     kLinesPerThread);
+    expectWholeLines(
+        linesOf(path),
+        QRegularExpression(QStringLiteral(R"(^\[[^\]]+\]  (INFO|ERROR)  t(?<thread>[01]) x{200}( : where)?$)")),
+        kLinesPerThread);
 }
 
 // The folders' fallbacks: with a data home whose maker folder cannot be made,
@@ -203,7 +213,9 @@ TEST_F(TrayLoggers, UnmakeableFoldersFallBack)
         BrumoTrayLogger log(QStringLiteral("FallbackTray.txt"));
         EXPECT_EQ(log.filePath(), QStringLiteral("FallbackTray.txt"));
         log.writeLine(QStringLiteral("kept"));
-        EXPECT_EQ(linesOf(current.path() + QStringLiteral("/FallbackTray.txt")), QStringList{QStringLiteral("kept")});
+        const QStringList lines = linesOf(current.path() + QStringLiteral("/FallbackTray.txt"));
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral("]  INFO  kept"))) << lines[0].toStdString();
     }
     MeasurementLogger* measurement = MeasurementLogger::getLogger(QStringLiteral("FallbackMeasure.txt"));
     measurement->writeLine(QStringLiteral("kept"));

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -297,6 +298,37 @@ TEST_F(TrayObject, ThePreferencesDialogSetsTheReminderOfEveryDisplayAndCancelRes
     EXPECT_FALSE(box->isEnabled());
     view->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
     EXPECT_EQ(QSettings().value(QLatin1String(ProfileRecord::kReminder)).toInt(), -1);
+}
+
+// Pictures of the menu and the preferences as a user meets them after a first
+// run with the defaults (a week's reminder stored), into build/screenshots
+// (doc/screenshots keeps copies), with the texts they show.
+TEST_F(TrayObject, ScreenshotsOfTheMenuAndThePreferencesWithTheirTexts)
+{
+    QSettings().setValue(QLatin1String(ProfileRecord::kReminder), 7);
+    writeDisplayRecord(QStringLiteral("Luveno L24"), true, daysAgo(3));
+    HMBellunTrayApp* app = start();
+    app->onInitialCheck();
+    const QString shots = QStringLiteral(HUEMARO_BINARY_DIR "/screenshots");
+    QDir().mkpath(shots);
+
+    QMenu* menu = app->trayMenu();
+    menu->popup(QPoint(200, 200));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    EXPECT_EQ(visibleEntries(menu),
+              QStringList({"Profile Reminder", "Launch Huemaro Bellun...", "Preferences...", "Contact &Calvora...",
+                           "Hide message windows", BrumoTrayApp::ownProgramName() + " 1.0.0", "&Exit"}));
+    EXPECT_TRUE(menu->grab().save(shots + QStringLiteral("/tray-menu.png")));
+    menu->hide();
+
+    app->launchPreferences();
+    BrumoPreferencesView* view = app->preferenceViews().first();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    // The period stored is the one shown.
+    EXPECT_EQ(view->findChild<QComboBox*>(QStringLiteral("cbProfileReminder"))->currentText(), QStringLiteral("week"));
+    EXPECT_TRUE(view->findChild<QAbstractButton*>(QStringLiteral("profileSaveReminderChkBox"))->isChecked());
+    EXPECT_TRUE(view->grab().save(shots + QStringLiteral("/tray-preferences.png")));
+    view->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
 }
 
 TEST_F(TrayObject, ThePopUpShowsBlackTextAndReportsAClickOutsideItsCloseButton)

@@ -1,12 +1,16 @@
 // "Huemaro Bellun Tray" as built, started as a real process under its own
 // Xvfb with a tray host (trayer), its own XDG folders and a private system
 // bus: start-up and the single instance, the first display check with its
-// balloon, the click that starts the calibration program, the reload of the
-// curves after a resume, and the starts that must fail.
+// balloon, the click that starts the calibration program, the load of the
+// curves at the session's start and their reload after a resume, and the
+// starts that must fail.
 #include "CardCurves.h"
 #include "LogindNames.h"
+#include "mock_colord.h"
 #include "ProfileRecordLayout.h"
 #include "ProgramHomeTest.h"
+#include "Common/TrayDataFolders.h"
+#include "huemaro/InstallLayout.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -15,6 +19,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -119,10 +124,13 @@ protected:
     {
         const QString copy = path("bin/Huemaro Bellun Tray");
         EXPECT_TRUE(QFile::copy(kProgram, copy));
-        QDir(path("bin")).mkpath(QStringLiteral("Images"));
-        const QDir images(QStringLiteral(HUEMARO_BINARY_DIR "/bin/Images"));
+        // Its images where an install puts them, relative to the copy.
+        const QString copiedImages =
+            QDir::cleanPath(path("bin/") + QLatin1String(huemaro::layout::kProgramsToTrayData) + "/Images");
+        QDir().mkpath(copiedImages);
+        const QDir images(TrayDataFolders::images());
         for (const QString& image : images.entryList(QDir::Files))
-            EXPECT_TRUE(QFile::copy(images.filePath(image), path("bin/Images/") + image));
+            EXPECT_TRUE(QFile::copy(images.filePath(image), copiedImages + "/" + image));
         QFile calibration(path("bin/Huemaro Bellun"));
         EXPECT_TRUE(calibration.open(QIODevice::WriteOnly));
         // Written aside and renamed, so the test never reads a half-written note.
@@ -131,6 +139,27 @@ protected:
         calibration.close();
         calibration.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return copy;
+    }
+
+    // The calibration program's profiling run, with the same folders and
+    // simulation (taken into this process too, for the card); its profile.
+    QString profileOfARun()
+    {
+        environment.insert(QStringLiteral("HUEMARO_SIMULATION"),
+                           QStringLiteral(HUEMARO_SOURCE_DIR "/platform/sim/simulations/default.json"));
+        // The simulated card lives in the runtime folder, which the engine in
+        // this process keeps from its first use: one for every such test.
+        static QTemporaryDir runtime;
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        QProcess peer;
+        peer.setProcessEnvironment(environment);
+        peer.start(QStringLiteral(TRAY_PROFILING_PEER), QStringList());
+        EXPECT_TRUE(peer.waitForFinished(-1));
+        EXPECT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().constData();
+        for (const QString& name : environment.keys())
+            qputenv(name.toUtf8(), environment.value(name).toUtf8());
+        return QString::fromUtf8(peer.readAllStandardOutput()).trimmed();
     }
 
     std::unique_ptr<QProcess> trayHost;
@@ -252,17 +281,7 @@ TEST_F(TrayProgram, ACurrentProfileGetsNoBalloon)
 
 TEST_F(TrayProgram, AfterAResumeTheActiveProfilesCurvesAreBackInTheCard)
 {
-    // The calibration program's profiling run, with the same folders and simulation.
-    environment.insert(QStringLiteral("HUEMARO_SIMULATION"),
-                       QStringLiteral(HUEMARO_SOURCE_DIR "/platform/sim/simulations/default.json"));
-    QProcess peer;
-    peer.setProcessEnvironment(environment);
-    peer.start(QStringLiteral(TRAY_PROFILING_PEER), QStringList());
-    ASSERT_TRUE(peer.waitForFinished(-1));
-    ASSERT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().constData();
-    const QString profile = QString::fromUtf8(peer.readAllStandardOutput()).trimmed();
-    for (const QString& name : environment.keys())
-        qputenv(name.toUtf8(), environment.value(name).toUtf8());
+    const QString profile = profileOfARun();
     const QVector<quint16> curves = profileCurves(profile);
     ASSERT_EQ(curves.size(), 768u);
     ASSERT_NE(curves, knownCurves());
@@ -289,6 +308,35 @@ TEST_F(TrayProgram, AfterAResumeTheActiveProfilesCurvesAreBackInTheCard)
     EXPECT_EQ(tray->state(), QProcess::Running);
     bus.unregisterService(QLatin1String(Logind::kService));
 }
+
+// A new session: the card as the X server starts it (or as the last session
+// left it), then the tray agent started from its autostart entry.
+class TrayProgramAtLogin : public TrayProgram, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TrayProgramAtLogin, LoadsTheActiveProfilesCurvesUnlessTheColourDaemonHoldsTheProfile)
+{
+    const bool colourDaemonHoldsIt = GetParam();
+    test::MockColord colord;
+    if (colourDaemonHoldsIt) {
+        ASSERT_NO_FATAL_FAILURE(colord.start(path("colord.json").toStdString()));
+    }
+    const QString profile = profileOfARun();
+    const QVector<quint16> curves = profileCurves(profile);
+    ASSERT_EQ(curves.size(), 768u);
+    ASSERT_TRUE(setCard(knownCurves()));
+
+    startTrayHost();
+    startAndWaitForIcon();
+    if (colourDaemonHoldsIt) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return log().contains("The colour daemon loads the profile"); }, kWaitMs))
+            << log().constData();
+        EXPECT_EQ(cardCurves(), knownCurves());
+    } else {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cardCurves() == curves; }, kWaitMs)) << log().constData();
+        EXPECT_TRUE(log().contains("Loaded the calibration of display 0 from " + profile.toUtf8()));
+    }
+}
+INSTANTIATE_TEST_SUITE_P(ColourDaemon, TrayProgramAtLogin, ::testing::Values(false, true));
 
 TEST_F(TrayProgram, WithoutATrayHostItSaysSoAndEndsWithOne)
 {

@@ -7,6 +7,7 @@
 #include "SkinFixtures.h"
 #include "Source/Tessaro/TessaroSkinFile.h"
 #include "Source/Tessaro/TessaroStyle.h"
+#include "Common/TrayDataFolders.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -370,7 +371,7 @@ TEST_F(SkinnedStyle, EachProductGetsItsStyle)
     installProductStyle(8);
     auto* skinned = qobject_cast<TessaroStyle*>(QApplication::style());
     ASSERT_NE(skinned, nullptr);
-    EXPECT_EQ(skinned->imagesFolder(), QCoreApplication::applicationDirPath() + QStringLiteral("/Images/"));
+    EXPECT_EQ(skinned->imagesFolder(), TrayDataFolders::images() + QStringLiteral("/"));
     installProductStyle(11);
     EXPECT_EQ(QApplication::style(), skinned);
     EXPECT_TRUE(qApp->styleSheet().isEmpty());

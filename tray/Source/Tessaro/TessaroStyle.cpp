@@ -2,6 +2,7 @@
 
 #include "LogLine.h"
 #include "Common/Logger.h"
+#include "Common/TrayDataFolders.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -75,8 +76,7 @@ QStyle* plastiqueOrFusion()
 
 TessaroStyle::TessaroStyle(const QString& imagesFolder)
     : QProxyStyle(plastiqueOrFusion())
-    , images(imagesFolder.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/Images/")
-                                    : imagesFolder)
+    , images(imagesFolder.isEmpty() ? TrayDataFolders::images() + QLatin1Char('/') : imagesFolder)
 {
     loadPieces();
     readSkinFile();

@@ -97,8 +97,8 @@ public:
     static constexpr int kGlowIntervalMs = 50;
     static constexpr double kGlowStep = 0.157075;
 
-    // The images folder is the program's "Images" folder unless given
-    // (with a trailing "/").
+    // The images folder is the tray's images folder (TrayDataFolders) unless
+    // given (with a trailing "/").
     explicit TessaroStyle(const QString& imagesFolder = QString());
     ~TessaroStyle() override;
 

@@ -22,6 +22,11 @@ CVUniStringRef CVDisplayProfileGetPathByIndex(int displayIndex, int* error);
 /* The display's profile opened (release with CVProfileRelease). */
 CVProfileRef CVDisplayProfileGetFromIndex(int displayIndex, int* error);
 
+/* 1 when the desktop's colour daemon holds the display's active profile as the
+ * display's default, so that the desktop's colour session loads its curves; 0
+ * when it does not, when no daemon answers and for a display without a profile. */
+int CVColourDaemonHasActiveDisplayProfile(int displayIndex, int* error);
+
 /* The colour directory with a trailing "/": $XDG_DATA_HOME/icc/, by default ~/.local/share/icc/. */
 CVUniStringRef CVCopyColorDirectory(int* error);
 

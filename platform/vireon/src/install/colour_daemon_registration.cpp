@@ -56,6 +56,29 @@ std::vector<std::pair<std::string, std::string>> colourDaemonMetadata(const Disp
     return entries;
 }
 
+namespace {
+
+// The display's device: the desktop's own (named by its output), else ours by id.
+ColourDaemon::Answer findDisplayDevice(ColourDaemon& daemon, const DisplayDescription& display, std::string& device)
+{
+    const ColourDaemon::Answer answer = daemon.findDeviceByProperty("XRANDR_name", display.outputName, device);
+    return answer == ColourDaemon::Answer::NotFound ? daemon.findDeviceById(colourDaemonDeviceId(display), device)
+                                                    : answer;
+}
+
+} // namespace
+
+bool colourDaemonHasDefault(ColourDaemon& daemon, const DisplayDescription& display, const std::string& profilePath)
+{
+    using Answer = ColourDaemon::Answer;
+    std::string device;
+    std::string profile;
+    std::vector<std::string> profiles;
+    return findDisplayDevice(daemon, display, device) == Answer::Ok
+           && daemon.findProfileByFilename(profilePath, profile) == Answer::Ok
+           && daemon.deviceProfiles(device, profiles) == Answer::Ok && !profiles.empty() && profiles.front() == profile;
+}
+
 bool registerWithColourDaemon(ColourDaemon& daemon, const DisplayDescription& display, const std::string& profilePath,
                               const std::string& profileBytes, std::string& message)
 {
@@ -63,11 +86,9 @@ bool registerWithColourDaemon(ColourDaemon& daemon, const DisplayDescription& di
     Undo undo;
     const std::string deviceId = colourDaemonDeviceId(display);
 
-    // The display's device: the desktop's own (named by its output), ours by id, or a new one.
+    // The display's device: found, or a new one.
     std::string device;
-    Answer answer = daemon.findDeviceByProperty("XRANDR_name", display.outputName, device);
-    if (answer == Answer::NotFound)
-        answer = daemon.findDeviceById(deviceId, device);
+    Answer answer = findDisplayDevice(daemon, display, device);
     if (answer == Answer::NotFound) {
         ColourDaemon::Properties properties{{"Kind", "display"},
                                             {"Mode", "physical"},

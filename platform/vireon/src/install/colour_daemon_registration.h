@@ -29,4 +29,9 @@ std::vector<std::pair<std::string, std::string>> colourDaemonMetadata(const Disp
 bool registerWithColourDaemon(ColourDaemon& daemon, const DisplayDescription& display, const std::string& profilePath,
                               const std::string& profileBytes, std::string& message);
 
+// Whether the daemon holds the installed profile at `profilePath` as the
+// display's default (the desktop's colour session then loads its curves);
+// false also when the daemon cannot say.
+bool colourDaemonHasDefault(ColourDaemon& daemon, const DisplayDescription& display, const std::string& profilePath);
+
 } // namespace vireon

@@ -74,17 +74,26 @@ std::string installedBytes(const char* call, const CVProfile& profile, const vir
     return profile.bytes;
 }
 
+// The desktop's colour daemon for the display, null where none answers (with
+// the reason). A simulated display meets only a daemon on a system bus named
+// for the process (a test's private one), never the machine's own: null
+// without a reason.
+std::unique_ptr<vireon::ColourDaemon> colourDaemonFor(bool simulated, std::string& message)
+{
+    if (simulated && !std::getenv("DBUS_SYSTEM_BUS_ADDRESS"))
+        return nullptr;
+    return vireon::connectColourDaemon(message);
+}
+
 // The desktop's colour daemon, where one answers, makes the profile the
 // display's default too; without it our association stays the one truth.
 void tellColourDaemon(const char* call, bool simulated, const vireon::DisplayDescription& display,
                       const std::string& target, const std::string& bytes)
 {
-    // A simulated display is registered only on a system bus named for the
-    // process (a test's private one), never with the machine's own daemon.
-    if (simulated && !std::getenv("DBUS_SYSTEM_BUS_ADDRESS"))
-        return;
     std::string message;
-    auto daemon = vireon::connectColourDaemon(message);
+    auto daemon = colourDaemonFor(simulated, message);
+    if (!daemon && message.empty())
+        return;
     if (!daemon || !vireon::registerWithColourDaemon(*daemon, display, target, bytes, message))
         vireon::logLine(call, message + " (the profile is installed and active without the colour daemon)");
 }
@@ -230,6 +239,28 @@ CVProfileRef CVDisplayProfileGetFromIndex(int displayIndex, int* error)
     CVProfileRef profile = CVProfileFromPathCreate(enginePath, error);
     CVUniStringRelease(enginePath);
     return profile;
+}
+
+int CVColourDaemonHasActiveDisplayProfile(int displayIndex, int* error)
+{
+    static const char* call = "CVColourDaemonHasActiveDisplayProfile";
+    std::string path;
+    int code = activeProfile(call, displayIndex, path);
+    setError(error, code);
+    if (code != CV_NO_ERROR || path.empty())
+        return 0;
+    auto backend = vireon::openBackendFor(call, &code);
+    if (!backend) {
+        setError(error, code);
+        return 0;
+    }
+    std::string message;
+    auto daemon = colourDaemonFor(backend->simulated(), message);
+    return daemon
+                   && vireon::colourDaemonHasDefault(*daemon, backend->displays()[static_cast<size_t>(displayIndex)],
+                                                     path)
+               ? 1
+               : 0;
 }
 
 CVUniStringRef CVCopyColorDirectory(int* error)
