@@ -6,7 +6,8 @@
 #include "DeviceModelFactory.h"
 #include "MonitorModelPrivate.h"
 #include "QmlTypeRegistration.h"
-#include "QtMessageLog.h"
+#include "Logger.h"
+#include "QtMessageRoute.h"
 #include "SharedNames.h"
 #include "TestSupport.h"
 
@@ -122,7 +123,7 @@ protected:
         TestSupport::application<QApplication>();
         QCoreApplication::setOrganizationName(QLatin1String(SharedNames::kOrganizationName));
         QCoreApplication::setApplicationName(QLatin1String(SharedNames::kApplicationName));
-        installQtMessageLog();
+        static const QtMessageRoute qtMessages(appLog());
         DeviceModelFactory::instance();
         registerQmlTypes();
         DeviceModelFactory::instance()->setDevice("HuemaroDisplayLite");
