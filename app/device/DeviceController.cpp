@@ -399,7 +399,8 @@ void DeviceController::didReceiveCommandResponse(const CommandResponse& response
     // A reading nobody waits for, that no button started, is the late answer to
     // a command given up: handed on, it would pass for the reading of whatever
     // is measured next.
-    if (!awaitingResponse && commandName == kCVDeviceCommandMeasure && !fromButton(command)) {
+    if (!awaitingResponse && commandName == kCVDeviceCommandMeasure && !fromButton(command)
+        && !answersMeasureRowByRow()) {
         CVLogInfo("DeviceController %s: a Measure answer that no command waits for is ignored\n", identifier.c_str());
         return;
     }

@@ -93,6 +93,8 @@ protected:
     bool deviceUsable() const;
     // The command came from the instrument's button.
     static bool fromButton(const Command& command);
+    // A chart scan answers its one Measure with one response per row.
+    virtual bool answersMeasureRowByRow() const { return false; }
     // Calls visit on every listener of a copy of the list, so that a listener
     // may add listeners meanwhile.
     template <typename Visit>

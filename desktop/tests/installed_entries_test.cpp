@@ -92,7 +92,8 @@ TEST(InstalledEntries, TheAutostartLookupFindsTheTrayAgentForBothUsualPrefixes)
 }
 
 // bin/ holds programs only (packaging checks refuse data files there): each
-// entry an executable file that is a program or a script.
+// entry an executable file that is a program or a script, besides the empty
+// "Translations" folder that the programs work in.
 TEST(InstalledEntries, BinHoldsOnlyPrograms)
 {
     for (const Stage& stage : kStages) {
@@ -100,6 +101,10 @@ TEST(InstalledEntries, BinHoldsOnlyPrograms)
         ASSERT_TRUE(fs::is_directory(bin)) << bin;
         for (const fs::directory_entry& entry : fs::directory_iterator(bin)) {
             SCOPED_TRACE(entry.path().string());
+            if (entry.path().filename() == "Translations") {
+                EXPECT_TRUE(fs::is_directory(entry.path()) && fs::is_empty(entry.path()));
+                continue;
+            }
             ASSERT_TRUE(entry.is_regular_file()) << "a folder or link in bin/";
             EXPECT_NE(entry.status().permissions() & fs::perms::owner_exec, fs::perms::none);
             const std::string start = readText(entry.path()).substr(0, 4);

@@ -51,6 +51,7 @@ public:
     float cornerBotRightY() const { return botRightY; }
 
 protected:
+    bool answersMeasureRowByRow() const override { return true; }
     void beginCalibrateResponse(const Command& command) override;
     void calibrateResponse(const Command& command, int error) override;
     void measureResponse(const Command& command, const std::vector<Measurement>& measurements, int error) override;

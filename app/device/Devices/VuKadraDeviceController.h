@@ -51,6 +51,7 @@ public:
     float patchHeightValue() const { return patchHeight; }
 
 protected:
+    bool answersMeasureRowByRow() const override { return true; }
     void calibrateResponse(const Command& command, int error) override;
     void measureResponse(const Command& command, const std::vector<Measurement>& measurements, int error) override;
     void otherResponse(const Command& command, int error) override;
