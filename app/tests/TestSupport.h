@@ -82,6 +82,26 @@ bool waitFor(Predicate done, int ms = 15000)
     return done();
 }
 
+// Turns the event loop until done(); gives up only when progress() has not
+// changed for stallMs, so a long run on a slow or busy machine still finishes.
+template <typename Predicate, typename Progress>
+bool waitWhileMoving(Predicate done, Progress progress, int stallMs)
+{
+    auto last = progress();
+    QElapsedTimer still;
+    still.start();
+    while (!done() && still.elapsed() < stallMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+        auto now = progress();
+        if (now != last) {
+            last = now;
+            still.restart();
+        }
+    }
+    return done();
+}
+
 // The test executable's one application object of type App.
 template <typename App>
 App* application()

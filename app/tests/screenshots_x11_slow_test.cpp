@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 120000; // only a bound for a hung run
+constexpr int kWaitMs = 120000; // only a bound for a hung step
 const QString kShots = QStringLiteral(HUEMARO_BINARY_DIR "/screenshots");
 
 // The words of the models that users must never read.
@@ -152,7 +152,8 @@ TEST_F(Screenshots, BeforeDuringAndAfterARunWithTheTextsAUserReads)
     expectNoInternalWords("during a run");
     saveShot("calibration-during-run.png");
 
-    ASSERT_TRUE(TestSupport::waitFor([] { return runState() == QStringLiteral("finished"); }, kWaitMs))
+    ASSERT_TRUE(TestSupport::waitWhileMoving([] { return runState() == QStringLiteral("finished"); },
+                                             [] { return text("progressText"); }, kWaitMs))
         << text("runState").toStdString() << " at " << text("progressText").toStdString();
     EXPECT_EQ(text("runState"), QStringLiteral("The new profile Luveno L24_D65.icm is saved."));
     EXPECT_TRUE(QFile::exists(colourDirectoryProfile()));

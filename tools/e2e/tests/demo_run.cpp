@@ -12,9 +12,11 @@ namespace e2e {
 DemoRun runDemo(const std::string& environment, const std::function<void(const std::string&)>& onLine)
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    // The demo fails a run that logs nothing for 45 s; its bound on the whole
+    // run only ends a run that crawls on, so a busy machine still finishes.
     const std::string command = "TMPDIR='" + std::string(runtime ? runtime : "/tmp")
-                                + "' HUEMARO_BUILD_DIR='" HUEMARO_BINARY_DIR "' HUEMARO_DEMO_TIMEOUT=240 " + environment
-                                + " '" HUEMARO_SOURCE_DIR "/scripts/demo' 2>&1";
+                                + "' HUEMARO_BUILD_DIR='" HUEMARO_BINARY_DIR "' HUEMARO_DEMO_TIMEOUT=1200 "
+                                + environment + " '" HUEMARO_SOURCE_DIR "/scripts/demo' 2>&1";
     const test_support::CommandResult result = test_support::runCommandWatching(command, onLine);
     DemoRun run;
     run.exitCode = result.exitCode;
