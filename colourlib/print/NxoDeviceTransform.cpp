@@ -121,23 +121,6 @@ NxoErr prepareClones(TestChartDataInterface* deviceClone, TestChartDataInterface
     return nxoNoErr;
 }
 
-// A global RGB row keeps its sum with its negative contributions removed; a
-// row whose clamped sum is 0 stays 0.
-void clampGlobalRows(double* coefs)
-{
-    for (int k = 0; k < 3; ++k) {
-        double* row = coefs + 3 * k;
-        const double before = row[0] + row[1] + row[2];
-        for (int j = 0; j < 3; ++j)
-            row[j] = std::clamp(row[j], 0.0, 3.4e38);
-        const double after = row[0] + row[1] + row[2];
-        if (after == 0.0)
-            continue;
-        for (int j = 0; j < 3; ++j)
-            row[j] *= before / after;
-    }
-}
-
 void resetTransform(NxoDeviceTransform* transform)
 {
     nxoTransferCurvesReset(&transform->curves);
@@ -166,7 +149,7 @@ NxoErr fitModel(TestChartDataInterface* deviceSet, TestChartDataInterface* pcsSe
     if (err != nxoNoErr)
         return err;
     if (kind.input == nxoSigRGB)
-        clampGlobalRows(nxoRegressionModelCoefs(model, 0));
+        nxoClampGlobalRows(nxoRegressionModelCoefs(model, 0));
 
     if (radius <= 0.0)
         radius = kind.defaultRadius;
@@ -381,6 +364,23 @@ NxoErr nxoDeviceTransformWidthSearch(NxoDeviceTransform* transform, const double
     if (err == nxoNoErr)
         err = nxoDeviceTransformFitLocal(centre, bestWidth, fitDeviceSet, fitPcsSet, transform);
     return err;
+}
+
+// A global RGB row keeps its sum with its negative contributions removed; a
+// row whose clamped sum is 0 stays 0.
+void nxoClampGlobalRows(double* coefs)
+{
+    for (int k = 0; k < 3; ++k) {
+        double* row = coefs + 3 * k;
+        const double before = row[0] + row[1] + row[2];
+        for (int j = 0; j < 3; ++j)
+            row[j] = std::clamp(row[j], 0.0, 3.4e38);
+        const double after = row[0] + row[1] + row[2];
+        if (after == 0.0)
+            continue;
+        for (int j = 0; j < 3; ++j)
+            row[j] *= before / after;
+    }
 }
 
 NxoErr nxoDeviceFitRGB(TestChartDataInterface* deviceSet, TestChartDataInterface* pcsSet, double radius, int maxFits,

@@ -62,6 +62,11 @@ NxoErr nxoDeviceTransformWidthSearch(NxoDeviceTransform* transform, const double
                                      TestChartDataInterface* fitPcsSet, NxoFitProgress progress, int userData,
                                      float progressValue);
 
+// The global RGB fit's coefficient block (three terms, three outputs): each
+// output's negative contributions are removed and the rest rescaled to the
+// row's old sum; a row left with nothing stays 0.
+void nxoClampGlobalRows(double* coefs);
+
 // Fits the transform from an 'RGB ' or 'CMYK' device set and a colorimetric
 // set of the same patches; radius (<= 0: 0.04 for RGB, 0.2 for CMYK) is the
 // narrowest local fit's reach as a fraction of the device range, maxFits the

@@ -1,0 +1,260 @@
+#include "device_model_testutil.h"
+
+#include "print/NxoBasisTerms.h"
+#include "print/NxoDeviceTransform.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct TransformDeleter {
+    void operator()(NxoDeviceTransform* t) const { nxoDeviceTransformFree(t); }
+};
+using TransformPtr = std::unique_ptr<NxoDeviceTransform, TransformDeleter>;
+
+struct ModelDeleter {
+    void operator()(NxoRegressionModel* m) const { nxoRegressionModelFree(m); }
+};
+using ModelPtr = std::unique_ptr<NxoRegressionModel, ModelDeleter>;
+
+// Progress calls recorded; the answer stops the fit from call stopAt on.
+struct ProgressLog {
+    std::vector<int> values;
+    std::size_t stopAt = SIZE_MAX;
+    std::int16_t answer = 0;
+};
+ProgressLog* progressLog = nullptr;
+std::int16_t recordProgress(int, int value)
+{
+    progressLog->values.push_back(value);
+    return progressLog->values.size() >= progressLog->stopAt ? progressLog->answer : 0;
+}
+
+double worstLab(const NxoDeviceTransform* transform, NxoSignature device, const Points& held,
+                Vec3 (*truth)(const std::vector<double>&), bool truthIsXYZ)
+{
+    double worst = 0.0;
+    for (const auto& p : held) {
+        NxoColorValues colour{};
+        std::copy(p.begin(), p.end(), colour.v);
+        Vec3 lab{};
+        EXPECT_EQ(nxoDeviceTransformColor(device, colour, nxoSigLab, lab.data(), transform), 0);
+        const Vec3 expected = truthIsXYZ ? xyzToLab(truth(p)) : truth(p);
+        worst = std::max(worst, labDistance(lab, expected));
+    }
+    return worst;
+}
+
+TEST(NxoRegressionModel, PoolsAndBlendWeights)
+{
+    ModelPtr model(nxoRegressionModelNew());
+    ASSERT_EQ(nxoRegressionModelInit(model.get(), 3, 3, 3, 7), 0);
+    EXPECT_EQ(nxoRegressionModelAdd(3, nxoSignedSquareTerms, model.get()), 0);
+    EXPECT_EQ(nxoRegressionModelAdd(7, nxoAffineSignedSquareTerms, model.get()), 0);
+    EXPECT_EQ(nxoRegressionModelAdd(7, nxoAffineSignedSquareTerms, model.get()), 0);
+    EXPECT_EQ(nxoRegressionModelAdd(3, nxoSignedSquareTerms, model.get()), 20108);
+    EXPECT_EQ(nxoRegressionModelCount(model.get()), 3);
+    EXPECT_EQ(nxoRegressionModelCoefs(model.get(), 3), nullptr);
+    EXPECT_EQ(nxoRegressionModelCoefs(model.get(), 1), model->coefPool + 9);
+
+    // Fit 1 centred at 0, fit 2 at 10, both of width 0.01.
+    model->fits[1].width = model->fits[2].width = 0.01;
+    model->fits[2].centre[0] = 10.0;
+    const double input[3] = {4.0, 0.0, 0.0};
+    double w[3];
+    nxoRegressionModelWeights(input, w, model.get());
+    const double g1 = std::exp(-1.1 * 0.01 * 16), g2 = std::exp(-1.1 * 0.01 * 36);
+    EXPECT_NEAR(w[2], g2, 1e-12);
+    EXPECT_NEAR(w[1], g1 * (1 - g2), 1e-12);
+    EXPECT_NEAR(w[0] + w[1] + w[2], 1.0, 1e-12);
+
+    // A fit whose weight is negligible contributes nothing, whatever its coefficients.
+    model->fits[2].width = 1.0;
+    model->fits[2].centre[0] = 1000.0;
+    std::fill(model->fits[2].coefs, model->fits[2].coefs + 21, NAN);
+    double out[3];
+    ASSERT_EQ(nxoRegressionModelEval(input, out, model.get()), 0);
+    EXPECT_FALSE(std::isnan(out[0]));
+    EXPECT_DOUBLE_EQ(nxoGaussKernel(3, input, model->fits[0].centre, nxoGaussWidth(4.0, 0.01)), 0.01);
+}
+
+TEST(NxoRegressionModel, PercentTerms)
+{
+    const double zero[4] = {0, 0, 0, 0}, full[4] = {100, 100, 100, 100};
+    EXPECT_EQ(nxoTermSatAPctX0(zero), 0.0);
+    EXPECT_EQ(nxoTermSatBPctX3(zero), 0.0);
+    EXPECT_NEAR(nxoTermSatAPctX0(full), 1.0, 1e-12);
+    EXPECT_NEAR(nxoTermSatBPctX0(full), 1.0, 1e-12);
+    EXPECT_NEAR(nxoTermSatAPctSum12(full), 1.1 - 0.11 / 2.1, 1e-12);
+}
+
+TEST(NxoDeviceTransform, GlobalRowsLoseNegativeContributionsButKeepTheirSum)
+{
+    double coefs[9] = {60, -10, 30, 20, 50, 10, -5, -1, 0};
+    nxoClampGlobalRows(coefs);
+    EXPECT_DOUBLE_EQ(coefs[0] + coefs[1] + coefs[2], 80.0);
+    EXPECT_EQ(coefs[1], 0.0);
+    EXPECT_DOUBLE_EQ(coefs[0], 60.0 * 80.0 / 90.0);
+    EXPECT_DOUBLE_EQ(coefs[4], 50.0);
+    // Nothing positive is left: the row stays zero instead of dividing by zero.
+    for (int j = 6; j < 9; ++j)
+        EXPECT_EQ(coefs[j], 0.0);
+}
+
+TEST(NxoDeviceTransform, RgbFitPredictsHeldOutColours)
+{
+    PairedSets sets = displaySets(gridPoints(3, 6, 0.0, 255.0));
+    const Points held = randomPoints(3, 150, 7, 0.0, 255.0);
+
+    TransformPtr global(nxoDeviceTransformNew());
+    ProgressLog log;
+    progressLog = &log;
+    ASSERT_EQ(nxoDeviceFit(sets.device.get(), sets.measured.get(), 0.0, 1, global.get(), recordProgress, 0, 0.25f,
+                           0.75f, 0, 0, 0, 0, 0),
+              0);
+    EXPECT_EQ(global->inputSignature, nxoSigRGB);
+    EXPECT_EQ(global->outputSignature, nxoSigXYZ);
+    EXPECT_EQ(nxoRegressionModelCount(global->model), 1);
+    EXPECT_EQ(log.values, std::vector<int>{int(0.25f * 65535.0f)});
+    const double globalWorst = worstLab(global.get(), nxoSigRGB, held, displayXYZ, true);
+
+    TransformPtr local(nxoDeviceTransformNew());
+    ASSERT_EQ(nxoDeviceFit(sets.device.get(), sets.measured.get(), 0.0, 20, local.get(), nullptr, 0, 0, 1, 0, 0, 0, 0,
+                           0),
+              0);
+    EXPECT_GT(nxoRegressionModelCount(local->model), 1);
+    const double localWorst = worstLab(local.get(), nxoSigRGB, held, displayXYZ, true);
+    EXPECT_LT(localWorst, globalWorst);
+    EXPECT_LT(localWorst, 2.0);
+    // A patch the model reproduces well needs no local fit: with the worst
+    // difference already below 1 none is added.
+    std::int16_t worst = -1;
+    double difference = 0.0;
+    ASSERT_EQ(nxoDeviceTransformError(sets.device.get(), sets.measured.get(), local.get(), &worst, &difference, nullptr),
+              0);
+    if (nxoRegressionModelCount(local->model) < 20) {
+        EXPECT_LT(difference, 1.0);
+    }
+}
+
+TEST(NxoDeviceTransform, CmykFitPredictsHeldOutColours)
+{
+    PairedSets sets = printerSets(gridPoints(4, 5, 0.0, 100.0));
+    TransformPtr transform(nxoDeviceTransformNew());
+    ASSERT_EQ(nxoDeviceFit(sets.device.get(), sets.measured.get(), 0.0, 8, transform.get(), nullptr, 0, 0, 1, 0, 0, 0,
+                           0, 0),
+              0);
+    EXPECT_EQ(transform->outputSignature, nxoSigLab);
+    EXPECT_LT(worstLab(transform.get(), nxoSigCMYK, randomPoints(4, 150, 3, 0.0, 100.0), printerCmykLab, false), 3.0);
+}
+
+TEST(NxoDeviceTransform, StoppedByProgressKeepsWholeFitsOnly)
+{
+    PairedSets sets = displaySets(gridPoints(3, 5, 0.0, 255.0));
+    TransformPtr transform(nxoDeviceTransformNew());
+    ProgressLog log;
+    log.stopAt = 3;
+    log.answer = 77;
+    progressLog = &log;
+    EXPECT_EQ(nxoDeviceFit(sets.device.get(), sets.measured.get(), 0.0, 10, transform.get(), recordProgress, 0, 0, 1,
+                           0, 0, 0, 0, 0),
+              77);
+    // The global fit stays; the local fit whose width search was stopped does not.
+    const int count = nxoRegressionModelCount(transform->model);
+    EXPECT_GE(count, 1);
+    EXPECT_LE(count, 2);
+    NxoColorValues grey{};
+    grey.v[0] = grey.v[1] = grey.v[2] = 128;
+    double lab[3];
+    EXPECT_EQ(nxoDeviceTransformColor(nxoSigRGB, grey, nxoSigLab, lab, transform.get()), 0);
+    EXPECT_NEAR(lab[0], xyzToLab(displayXYZ({128, 128, 128}))[0], 3.0);
+}
+
+TEST(NxoDeviceTransform, PatchFailuresPropagateAndLeaveTheSet)
+{
+    PairedSets sets = displaySets(gridPoints(3, 4, 0.0, 255.0));
+    TransformPtr transform(nxoDeviceTransformNew());
+    ASSERT_EQ(nxoDeviceFit(sets.device.get(), sets.measured.get(), 0.0, 1, transform.get(), nullptr, 0, 0, 1, 0, 0, 0,
+                           0, 0),
+              0);
+    transform->curves.type = 42; // no such curve type
+    ChartPtr copy(nxoCloneChartData(sets.device.get()));
+    EXPECT_EQ(nxoDeviceTransformDataSet(copy.get(), transform.get()), 20707);
+    EXPECT_EQ(copy->signature(), nxoSigRGB);
+    double before[16], after[16];
+    sets.device->getValues(5, before);
+    copy->getValues(5, after);
+    EXPECT_EQ(before[0], after[0]);
+    std::int16_t worst = 0;
+    EXPECT_EQ(nxoDeviceTransformError(sets.device.get(), sets.measured.get(), transform.get(), &worst, nullptr,
+                                      nullptr),
+              20707);
+}
+
+TEST(NxoDeviceTransform, BadInputIsRefusedAndTheTransformKept)
+{
+    PairedSets sets = displaySets(gridPoints(3, 4, 0.0, 255.0));
+    TransformPtr transform(nxoDeviceTransformNew());
+    ASSERT_EQ(nxoDeviceFit(sets.device.get(), sets.measured.get(), 0.0, 3, transform.get(), nullptr, 0, 0, 1, 0, 0, 0,
+                           0, 0),
+              0);
+    const int fits = nxoRegressionModelCount(transform->model);
+
+    PairedSets shorter = displaySets(gridPoints(3, 3, 0.0, 255.0));
+    PairedSets few = displaySets(randomPoints(3, 5, 1, 0.0, 255.0));
+    Points flatPoints = gridPoints(3, 4, 0.0, 255.0);
+    for (auto& p : flatPoints)
+        p[1] = 80;
+    PairedSets flat = displaySets(flatPoints);
+    PairedSets withNan = displaySets(gridPoints(3, 4, 0.0, 255.0));
+    withNan.measured->setValues(6, std::vector<double>(16, NAN).data());
+    PairedSets cmyk = printerSets(gridPoints(4, 3, 0.0, 100.0));
+
+    struct Case {
+        const char* what;
+        TestChartDataInterface* device;
+        TestChartDataInterface* pcs;
+        bool cmykBuilder;
+        NxoErr code;
+    } cases[] = {
+        {"different lengths", sets.device.get(), shorter.measured.get(), false, 20703},
+        {"too few patches for the terms", few.device.get(), few.measured.get(), false, 20101},
+        {"a channel that never varies", flat.device.get(), flat.measured.get(), false, 20104},
+        {"a reading that is not a number", withNan.device.get(), withNan.measured.get(), false, 20003},
+        {"an RGB set for the CMYK builder", sets.device.get(), sets.measured.get(), true, 20704},
+        {"a CMYK set against device values", cmyk.device.get(), sets.device.get(), false, 20704},
+        {"no PCS set", sets.device.get(), nullptr, false, 20003},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const NxoErr err = c.cmykBuilder ? nxoDeviceFitCMYK(c.device, c.pcs, 0.0, 3, transform.get(), nullptr, 0, 0, 1)
+                                         : nxoDeviceFit(c.device, c.pcs, 0.0, 3, transform.get(), nullptr, 0, 0, 1, 0,
+                                                        0, 0, 0, 0);
+        EXPECT_EQ(err, c.code);
+        EXPECT_EQ(nxoRegressionModelCount(transform->model), fits);
+        EXPECT_EQ(transform->inputSignature, nxoSigRGB);
+    }
+
+    // The same device colour measured twice, differently: the fit averages.
+    Points twice = gridPoints(3, 4, 0.0, 255.0);
+    twice.push_back(twice[10]);
+    PairedSets duplicated = displaySets(twice);
+    double shifted[16] = {};
+    duplicated.measured->getValues(std::int16_t(twice.size() - 1), shifted);
+    shifted[1] += 5.0;
+    duplicated.measured->setValues(std::int16_t(twice.size() - 1), shifted);
+    EXPECT_EQ(nxoDeviceFit(duplicated.device.get(), duplicated.measured.get(), 0.0, 5, transform.get(), nullptr, 0, 0,
+                           1, 0, 0, 0, 0, 0),
+              0);
+    NxoColorValues colour{};
+    std::copy(twice[10].begin(), twice[10].end(), colour.v);
+    double xyz[3];
+    ASSERT_EQ(nxoDeviceTransformColor(nxoSigRGB, colour, nxoSigXYZ, xyz, transform.get()), 0);
+    EXPECT_TRUE(std::isfinite(xyz[1]));
+}
+
+} // namespace
