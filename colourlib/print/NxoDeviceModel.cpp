@@ -154,6 +154,19 @@ NxoErr nxoDeviceModelSampleTarget(int index, double* out, void* context)
     return measuredIn(asModel(context), index, nxoSigXYZ, out);
 }
 
+double nxoPatchLogSlopeWeight(TestChartDataInterface* deviceSet, int index, double v)
+{
+    const double w = 100.0 * (nxoLogCompress(v + 0.01) - nxoLogCompress(v));
+    NxoColorValues white{}, device{};
+    if (nxoChartCornerColor(deviceSet, nxoCornerWhite, &white) != nxoNoErr
+        || deviceSet->getValues(std::int16_t(index), device.v) != nxoNoErr)
+        return w;
+    for (int c = 0; c < 3; ++c)
+        if (device.v[c] > white.v[c])
+            return 0.0;
+    return w;
+}
+
 double nxoDeviceModelWeightBase(int index, int output, const double* reference, const double* targets, void* context)
 {
     (void)reference;
@@ -163,16 +176,7 @@ double nxoDeviceModelWeightBase(int index, int output, const double* reference, 
         std::copy(targets, targets + 3, xyz);
     else if (measuredIn(model, index, nxoSigXYZ, xyz) != nxoNoErr)
         return 0.0;
-    const double v = xyz[output];
-    const double w = 100.0 * (nxoLogCompress(v + 0.01) - nxoLogCompress(v));
-    NxoColorValues white{}, device{};
-    if (nxoChartCornerColor(model->deviceSet, nxoCornerWhite, &white) != nxoNoErr
-        || model->deviceSet->getValues(std::int16_t(index), device.v) != nxoNoErr)
-        return w;
-    for (int c = 0; c < 3; ++c)
-        if (device.v[c] > white.v[c])
-            return 0.0;
-    return w;
+    return nxoPatchLogSlopeWeight(model->deviceSet, index, xyz[output]);
 }
 
 double nxoDeviceModelWeightChroma(int index, int output, const double* reference, const double* targets, void* context)

@@ -68,6 +68,11 @@ double nxoDeviceModelWeightChroma(int index, int output, const double* reference
 double nxoDeviceModelWeightReference(int index, int output, const double* referenceLab, const double* targets,
                                      void* model);
 
+// The base weight of patch index for a target component v: the slope of the
+// log compression at v, 0 for a patch beyond the device set's white corner
+// in any channel.
+double nxoPatchLogSlopeWeight(TestChartDataInterface* deviceSet, int index, double v);
+
 // Builds a model with terms {x0, x1, x2} (the constant first with the
 // constant flag): input curves from power laws (gamma flag) or from the
 // estimators of NxoInputCurves.h with the given options, then the fit with

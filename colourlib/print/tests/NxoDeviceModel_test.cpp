@@ -2,6 +2,7 @@
 
 #include "colour/NxoWhitePoints.h"
 #include "foundation/NxoMemory.h"
+#include "print/NxoCrosstalkModel.h"
 #include "print/NxoDeviceModel.h"
 #include "print/NxoDisplayMatrixModel.h"
 
@@ -206,6 +207,23 @@ TEST(NxoDeviceModel, ApplyToSetRelabelsWithPredictions)
     nxoDeviceModelEvaluate(device, nxoSigLab, expected, model.get());
     for (int c = 0; c < 3; ++c)
         EXPECT_DOUBLE_EQ(lab[c], expected[c]);
+}
+
+TEST(NxoCrosstalkModel, RowsAreThePrimariesSharesOfTheWhite)
+{
+    PairedSets sets = displaySets(gridPoints(3, 6, 0.0, 255.0));
+    NxoCrosstalkModel* built = nullptr;
+    ASSERT_EQ(nxoCrosstalkModelBuild(sets.device.get(), sets.measured.get(), &built, 1, 0, 0, 0), 0);
+    std::unique_ptr<NxoCrosstalkModel, void (*)(void*)> model(built, nxoFreePtr);
+    double matrix[9];
+    ASSERT_EQ(nxoCrosstalkModelMatrix(model.get(), matrix), 0);
+    // The display's primaries (columns red, green, blue) as shares of the white.
+    const double expected[9] = {43.6 / 96.42, 38.5 / 96.42, 14.3 / 96.42, 0.222, 0.717, 0.061,
+                                1.4 / 82.49,  9.7 / 82.49,  71.4 / 82.49};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(matrix[i], expected[i], 0.02) << i;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(matrix[3 * k] + matrix[3 * k + 1] + matrix[3 * k + 2], 1.0, 1e-12);
 }
 
 } // namespace
