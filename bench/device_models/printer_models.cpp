@@ -1,0 +1,322 @@
+// The regression device model on the simulated printers, beside ArgyllCMS's
+// colprof fed the same readings: a characterisation chart of 1600 patches
+// within the printer's ink limit (the ramps of every ink, a coarse grid and
+// space-filling random patches) is printed and measured with the printer's
+// noise; both fit their device-to-PCS model from those readings, and both
+// are scored (CIEDE2000) against the noise-free simulation on 600 held-out
+// patches. colprof is run by hand here only (Debian's argyll), its profile
+// evaluated with LittleCMS (absolute colorimetric, as the readings are).
+//
+//   bench_device_models_printer [--fits N] [--seed S] [--no-argyll] [printers.json]
+//   (default: the shipped printers, 60 fits, seed 1)
+#include "colour_math.h"
+#include "sim/printer.h"
+
+#include "charts/NxoChartData.h"
+#include "print/NxoDeviceTransform.h"
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using huemaro::verify::deltaE2000;
+using huemaro::verify::Vec3;
+using Chart = std::vector<std::vector<double>>;
+
+Vec3 toVec(const huemaro::sim::Lab& lab)
+{
+    return {lab.L, lab.a, lab.b};
+}
+
+double inkLimit(const huemaro::sim::Printer& printer)
+{
+    const double limit = printer.model().inkLimit;
+    return printer.model().input == huemaro::sim::PrinterInput::Inks && limit > 0.0 ? limit : 1e9;
+}
+
+// Device values within the ink limit: ramps, a grid, then random patches.
+Chart makeChart(const huemaro::sim::Printer& printer, int count, unsigned seed, bool withStructure)
+{
+    const int n = printer.channelCount();
+    const double top = printer.channelMaximum();
+    const double limit = inkLimit(printer);
+    auto fits = [&](const std::vector<double>& p) {
+        double sum = 0.0;
+        for (double v : p)
+            sum += v;
+        return sum <= limit + 1e-9;
+    };
+    Chart chart;
+    if (withStructure) {
+        for (int c = 0; c < n; ++c)
+            for (int s = 1; s <= 16; ++s) {
+                std::vector<double> p(n, printer.model().input == huemaro::sim::PrinterInput::Rgb ? top : 0.0);
+                p[c] = printer.model().input == huemaro::sim::PrinterInput::Rgb ? top * (1.0 - s / 16.0) : top * s / 16.0;
+                chart.push_back(p);
+            }
+        const int levels = n == 4 ? 5 : 9;
+        std::vector<int> index(n, 0);
+        for (;;) {
+            std::vector<double> p(n);
+            for (int c = 0; c < n; ++c)
+                p[c] = top * index[c] / (levels - 1);
+            if (fits(p))
+                chart.push_back(p);
+            int c = n - 1;
+            while (c >= 0 && ++index[c] == levels)
+                index[c--] = 0;
+            if (c < 0)
+                break;
+        }
+    }
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> value(0.0, top);
+    while (int(chart.size()) < count) {
+        std::vector<double> p(n);
+        for (double& v : p)
+            v = value(random);
+        if (fits(p))
+            chart.push_back(p);
+    }
+    chart.resize(count);
+    return chart;
+}
+
+struct ChartDeleter {
+    void operator()(TestChartDataImplementation* set) const { nxoDeleteChartData(set); }
+};
+using ChartPtr = std::unique_ptr<TestChartDataImplementation, ChartDeleter>;
+
+ChartPtr setOf(NxoSignature signature, const Chart& values)
+{
+    ChartPtr set(nxoCreateChartData(signature, int(values.size()), 0));
+    for (std::size_t i = 0; set && i < values.size(); ++i) {
+        double v[16] = {};
+        std::copy(values[i].begin(), values[i].end(), v);
+        set->setValues(std::int16_t(i), v);
+    }
+    return set;
+}
+
+struct Score {
+    double mean = 0.0, max = 0.0;
+};
+
+template <typename Predict>
+Score score(const Chart& patches, const std::vector<Vec3>& truth, Predict predict)
+{
+    Score s;
+    for (std::size_t i = 0; i < patches.size(); ++i) {
+        const double d = deltaE2000(predict(patches[i]), truth[i]);
+        s.mean += d / patches.size();
+        s.max = std::max(s.max, d);
+    }
+    return s;
+}
+
+struct Fitted {
+    NxoErr error = 0;
+    double seconds = 0.0;
+    int fits = 0;
+    std::unique_ptr<NxoDeviceTransform, void (*)(NxoDeviceTransform*)> transform{nullptr, nxoDeviceTransformFree};
+};
+
+Fitted fitModel(bool rgb, TestChartDataInterface* device, TestChartDataInterface* lab, int maxFits)
+{
+    Fitted f;
+    f.transform.reset(nxoDeviceTransformNew());
+    const auto started = std::chrono::steady_clock::now();
+    f.error = nxoDeviceFit(device, lab, 0.0, maxFits, f.transform.get(), nullptr, 0, 0.0f, 1.0f, 0, 0, 0, 0, 0);
+    f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    f.fits = nxoRegressionModelCount(f.transform->model);
+    (void)rgb;
+    return f;
+}
+
+Vec3 predictModel(const NxoDeviceTransform* transform, NxoSignature signature, const std::vector<double>& device)
+{
+    NxoColorValues colour{};
+    std::copy(device.begin(), device.end(), colour.v);
+    Vec3 lab{};
+    nxoDeviceTransformColor(signature, colour, nxoSigLab, lab.data(), transform);
+    return lab;
+}
+
+// The readings as an Argyll .ti3 (RGB in percent, as Argyll keeps it).
+void writeTi3(const fs::path& path, const huemaro::sim::Printer& printer, const Chart& chart,
+              const std::vector<Vec3>& lab)
+{
+    const bool rgb = printer.model().input == huemaro::sim::PrinterInput::Rgb;
+    std::ofstream out(path);
+    out << "CTI3\n\nDESCRIPTOR \"Argyll Calibration Target chart information 3\"\nORIGINATOR \"bench\"\n"
+        << "DEVICE_CLASS \"OUTPUT\"\nCOLOR_REP \"" << (rgb ? "RGB_LAB" : "CMYK_LAB") << "\"\n";
+    if (!rgb && printer.model().inkLimit > 0.0)
+        out << "TOTAL_INK_LIMIT \"" << printer.model().inkLimit << "\"\n";
+    out << "\nNUMBER_OF_FIELDS " << (rgb ? 7 : 8) << "\nBEGIN_DATA_FORMAT\nSAMPLE_ID "
+        << (rgb ? "RGB_R RGB_G RGB_B " : "CMYK_C CMYK_M CMYK_Y CMYK_K ") << "LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n\n"
+        << "NUMBER_OF_SETS " << chart.size() << "\nBEGIN_DATA\n";
+    char line[256];
+    for (std::size_t i = 0; i < chart.size(); ++i) {
+        out << (i + 1);
+        for (double v : chart[i]) {
+            std::snprintf(line, sizeof line, " %.4f", rgb ? v / 2.55 : v);
+            out << line;
+        }
+        std::snprintf(line, sizeof line, " %.5f %.5f %.5f\n", lab[i][0], lab[i][1], lab[i][2]);
+        out << line;
+    }
+    out << "END_DATA\n";
+}
+
+struct Argyll {
+    bool ran = false;
+    double seconds = 0.0;
+    Score held;
+};
+
+Argyll runColprof(const fs::path& folder, const huemaro::sim::Printer& printer, const Chart& chart,
+                  const std::vector<Vec3>& lab, const Chart& held, const std::vector<Vec3>& heldTruth)
+{
+    Argyll a;
+    const fs::path base = folder / "printer";
+    writeTi3(base.string() + ".ti3", printer, chart, lab);
+    // The device-to-PCS table alone: no inverse (B2A) tables.
+    const std::string command = "colprof -qm -b n " + base.string() + " > " + base.string() + ".log 2>&1";
+    const auto started = std::chrono::steady_clock::now();
+    const int rc = std::system(command.c_str());
+    a.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (rc != 0) {
+        std::fprintf(stderr, "colprof failed (%d), see %s.log\n", rc, base.c_str());
+        return a;
+    }
+    cmsHPROFILE profile = cmsOpenProfileFromFile((base.string() + ".icc").c_str(), "r");
+    if (!profile)
+        return a;
+    const bool rgb = printer.model().input == huemaro::sim::PrinterInput::Rgb;
+    cmsHPROFILE labProfile = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM transform = cmsCreateTransform(profile, rgb ? TYPE_RGB_DBL : TYPE_CMYK_DBL, labProfile, TYPE_Lab_DBL,
+                                                 INTENT_ABSOLUTE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    if (transform) {
+        a.held = score(held, heldTruth, [&](const std::vector<double>& p) {
+            double in[4] = {};
+            for (std::size_t c = 0; c < p.size(); ++c)
+                in[c] = rgb ? p[c] / 255.0 : p[c];
+            cmsCIELab out;
+            cmsDoTransform(transform, in, &out, 1);
+            return Vec3{out.L, out.a, out.b};
+        });
+        a.ran = true;
+        cmsDeleteTransform(transform);
+    }
+    cmsCloseProfile(labProfile);
+    cmsCloseProfile(profile);
+    return a;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int maxFits = 60;
+    unsigned seed = 1;
+    bool argyll = true;
+    std::string file = std::string(HUEMARO_SIMULATIONS) + "/printers.json";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--fits" && i + 1 < argc)
+            maxFits = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--seed" && i + 1 < argc)
+            seed = unsigned(std::atoi(argv[++i]));
+        else if (arg == "--no-argyll")
+            argyll = false;
+        else if (arg.rfind("--", 0) == 0) {
+            std::fprintf(stderr, "usage: %s [--fits N] [--seed S] [--no-argyll] [printers.json]\n", argv[0]);
+            return 2;
+        } else
+            file = arg;
+    }
+    const fs::path folder = fs::temp_directory_path() / ("printer_models_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::printf("| printer | noise mean | noise max | model mean | model max | global only mean | global only max | "
+                "worst patch: global -> local | fits | fit s | colprof mean | colprof max | colprof s |\n"
+                "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    int failures = 0;
+    for (const huemaro::sim::Printer& printer : huemaro::sim::printersFromFile(file)) {
+        const bool rgb = printer.model().input == huemaro::sim::PrinterInput::Rgb;
+        if (!rgb && printer.channelCount() != 4) {
+            std::printf("| %s | (not CMYK or RGB: skipped) |\n", printer.name().c_str());
+            continue;
+        }
+        const NxoSignature signature = rgb ? nxoSigRGB : nxoSigCMYK;
+        const Chart chart = makeChart(printer, 1600, seed, true);
+        const Chart held = makeChart(printer, 600, seed + 1000, false);
+        std::vector<Vec3> readings, chartTruth, heldTruth;
+        for (const auto& p : printer.print(chart, seed))
+            readings.push_back(toVec(p.lab));
+        for (const auto& p : chart)
+            chartTruth.push_back(toVec(printer.measureNoiseFree(p).lab));
+        for (const auto& p : held)
+            heldTruth.push_back(toVec(printer.measureNoiseFree(p).lab));
+        Score noise;
+        for (std::size_t i = 0; i < chart.size(); ++i) {
+            const double d = deltaE2000(readings[i], chartTruth[i]);
+            noise.mean += d / chart.size();
+            noise.max = std::max(noise.max, d);
+        }
+
+        ChartPtr device = setOf(signature, chart);
+        Chart labValues;
+        for (const Vec3& v : readings)
+            labValues.push_back({v[0], v[1], v[2]});
+        ChartPtr lab = setOf(nxoSigLab, labValues);
+        const Fitted global = fitModel(rgb, device.get(), lab.get(), 1);
+        const Fitted local = fitModel(rgb, device.get(), lab.get(), maxFits);
+        if (global.error != 0 || local.error != 0) {
+            std::printf("| %s | fit error %d / %d |\n", printer.name().c_str(), global.error, local.error);
+            ++failures;
+            continue;
+        }
+        auto predictor = [&](const Fitted& f) {
+            return [&f, signature](const std::vector<double>& p) { return predictModel(f.transform.get(), signature, p); };
+        };
+        const Score heldGlobal = score(held, heldTruth, predictor(global));
+        const Score heldLocal = score(held, heldTruth, predictor(local));
+        // The chart's worst patch (against its reading) before and after the local fits.
+        const Score trainGlobal = score(chart, readings, predictor(global));
+        const Score trainLocal = score(chart, readings, predictor(local));
+
+        Argyll a;
+        if (argyll)
+            a = runColprof(folder, printer, chart, readings, held, heldTruth);
+        std::printf("| %s | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.2f -> %.2f | %d | %.2f | ", printer.name().c_str(),
+                    noise.mean, noise.max, heldLocal.mean, heldLocal.max, heldGlobal.mean, heldGlobal.max,
+                    trainGlobal.max, trainLocal.max, local.fits, local.seconds);
+        if (a.ran)
+            std::printf("%.3f | %.3f | %.2f |\n", a.held.mean, a.held.max, a.seconds);
+        else
+            std::printf("- | - | - |\n");
+        std::fflush(stdout);
+    }
+    fs::remove_all(folder);
+    std::printf("\nCIEDE2000 against the noise-free simulation on 600 held-out patches (mean, max); noise: the "
+                "chart's readings against the noise-free truth. worst patch: the chart's worst reproduced reading "
+                "with the global fit alone and with the local fits; fits: fits in the model (global included, at most "
+                "%d); fit s and colprof s: wall-clock seconds of the fit and of colprof -qm -b n (the A2B table "
+                "only).\n",
+                maxFits);
+    return failures == 0 ? 0 : 1;
+}
