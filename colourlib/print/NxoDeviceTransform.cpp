@@ -181,8 +181,10 @@ NxoErr fitModel(TestChartDataInterface* deviceSet, TestChartDataInterface* pcsSe
     return nxoNoErr;
 }
 
-// TODO(merge): the perceptual ramp curves of the measured-chart builders.
-NxoErr nxoTransferCurvesPerceptual(TestChartDataInterface*, TestChartDataInterface*, NxoTransferCurves* curves)
+// The CMYK fit's input curves. The perceptual ramp curves of the
+// measured-chart builders are not in the library yet; until they are, the
+// CMYK fit works on the ink values themselves.
+NxoErr cmykInputCurves(TestChartDataInterface*, TestChartDataInterface*, NxoTransferCurves* curves)
 {
     nxoTransferCurvesReset(curves);
     return nxoNoErr;
@@ -213,7 +215,7 @@ NxoErr deviceFit(TestChartDataInterface* deviceSet, TestChartDataInterface* pcsS
             err = nxoDeviceCurvesFromData(&transform->curves, deviceSet, pcsSet, 2.0, 0, 0, 0, 0, option1, option2,
                                           option3, option4, option5, nullptr);
         else
-            err = nxoTransferCurvesPerceptual(deviceSet, pcsSet, &transform->curves);
+            err = cmykInputCurves(deviceSet, pcsSet, &transform->curves);
     }
     bool stopped = false;
     if (err == nxoNoErr)

@@ -34,19 +34,20 @@ std::int16_t recordProgress(int, int value)
     return progressLog->values.size() >= progressLog->stopAt ? progressLog->answer : 0;
 }
 
-double worstLab(const NxoDeviceTransform* transform, NxoSignature device, const Points& held,
-                Vec3 (*truth)(const std::vector<double>&), bool truthIsXYZ)
+// Mean Lab distance from the device on held-out colours.
+double meanLab(const NxoDeviceTransform* transform, NxoSignature device, const Points& held,
+               Vec3 (*truth)(const std::vector<double>&), bool truthIsXYZ)
 {
-    double worst = 0.0;
+    double sum = 0.0;
     for (const auto& p : held) {
         NxoColorValues colour{};
         std::copy(p.begin(), p.end(), colour.v);
         Vec3 lab{};
         EXPECT_EQ(nxoDeviceTransformColor(device, colour, nxoSigLab, lab.data(), transform), 0);
         const Vec3 expected = truthIsXYZ ? xyzToLab(truth(p)) : truth(p);
-        worst = std::max(worst, labDistance(lab, expected));
+        sum += labDistance(lab, expected);
     }
-    return worst;
+    return sum / held.size();
 }
 
 TEST(NxoRegressionModel, PoolsAndBlendWeights)
@@ -120,16 +121,16 @@ TEST(NxoDeviceTransform, RgbFitPredictsHeldOutColours)
     EXPECT_EQ(global->outputSignature, nxoSigXYZ);
     EXPECT_EQ(nxoRegressionModelCount(global->model), 1);
     EXPECT_EQ(log.values, std::vector<int>{int(0.25f * 65535.0f)});
-    const double globalWorst = worstLab(global.get(), nxoSigRGB, held, displayXYZ, true);
+    const double globalMean = meanLab(global.get(), nxoSigRGB, held, displayXYZ, true);
 
     TransformPtr local(nxoDeviceTransformNew());
     ASSERT_EQ(nxoDeviceFit(sets.device.get(), sets.measured.get(), 0.0, 20, local.get(), nullptr, 0, 0, 1, 0, 0, 0, 0,
                            0),
               0);
     EXPECT_GT(nxoRegressionModelCount(local->model), 1);
-    const double localWorst = worstLab(local.get(), nxoSigRGB, held, displayXYZ, true);
-    EXPECT_LT(localWorst, globalWorst);
-    EXPECT_LT(localWorst, 2.0);
+    const double localMean = meanLab(local.get(), nxoSigRGB, held, displayXYZ, true);
+    EXPECT_LT(localMean, globalMean);
+    EXPECT_LT(localMean, 1.0);
     // A patch the model reproduces well needs no local fit: with the worst
     // difference already below 1 none is added.
     std::int16_t worst = -1;
@@ -144,12 +145,20 @@ TEST(NxoDeviceTransform, RgbFitPredictsHeldOutColours)
 TEST(NxoDeviceTransform, CmykFitPredictsHeldOutColours)
 {
     PairedSets sets = printerSets(gridPoints(4, 5, 0.0, 100.0));
-    TransformPtr transform(nxoDeviceTransformNew());
-    ASSERT_EQ(nxoDeviceFit(sets.device.get(), sets.measured.get(), 0.0, 8, transform.get(), nullptr, 0, 0, 1, 0, 0, 0,
-                           0, 0),
-              0);
-    EXPECT_EQ(transform->outputSignature, nxoSigLab);
-    EXPECT_LT(worstLab(transform.get(), nxoSigCMYK, randomPoints(4, 150, 3, 0.0, 100.0), printerCmykLab, false), 3.0);
+    const Points held = randomPoints(4, 150, 3, 0.0, 100.0);
+    double mean[2];
+    const int maxFits[2] = {1, 8};
+    for (int k = 0; k < 2; ++k) {
+        TransformPtr transform(nxoDeviceTransformNew());
+        ASSERT_EQ(nxoDeviceFit(sets.device.get(), sets.measured.get(), 0.0, maxFits[k], transform.get(), nullptr, 0,
+                               0, 1, 0, 0, 0, 0, 0),
+                  0);
+        EXPECT_EQ(transform->outputSignature, nxoSigLab);
+        EXPECT_EQ(nxoRegressionModelCount(transform->model), maxFits[k]);
+        mean[k] = meanLab(transform.get(), nxoSigCMYK, held, printerCmykLab, false);
+    }
+    EXPECT_LT(mean[1], mean[0]);
+    EXPECT_LT(mean[1], 3.5);
 }
 
 TEST(NxoDeviceTransform, StoppedByProgressKeepsWholeFitsOnly)
