@@ -246,7 +246,8 @@ int main(int argc, char** argv)
 
     const fs::path folder = fs::temp_directory_path() / ("device_models_" + std::to_string(getpid()));
     fs::create_directories(folder);
-    std::printf("| simulation | display | predictor | readings | mean | p95 | max | fit s |\n|---|---|---|---|---|---|---|---|\n");
+    std::printf("| simulation | display | predictor | readings | mean | p95 | max | fit s "
+                "|\n|---|---|---|---|---|---|---|---|\n");
     int failures = 0;
     for (const std::string& file : files) {
         std::vector<std::shared_ptr<const huemaro::sim::Simulation>> sims;
@@ -266,8 +267,8 @@ int main(int argc, char** argv)
                 add(engine, scoreEngine(*sims[k], d, path), 0.0, runs);
                 for (int m = 0; m < kKindCount; ++m) {
                     double seconds = 0.0;
-                    const bench::DisplayScore s = scoreModel(*sims[k], d, readings, kKinds[m], &models[m].error,
-                                                             &seconds);
+                    const bench::DisplayScore s =
+                        scoreModel(*sims[k], d, readings, kKinds[m], &models[m].error, &seconds);
                     add(models[m], s, seconds, runs);
                 }
             }

@@ -65,7 +65,8 @@ Chart makeChart(const huemaro::sim::Printer& printer, int count, unsigned seed, 
         for (int c = 0; c < n; ++c)
             for (int s = 1; s <= 16; ++s) {
                 std::vector<double> p(n, printer.model().input == huemaro::sim::PrinterInput::Rgb ? top : 0.0);
-                p[c] = printer.model().input == huemaro::sim::PrinterInput::Rgb ? top * (1.0 - s / 16.0) : top * s / 16.0;
+                p[c] =
+                    printer.model().input == huemaro::sim::PrinterInput::Rgb ? top * (1.0 - s / 16.0) : top * s / 16.0;
                 chart.push_back(p);
             }
         const int levels = n == 4 ? 5 : 9;
@@ -291,7 +292,8 @@ int main(int argc, char** argv)
             continue;
         }
         auto predictor = [&](const Fitted& f) {
-            return [&f, signature](const std::vector<double>& p) { return predictModel(f.transform.get(), signature, p); };
+            return
+                [&f, signature](const std::vector<double>& p) { return predictModel(f.transform.get(), signature, p); };
         };
         const Score heldGlobal = score(held, heldTruth, predictor(global));
         const Score heldLocal = score(held, heldTruth, predictor(local));
@@ -302,9 +304,9 @@ int main(int argc, char** argv)
         Argyll a;
         if (argyll)
             a = runColprof(folder, printer, chart, readings, held, heldTruth);
-        std::printf("| %s | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.2f -> %.2f | %d | %.2f | ", printer.name().c_str(),
-                    noise.mean, noise.max, heldLocal.mean, heldLocal.max, heldGlobal.mean, heldGlobal.max,
-                    trainGlobal.max, trainLocal.max, local.fits, local.seconds);
+        std::printf("| %s | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.2f -> %.2f | %d | %.2f | ",
+                    printer.name().c_str(), noise.mean, noise.max, heldLocal.mean, heldLocal.max, heldGlobal.mean,
+                    heldGlobal.max, trainGlobal.max, trainLocal.max, local.fits, local.seconds);
         if (a.ran)
             std::printf("%.3f | %.3f | %.2f |\n", a.held.mean, a.held.max, a.seconds);
         else

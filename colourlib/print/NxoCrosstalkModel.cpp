@@ -65,9 +65,8 @@ double sampleWeight(int index, int, const double*, const double*, void* context)
     return nxoPatchLogSlopeWeight(model->deviceSet, index, xyz[model->currentChannel]);
 }
 
-const NxoBasisFunction leakTerms[3][2] = {{nxoTermX1MinusX0, nxoTermX2MinusX0},
-                                          {nxoTermX0MinusX1, nxoTermX2MinusX1},
-                                          {nxoTermX0MinusX2, nxoTermX1MinusX2}};
+const NxoBasisFunction leakTerms[3][2] = {
+    {nxoTermX1MinusX0, nxoTermX2MinusX0}, {nxoTermX0MinusX1, nxoTermX2MinusX1}, {nxoTermX0MinusX2, nxoTermX1MinusX2}};
 
 } // namespace
 
@@ -127,9 +126,8 @@ NxoErr nxoCrosstalkModelBuild(TestChartDataInterface* deviceSet, TestChartDataIn
     model->measuredSet = nullptr;
     if (err != nxoNoErr)
         return err;
-    const double rows[3][3] = {{W[0] - c[0] - c[1], c[0], c[1]},
-                               {c[2], W[1] - c[2] - c[3], c[3]},
-                               {c[4], c[5], W[2] - c[4] - c[5]}};
+    const double rows[3][3] = {
+        {W[0] - c[0] - c[1], c[0], c[1]}, {c[2], W[1] - c[2] - c[3], c[3]}, {c[4], c[5], W[2] - c[4] - c[5]}};
     for (int k = 0; k < 3; ++k)
         for (int j = 0; j < 3; ++j)
             model->matrix[k][j] = rows[k][j] / W[k];

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 struct NxoCrosstalkModel {
-    NxoTransferCurves curves; // first member: the model is also its curve set
-    double matrix[3][3];      // rows X, Y, Z, each divided by the white component
+    NxoTransferCurves curves;          // first member: the model is also its curve set
+    double matrix[3][3];               // rows X, Y, Z, each divided by the white component
     TestChartDataInterface* deviceSet; // only while a fit runs
     TestChartDataInterface* measuredSet;
     std::int32_t currentChannel;

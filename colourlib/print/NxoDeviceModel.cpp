@@ -208,10 +208,9 @@ NxoErr nxoDeviceModelSetupGammas(TestChartDataInterface* deviceSet, TestChartDat
     return err != nxoNoErr ? err : nxoTransferCurvesSetGammas(curves, 3, gammas, 0.01);
 }
 
-NxoErr nxoDeviceModelBuild(TestChartDataInterface* deviceSet, TestChartDataInterface* measuredSet,
-                           NxoDeviceModel** out, int gammaFlag, int mode, int smooth, int residualFlag,
-                           int constantFlag, int extendFlag, int localFlag, int q1, int q2, int q3, int q4,
-                           const double* referenceLab)
+NxoErr nxoDeviceModelBuild(TestChartDataInterface* deviceSet, TestChartDataInterface* measuredSet, NxoDeviceModel** out,
+                           int gammaFlag, int mode, int smooth, int residualFlag, int constantFlag, int extendFlag,
+                           int localFlag, int q1, int q2, int q3, int q4, const double* referenceLab)
 {
     if (!out)
         return nxoErrBadArgument;

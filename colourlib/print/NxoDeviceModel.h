@@ -77,10 +77,9 @@ double nxoPatchLogSlopeWeight(TestChartDataInterface* deviceSet, int index, doub
 // constant flag): input curves from power laws (gamma flag) or from the
 // estimators of NxoInputCurves.h with the given options, then the fit with
 // the local flag as the weighted flag. On failure nothing is stored in out.
-NxoErr nxoDeviceModelBuild(TestChartDataInterface* deviceSet, TestChartDataInterface* measuredSet,
-                           NxoDeviceModel** out, int gammaFlag, int mode, int smooth, int residualFlag,
-                           int constantFlag, int extendFlag, int localFlag, int q1, int q2, int q3, int q4,
-                           const double* referenceLab);
+NxoErr nxoDeviceModelBuild(TestChartDataInterface* deviceSet, TestChartDataInterface* measuredSet, NxoDeviceModel** out,
+                           int gammaFlag, int mode, int smooth, int residualFlag, int constantFlag, int extendFlag,
+                           int localFlag, int q1, int q2, int q3, int q4, const double* referenceLab);
 // All 19 terms over 11-point curves through the estimated primaries.
 NxoErr nxoDeviceModelBuildFull(TestChartDataInterface* deviceSet, TestChartDataInterface* measuredSet,
                                NxoDeviceModel** out);

@@ -56,8 +56,8 @@ NxoErr report(NxoFitProgress progress, int userData, float fraction)
 }
 
 // Everything checked before the transform is touched.
-NxoErr checkInput(TestChartDataInterface* deviceSet, TestChartDataInterface* pcsSet, const NxoDeviceTransform* transform,
-                  const FitKind& kind)
+NxoErr checkInput(TestChartDataInterface* deviceSet, TestChartDataInterface* pcsSet,
+                  const NxoDeviceTransform* transform, const FitKind& kind)
 {
     if (!deviceSet || !pcsSet || !transform)
         return nxoErrBadArgument;
@@ -307,8 +307,8 @@ NxoErr nxoDeviceTransformDataSet(TestChartDataInterface* set, const NxoDeviceTra
         results[i] = {};
         NxoErr err = set->getValues(std::int16_t(i), record.v);
         if (err == nxoNoErr)
-            err = nxoDeviceTransformColor(transform->inputSignature, record, transform->outputSignature,
-                                          results[i].v, transform);
+            err = nxoDeviceTransformColor(transform->inputSignature, record, transform->outputSignature, results[i].v,
+                                          transform);
         if (err != nxoNoErr)
             return err;
     }
@@ -321,10 +321,9 @@ NxoErr nxoDeviceTransformFitLocal(const double* centre, double width, TestChartD
     if (!transform || !transform->model || !deviceSet || !pcsSet)
         return nxoErrBadArgument;
     const NxoRegressionModel* model = transform->model;
-    return nxoRegressionModelFitLast(centre, width, deviceSet->count(),
-                                     model->inputCount == 4 ? nxoFitGetValues4 : nxoFitGetValues3, deviceSet,
-                                     model->outputCount == 4 ? nxoFitGetValues4 : nxoFitGetValues3, pcsSet,
-                                     transform->model);
+    return nxoRegressionModelFitLast(
+        centre, width, deviceSet->count(), model->inputCount == 4 ? nxoFitGetValues4 : nxoFitGetValues3, deviceSet,
+        model->outputCount == 4 ? nxoFitGetValues4 : nxoFitGetValues3, pcsSet, transform->model);
 }
 
 NxoErr nxoDeviceTransformError(TestChartDataInterface* deviceSet, TestChartDataInterface* pcsSet,
@@ -343,10 +342,9 @@ NxoErr nxoDeviceTransformError(TestChartDataInterface* deviceSet, TestChartDataI
 }
 
 NxoErr nxoDeviceTransformWidthSearch(NxoDeviceTransform* transform, const double* centre, double startWidth,
-                                     double endWidth, TestChartDataInterface* deviceSet,
-                                     TestChartDataInterface* pcsSet, TestChartDataInterface* fitDeviceSet,
-                                     TestChartDataInterface* fitPcsSet, NxoFitProgress progress, int userData,
-                                     float progressValue)
+                                     double endWidth, TestChartDataInterface* deviceSet, TestChartDataInterface* pcsSet,
+                                     TestChartDataInterface* fitDeviceSet, TestChartDataInterface* fitPcsSet,
+                                     NxoFitProgress progress, int userData, float progressValue)
 {
     double best = 3.4e38;
     double bestWidth = startWidth;

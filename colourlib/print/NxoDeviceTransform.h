@@ -57,10 +57,9 @@ NxoErr nxoDeviceTransformError(TestChartDataInterface* deviceSet, TestChartDataI
 // endWidth while the summed difference on the given sets falls, then keeps
 // the best width.
 NxoErr nxoDeviceTransformWidthSearch(NxoDeviceTransform* transform, const double* centre, double startWidth,
-                                     double endWidth, TestChartDataInterface* deviceSet,
-                                     TestChartDataInterface* pcsSet, TestChartDataInterface* fitDeviceSet,
-                                     TestChartDataInterface* fitPcsSet, NxoFitProgress progress, int userData,
-                                     float progressValue);
+                                     double endWidth, TestChartDataInterface* deviceSet, TestChartDataInterface* pcsSet,
+                                     TestChartDataInterface* fitDeviceSet, TestChartDataInterface* fitPcsSet,
+                                     NxoFitProgress progress, int userData, float progressValue);
 
 // The global RGB fit's coefficient block (three terms, three outputs): each
 // output's negative contributions are removed and the rest rescaled to the

@@ -118,8 +118,7 @@ NxoErr nxoEstimatePrimariesMatrix(TestChartDataInterface* deviceSet, TestChartDa
 }
 
 NxoErr nxoFitMatrixFromCurves(TestChartDataInterface* deviceSet, TestChartDataInterface* measuredSet,
-                              const double* gammas, double* matrix, int normalise, int pointCount,
-                              const double* tables)
+                              const double* gammas, double* matrix, int normalise, int pointCount, const double* tables)
 {
     if (!matrix)
         return nxoErrBadArgument;

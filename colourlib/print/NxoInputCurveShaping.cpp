@@ -157,8 +157,8 @@ NxoErr nxoResampleCurvesSpline(NxoTransferCurves* curves, int smoothing)
         const int n = curves->table.pointCount[ch];
         if (n < 2)
             return nxoErrBadArgument;
-        const NxoErr err = nxoSampleSplineEven(n, curves->table.x[ch], curves->table.y[ch], count, resampled.y[ch],
-                                        smoothing != 0);
+        const NxoErr err =
+            nxoSampleSplineEven(n, curves->table.x[ch], curves->table.y[ch], count, resampled.y[ch], smoothing != 0);
         if (err != nxoNoErr)
             return err;
         resampled.pointCount[ch] = count;

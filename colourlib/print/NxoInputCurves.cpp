@@ -50,7 +50,12 @@ NxoErr readPair(const TestChartDataInterface* deviceSet, const TestChartDataInte
 // Per channel arrays of n entries, sorted together by the device value.
 struct ChannelSamples {
     std::vector<double> device, linear, weight;
-    explicit ChannelSamples(int n) : device(n), linear(n), weight(n, 1.0) {}
+    explicit ChannelSamples(int n)
+        : device(n)
+        , linear(n)
+        , weight(n, 1.0)
+    {
+    }
     void sortByDevice()
     {
         std::vector<int> order(device.size());
@@ -90,9 +95,9 @@ void splineOutside(int m, double* y, int first, int last)
                 nodes.push_back({double(index) / (m - 1), y[index]});
     }
     std::sort(nodes.begin(), nodes.end());
-    nodes.erase(std::unique(nodes.begin(), nodes.end(),
-                            [](const auto& a, const auto& b) { return a.first == b.first; }),
-                nodes.end());
+    nodes.erase(
+        std::unique(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+        nodes.end());
     std::vector<double> xs, ys, spline(m);
     for (const auto& node : nodes) {
         xs.push_back(node.first);
@@ -233,8 +238,8 @@ NxoErr nxoCurvesByGrayAxis(TestChartDataInterface* deviceSet, TestChartDataInter
     }
     TestChartDataInterface* source = residual ? static_cast<TestChartDataInterface*>(residual) : deviceSet;
     constexpr int levels = 101;
-    std::vector<double> level(levels), device[3] = {std::vector<double>(levels), std::vector<double>(levels),
-                                                    std::vector<double>(levels)};
+    std::vector<double> level(levels),
+        device[3] = {std::vector<double>(levels), std::vector<double>(levels), std::vector<double>(levels)};
     for (int s = 0; s < levels && err == nxoNoErr; ++s) {
         const double neutral[3] = {W[0] * s / 100.0, W[1] * s / 100.0, W[2] * s / 100.0};
         NxoColorValues query{}, found{};
@@ -274,8 +279,7 @@ NxoErr nxoCurvesByGrayAxis(TestChartDataInterface* deviceSet, TestChartDataInter
 
 NxoErr nxoCurvesByLocalRegression(TestChartDataInterface* deviceSet, TestChartDataInterface* measuredSet, int m,
                                   double* y0, double* y1, double* y2, int tableFlag, int extendFlag,
-                                  int grayBalanceFlag, int strongFlag, int darkBlendFlag,
-                                  const double* matrixOverride)
+                                  int grayBalanceFlag, int strongFlag, int darkBlendFlag, const double* matrixOverride)
 {
     NxoErr err = checkSets(deviceSet, measuredSet);
     if (err != nxoNoErr)
@@ -382,8 +386,8 @@ NxoErr nxoCurvesByLocalRegression(TestChartDataInterface* deviceSet, TestChartDa
     return nxoNoErr;
 }
 
-NxoErr nxoLocalGammaCurves(TestChartDataInterface* deviceSet, TestChartDataInterface* measuredSet,
-                           const double* gammas, const double* inverse, int ignored, int m, double* out)
+NxoErr nxoLocalGammaCurves(TestChartDataInterface* deviceSet, TestChartDataInterface* measuredSet, const double* gammas,
+                           const double* inverse, int ignored, int m, double* out)
 {
     (void)ignored;
     NxoErr err = checkSets(deviceSet, measuredSet);
@@ -417,8 +421,8 @@ NxoErr nxoLocalGammaCurves(TestChartDataInterface* deviceSet, TestChartDataInter
             for (int i = 0; i < n; ++i)
                 weight[i] = 1.0 / (100.0 * (t - d[i]) * (t - d[i]) + 1.0);
             double coef[3];
-            const NxoErr fit = nxoLeastSquares(3, n, basis.data(), linear.data() + c * std::size_t(n),
-                                               weight.data(), coef, false, true);
+            const NxoErr fit = nxoLeastSquares(3, n, basis.data(), linear.data() + c * std::size_t(n), weight.data(),
+                                               coef, false, true);
             out[c * m + h] =
                 fit == nxoNoErr ? std::max(coef[0] * std::pow(t, gammas[c]) + coef[1] + coef[2] * t, 0.0) : t;
         }

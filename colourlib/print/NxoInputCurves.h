@@ -41,13 +41,12 @@ NxoErr nxoCurvesByGrayAxis(TestChartDataInterface* deviceSet, TestChartDataInter
                            double* y1, double* y2, int residualFlag, int extendFlag);
 NxoErr nxoCurvesByLocalRegression(TestChartDataInterface* deviceSet, TestChartDataInterface* measuredSet, int m,
                                   double* y0, double* y1, double* y2, int tableFlag, int extendFlag,
-                                  int grayBalanceFlag, int strongFlag, int darkBlendFlag,
-                                  const double* matrixOverride);
+                                  int grayBalanceFlag, int strongFlag, int darkBlendFlag, const double* matrixOverride);
 // Per channel and position t = h / (m - 1): a fit of the linear values over
 // (d^gamma, 1, d) weighted by nearness to t, evaluated at t (at least 0; t
 // itself when the fit fails). out[c * m + h].
-NxoErr nxoLocalGammaCurves(TestChartDataInterface* deviceSet, TestChartDataInterface* measuredSet,
-                           const double* gammas, const double* inverse, int ignored, int m, double* out);
+NxoErr nxoLocalGammaCurves(TestChartDataInterface* deviceSet, TestChartDataInterface* measuredSet, const double* gammas,
+                           const double* inverse, int ignored, int m, double* out);
 
 // The process-wide display model of the grey-axis estimator: XYZ (from any
 // signature the converter reaches) to device values 0..255.

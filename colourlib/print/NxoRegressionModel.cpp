@@ -40,14 +40,13 @@ void nxoRegressionModelClear(NxoRegressionModel* model)
     std::memset(static_cast<void*>(model), 0, sizeof(NxoRegressionModel));
 }
 
-NxoErr nxoRegressionModelInit(NxoRegressionModel* model, int inputCount, int outputCount, int capacity,
-                              int termsPerFit)
+NxoErr nxoRegressionModelInit(NxoRegressionModel* model, int inputCount, int outputCount, int capacity, int termsPerFit)
 {
     if (!model)
         return nxoNoErr;
     nxoRegressionModelClear(model);
-    if (inputCount < 1 || inputCount > nxoRegressionMaxInputs || outputCount < 1
-        || outputCount > nxoBasisModelMaxValues || capacity < 1 || termsPerFit < 1)
+    if (inputCount < 1 || inputCount > nxoRegressionMaxInputs || outputCount < 1 || outputCount > nxoBasisModelMaxValues
+        || capacity < 1 || termsPerFit < 1)
         return nxoErrBadArgument;
     const std::int64_t termPool = std::int64_t(capacity) * termsPerFit;
     const std::int64_t coefPool = termPool * outputCount;
@@ -249,8 +248,8 @@ double nxoTermSatAPctSum12(const double* x)
 }
 
 const NxoBasisFunction nxoCmykGlobalTerms[nxoCmykGlobalTermCount] = {
-    nxoTermOne,       nxoTermX0,        nxoTermX1,        nxoTermX2,           nxoTermX3,           nxoTermX0X1,
-    nxoTermX0X2,      nxoTermX1X2,      nxoTermX0X3,      nxoTermX1X3,         nxoTermX2X3,         nxoTermX0X1X2,
-    nxoTermX0X1X3,    nxoTermX0X2X3,    nxoTermX1X2X3,    nxoTermX0X1X2X3,     nxoTermSatAPctX0,    nxoTermSatAPctX1,
-    nxoTermSatAPctX2, nxoTermSatAPctX3, nxoTermSatBPctX0, nxoTermSatBPctX1,    nxoTermSatBPctX2,    nxoTermSatBPctX3,
+    nxoTermOne,          nxoTermX0,           nxoTermX1,          nxoTermX2,        nxoTermX3,        nxoTermX0X1,
+    nxoTermX0X2,         nxoTermX1X2,         nxoTermX0X3,        nxoTermX1X3,      nxoTermX2X3,      nxoTermX0X1X2,
+    nxoTermX0X1X3,       nxoTermX0X2X3,       nxoTermX1X2X3,      nxoTermX0X1X2X3,  nxoTermSatAPctX0, nxoTermSatAPctX1,
+    nxoTermSatAPctX2,    nxoTermSatAPctX3,    nxoTermSatBPctX0,   nxoTermSatBPctX1, nxoTermSatBPctX2, nxoTermSatBPctX3,
     nxoTermSatAPctSum01, nxoTermSatAPctSum02, nxoTermSatAPctSum12};

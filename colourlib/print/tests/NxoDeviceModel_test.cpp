@@ -152,24 +152,21 @@ TEST(NxoDeviceModel, BadInputLeavesNoModel)
     PairedSets sets = displaySets(gridPoints(3, 4, 0.0, 255.0));
     PairedSets shorter = displaySets(gridPoints(3, 3, 0.0, 255.0));
     NxoDeviceModel* out = reinterpret_cast<NxoDeviceModel*>(&sets);
-    EXPECT_EQ(nxoDeviceModelBuild(sets.device.get(), shorter.measured.get(), &out, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                  nullptr),
-              20703);
+    EXPECT_EQ(
+        nxoDeviceModelBuild(sets.device.get(), shorter.measured.get(), &out, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr),
+        20703);
     EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(nxoDeviceModelBuild(nullptr, sets.measured.get(), &out, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr),
-              20003);
+    EXPECT_EQ(nxoDeviceModelBuild(nullptr, sets.measured.get(), &out, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr), 20003);
     EXPECT_EQ(out, nullptr);
     // Two patches cannot carry three terms.
     PairedSets two = displaySets({{0, 0, 0}, {255, 255, 255}});
-    EXPECT_EQ(nxoDeviceModelBuild(two.device.get(), two.measured.get(), &out, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                  nullptr),
+    EXPECT_EQ(nxoDeviceModelBuild(two.device.get(), two.measured.get(), &out, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr),
               20101);
     EXPECT_EQ(out, nullptr);
     // A reading that is not a number.
     sets.measured->setValues(3, std::vector<double>(16, NAN).data());
-    EXPECT_NE(nxoDeviceModelBuild(sets.device.get(), sets.measured.get(), &out, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                  nullptr),
-              0);
+    EXPECT_NE(
+        nxoDeviceModelBuild(sets.device.get(), sets.measured.get(), &out, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr), 0);
     EXPECT_EQ(out, nullptr);
 }
 
@@ -189,8 +186,7 @@ TEST(NxoDisplayMatrixModel, GammasOfTheDisplay)
 
     // No patch with device values strictly between 10% and 90%: gamma 1.
     PairedSets ends = displaySets(gridPoints(3, 2, 0.0, 255.0));
-    ASSERT_EQ(nxoEstimateChannelGammas(ends.device.get(), ends.measured.get(), gammas, nxoDefaultDisplayInverse, 0),
-              0);
+    ASSERT_EQ(nxoEstimateChannelGammas(ends.device.get(), ends.measured.get(), gammas, nxoDefaultDisplayInverse, 0), 0);
     for (double g : gammas)
         EXPECT_EQ(g, 1.0);
 }
@@ -199,9 +195,9 @@ TEST(NxoDeviceModel, ApplyToSetRelabelsWithPredictions)
 {
     PairedSets sets = displaySets(gridPoints(3, 5, 0.0, 255.0));
     NxoDeviceModel* built = nullptr;
-    ASSERT_EQ(nxoDeviceModelBuild(sets.device.get(), sets.measured.get(), &built, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                  nullptr),
-              0);
+    ASSERT_EQ(
+        nxoDeviceModelBuild(sets.device.get(), sets.measured.get(), &built, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr),
+        0);
     ModelPtr model(built);
     ChartPtr copy(nxoCloneChartData(sets.device.get()));
     ASSERT_EQ(nxoDeviceModelApplyToSet(copy.get(), nxoSigLab, model.get()), 0);
@@ -223,8 +219,8 @@ TEST(NxoCrosstalkModel, RowsAreThePrimariesSharesOfTheWhite)
     double matrix[9];
     ASSERT_EQ(nxoCrosstalkModelMatrix(model.get(), matrix), 0);
     // The display's primaries (columns red, green, blue) as shares of the white.
-    const double expected[9] = {43.6 / 96.42, 38.5 / 96.42, 14.3 / 96.42, 0.222, 0.717, 0.061,
-                                1.4 / 82.49,  9.7 / 82.49,  71.4 / 82.49};
+    const double expected[9] = {43.6 / 96.42, 38.5 / 96.42, 14.3 / 96.42, 0.222,       0.717,
+                                0.061,        1.4 / 82.49,  9.7 / 82.49,  71.4 / 82.49};
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(matrix[i], expected[i], 0.04) << i;
     for (int k = 0; k < 3; ++k)

@@ -124,9 +124,8 @@ TEST(NxoDeviceTransform, RgbFitPredictsHeldOutColours)
     const double globalMean = meanLab(global.get(), nxoSigRGB, held, displayXYZ, true);
 
     TransformPtr local(nxoDeviceTransformNew());
-    ASSERT_EQ(nxoDeviceFit(sets.device.get(), sets.measured.get(), 0.0, 20, local.get(), nullptr, 0, 0, 1, 0, 0, 0, 0,
-                           0),
-              0);
+    ASSERT_EQ(
+        nxoDeviceFit(sets.device.get(), sets.measured.get(), 0.0, 20, local.get(), nullptr, 0, 0, 1, 0, 0, 0, 0, 0), 0);
     EXPECT_GT(nxoRegressionModelCount(local->model), 1);
     const double localMean = meanLab(local.get(), nxoSigRGB, held, displayXYZ, true);
     EXPECT_LT(localMean, globalMean);
@@ -135,8 +134,8 @@ TEST(NxoDeviceTransform, RgbFitPredictsHeldOutColours)
     // difference already below 1 none is added.
     std::int16_t worst = -1;
     double difference = 0.0;
-    ASSERT_EQ(nxoDeviceTransformError(sets.device.get(), sets.measured.get(), local.get(), &worst, &difference, nullptr),
-              0);
+    ASSERT_EQ(
+        nxoDeviceTransformError(sets.device.get(), sets.measured.get(), local.get(), &worst, &difference, nullptr), 0);
     if (nxoRegressionModelCount(local->model) < 20) {
         EXPECT_LT(difference, 1.0);
     }
@@ -150,8 +149,8 @@ TEST(NxoDeviceTransform, CmykFitPredictsHeldOutColours)
     const int maxFits[2] = {1, 8};
     for (int k = 0; k < 2; ++k) {
         TransformPtr transform(nxoDeviceTransformNew());
-        ASSERT_EQ(nxoDeviceFit(sets.device.get(), sets.measured.get(), 0.0, maxFits[k], transform.get(), nullptr, 0,
-                               0, 1, 0, 0, 0, 0, 0),
+        ASSERT_EQ(nxoDeviceFit(sets.device.get(), sets.measured.get(), 0.0, maxFits[k], transform.get(), nullptr, 0, 0,
+                               1, 0, 0, 0, 0, 0),
                   0);
         EXPECT_EQ(transform->outputSignature, nxoSigLab);
         EXPECT_EQ(nxoRegressionModelCount(transform->model), maxFits[k]);
@@ -169,8 +168,8 @@ TEST(NxoDeviceTransform, StoppedByProgressKeepsWholeFitsOnly)
     log.stopAt = 3;
     log.answer = 77;
     progressLog = &log;
-    EXPECT_EQ(nxoDeviceFit(sets.device.get(), sets.measured.get(), 0.0, 10, transform.get(), recordProgress, 0, 0, 1,
-                           0, 0, 0, 0, 0),
+    EXPECT_EQ(nxoDeviceFit(sets.device.get(), sets.measured.get(), 0.0, 10, transform.get(), recordProgress, 0, 0, 1, 0,
+                           0, 0, 0, 0),
               77);
     // The global fit stays; the local fit whose width search was stopped does not.
     const int count = nxoRegressionModelCount(transform->model);
@@ -187,9 +186,9 @@ TEST(NxoDeviceTransform, PatchFailuresPropagateAndLeaveTheSet)
 {
     PairedSets sets = displaySets(gridPoints(3, 4, 0.0, 255.0));
     TransformPtr transform(nxoDeviceTransformNew());
-    ASSERT_EQ(nxoDeviceFit(sets.device.get(), sets.measured.get(), 0.0, 1, transform.get(), nullptr, 0, 0, 1, 0, 0, 0,
-                           0, 0),
-              0);
+    ASSERT_EQ(
+        nxoDeviceFit(sets.device.get(), sets.measured.get(), 0.0, 1, transform.get(), nullptr, 0, 0, 1, 0, 0, 0, 0, 0),
+        0);
     transform->curves.type = 42; // no such curve type
     ChartPtr copy(nxoCloneChartData(sets.device.get()));
     EXPECT_EQ(nxoDeviceTransformDataSet(copy.get(), transform.get()), 20707);
@@ -199,18 +198,18 @@ TEST(NxoDeviceTransform, PatchFailuresPropagateAndLeaveTheSet)
     copy->getValues(5, after);
     EXPECT_EQ(before[0], after[0]);
     std::int16_t worst = 0;
-    EXPECT_EQ(nxoDeviceTransformError(sets.device.get(), sets.measured.get(), transform.get(), &worst, nullptr,
-                                      nullptr),
-              20707);
+    EXPECT_EQ(
+        nxoDeviceTransformError(sets.device.get(), sets.measured.get(), transform.get(), &worst, nullptr, nullptr),
+        20707);
 }
 
 TEST(NxoDeviceTransform, BadInputIsRefusedAndTheTransformKept)
 {
     PairedSets sets = displaySets(gridPoints(3, 4, 0.0, 255.0));
     TransformPtr transform(nxoDeviceTransformNew());
-    ASSERT_EQ(nxoDeviceFit(sets.device.get(), sets.measured.get(), 0.0, 3, transform.get(), nullptr, 0, 0, 1, 0, 0, 0,
-                           0, 0),
-              0);
+    ASSERT_EQ(
+        nxoDeviceFit(sets.device.get(), sets.measured.get(), 0.0, 3, transform.get(), nullptr, 0, 0, 1, 0, 0, 0, 0, 0),
+        0);
     const int fits = nxoRegressionModelCount(transform->model);
 
     PairedSets shorter = displaySets(gridPoints(3, 3, 0.0, 255.0));
@@ -240,9 +239,9 @@ TEST(NxoDeviceTransform, BadInputIsRefusedAndTheTransformKept)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const NxoErr err = c.cmykBuilder ? nxoDeviceFitCMYK(c.device, c.pcs, 0.0, 3, transform.get(), nullptr, 0, 0, 1)
-                                         : nxoDeviceFit(c.device, c.pcs, 0.0, 3, transform.get(), nullptr, 0, 0, 1, 0,
-                                                        0, 0, 0, 0);
+        const NxoErr err =
+            c.cmykBuilder ? nxoDeviceFitCMYK(c.device, c.pcs, 0.0, 3, transform.get(), nullptr, 0, 0, 1)
+                          : nxoDeviceFit(c.device, c.pcs, 0.0, 3, transform.get(), nullptr, 0, 0, 1, 0, 0, 0, 0, 0);
         EXPECT_EQ(err, c.code);
         EXPECT_EQ(nxoRegressionModelCount(transform->model), fits);
         EXPECT_EQ(transform->inputSignature, nxoSigRGB);

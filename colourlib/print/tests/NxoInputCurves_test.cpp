@@ -14,8 +14,7 @@ TEST(NxoInputCurves, DefaultCurvesFollowEachChannelsGamma)
 {
     PairedSets sets = displaySets(gridPoints(3, 6, 0.0, 255.0));
     NxoTransferCurves curves{};
-    ASSERT_EQ(nxoDeviceModelSetupCurves(sets.device.get(), sets.measured.get(), &curves, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-              0);
+    ASSERT_EQ(nxoDeviceModelSetupCurves(sets.device.get(), sets.measured.get(), &curves, 0, 0, 0, 0, 0, 0, 0, 0, 0), 0);
     EXPECT_EQ(curves.type, nxoTransferTable);
     EXPECT_EQ(curves.table.pointCount[0], 11);
     const double gammas[3] = {2.0, 2.2, 2.5};
@@ -25,8 +24,7 @@ TEST(NxoInputCurves, DefaultCurvesFollowEachChannelsGamma)
         EXPECT_NEAR(curves.table.y[c][5], std::pow(0.5, gammas[c]), 0.03) << "channel " << c;
     }
 
-    ASSERT_EQ(nxoDeviceModelSetupCurves(sets.device.get(), sets.measured.get(), &curves, 0, 1, 0, 0, 0, 0, 0, 0, 0),
-              0);
+    ASSERT_EQ(nxoDeviceModelSetupCurves(sets.device.get(), sets.measured.get(), &curves, 0, 1, 0, 0, 0, 0, 0, 0, 0), 0);
     EXPECT_EQ(curves.table.pointCount[0], 51);
 
     // The regression models' ramp exponent 2 puts the x table on a square ramp.
