@@ -11,6 +11,7 @@
 //   (default: the shipped simulations, 5 runs with noise seeds seed..seed+N-1)
 #include "display_scoring.h"
 #include "profile_ramp.h"
+#include "seeded_simulation.h"
 #include "sim/simulation.h"
 #include "vireon/vireon.h"
 
@@ -26,10 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -193,24 +191,6 @@ bench::DisplayScore scoreModel(const huemaro::sim::Simulation& sim, int display,
     return score;
 }
 
-std::shared_ptr<const huemaro::sim::Simulation> withSeedOffset(const std::string& file, int offset)
-{
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string json = text.str();
-    const std::regex seed("\"seed\"\\s*:\\s*([0-9]+)");
-    std::smatch match;
-    long base = 1;
-    if (std::regex_search(json, match, seed))
-        base = std::stol(match[1].str());
-    const std::string replacement = "\"seed\": " + std::to_string(base + offset);
-    json = std::regex_search(json, seed)
-               ? std::regex_replace(json, seed, replacement, std::regex_constants::format_first_only)
-               : "{" + replacement + "," + json.substr(json.find('{') + 1);
-    return huemaro::sim::Simulation::parse(json, file + "#" + std::to_string(offset));
-}
-
 struct Row {
     double mean = 0, p95 = 0, max = 0, seconds = 0;
     int error = 0;
@@ -252,7 +232,7 @@ int main(int argc, char** argv)
     for (const std::string& file : files) {
         std::vector<std::shared_ptr<const huemaro::sim::Simulation>> sims;
         for (int k = 0; k < runs; ++k)
-            sims.push_back(withSeedOffset(file, k));
+            sims.push_back(bench::simulationWithSeedOffset(file, k));
         for (int d = 0; d < int(sims[0]->displays().size()); ++d) {
             const std::string name = sims[0]->displays()[d].name.empty() ? "(unnamed)" : sims[0]->displays()[d].name;
             Row engine, models[kKindCount];

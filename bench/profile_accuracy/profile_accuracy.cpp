@@ -23,6 +23,7 @@
 #include "display_scoring.h"
 #include "patch_sets.h"
 #include "profile_ramp.h"
+#include "seeded_simulation.h"
 #include "sim/simulation.h"
 #include "vireon/vireon.h"
 
@@ -35,9 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <random>
 #include <string>
@@ -220,27 +219,6 @@ Stats evaluate(const huemaro::sim::Simulation& sim, int display, Run& run)
     return s;
 }
 
-// The simulation with its noise seed moved on by `offset`.
-std::shared_ptr<const huemaro::sim::Simulation> withSeedOffset(const std::string& file, int offset)
-{
-    if (offset == 0)
-        return huemaro::sim::Simulation::load(file);
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string json = text.str();
-    const std::regex seed("\"seed\"\\s*:\\s*([0-9]+)");
-    std::smatch match;
-    long base = 1;
-    if (std::regex_search(json, match, seed))
-        base = std::stol(match[1].str());
-    const std::string replacement = "\"seed\": " + std::to_string(base + offset);
-    json = std::regex_search(json, seed)
-               ? std::regex_replace(json, seed, replacement, std::regex_constants::format_first_only)
-               : "{" + replacement + "," + json.substr(json.find('{') + 1);
-    return huemaro::sim::Simulation::parse(json, file + "#" + std::to_string(offset));
-}
-
 // The displays whose physics the engine's model (black + primaries x tone curves,
 // crosstalk of the drive signals) does not describe.
 bool modelFits(const std::string& file)
@@ -327,7 +305,7 @@ int main(int argc, char** argv)
         std::vector<std::shared_ptr<const huemaro::sim::Simulation>> sims;
         try {
             for (int k = 0; k < runs; ++k)
-                sims.push_back(withSeedOffset(file, k));
+                sims.push_back(bench::simulationWithSeedOffset(file, k));
         } catch (const huemaro::sim::SimulationError& e) {
             std::fprintf(stderr, "%s\n", e.what());
             ++failures;

@@ -304,19 +304,9 @@ NxoErr nxoDeviceModelEvaluateClippedRecord(const NxoColorValues& device, NxoSign
     return nxoDeviceModelEvaluateEx(device.v, signature, out, model, 1);
 }
 
-NxoErr nxoChartReplaceValues(TestChartDataInterface* set, NxoSignature signature, const NxoColorValues* values)
+NxoErr nxoChartMapValues(TestChartDataInterface* set, NxoSignature signature, NxoPatchMap map, const void* context)
 {
-    if (!set || !values)
-        return nxoErrBadArgument;
-    NxoErr err = nxoConvertChartData(set, signature, nxoCopyPatchRoutine);
-    for (int i = 0; i < set->count() && err == nxoNoErr; ++i)
-        err = set->setValues(std::int16_t(i), values[i].v);
-    return err;
-}
-
-NxoErr nxoDeviceModelApplyToSet(TestChartDataInterface* set, NxoSignature signature, const NxoDeviceModel* model)
-{
-    if (!set || !model)
+    if (!set || !map)
         return nxoErrBadArgument;
     const int n = set->count();
     NxoScratchArray<NxoColorValues> results(static_cast<std::size_t>(n));
@@ -327,9 +317,29 @@ NxoErr nxoDeviceModelApplyToSet(TestChartDataInterface* set, NxoSignature signat
         results[i] = {};
         NxoErr err = set->getValues(std::int16_t(i), record.v);
         if (err == nxoNoErr)
-            err = nxoDeviceModelEvaluate(record.v, signature, results[i].v, model);
+            err = map(record, results[i].v, context);
         if (err != nxoNoErr)
             return err;
     }
-    return nxoChartReplaceValues(set, signature, results.get());
+    NxoErr err = nxoConvertChartData(set, signature, nxoCopyPatchRoutine);
+    for (int i = 0; i < n && err == nxoNoErr; ++i)
+        err = set->setValues(std::int16_t(i), results[i].v);
+    return err;
+}
+
+NxoErr nxoDeviceModelApplyToSet(TestChartDataInterface* set, NxoSignature signature, const NxoDeviceModel* model)
+{
+    if (!set || !model)
+        return nxoErrBadArgument;
+    struct Context {
+        NxoSignature signature;
+        const NxoDeviceModel* model;
+    } context{signature, model};
+    return nxoChartMapValues(
+        set, signature,
+        [](const NxoColorValues& values, double* out, const void* c) {
+            const auto* ctx = static_cast<const Context*>(c);
+            return nxoDeviceModelEvaluate(values.v, ctx->signature, out, ctx->model);
+        },
+        &context);
 }

@@ -104,9 +104,12 @@ NxoErr nxoDeviceModelEvaluateClippedRecord(const NxoColorValues& device, NxoSign
 // with a = 1 / (t + 1).
 void nxoDeviceModelSoftClip(double* xyz);
 
-// The set relabelled with the signature (its values kept, then replaced
-// by values[i] patch by patch). The relabelling's or a write's code.
-NxoErr nxoChartReplaceValues(TestChartDataInterface* set, NxoSignature signature, const NxoColorValues* values);
+// Every patch of the set mapped (map(values, out, context), out in the new
+// signature), then the set relabelled with the signature and given the
+// results. The first patch that fails stops the run with its code and leaves
+// the set as it was.
+using NxoPatchMap = NxoErr (*)(const NxoColorValues& values, double* out, const void* context);
+NxoErr nxoChartMapValues(TestChartDataInterface* set, NxoSignature signature, NxoPatchMap map, const void* context);
 
 // Every patch replaced by its evaluation, the set relabelled with the
 // signature (values kept). A patch that fails stops the run with its code

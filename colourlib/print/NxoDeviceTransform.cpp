@@ -2,7 +2,6 @@
 
 #include "charts/NxoChartComparison.h"
 #include "foundation/NxoMemory.h"
-#include "foundation/numerics/NxoScratch.h"
 #include "print/NxoBasisTerms.h"
 #include "print/NxoDeviceModel.h"
 #include "print/NxoInputCurves.h"
@@ -298,21 +297,13 @@ NxoErr nxoDeviceTransformDataSet(TestChartDataInterface* set, const NxoDeviceTra
 {
     if (!set || !transform)
         return nxoErrBadArgument;
-    const int n = set->count();
-    NxoScratchArray<NxoColorValues> results(static_cast<std::size_t>(n));
-    if (!results.ok())
-        return nxoErrNoMemory;
-    for (int i = 0; i < n; ++i) {
-        NxoColorValues record{};
-        results[i] = {};
-        NxoErr err = set->getValues(std::int16_t(i), record.v);
-        if (err == nxoNoErr)
-            err = nxoDeviceTransformColor(transform->inputSignature, record, transform->outputSignature, results[i].v,
-                                          transform);
-        if (err != nxoNoErr)
-            return err;
-    }
-    return nxoChartReplaceValues(set, transform->outputSignature, results.get());
+    return nxoChartMapValues(
+        set, transform->outputSignature,
+        [](const NxoColorValues& values, double* out, const void* context) {
+            const auto* t = static_cast<const NxoDeviceTransform*>(context);
+            return nxoDeviceTransformColor(t->inputSignature, values, t->outputSignature, out, t);
+        },
+        transform);
 }
 
 NxoErr nxoDeviceTransformFitLocal(const double* centre, double width, TestChartDataInterface* deviceSet,
