@@ -16,14 +16,17 @@ namespace {
 
 constexpr int kRampPoints = 51;
 
-// Checks the arguments every builder shares; the device set's channel count.
-NxoErr builderChannels(const TestChartDataInterface* deviceSet, const TestChartDataInterface* measuredSet,
-                       const NxoTransferCurves* curves, int* channels)
+// Checks the arguments every ramp builder shares and reads the measured set
+// as colours; the device set's channel count.
+NxoErr prepareRampBuilder(const TestChartDataInterface* deviceSet, const TestChartDataInterface* measuredSet,
+                          const NxoTransferCurves* curves, NxoMeasuredColours* measured, int* channels)
 {
     if (!deviceSet || !measuredSet || !curves)
         return nxoErrBadArgument;
     *channels = nxoChannelCount(deviceSet->signature());
-    return *channels >= 1 && *channels <= nxoTransferMaxChannels ? nxoNoErr : nxoErrBadArgument;
+    if (*channels < 1 || *channels > nxoTransferMaxChannels)
+        return nxoErrBadArgument;
+    return measured->init(measuredSet);
 }
 
 // A type-1 set of 51-point tables, built aside and handed over when whole.
@@ -165,10 +168,8 @@ NxoErr nxoTransferCurvesFromRamps(const TestChartDataInterface* deviceSet, const
                                   NxoTransferCurves* curves)
 {
     int channels = 0;
-    NxoErr err = builderChannels(deviceSet, measuredSet, curves, &channels);
     NxoMeasuredColours measured;
-    if (err == nxoNoErr)
-        err = measured.init(measuredSet);
+    NxoErr err = prepareRampBuilder(deviceSet, measuredSet, curves, &measured, &channels);
     if (err != nxoNoErr)
         return err;
     const bool rgb = deviceSet->signature() == nxoSigRGB;
@@ -238,10 +239,8 @@ NxoErr nxoTransferCurvesPerceptual(const TestChartDataInterface* deviceSet, cons
                                    NxoTransferCurves* curves)
 {
     int channels = 0;
-    NxoErr err = builderChannels(deviceSet, measuredSet, curves, &channels);
     NxoMeasuredColours measured;
-    if (err == nxoNoErr)
-        err = measured.init(measuredSet);
+    NxoErr err = prepareRampBuilder(deviceSet, measuredSet, curves, &measured, &channels);
     if (err != nxoNoErr)
         return err;
     RampCurves built(channels);
