@@ -5,6 +5,7 @@
 #include "print/NxoBasisTerms.h"
 #include "print/NxoDeviceModel.h"
 #include "print/NxoInputCurves.h"
+#include "print/NxoTransferCurvesFromCharts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -180,15 +181,6 @@ NxoErr fitModel(TestChartDataInterface* deviceSet, TestChartDataInterface* pcsSe
     return nxoNoErr;
 }
 
-// The CMYK fit's input curves. The perceptual ramp curves of the
-// measured-chart builders are not in the library yet; until they are, the
-// CMYK fit works on the ink values themselves.
-NxoErr cmykInputCurves(TestChartDataInterface*, TestChartDataInterface*, NxoTransferCurves* curves)
-{
-    nxoTransferCurvesReset(curves);
-    return nxoNoErr;
-}
-
 NxoErr deviceFit(TestChartDataInterface* deviceSet, TestChartDataInterface* pcsSet, double radius, int maxFits,
                  NxoDeviceTransform* transform, NxoFitProgress progress, int userData, float progressStart,
                  float progressEnd, const FitKind& kind, int option1, int option2, int option3, int option4,
@@ -214,7 +206,7 @@ NxoErr deviceFit(TestChartDataInterface* deviceSet, TestChartDataInterface* pcsS
             err = nxoDeviceCurvesFromData(&transform->curves, deviceSet, pcsSet, 2.0, 0, 0, 0, 0, option1, option2,
                                           option3, option4, option5, nullptr);
         else
-            err = cmykInputCurves(deviceSet, pcsSet, &transform->curves);
+            err = nxoTransferCurvesPerceptual(deviceSet, pcsSet, &transform->curves);
     }
     bool stopped = false;
     if (err == nxoNoErr)
