@@ -92,7 +92,7 @@ void VuIOChartScan::run(VuIO* table, std::unique_ptr<ChartScanCommand> copy)
             CVLogError("VuIO: SDK exception sending the head home\n");
         }
         table->setMeasuring(false);
-        response.setCode(kErrorSdk);
+        response.setCode(kCVResponseSdkError);
         response.setMessage(std::string("VuIO SDK exception: ") + error.what());
         if (wholeChart)
             sendResponseOnRunLoop(response);
@@ -209,8 +209,8 @@ void VuIOChartScan::measureChart()
         CVLogInfo("numrows <= 0 or numcols <= 0, bailling on scan\n");
         mTable.setMeasuring(false);
         MutableResponse response(mCommand);
-        response.setCode(kErrorBadChart);
-        response.setMessage("");
+        response.setCode(kCVResponseInvalidChart);
+        response.setMessage(CVResponseCodeGetDescription(kCVResponseInvalidChart));
         sendResponseOnRunLoop(response);
     };
     if (!chartIsUsable(a)) {
@@ -257,7 +257,7 @@ void VuIOChartScan::measureChart()
         plan.delayBasis = mPatchSizeY;
 
         MutableResponse response(mCommand);
-        response.setCode(kErrorSuccess);
+        response.setCode(kCVResponseSuccess);
         response.setMessage("");
         switch (scanRow(plan, response)) {
         case RowOutcome::Cancelled:
@@ -273,7 +273,7 @@ void VuIOChartScan::measureChart()
             break;
         }
         CVLogInfo("isDoneForNow: %d\n", 0);
-        response.setCode(kErrorSuccess);
+        response.setCode(kCVResponseSuccess);
         response.setMessage("");
         // The scan is over before its last answer goes out: a client that
         // sends its next command on that answer finds the table free.
@@ -298,8 +298,8 @@ void VuIOChartScan::measureChartRow(MutableResponse& response)
     auto refuse = [this, &response] {
         mTable.goHome();
         CVLogInfo("numrows <= 0 or numcols <= 0, bailling on scan\n");
-        response.setCode(kErrorBadChart);
-        response.setMessage("");
+        response.setCode(kCVResponseInvalidChart);
+        response.setMessage(CVResponseCodeGetDescription(kCVResponseInvalidChart));
     };
     if (!chartIsUsable(a)) {
         refuse();
@@ -343,7 +343,7 @@ void VuIOChartScan::measureChartRow(MutableResponse& response)
     };
     plan.pitch = columnPitch;
     plan.delayBasis = columnPitch;
-    response.setCode(kErrorSuccess);
+    response.setCode(kCVResponseSuccess);
     response.setMessage("");
 
     switch (scanRow(plan, response)) {
@@ -356,7 +356,7 @@ void VuIOChartScan::measureChartRow(MutableResponse& response)
     case RowOutcome::Measured:
         break;
     }
-    response.setCode(kErrorSuccess);
+    response.setCode(kCVResponseSuccess);
     response.setMessage("");
     if (!plan.last)
         CVLogInfo("Done for now, returning control to app\n");
@@ -619,7 +619,7 @@ bool VuIOChartScan::isMeasureCancelled(MutableResponse& response)
         return false;
     CVLogInfo("Cancelling measure...\n");
     mTable.goHome();
-    response.setCode(kErrorMeasurementCancelled);
+    response.setCode(kCVResponseMeasurementCancelled);
     response.setMessage("Measure Cancelled");
     return true;
 }
