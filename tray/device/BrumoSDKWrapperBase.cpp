@@ -65,6 +65,7 @@ BrumoSDKWrapperBase::BrumoSDKWrapperBase(CVDeviceCenterRef frameworkCentre)
 
 BrumoSDKWrapperBase::~BrumoSDKWrapperBase()
 {
+    observerCallbacksEnabled = false;
     if (registered)
         unregisterFromCentre();
     for (CVReceiptRef receipt : qAsConst(inFlight))
@@ -299,6 +300,7 @@ void BrumoSDKWrapperBase::processQueue(int type)
         const CVReceiptRef receipt = CVDeviceSendCommand(device, head);
         if (receipt) {
             inFlight[type] = receipt; // a new reference: the layer's
+            lastSentType = type;
             responseTimer(type).start(kResponseTimeoutMilliseconds);
             return;
         }
@@ -352,7 +354,9 @@ void BrumoSDKWrapperBase::onDeviceResponseTimeout(int type)
 
 void BrumoSDKWrapperBase::deviceObserverCallback(void* context, CVDeviceRef device, int change)
 {
-    static_cast<BrumoSDKWrapperBase*>(context)->onDeviceCallbackImpl(device, change);
+    auto* self = static_cast<BrumoSDKWrapperBase*>(context);
+    if (self->observerCallbacksEnabled)
+        self->onDeviceCallbackImpl(device, change);
 }
 
 void BrumoSDKWrapperBase::onDeviceCallbackImpl(CVDeviceRef device, int change)
