@@ -113,7 +113,7 @@ void MeasurementModel::onStartMeasuring(Profile* profile, int displayCurrentInde
         return;
     if (!profile) {
         appLog()->error(HUEMARO_SOURCE_POSITION, QStringLiteral("No profile to measure for"));
-        setError(ErrorNoProfileObject);
+        setError(RunErrorText::ErrorNoProfileObject);
         return;
     }
     display = displayCurrentIndex;
@@ -204,7 +204,7 @@ void MeasurementModel::nextPatch()
     switch (step) {
     case StepDeviceOnScreen:
         if (!puckOnScreenTest()) {
-            setError(ErrorDeviceNotOnScreen);
+            setError(RunErrorText::ErrorDeviceNotOnScreen);
             reset();
             return;
         }
@@ -263,7 +263,7 @@ bool MeasurementModel::fetchNextTargets()
 {
     CVDisplayProfileObjectRef object = heldProfile ? heldProfile->prepareProfileObject() : nullptr;
     if (!object) {
-        setError(ErrorNoProfileObject);
+        setError(RunErrorText::ErrorNoProfileObject);
         return false;
     }
     CVProfileDisplayParamsRef parameters = heldProfile->setupParameters();
@@ -338,7 +338,7 @@ bool MeasurementModel::fetchNextTargets()
 bool MeasurementModel::submitPatchesAndFetchNext()
 {
     if (!heldProfile) {
-        setError(ErrorNoProfileObject);
+        setError(RunErrorText::ErrorNoProfileObject);
         return false;
     }
     if (!heldProfile->setPatches(patchList)) {
@@ -346,7 +346,7 @@ bool MeasurementModel::submitPatchesAndFetchNext()
         return false;
     }
     if (!fetchNextTargets()) {
-        setError(ErrorDeviceNotOnScreen);
+        setError(RunErrorText::ErrorDeviceNotOnScreen);
         reset();
         return false;
     }
@@ -372,7 +372,7 @@ void MeasurementModel::finishProfile()
         if (heldProfile)
             return true;
         appLog()->error(HUEMARO_SOURCE_POSITION, QStringLiteral("The profile went away while it was being made"));
-        setError(ErrorNoProfileObject);
+        setError(RunErrorText::ErrorNoProfileObject);
         return false;
     };
 

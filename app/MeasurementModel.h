@@ -42,10 +42,6 @@ public:
         StepFirstBatch = 1,
         StepSecondBatch = 2
     };
-    enum Error {
-        ErrorNoProfileObject = 77,    // the profile has no engine display-profile object
-        ErrorDeviceNotOnScreen = 9999 // the instrument is not on the screen, or no second batch
-    };
 
     // What the QML shows as the length of a run.
     static constexpr int kPatchesCount = 173;

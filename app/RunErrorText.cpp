@@ -1,9 +1,10 @@
 #include "RunErrorText.h"
 
 #include "DeviceModelSharedState.h"
-#include "MeasurementModel.h"
 
 #include <QCoreApplication>
+
+#include <cvdevice/CVResponseCodes.h>
 
 inline namespace HuemaroApp {
 
@@ -21,12 +22,14 @@ const char kContext[] = "RunErrorText";
 // The colorimeter's response codes (its SDK statuses mapped by the plug-in) and
 // the client layer's own codes.
 constexpr Sentence kInstrumentSentences[] = {
-    {2, QT_TRANSLATE_NOOP("RunErrorText", "the instrument is gone")},
-    {3, QT_TRANSLATE_NOOP("RunErrorText", "the instrument refused a setting")},
-    {9, QT_TRANSLATE_NOOP("RunErrorText", "the instrument has no calibration for this display")},
-    {15, QT_TRANSLATE_NOOP("RunErrorText", "the instrument cannot measure this way")},
-    {29, QT_TRANSLATE_NOOP("RunErrorText", "the instrument is not ready; plug it in again")},
-    {57, QT_TRANSLATE_NOOP("RunErrorText", "the instrument sees no screen: it could not take a reading")},
+    {kCVResponseDeviceGone, QT_TRANSLATE_NOOP("RunErrorText", "the instrument is gone")},
+    {kCVResponseRefused, QT_TRANSLATE_NOOP("RunErrorText", "the instrument refused a setting")},
+    {kCVResponseInvalidArgument,
+     QT_TRANSLATE_NOOP("RunErrorText", "the instrument has no calibration for this display")},
+    {kCVResponseCommandNotHandled, QT_TRANSLATE_NOOP("RunErrorText", "the instrument cannot measure this way")},
+    {kCVResponseNotReady, QT_TRANSLATE_NOOP("RunErrorText", "the instrument is not ready; plug it in again")},
+    {kCVResponseNoReading,
+     QT_TRANSLATE_NOOP("RunErrorText", "the instrument sees no screen: it could not take a reading")},
     {DeviceModelSharedState::kErrorNoXYZ,
      QT_TRANSLATE_NOOP("RunErrorText", "the instrument's diffuser is open: close it and put the instrument on the "
                                        "screen")},
@@ -36,9 +39,9 @@ constexpr Sentence kInstrumentSentences[] = {
 };
 
 constexpr Sentence kRunSentences[] = {
-    {MeasurementModel::ErrorDeviceNotOnScreen,
+    {ErrorDeviceNotOnScreen,
      QT_TRANSLATE_NOOP("RunErrorText", "the instrument does not see the screen: white and black read alike")},
-    {MeasurementModel::ErrorNoProfileObject, QT_TRANSLATE_NOOP("RunErrorText", "the new profile could not be made")},
+    {ErrorNoProfileObject, QT_TRANSLATE_NOOP("RunErrorText", "the new profile could not be made")},
 };
 
 template <size_t N>

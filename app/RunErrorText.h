@@ -8,6 +8,12 @@ inline namespace HuemaroApp {
 
 namespace RunErrorText {
 
+// The run's own error numbers (MeasurementModel::error), beside the engine's.
+enum RunError {
+    ErrorNoProfileObject = 77,    // the profile has no engine display-profile object
+    ErrorDeviceNotOnScreen = 9999 // the instrument is not on the screen, or no second batch
+};
+
 // An error of the instrument model (DeviceModel::error): the instrument's own
 // response codes and the client side's negative ones.
 QString instrumentError(int code);

@@ -6,6 +6,7 @@
 #include "DisplayProfileUtil.h"
 #include "EngineConversion.h"
 #include "MeasurementModel.h"
+#include "RunErrorText.h"
 #include "MeasurementModelDriver.h"
 #include "ProfileModel.h"
 #include "ProfileModelPrivate.h"
@@ -185,7 +186,7 @@ TEST(MeasurementRun, ReadingsTheEngineRefusesEndTheRunWithItsNumber)
     EXPECT_EQ(model.state(), QStringLiteral("waiting"));
     ASSERT_EQ(errors.size(), 2);
     EXPECT_TRUE(errors.at(0) == CV_ERR_NOT_MONOTONE || errors.at(0) == CV_ERR_OUTLIER) << errors.at(0);
-    EXPECT_EQ(errors.at(1), int(MeasurementModel::ErrorDeviceNotOnScreen));
+    EXPECT_EQ(errors.at(1), int(RunErrorText::ErrorDeviceNotOnScreen));
     const QString log = QString::fromUtf8(TestFiles::contents(TestFiles::programLogPath()));
     EXPECT_TRUE(log.contains(QStringLiteral("The engine could not give the next targets: [%1]").arg(errors.at(0))));
 }

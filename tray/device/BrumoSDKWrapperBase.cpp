@@ -10,6 +10,7 @@
 #include <cvdevice/CVDeviceCenter.h>
 #include <cvdevice/CVDeviceRecord.h>
 #include <cvdevice/CVValues.h>
+#include <cvdevice/CVResponseCodes.h>
 
 inline namespace HuemaroTray {
 
@@ -430,7 +431,7 @@ bool BrumoSDKWrapperBase::answerReceived(int type, const QString& command, CVDev
     if (command != QLatin1String("Measure"))
         return true;
     const int code = CVDeviceCommandResponseGetCode(response);
-    if (code != 0) {
+    if (code != kCVResponseSuccess) {
         logError(HUEMARO_SOURCE_POSITION, QStringLiteral("Got %1 error code from the Measure command.").arg(code));
         emit sgMeasurementError(code);
         return false;

@@ -8,6 +8,7 @@
 #include <cvdevice/CVCommand.h>
 #include <cvdevice/CVDeviceRecord.h>
 #include <cvdevice/CVValues.h>
+#include <cvdevice/CVResponseCodes.h>
 
 inline namespace HuemaroTray {
 
@@ -187,7 +188,7 @@ bool VuD3SDKWrapper::answerReceived(int type, const QString& command, CVDeviceCo
     logInfo(QStringLiteral("    Response received: cmd %1 code %2").arg(command).arg(code));
     if (command == QLatin1String("GetCalibrations")) {
         logInfo(QStringLiteral("    Response COMMAND_GET_CAL_MATRICES"));
-        if (code != 0) {
+        if (code != kCVResponseSuccess) {
             logError(HUEMARO_SOURCE_POSITION,
                      QStringLiteral("Failure to get calibration matrices error code : [%1]").arg(code));
             return false;
@@ -197,7 +198,7 @@ bool VuD3SDKWrapper::answerReceived(int type, const QString& command, CVDeviceCo
     }
     if (command == QLatin1String("SetAttribute")) {
         logInfo(QStringLiteral("    Response COMMAND_SET_ATTRIBUTE, assuming matrix attribute set"));
-        if (code == 0)
+        if (code == kCVResponseSuccess)
             return true;
         logError(HUEMARO_SOURCE_POSITION,
                  QStringLiteral("Failure to set matrix into device. Error code : [%1]").arg(code));

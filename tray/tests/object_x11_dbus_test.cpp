@@ -19,10 +19,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -33,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 
 // Xlib's macros clash with Qt names: after Qt.
 #include "TrayHost.h"
@@ -298,6 +301,29 @@ TEST_F(TrayObject, ThePreferencesDialogSetsTheReminderOfEveryDisplayAndCancelRes
     EXPECT_FALSE(box->isEnabled());
     view->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
     EXPECT_EQ(QSettings().value(QLatin1String(ProfileRecord::kReminder)).toInt(), -1);
+}
+
+// It used to be centred from the size it had before it last opened, so that
+// it opened lower the second time than the first.
+TEST_F(TrayObject, ThePreferencesDialogOpensCentredOnTheSameSpotEachTime)
+{
+    HMBellunTrayApp* app = start();
+    ASSERT_FALSE(app->preferenceViews().isEmpty());
+    BrumoPreferencesView* view = app->preferenceViews().first();
+    QList<QRect> opened;
+    for (int i = 0; i < 3; ++i) {
+        app->launchPreferences();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        opened.append(view->geometry());
+        view->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+        ASSERT_FALSE(view->isVisible());
+    }
+    for (int i = 1; i < opened.size(); ++i)
+        EXPECT_EQ(opened.at(i), opened.at(0))
+            << "opening " << i + 1 << " at y " << opened.at(i).y() << ", the first at " << opened.at(0).y();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_LE(std::abs(opened.at(0).center().x() - screen.center().x()), 1) << opened.at(0).x();
+    EXPECT_LE(std::abs(opened.at(0).center().y() - screen.center().y()), 1) << opened.at(0).y();
 }
 
 // Pictures of the menu and the preferences as a user meets them after a first

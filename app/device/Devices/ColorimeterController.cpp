@@ -3,6 +3,8 @@
 #include "device/ClientKeys.h"
 #include "device/DeviceException.h"
 
+#include <cvdevice/CVResponseCodes.h>
+
 namespace CalvoraDevice {
 inline namespace Client {
 
@@ -33,7 +35,7 @@ bool ColorimeterController::handleResponse(const CommandResponse& response)
 {
     if (response.command().name() != kCVDeviceCommandSetAttribute)
         return false;
-    if (response.errorCode() != 0) {
+    if (response.errorCode() != kCVResponseSuccess) {
         // The calibration was not taken: measuring now would measure with the wrong one.
         measureWhenAttributeSet = false;
         return false;

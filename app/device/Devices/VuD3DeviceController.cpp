@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include <cvdevice/CVResponseCodes.h>
+
 namespace CalvoraDevice {
 inline namespace Client {
 
@@ -70,13 +72,13 @@ bool VuD3DeviceController::handleResponse(const CommandResponse& response)
     const std::string name = response.command().name();
     if (name == kCVDeviceVuDisplay3CommandSetLed) {
         // A failed flash drops the measurement that waited for it.
-        const bool measureNow = measureWhenLedSet && response.errorCode() == 0;
+        const bool measureNow = measureWhenLedSet && response.errorCode() == kCVResponseSuccess;
         measureWhenLedSet = false;
         if (measureNow)
             DeviceController::measure();
         return measureNow;
     }
-    if (name == kCVDeviceVuDisplay3CommandGetCalibrations && response.errorCode() == 0) {
+    if (name == kCVDeviceVuDisplay3CommandGetCalibrations && response.errorCode() == kCVResponseSuccess) {
         passOnCalibrations(response);
         return true;
     }

@@ -251,13 +251,13 @@ Error VuIO::changeMode(const std::string& mode)
 {
     CVLogInfo("VuProDeviceService::changeMode\n");
     if (!mVuIsConnected)
-        return kErrorNoHead;
+        return kCVResponseNoHead;
     const ScopedLock guard(sdkLock);
     if (isMeasuring())
-        return kErrorBusyScanning;
+        return kCVResponseBusyScanning;
     VU_SetOption("VUTHoldPosition", "no");
     if (!containsString(device()->modes(), mode))
-        return kErrorUnknownMode;
+        return kCVResponseUnsupportedMode;
     auto set = [this](const char* key, const char* value) {
         const int result = VU_SetOption(key, value);
         logIfError("VU_SetOption", result);
@@ -277,7 +277,7 @@ Error VuIO::changeMode(const std::string& mode)
             return sdkError2Error(result);
         VU_SetOption("VUTIsVisorCoordinate", "yes");
     }
-    return kErrorSuccess;
+    return kCVResponseSuccess;
 }
 
 Error VuIO::setMode(const std::string& mode)
@@ -286,23 +286,23 @@ Error VuIO::setMode(const std::string& mode)
         return applyMode(mode);
     } catch (const VUSDK::Exception& error) {
         CVLogError("VuIO::setMode - VUSDK exception: %s\n", error.what());
-        return kErrorSdk;
+        return kCVResponseSdkError;
     }
 }
 
 Error VuIO::applyMode(const std::string& mode)
 {
     if (!mVuIsConnected)
-        return kErrorNoHead;
+        return kCVResponseNoHead;
     if (isMeasuring())
-        return kErrorModeWhileScanning;
+        return kCVResponseModeChangeRefused;
     CVLogInfo("Trying to change mode to: %s\n", mode.c_str());
     if (const Error error = changeMode(mode))
         return error;
     device()->setMode(mode);
     device()->setSoftwareMeasurementAvailable(device()->calibrationStatus() == 1);
     announceStatus();
-    return kErrorSuccess;
+    return kCVResponseSuccess;
 }
 
 bool VuIO::canMeasureUncalibrated()
@@ -320,7 +320,7 @@ bool VuIO::supportsAdvancedMeasure()
 Error VuIO::measure(MutableMeasurementSet&)
 {
     // "Measure" goes to advancedMeasure.
-    return 6;
+    return kCVResponseMeasureWhileMeasuring;
 }
 
 // ---- Calibration ----
@@ -334,7 +334,7 @@ Error VuIO::calibrate()
         device()->setCalibrationStatus(0);
         device()->setSoftwareMeasurementAvailable(false);
         announceStatus();
-        return kErrorSdk;
+        return kCVResponseSdkError;
     }
 }
 
@@ -342,12 +342,12 @@ Error VuIO::calibrateHead()
 {
     CVLogInfo("VuProDeviceService::calibrate\n");
     if (!headIsMounted())
-        return kErrorNoHead;
+        return kCVResponseNoHead;
     if (isMeasuring())
-        return kErrorCalibrateWhileScanning;
+        return kCVResponseCalibrateWhileMeasuring;
     if (option("VUTVUSerialNumber").empty()) {
         CVLogInfo("No Vu In device\n");
-        return kErrorNoHead;
+        return kCVResponseNoHead;
     }
     const PollingPause pause(*this);
     {
@@ -362,7 +362,7 @@ Error VuIO::calibrateHead()
     const std::vector<std::string> savedModes = record->modes();
     record->setModes({kScanningMode});
     Error error = changeMode(kScanningMode);
-    if (error == kErrorSuccess) {
+    if (error == kCVResponseSuccess) {
         const ScopedLock guard(sdkLock);
         const int result = VU_Calibrate();
         logIfError("VU_Calibrate", result);
@@ -374,7 +374,7 @@ Error VuIO::calibrateHead()
     changeMode(startMode);
     record->setMode(startMode);
 
-    if (error == kErrorSuccess) {
+    if (error == kCVResponseSuccess) {
         // Clear of the chart, where the user can reach it.
         VU_SetPosition(100.0f, 150.0f);
         VU_SetPosition(280.0f, 150.0f);

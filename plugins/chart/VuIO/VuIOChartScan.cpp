@@ -105,7 +105,7 @@ void VuIOChartScan::chartScanThread(std::unique_ptr<ScanThreadParameters> parame
             CVLogError("VuIO: SDK exception sending the head home\n");
         }
         table->setMeasuring(false);
-        response.setCode(kErrorSdk);
+        response.setCode(kCVResponseSdkError);
         response.setMessage(std::string("VuIO SDK exception: ") + error.what());
         if (wholeChart)
             sendResponseOnRunLoop(response);
@@ -222,8 +222,8 @@ void VuIOChartScan::measureChart()
         CVLogInfo("numrows <= 0 or numcols <= 0, bailling on scan\n");
         mTable.setMeasuring(false);
         MutableResponse response(mCommand);
-        response.setCode(kErrorBadChart);
-        response.setMessage("");
+        response.setCode(kCVResponseInvalidChart);
+        response.setMessage(CVResponseCodeGetDescription(kCVResponseInvalidChart));
         sendResponseOnRunLoop(response);
     };
     if (!chartIsUsable(a)) {
@@ -270,7 +270,7 @@ void VuIOChartScan::measureChart()
         plan.delayBasis = mPatchSizeY;
 
         MutableResponse response(mCommand);
-        response.setCode(kErrorSuccess);
+        response.setCode(kCVResponseSuccess);
         response.setMessage("");
         switch (scanRow(plan, response)) {
         case RowOutcome::Cancelled:
@@ -286,7 +286,7 @@ void VuIOChartScan::measureChart()
             break;
         }
         CVLogInfo("isDoneForNow: %d\n", 0);
-        response.setCode(kErrorSuccess);
+        response.setCode(kCVResponseSuccess);
         response.setMessage("");
         // The scan is over before its last answer goes out: a client that
         // sends its next command on that answer finds the table free.
@@ -311,8 +311,8 @@ void VuIOChartScan::measureChartRow(MutableResponse& response)
     auto refuse = [this, &response] {
         mTable.goHome();
         CVLogInfo("numrows <= 0 or numcols <= 0, bailling on scan\n");
-        response.setCode(kErrorBadChart);
-        response.setMessage("");
+        response.setCode(kCVResponseInvalidChart);
+        response.setMessage(CVResponseCodeGetDescription(kCVResponseInvalidChart));
     };
     if (!chartIsUsable(a)) {
         refuse();
@@ -353,7 +353,7 @@ void VuIOChartScan::measureChartRow(MutableResponse& response)
     plan.centre = [fullStrip](int column) { return pointOnStrip(fullStrip, column); };
     plan.pitch = columnPitch;
     plan.delayBasis = columnPitch;
-    response.setCode(kErrorSuccess);
+    response.setCode(kCVResponseSuccess);
     response.setMessage("");
 
     switch (scanRow(plan, response)) {
@@ -366,7 +366,7 @@ void VuIOChartScan::measureChartRow(MutableResponse& response)
     case RowOutcome::Measured:
         break;
     }
-    response.setCode(kErrorSuccess);
+    response.setCode(kCVResponseSuccess);
     response.setMessage("");
     if (!plan.last)
         CVLogInfo("Done for now, returning control to app\n");
@@ -629,7 +629,7 @@ bool VuIOChartScan::isMeasureCancelled(MutableResponse& response)
         return false;
     CVLogInfo("Cancelling measure...\n");
     mTable.goHome();
-    response.setCode(kErrorMeasurementCancelled);
+    response.setCode(kCVResponseMeasurementCancelled);
     response.setMessage("Measure Cancelled");
     return true;
 }

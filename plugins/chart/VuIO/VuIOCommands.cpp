@@ -56,7 +56,7 @@ bool VuIO::handleCommand(const Command& command, MutableResponse& response)
 {
     const char* name = command.name();
     if (is(name, "__RESET__")) {
-        response.setCode(kErrorSuccess);
+        response.setCode(kCVResponseSuccess);
         // The running scan is cancelled and allowed to end before the head
         // moves, so that two scans never overlap.
         if (isMeasuring()) {
@@ -67,7 +67,7 @@ bool VuIO::handleCommand(const Command& command, MutableResponse& response)
         return true;
     }
     if (is(name, "CancelMeasure") || is(name, "MeasureCancel")) {
-        response.setCode(kErrorSuccess);
+        response.setCode(kCVResponseSuccess);
         if (isMeasuring())
             setCancelRequested(true);
         else
@@ -75,7 +75,7 @@ bool VuIO::handleCommand(const Command& command, MutableResponse& response)
         return true;
     }
     if (isMeasuring()) {
-        response.setCode(kErrorBusyScanning);
+        response.setCode(kCVResponseBusyScanning);
         response.setMessage(kScanRunningText);
         response.post();
         return true;
@@ -96,8 +96,7 @@ bool VuIO::handleCommand(const Command& command, MutableResponse& response)
         const ScopedLock guard(sdkLock);
         const int result = VU_GoToHomePosition();
         logIfError("VU_GoToHomePosition", result);
-        response.setCode(sdkError2Error(result));
-        response.setMessage(option("LastError"));
+        answerLibraryResult(response, result);
         return true;
     }
     return false;
@@ -110,14 +109,13 @@ void VuIO::setAttribute(const Command& command, MutableResponse& response)
     if (key == "LowResolutionScan") {
         mLowResolutionScan = value == "yes";
         setRecognitionLimits(mLowResolutionScan);
-        response.setCode(kErrorSuccess);
+        response.setCode(kCVResponseSuccess);
     } else {
         const ScopedLock guard(sdkLock);
         const int result = VU_SetOption(key.c_str(), value.c_str());
         logIfError("VU_SetOption", result);
-        response.setCode(sdkError2Error(result));
+        answerLibraryResult(response, result);
     }
-    response.setMessage(option("LastError"));
     updateAttributes();
     announceStatus();
 }
@@ -127,15 +125,14 @@ void VuIO::setDevicePosition(const Command& command, MutableResponse& response)
     double x = 0.0, y = 0.0;
     // Text that is no number must not send the head to 0,0.
     if (!numberArgument(command, "x", x) || !numberArgument(command, "y", y)) {
-        response.setCode(kErrorInvalidArgument);
+        response.setCode(kCVResponseInvalidArgument);
         response.setMessage("x and y must be decimal numbers");
         return;
     }
     const ScopedLock guard(sdkLock);
     const int result = VU_SetPosition(static_cast<float>(x), static_cast<float>(y));
     logIfError("VU_SetPosition", result);
-    response.setCode(sdkError2Error(result));
-    response.setMessage(option("LastError"));
+    answerLibraryResult(response, result);
     logIfError("VUT_HOLD_POSITION ", VU_SetOption("VUTHoldPosition", "no"));
 }
 

@@ -40,18 +40,18 @@ void VuIO::advancedMeasure(const Command& command)
     const std::string mode = device()->mode();
     CVLogInfo("VuIODeviceService::advancedMeasure MODE: %s\n", mode.c_str());
     if (!mVuIsConnected) {
-        answerAtOnce(command, kErrorNoHead);
+        answerAtOnce(command, kCVResponseNoHead);
         return;
     }
     if (isMeasuring()) {
-        answerAtOnce(command, kErrorBusyScanning, kScanRunningText);
+        answerAtOnce(command, kCVResponseBusyScanning, kScanRunningText);
         return;
     }
     if (mode == kSingleMode) {
         try {
             measureVisorPosition(command);
         } catch (const VUSDK::Exception& error) {
-            answerAtOnce(command, kErrorSdk, std::string("VuIO SDK exception: ") + error.what());
+            answerAtOnce(command, kCVResponseSdkError, std::string("VuIO SDK exception: ") + error.what());
         }
         return;
     }
@@ -65,7 +65,7 @@ void VuIO::advancedMeasure(const Command& command)
     } catch (const std::system_error& error) {
         CVLogError("VuIO: cannot start the chart scan: %s\n", error.what());
         setMeasuring(false);
-        answerAtOnce(command, kErrorNoScanWorker, "The chart scan could not be started");
+        answerAtOnce(command, kCVResponseSdkError, "The chart scan could not be started");
     }
 }
 
@@ -96,8 +96,7 @@ void VuIO::measureVisorPosition(const Command& command)
     }
     {
         const ScopedLock guard(sdkLock);
-        response.setCode(sdkError2Error(error));
-        response.setMessage(option("LastError"));
+        answerLibraryResult(response, error);
         response.post();
     }
 }

@@ -12,13 +12,18 @@ CalvoraDevice::Error responseCodeForSdkError(int sdkError)
         int sdk;
         CalvoraDevice::Error code;
     };
-    static const Entry table[] = {{0, 0},  {1, 3},  {2, 1},   {3, 11},   {5, 24},   {6, 16},   {7, 25},   {8, 10},
-                                  {9, 27}, {10, 9}, {12, 26}, {100, 35}, {101, 36}, {102, 37}, {103, 38}, {104, 39}};
+    static const Entry table[] = {
+        {0, kCVResponseSuccess},          {1, kCVResponseRefused},         {2, kCVResponseNotConnected},
+        {3, kCVResponseNotCalibrated},    {5, kCVResponseDeviceError24},   {6, kCVResponseDeviceError16},
+        {7, kCVResponseInvalidValue},     {8, kCVResponseUnsupported},     {9, kCVResponseDeviceError27},
+        {10, kCVResponseInvalidArgument}, {12, kCVResponseWrongMode},      {100, kCVResponseNoHead},
+        {101, kCVResponseDeviceError36},  {102, kCVResponseDeviceError37}, {103, kCVResponseDeviceError38},
+        {104, kCVResponseDeviceError39}};
     for (const Entry& entry : table) {
         if (entry.sdk == sdkError)
             return entry.code;
     }
-    return CalvoraDevice::kErrorSdk;
+    return kCVResponseSdkError;
 }
 
 bool parseNumber(const char* text, double& value)

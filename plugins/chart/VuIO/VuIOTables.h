@@ -12,15 +12,6 @@ constexpr char kSingleMode[] = "SingleReflectance";
 constexpr long long kMakerVendorId = 0x2F3C;
 constexpr long long kHeadProductId = 8192;
 
-// Response codes of this device beside the framework's.
-constexpr CalvoraDevice::Error kErrorNoHead = 35;
-constexpr CalvoraDevice::Error kErrorBusyScanning = 23;
-constexpr CalvoraDevice::Error kErrorBadChart = 22;
-constexpr CalvoraDevice::Error kErrorUnknownMode = 7;
-constexpr CalvoraDevice::Error kErrorModeWhileScanning = 4;
-constexpr CalvoraDevice::Error kErrorCalibrateWhileScanning = 5;
-constexpr CalvoraDevice::Error kErrorInvalidArgument = 9;
-constexpr CalvoraDevice::Error kErrorNoScanWorker = 14;
 constexpr char kScanRunningText[] = "A chart scan is running";
 // getMeasurementData: the SDK holds another number of samples than expected.
 constexpr int kWrongSampleCount = 7;

@@ -147,26 +147,26 @@ bool VuKadra::disconnect()
 Error VuKadra::calibrate()
 {
     if (isMeasuring())
-        return kErrorCalibrateWhileMeasuring;
+        return kCVResponseCalibrateWhileMeasuring;
     setChartLoaded(false);
     if (device()->calibrationStatus() == 1 && device()->softwareMeasurementAvailable())
-        return kErrorSuccess;
+        return kCVResponseSuccess;
     device()->setCalibrationStatus(1);
     device()->setSoftwareMeasurementAvailable(true);
     announceStatus();
-    return kErrorSuccess;
+    return kCVResponseSuccess;
 }
 
 Error VuKadra::setMode(const std::string& mode)
 {
     if (isMeasuring())
-        return kErrorModeWhileMeasuring;
+        return kCVResponseModeChangeRefused;
     if (!containsString(device()->modes(), mode))
-        return kErrorUnknownMode;
+        return kCVResponseUnsupportedMode;
     device()->setMode(mode);
     device()->setSoftwareMeasurementAvailable(device()->calibrationStatus() == 1);
     announceStatus();
-    return kErrorSuccess;
+    return kCVResponseSuccess;
 }
 
 bool VuKadra::supportsAdvancedMeasure()
@@ -194,7 +194,7 @@ bool VuKadra::handleCommand(const Command& command, MutableResponse& response)
     }
     if (name == "CancelMeasure") {
         cancelMeasure();
-        response.setCode(kErrorSuccess);
+        response.setCode(kCVResponseSuccess);
         return true;
     }
     if (name == "SetAttributes") {
@@ -220,7 +220,7 @@ void VuKadra::refuseWhileMeasuring(MutableResponse& response, Error code)
 void VuKadra::prescan(MutableResponse& response)
 {
     if (isMeasuring()) {
-        refuseWhileMeasuring(response, kErrorBusy);
+        refuseWhileMeasuring(response, kCVResponseRefused);
         return;
     }
     setChartLoaded(false);
@@ -239,7 +239,7 @@ void VuKadra::prescan(MutableResponse& response)
         const ScopedLock guard(sdkLock);
         logIfError("KADRA_MoveHome", KADRA_MoveHome());
     } else {
-        response.setCode(kErrorSuccess);
+        response.setCode(kCVResponseSuccess);
         setChartLoaded(true);
         updateAttributes();
         announceStatus();
@@ -266,14 +266,14 @@ void VuKadra::cancelMeasure()
 void VuKadra::setAttributes(const Command& command, MutableResponse& response)
 {
     if (isMeasuring()) {
-        refuseWhileMeasuring(response, kErrorBusy);
+        refuseWhileMeasuring(response, kCVResponseRefused);
         return;
     }
     std::vector<std::string> keys, values;
     splitString(command.argumentForKey("keys"), keys, ",");
     splitString(command.argumentForKey("values"), values, ",");
     if (keys.size() != values.size()) {
-        response.setCode(kErrorKeysAndValues);
+        response.setCode(kCVResponseInvalidArgument);
         response.setMessage(kKeysAndValuesText);
         return;
     }
@@ -291,13 +291,13 @@ void VuKadra::setAttributes(const Command& command, MutableResponse& response)
             return;
         }
     }
-    response.setCode(kErrorSuccess);
+    response.setCode(kCVResponseSuccess);
 }
 
 void VuKadra::setAttribute(const Command& command, MutableResponse& response)
 {
     if (isMeasuring()) {
-        refuseWhileMeasuring(response, kErrorBusy);
+        refuseWhileMeasuring(response, kCVResponseRefused);
         return;
     }
     const std::string key = command.argumentForKey("key");
@@ -305,7 +305,7 @@ void VuKadra::setAttribute(const Command& command, MutableResponse& response)
     if (key == "IlluminationMode") {
         setIlluminationMode(value);
         updateAttributes();
-        response.setCode(kErrorSuccess);
+        response.setCode(kCVResponseSuccess);
         return;
     }
     response.setCode(sdkError2Error(setOption(key.c_str(), value)));

@@ -64,7 +64,7 @@ void VuKadra::advancedMeasure(const Command& command)
 {
     if (isMeasuring()) {
         MutableResponse response(command);
-        refuseWhileMeasuring(response, kErrorMeasureWhileMeasuring);
+        refuseWhileMeasuring(response, kCVResponseMeasureWhileMeasuring);
         return;
     }
     setCancelRequested(false);
@@ -73,7 +73,7 @@ void VuKadra::advancedMeasure(const Command& command)
         if (!isChartLoaded()) {
             MutableResponse response(command);
             response.setCode(sdkError2Error(1));
-            response.setMessage("");
+            response.setMessage(kNoChartText);
             response.post();
             turnRunLoopIfOwn();
             return;
@@ -88,7 +88,7 @@ void VuKadra::advancedMeasure(const Command& command)
         CVLogError("VuKadra: cannot start the chart measurement: %s\n", error.what());
         setMeasuring(false);
         MutableResponse response(command);
-        response.setCode(kErrorSdk);
+        response.setCode(kCVResponseSdkError);
         response.setMessage("The chart measurement could not be started");
         response.post();
     }
@@ -108,7 +108,7 @@ void VuKadraMeasurement::measureThreadProc(VuKadra* reader, std::unique_ptr<Comm
             reader->setChartLoaded(false);
             reader->setMeasuring(false);
         }
-        measurement.answer(kErrorSdk, std::string("VuKadra SDK exception: ") + error.what());
+        measurement.answer(kCVResponseSdkError, std::string("VuKadra SDK exception: ") + error.what());
     }
 }
 
@@ -149,7 +149,7 @@ void VuKadraMeasurement::measureChart()
     if (rows < 1 || columns < 1) {
         CVLogError("VuKadra: the chart has %d rows and %d columns; nothing to measure\n", rows, columns);
         finish();
-        answer(kErrorEmptyChart, "The pre-scanned chart has no rows or columns to measure");
+        answer(kCVResponseInvalidChart, "The pre-scanned chart has no rows or columns to measure");
         return;
     }
     mReader.setOption("MeasurementFlow", mIllumination == "0" ? "1" : "0");
@@ -161,7 +161,7 @@ void VuKadraMeasurement::measureChart()
             // The end steps come first, so that a "Prescan" accepted after the
             // answer keeps its chart.
             finish();
-            answer(kErrorMeasurementCancelled, "Measure Cancelled");
+            answer(kCVResponseMeasurementCancelled, "Measure Cancelled");
             return;
         }
         int status;
@@ -204,7 +204,7 @@ void VuKadraMeasurement::readPass(int firstRow, int rows, int columns, const std
         response.setCode(mReader.sdkError2Error(status));
         response.setMessage(mReader.option("LastError"));
     } else {
-        response.setCode(kErrorSuccess);
+        response.setCode(kCVResponseSuccess);
         response.setMessage("");
         buildMeasurementSet(response, firstRow, columns, illumination);
     }

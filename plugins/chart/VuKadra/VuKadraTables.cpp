@@ -4,10 +4,14 @@ namespace vukadra {
 
 CalvoraDevice::Error responseCodeForSdkStatus(int status)
 {
-    static const CalvoraDevice::Error table[] = {0, 3, 1, 10, 24, 40, 41, 19, 42, 27, 9, 29, 43, 44, 45, 46};
+    static const CalvoraDevice::Error table[] = {
+        kCVResponseSuccess,       kCVResponseRefused,       kCVResponseNotConnected,    kCVResponseUnsupported,
+        kCVResponseDeviceError24, kCVResponseNoChart,       kCVResponseNotPrescanned,   kCVResponseDeviceError19,
+        kCVResponseDeviceError42, kCVResponseDeviceError27, kCVResponseInvalidArgument, kCVResponseNotReady,
+        kCVResponseDeviceError43, kCVResponseDeviceError44, kCVResponseDeviceError45,   kCVResponseDeviceError46};
     if (status >= 0 && status < static_cast<int>(sizeof table / sizeof table[0]))
         return table[status];
-    return CalvoraDevice::kErrorSdk;
+    return kCVResponseSdkError;
 }
 
 } // namespace vukadra

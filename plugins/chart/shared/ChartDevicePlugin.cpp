@@ -44,11 +44,18 @@ void ChartDevicePlugin::waitForMeasurementToEnd(double seconds, const char* what
         CVLogError("%s did not end within %.0f s\n", what, seconds);
 }
 
+void ChartDevicePlugin::answerLibraryResult(MutableResponse& response, int result)
+{
+    const Error code = sdkError2Error(result);
+    response.setCode(code);
+    response.setMessage(code == kCVResponseSuccess ? std::string() : option("LastError"));
+}
+
 bool ChartDevicePlugin::answerSdkException(const Command& command, MutableResponse& response, const char* sdkName,
                                            const std::exception& error)
 {
     CVLogError("%s: SDK exception in %s: %s\n", sdkName, command.name(), error.what());
-    response.setCode(kErrorSdk);
+    response.setCode(kCVResponseSdkError);
     response.setMessage(std::string(sdkName) + " SDK exception: " + error.what());
     return true;
 }

@@ -73,10 +73,13 @@ protected:
         bool mWasPolling;
     };
 
+    // Answers a library call's result: its response code and, for a failure,
+    // the library's text of it ("LastError"); a success carries no text.
+    void answerLibraryResult(CalvoraDevice::MutableResponse& response, int result);
     // Waits, turning the run loop, until no measurement runs or the bound
     // passes; logs "<what> did not end" when it still runs.
     void waitForMeasurementToEnd(double seconds, const char* what);
-    // Answers a command that the SDK threw in: kErrorSdk, "<sdkName> SDK
+    // Answers a command that the SDK threw in: kCVResponseSdkError, "<sdkName> SDK
     // exception: ..."; true (the command is handled).
     bool answerSdkException(const CalvoraDevice::Command& command, CalvoraDevice::MutableResponse& response,
                             const char* sdkName, const std::exception& error);

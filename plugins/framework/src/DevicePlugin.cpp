@@ -101,7 +101,7 @@ void DevicePlugin::logIfError(const char* func, int err)
 
 Error DevicePlugin::sdkError2Error(int)
 {
-    return kErrorSdk;
+    return kCVResponseSdkError;
 }
 
 const char* DevicePlugin::lastErrorText()
@@ -124,19 +124,19 @@ bool DevicePlugin::disconnect()
 Error DevicePlugin::calibrate()
 {
     CVLogRuntime("[DevicePlugin::calibrate]\n");
-    return kErrorNotImplemented;
+    return kCVResponseNotImplemented;
 }
 
 Error DevicePlugin::measure(MutableMeasurementSet&)
 {
     CVLogRuntime("[DevicePlugin::measure]\n");
-    return kErrorNotImplemented;
+    return kCVResponseNotImplemented;
 }
 
 Error DevicePlugin::setMode(const std::string&)
 {
     CVLogRuntime("[DevicePlugin::setMode]\n");
-    return kErrorNotImplemented;
+    return kCVResponseNotImplemented;
 }
 
 bool DevicePlugin::supportsAdvancedMeasure()

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include <cvdevice/CVCoder.h>
 #include <cvdevice/CVLog.h>
@@ -69,7 +70,8 @@ void DevicePlugin::didReceiveCommand(const Command& received)
     MutableResponse response(command);
 
     if (checkLockAndRespondAccordinglyForCommand(command)) {
-        response.setCode(kErrorLockedByAnotherClient);
+        response.setCode(kCVResponseLockedByAnotherClient);
+        response.setMessage(CVResponseCodeGetDescription(kCVResponseLockedByAnotherClient));
         response.post();
         turnRunLoopIfOwn();
         return;
@@ -81,15 +83,27 @@ void DevicePlugin::didReceiveCommand(const Command& received)
     announceStatus();
     if (post) {
         CVLogInfo("[DevicePlugin::didReceiveCommand] - posting response for cmd %s\n", name.c_str());
-        // The device class's own message says more than the generic text.
-        const char* errorText = lastErrorText();
-        if (response.code() != kErrorSuccess && errorText && response.message()[0] == '\0')
-            response.setMessage(errorText);
+        if (response.code() != kCVResponseSuccess && response.message()[0] == '\0')
+            response.setMessage(failureText(response.code()));
         // A device class may have posted the response itself already.
         if (!response.isPosted())
             response.post();
     }
     turnRunLoopIfOwn();
+}
+
+std::string DevicePlugin::failureText(Error code)
+{
+    // The library's last error describes a failure of the library call just
+    // made; a verdict of the framework or the device class made no such call,
+    // and the library's text would be an earlier failure's.
+    if (CVResponseCodeIsDeviceError(code)) {
+        const char* text = lastErrorText();
+        if (text && *text && std::strcmp(text, DevicePlugin::lastErrorText()) != 0)
+            return text;
+    }
+    const char* description = CVResponseCodeGetDescription(code);
+    return description ? description : "The instrument failed (error " + std::to_string(code) + ")";
 }
 
 void DevicePlugin::dispatch(Command& command, MutableResponse& response, bool& post)
@@ -133,11 +147,11 @@ void DevicePlugin::dispatch(Command& command, MutableResponse& response, bool& p
         handleMeasure(command, response, post);
     } else if (is(name, Words::SetMode)) {
         if (device()->calibrationStatus() == -1)
-            response.setCode(kErrorModeChangeWhileCalibrating);
+            response.setCode(kCVResponseModeChangeWhileCalibrating);
         else
             response.setCode(setMode(command.argumentForKey(Words::Mode)));
     } else if (!processCommand(command, response)) {
-        response.setCode(kErrorCommandNotHandled);
+        response.setCode(kCVResponseCommandNotHandled);
     }
 }
 
@@ -150,7 +164,7 @@ void DevicePlugin::handleSetAttribute(const Command& command, MutableResponse& r
         return;
     }
     if (!processCommand(command, response))
-        response.setCode(kErrorCommandNotHandled);
+        response.setCode(kCVResponseCommandNotHandled);
     announceStatus();
 }
 
@@ -158,7 +172,7 @@ void DevicePlugin::handleCalibrate(const Command& command, MutableResponse& resp
 {
     postNotification(Words::BeginCalibrate, false);
     if (startedByHardware(command) && !autoCalibrateOnButtonPress)
-        response.setCode(kErrorNotCalibratedNoButtonCalibration);
+        response.setCode(kCVResponseNotCalibratedNoButtonCalibration);
     else
         response.setCode(calibrate());
 }
@@ -167,11 +181,12 @@ void DevicePlugin::handleMeasure(const Command& command, MutableResponse& respon
 {
     MutableDevice* const record = device();
     if (record->calibrationStatus() != 1 && !canMeasureUncalibrated()) {
-        response.setCode(autoCalibrateOnButtonPress ? kErrorNotCalibrated : kErrorNotCalibratedNoButtonCalibration);
+        response.setCode(autoCalibrateOnButtonPress ? kCVResponseNotCalibrated
+                                                    : kCVResponseNotCalibratedNoButtonCalibration);
         return;
     }
     if (!startedByHardware(command) && !record->softwareMeasurementAvailable()) {
-        response.setCode(kErrorSoftwareMeasurementUnavailable);
+        response.setCode(kCVResponseSoftwareMeasurementUnavailable);
         return;
     }
     if (supportsAdvancedMeasure()) {
@@ -182,7 +197,7 @@ void DevicePlugin::handleMeasure(const Command& command, MutableResponse& respon
     MutableMeasurementSet set;
     const Error code = measure(set);
     response.setCode(code);
-    if (code == kErrorSuccess)
+    if (code == kCVResponseSuccess)
         response.setMeasurementSet(set);
 }
 

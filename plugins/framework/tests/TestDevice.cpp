@@ -92,7 +92,7 @@ public:
     Error calibrate() override
     {
         device()->setCalibrationStatus(1);
-        return kErrorSuccess;
+        return kCVResponseSuccess;
     }
 
     Error measure(MutableMeasurementSet& set) override
@@ -103,7 +103,7 @@ public:
         Measurement measurement("Emissive");
         measurement.addColor(xyz);
         set.addMeasurement(measurement);
-        return kErrorSuccess;
+        return kCVResponseSuccess;
     }
 
     Error setMode(const std::string& mode) override
@@ -111,7 +111,7 @@ public:
         if (!containsString(device()->modes(), mode))
             return kUnknownModeError;
         device()->setMode(mode);
-        return kErrorSuccess;
+        return kCVResponseSuccess;
     }
 
     bool processCommand(const Command& command, MutableResponse& response) override

@@ -284,7 +284,7 @@ TEST_F(DevicePluginInProcess, UnhandledAndRefusedCommandsCarryTheRightMessage)
 {
     send(*a, "Frobnicate");
     EXPECT_EQ(only(*a, "Frobnicate").code, 15);
-    EXPECT_EQ(only(*a, "Frobnicate").message, "Unimplemented in DevicePlugin");
+    EXPECT_EQ(only(*a, "Frobnicate").message, "The device does not handle this command");
 
     send(*a, "SetAttribute", {{"key", "NoSuchKey"}, {"value", "1"}});
     EXPECT_EQ(only(*a, "SetAttribute").code, 15);

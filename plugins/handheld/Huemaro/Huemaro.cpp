@@ -13,7 +13,6 @@ using namespace CalvoraDevice;
 
 namespace {
 
-constexpr Error kUnknownModeError = 7;
 constexpr int kButtonEvent = 0;
 constexpr int kDialEvent = 2;
 constexpr int kCalibrateButtonCode = 2001;
@@ -81,7 +80,7 @@ std::string Huemaro::applySensorPosition(const std::string& position)
 Error Huemaro::setSdkMode(const std::string& mode)
 {
     if (!containsString(device()->modes(), mode) && !modesForPosition().empty())
-        return kUnknownModeError;
+        return kCVResponseUnsupportedMode;
     const int status = MARO_SetOption("MeasurementMode", mode.c_str());
     logIfError("MARO_SetOption", status);
     if (status != 0)
@@ -91,7 +90,7 @@ Error Huemaro::setSdkMode(const std::string& mode)
     logIfError("MARO_SetOption", MARO_SetOption("ColorSpaceDescription.Type", "CIELab"));
     logIfError("MARO_SetOption", MARO_SetOption("Colorimetric.Illumination", "D50"));
     logIfError("MARO_SetOption", MARO_SetOption("Colorimetric.Observer", "TwoDegree"));
-    return kErrorSuccess;
+    return kCVResponseSuccess;
 }
 
 void Huemaro::sensorPositionChanged()
@@ -182,12 +181,12 @@ Error Huemaro::calibrate()
     const std::vector<std::string> savedModes = record->modes();
     record->setModes(all);
 
-    Error error = kErrorSuccess;
+    Error error = kCVResponseSuccess;
     for (const std::string& mode : all) {
         // A failed switch fails the calibration with its own code: no SDK
         // calibration ran that could give one.
         error = setSdkMode(mode);
-        if (error != kErrorSuccess)
+        if (error != kCVResponseSuccess)
             break;
         const int status = MARO_Calibrate();
         logIfError("MARO_Calibrate", status);
@@ -199,7 +198,7 @@ Error Huemaro::calibrate()
 
     record->setModes(savedModes);
     setSdkMode(savedMode);
-    const bool success = error == kErrorSuccess;
+    const bool success = error == kCVResponseSuccess;
     record->setCalibrationStatus(success ? 1 : 0);
     record->setSoftwareMeasurementAvailable(success && savedMode != "ScanningReflectance");
     announceStatus();
@@ -235,7 +234,7 @@ Error Huemaro::measure(MutableMeasurementSet& set)
         measurement.addColor(cielab);
         set.addMeasurement(measurement);
     }
-    return kErrorSuccess;
+    return kCVResponseSuccess;
 }
 
 Error Huemaro::setMode(const std::string& mode)
@@ -244,12 +243,12 @@ Error Huemaro::setMode(const std::string& mode)
     const Error error = setSdkMode(mode);
     MutableDevice* record = device();
     record->setAttributeForKey("MeasurementMode", option("MeasurementMode"));
-    if (error != kErrorSuccess)
+    if (error != kCVResponseSuccess)
         return error;
     record->setMode(mode);
     record->setSoftwareMeasurementAvailable(mode != "ScanningReflectance" && record->calibrationStatus() == 1);
     announceStatus();
-    return kErrorSuccess;
+    return kCVResponseSuccess;
 }
 
 // ---- Events ----

@@ -6,9 +6,13 @@ namespace huemaro_plugin {
 
 CalvoraDevice::Error responseCodeForSdkError(int sdkError)
 {
-    static const CalvoraDevice::Error codes[] = {0, 3, 1, 29, 28, 30, 11, 31, 24, 25, 32, 33, 10, 9, 34, 27};
+    static const CalvoraDevice::Error codes[] = {
+        kCVResponseSuccess,       kCVResponseRefused,         kCVResponseNotConnected,  kCVResponseNotReady,
+        kCVResponseDeviceError28, kCVResponseDialPosition,    kCVResponseNotCalibrated, kCVResponseDeviceError31,
+        kCVResponseDeviceError24, kCVResponseInvalidValue,    kCVResponseDeviceError32, kCVResponseDeviceError33,
+        kCVResponseUnsupported,   kCVResponseInvalidArgument, kCVResponseDeviceError34, kCVResponseDeviceError27};
     if (sdkError < 0 || sdkError >= static_cast<int>(sizeof codes / sizeof codes[0]))
-        return CalvoraDevice::kErrorSdk;
+        return kCVResponseSdkError;
     return codes[sdkError];
 }
 

@@ -14,7 +14,6 @@ using namespace CalvoraDevice;
 
 namespace {
 
-constexpr Error kUnknownModeError = 7;
 // The scanning table's USB ids: an instrument in the table belongs to it.
 constexpr int64_t kInstrumentMakerVendorID = 0x2F3C;
 constexpr int64_t kScanningTableProductID = 8196;
@@ -177,7 +176,7 @@ Error VuPro::changeMode(const std::string& mode)
 {
     CVLogDebug("[VuPro::changeMode] - %s\n", mode.c_str());
     if (!containsString(device()->modes(), mode))
-        return kUnknownModeError;
+        return kCVResponseUnsupportedMode;
     const int status = VU_SetOption(mDeviceHandle, "MeasurementMode", mModeToSdkMode[mode].c_str());
     logIfError("VU_SetOption", status);
     if (status != 0)
@@ -186,20 +185,20 @@ Error VuPro::changeMode(const std::string& mode)
                  mode == "ScanningReflectance" ? "RecognitionBasic" : "RecognitionDisabled");
     setColorimetricSettings();
     updateAttributes();
-    return kErrorSuccess;
+    return kCVResponseSuccess;
 }
 
 Error VuPro::setMode(const std::string& mode)
 {
     const Error error = changeMode(mode);
-    if (error != kErrorSuccess)
+    if (error != kCVResponseSuccess)
         return error;
     MutableDevice* record = device();
     record->setMode(mode);
     record->setSoftwareMeasurementAvailable(!vupro::isScanningMode(mode) && record->calibrationStatus() == 1);
     refreshSoftwareMeasurement();
     announceStatus();
-    return kErrorSuccess;
+    return kCVResponseSuccess;
 }
 
 // ---- Calibration ----
@@ -226,14 +225,14 @@ Error VuPro::calibrateModes(const std::vector<std::string>& modes)
 {
     for (const std::string& mode : modes) {
         const Error changed = changeMode(mode);
-        if (changed != kErrorSuccess)
+        if (changed != kCVResponseSuccess)
             return changed;
         const int status = VU_Calibrate(mDeviceHandle);
         logIfError("VU_Calibrate", status);
         if (status != 0)
             return sdkError2Error(status);
     }
-    return kErrorSuccess;
+    return kCVResponseSuccess;
 }
 
 Error VuPro::calibrate()
@@ -257,7 +256,7 @@ Error VuPro::calibrate()
     record->setModes(modes);
     changeMode(startMode);
     record->setMode(startMode);
-    const bool success = error == kErrorSuccess;
+    const bool success = error == kCVResponseSuccess;
     record->setCalibrationStatus(success ? 1 : 0);
     record->setSoftwareMeasurementAvailable(success && !vupro::isScanningMode(startMode));
     refreshSoftwareMeasurement();
@@ -292,7 +291,7 @@ void VuPro::calibrateBlack(MutableResponse& response)
     record->setModes(all);
     changeMode(startMode);
     record->setMode(startMode);
-    mIsBlackCalibrated = error == kErrorSuccess;
+    mIsBlackCalibrated = error == kCVResponseSuccess;
     record->setSoftwareMeasurementAvailable(mIsBlackCalibrated && !vupro::isScanningMode(startMode));
     refreshSoftwareMeasurement();
     setIsBlackCalibratedAttribute();
@@ -300,7 +299,6 @@ void VuPro::calibrateBlack(MutableResponse& response)
     if (polling)
         beginPolling();
     response.setCode(error);
-    response.setMessage(lastErrorText());
 }
 
 void VuPro::clearCalibration()

@@ -29,7 +29,7 @@ CVMutableArrayRef textArray(const std::vector<std::string>& texts)
 // The option's text as reply data, without the terminating zero.
 void replyWithOption(VU_DeviceHandle handle, const std::string& key, MutableResponse& response)
 {
-    response.setCode(kErrorSuccess);
+    response.setCode(kCVResponseSuccess);
     if (const char* text = VU_GetOptionD(handle, key.c_str()))
         response.setData(Data(text, std::string(text).size()));
 }
@@ -94,8 +94,8 @@ bool VuPro::processCommand(const Command& command, MutableResponse& response)
             status = VU_SetOption(mDeviceHandle, key.c_str(), value.c_str());
             logIfError("VU_SetOption", status);
         }
+        // A failure's text is the library's, added when the response is posted.
         response.setCode(sdkError2Error(status));
-        response.setMessage(lastErrorText());
         updateAttributes();
         announceStatus();
         return true;

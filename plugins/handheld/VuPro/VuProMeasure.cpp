@@ -73,5 +73,5 @@ Error VuPro::measure(MutableMeasurementSet& set)
     for (const Measurement& measurement : measurements)
         set.addMeasurement(measurement);
     updateAttributes();
-    return kErrorSuccess;
+    return kCVResponseSuccess;
 }

@@ -25,12 +25,18 @@ const std::vector<std::pair<std::string, std::string>>& modeTable()
 CalvoraDevice::Error responseCodeForSdkError(int sdkError)
 {
     static const std::map<int, CalvoraDevice::Error> table{
-        {0, 0},   {1, 27},  {2, 9},   {10, 9},  {11, 3},  {12, 1},  {13, 11}, {14, 10}, {15, 16},
-        {16, 61}, {17, 33}, {18, 24}, {19, 34}, {51, 29}, {52, 29}, {53, 62}, {60, 25}, {62, 63},
-        {63, 64}, {64, 20}, {65, 49}, {66, 66}, {67, 67}, {71, 28}, {72, 65},
+        {0, kCVResponseSuccess},          {1, kCVResponseDeviceError27},  {2, kCVResponseInvalidArgument},
+        {10, kCVResponseInvalidArgument}, {11, kCVResponseRefused},       {12, kCVResponseNotConnected},
+        {13, kCVResponseNotCalibrated},   {14, kCVResponseUnsupported},   {15, kCVResponseDeviceError16},
+        {16, kCVResponseDeviceError61},   {17, kCVResponseDeviceError33}, {18, kCVResponseDeviceError24},
+        {19, kCVResponseDeviceError34},   {51, kCVResponseNotReady},      {52, kCVResponseNotReady},
+        {53, kCVResponseDeviceError62},   {60, kCVResponseInvalidValue},  {62, kCVResponseDeviceError63},
+        {63, kCVResponseDeviceError64},   {64, kCVResponseDeviceError20}, {65, kCVResponseDeviceError49},
+        {66, kCVResponseDeviceError66},   {67, kCVResponseDeviceError67}, {71, kCVResponseDeviceError28},
+        {72, kCVResponseDeviceError65},
     };
     auto it = table.find(sdkError);
-    return it == table.end() ? CalvoraDevice::kErrorSdk : it->second;
+    return it == table.end() ? kCVResponseSdkError : it->second;
 }
 
 bool isScanningMode(const std::string& mode)

@@ -20,8 +20,6 @@ namespace {
 constexpr char kEmissionMode[] = "SingleEmission";
 constexpr char kAmbientMode[] = "SingleAmbientLight";
 constexpr char kDisplayLiteDeviceName[] = "HuemaroDisplayLite";
-constexpr Error kUnknownModeError = 7;
-constexpr Error kModeFollowsDiffuserError = 4;
 constexpr uint16_t kVuDisplay3Type = 1;
 constexpr uint16_t kHuemaroDisplayType = 2;
 
@@ -150,7 +148,7 @@ Error vud3::calibrate()
         return sdkError2Error(VUD3_ERR_DEVICE_NOT_OPEN);
     device()->setCalibrationStatus(1);
     announceStatus();
-    return kErrorSuccess;
+    return kCVResponseSuccess;
 }
 
 Error vud3::sdkError2Error(int sdkError)
@@ -162,7 +160,7 @@ Error vud3::sdkError2Error(int sdkError)
 
 Error vud3::setMode(const std::string&)
 {
-    return kModeFollowsDiffuserError;
+    return kCVResponseModeChangeRefused;
 }
 
 bool vud3::shouldPoll()
@@ -237,10 +235,10 @@ Error vud3::measureInCurrentMode(MutableMeasurementSet& set)
             return sdkError2Error(status);
         measurement.addColor(colour("XYZ", {xyz.X, xyz.Y, xyz.Z}));
     } else {
-        return kUnknownModeError;
+        return kCVResponseUnsupportedMode;
     }
     set.addMeasurement(measurement);
-    return kErrorSuccess;
+    return kCVResponseSuccess;
 }
 
 // ---- What the record shows ----

@@ -16,9 +16,9 @@ using namespace CalvoraDevice;
 
 namespace {
 
-// The answer to a value that is not a number, or a key the colorimeter does
-// not know; nothing reaches the instrument then.
-constexpr Error kRefusedValue = 9;
+// A value that is not a number, or a key the colorimeter does not know, is
+// answered kCVResponseInvalidArgument; nothing reaches the instrument then.
+
 // Results of the calibration selection besides the SDK's statuses.
 constexpr int kNoSuchCalibration = -517;
 constexpr int kSelectionNotConfirmed = -100;
@@ -104,7 +104,7 @@ Error vud3::setLed(const Command& command)
     if (!vud3text::readDecimal(command.argumentForKey("LEDOffTime"), led.offTime)
         || !vud3text::readDecimal(command.argumentForKey("LEDOnTime"), led.onTime)
         || !readRepetition(command.argumentForKey("LEDRepetition"), led.repetition))
-        return kRefusedValue;
+        return kCVResponseInvalidArgument;
     return sdkError2Error(vud3SetLEDControl(mDeviceHandle, led.config, led.offTime, led.onTime, led.repetition));
 }
 
@@ -126,14 +126,14 @@ Error vud3::setAttribute(const std::string& key, const Command& command)
         return sdkError2Error(setCalibrationByKey(value));
     if (mServesActiveCalibration && key == vud3active::kKey)
         return setActiveCalibration(value);
-    return kRefusedValue;
+    return kCVResponseInvalidArgument;
 }
 
 Error vud3::setTime(const char* function, int (*write)(vud3Handle, double), const Command& command)
 {
     double value = 0.0;
     if (!numberArgument(command, value))
-        return kRefusedValue;
+        return kCVResponseInvalidArgument;
     const int status = write(mDeviceHandle, value);
     logIfError(function, status);
     return sdkError2Error(status);
@@ -145,9 +145,9 @@ Error vud3::changeLedSetting(const std::string& key, const std::string& value)
     double time = 0.0;
     uint8_t repetition = 0;
     if ((key == "LEDOffTime" || key == "LEDOnTime") && !vud3text::readDecimal(value, time))
-        return kRefusedValue;
+        return kCVResponseInvalidArgument;
     if (key == "LEDRepetition" && !readRepetition(value, repetition))
-        return kRefusedValue;
+        return kCVResponseInvalidArgument;
 
     LedSettings led;
     const int read = vud3GetLEDControlSettings(mDeviceHandle, &led.config, &led.offTime, &led.onTime, &led.repetition);
@@ -171,7 +171,7 @@ Error vud3::setActiveCalibration(const std::string& value)
 {
     vud3active::Matrix matrix = vud3active::kUnknown;
     if (!vud3active::matrixForValue(value, matrix))
-        return kRefusedValue;
+        return kCVResponseInvalidArgument;
     return sdkError2Error(selectCalibration(
         [matrix](const vud3CalibrationEntry& entry) { return vud3active::matrixOf(entry) == matrix; }));
 }

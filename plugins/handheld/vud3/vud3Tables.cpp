@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <cvdevice/CVResponseCodes.h>
+
 namespace vud3tables {
 
 namespace {
@@ -31,13 +33,27 @@ struct StatusRange {
 
 // SDK status ranges (inclusive) and their response codes.
 constexpr StatusRange kStatusCodes[] = {
-    {0, 0, 0},        {-508, -508, 0},  {16, 16, 60},     {80, 81, 59},     {96, 96, 59},
-    {128, 128, 15},   {-504, -504, 15}, {129, 129, 54},   {-512, -512, 54}, {-714, -700, 58},
-    {-606, -600, 57}, {-520, -520, 56}, {-519, -519, 29}, {-510, -510, 29}, {-101, -101, 29},
-    {-517, -517, 9},  {-513, -513, 55}, {-509, -509, 3},  {-505, -505, 3},  {-102, -102, 2},
+    {0, 0, kCVResponseSuccess},
+    {-508, -508, kCVResponseSuccess},
+    {16, 16, kCVResponseDeviceError60},
+    {80, 81, kCVResponseDeviceError59},
+    {96, 96, kCVResponseDeviceError59},
+    {128, 128, kCVResponseCommandNotHandled},
+    {-504, -504, kCVResponseCommandNotHandled},
+    {129, 129, kCVResponseDeviceError54},
+    {-512, -512, kCVResponseDeviceError54},
+    {-714, -700, kCVResponseDeviceError58},
+    {-606, -600, kCVResponseNoReading},
+    {-520, -520, kCVResponseLibraryUnusable},
+    {-519, -519, kCVResponseNotReady},
+    {-510, -510, kCVResponseNotReady},
+    {-101, -101, kCVResponseNotReady},
+    {-517, -517, kCVResponseInvalidArgument},
+    {-513, -513, kCVResponseDeviceError55},
+    {-509, -509, kCVResponseRefused},
+    {-505, -505, kCVResponseRefused},
+    {-102, -102, kCVResponseDeviceGone},
 };
-
-constexpr int kUnmappedSdkStatus = 14;
 
 } // namespace
 
@@ -92,7 +108,7 @@ int responseCodeForSdkStatus(int status)
         if (status >= range.low && status <= range.high)
             return range.code;
     }
-    return kUnmappedSdkStatus;
+    return kCVResponseSdkError;
 }
 
 } // namespace vud3tables

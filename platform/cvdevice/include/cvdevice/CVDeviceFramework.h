@@ -13,6 +13,7 @@
 #include "CVLibrary.h"
 #include "CVLog.h"
 #include "CVMeasurement.h"
+#include "CVResponseCodes.h"
 #include "CVRunLoop.h"
 #include "CVValues.h"
 

@@ -336,6 +336,37 @@ TEST_F(VuIOBroker, BadInputGetsItsCodeAndTheHostLivesOn)
         expectChartPatches(table->answers("Measure")[before + r], r, 0, 4);
 }
 
+// A failure carries the text of this failure, never an earlier one's (the
+// SDK keeps its "LastError"); a success carries none.
+TEST_F(VuIOBroker, EachFailureCarriesItsOwnTextAndASuccessNone)
+{
+    struct Case {
+        const char* command;
+        Arguments arguments;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Measure", {}, 47, "The instrument is not calibrated, and it does not calibrate on a button press"},
+        {"SetDevicePosition", {{"x", "-5"}, {"y", "10"}}, 9, "Invalid argument"},
+        {"SetAttribute", {{"key", "VUTScanDelay"}, {"value", "250"}}, 0, ""},
+        {"SetMode", {{"Mode", "Transmission"}}, 7, "The instrument has no such mode, or cannot measure in it"},
+        {"Frobnicate", {}, 15, "The device does not handle this command"},
+        {"GoHome", {}, 0, ""},
+        {"Calibrate", {}, 0, ""},
+        {"SetMode", {{"Mode", "ScanningReflectance"}}, 0, ""},
+        {"Measure", with(chartArguments(3, 4), "Rows", "0"), 22, "The chart is empty or does not fit the instrument"},
+        {"SetMode", {{"Mode", "SingleReflectance"}}, 0, ""},
+        {"Measure", {}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(table->send(c.command, c.arguments)) << c.command;
+        const Answer answer = table->lastAnswer(c.command);
+        EXPECT_EQ(answer.code, c.code) << c.command << ": " << answer.message;
+        EXPECT_EQ(answer.message, c.message) << c.command << " " << c.code;
+    }
+}
+
 TEST_F(VuIOBroker, AttributesAndTheVisorPosition)
 {
     ASSERT_TRUE(table->send("SetAttribute", {{"key", "LowResolutionScan"}, {"value", "YES"}}));

@@ -124,18 +124,19 @@ TEST_F(VuKadraBroker, CommandsWhileMeasuringAndACancelBeforeTheNextPair)
         const char* command;
         Arguments arguments;
         int code;
+        const char* message;
     } refused[] = {
-        {"Measure", {}, 6},
-        {"Prescan", {}, 3},
-        {"SetAttributes", {{"keys", "ChartType"}, {"values", "41"}}, 3},
-        {"SetAttribute", {{"key", "ChartType"}, {"value", "41"}}, 3},
-        {"Calibrate", {}, 5},
-        {"SetMode", {{"Mode", "ScanningReflectance"}}, 4},
+        {"Measure", {}, 6, "A chart measurement is running"},
+        {"Prescan", {}, 3, "A chart measurement is running"},
+        {"SetAttributes", {{"keys", "ChartType"}, {"values", "41"}}, 3, "A chart measurement is running"},
+        {"SetAttribute", {{"key", "ChartType"}, {"value", "41"}}, 3, "A chart measurement is running"},
+        {"Calibrate", {}, 5, "The instrument cannot calibrate while it measures"},
+        {"SetMode", {{"Mode", "ScanningReflectance"}}, 4, "The instrument's mode cannot be changed now"},
     };
     for (const auto& r : refused) {
         ASSERT_TRUE(reader->send(r.command, r.arguments)) << r.command << " waited for the pass";
         EXPECT_EQ(reader->lastAnswer(r.command).code, r.code) << r.command;
-        EXPECT_EQ(reader->lastAnswer(r.command).message, "A chart measurement is running") << r.command;
+        EXPECT_EQ(reader->lastAnswer(r.command).message, r.message) << r.command;
     }
     ASSERT_TRUE(reader->send("CancelMeasure"));
     EXPECT_EQ(reader->lastAnswer("CancelMeasure").code, 0);
@@ -159,10 +160,12 @@ TEST_F(VuKadraBroker, BadInputGetsItsCodeAndTheHostLivesOn)
     EXPECT_EQ(reader->lastAnswer("SetAttributes").message, "Number of keys is not equal to number of values");
     ASSERT_TRUE(reader->send("SetMode", {{"Mode", "Transmission"}}));
     EXPECT_EQ(reader->lastAnswer("SetMode").code, 7);
+    EXPECT_EQ(reader->lastAnswer("SetMode").message, "The instrument has no such mode, or cannot measure in it");
     ASSERT_TRUE(reader->send("CancelMeasure")); // idle, no chart
     EXPECT_EQ(reader->lastAnswer("CancelMeasure").code, 0);
     ASSERT_TRUE(reader->send("Measure")); // no pre-scan
     EXPECT_EQ(reader->lastAnswer("Measure").code, 3);
+    EXPECT_EQ(reader->lastAnswer("Measure").message, "No chart is loaded: pre-scan one first");
 
     vukadrasim::injectException("KADRA_TriggerPreScan");
     ASSERT_TRUE(reader->send("Prescan"));
@@ -175,6 +178,7 @@ TEST_F(VuKadraBroker, BadInputGetsItsCodeAndTheHostLivesOn)
     vukadrasim::setReader(state);
     ASSERT_TRUE(reader->send("Measure"));
     EXPECT_EQ(reader->lastAnswer("Measure").code, 22);
+    EXPECT_FALSE(reader->lastAnswer("Measure").message.empty());
 
     // Without a chart the pre-scan fails with the library's reason.
     vukadrasim::removeChart();

@@ -1,24 +1,14 @@
 #pragma once
 
+#include <cvdevice/CVResponseCodes.h>
+
 // The words that clients and plug-ins share: commands, notifications, argument
-// keys and values, status attributes, library properties and response codes.
+// keys and values, status attributes and library properties; the response codes are the
+// device framework's.
 namespace CalvoraDevice {
 
-// A command-response code of the framework's error set.
+// A command-response code: one of the response codes (cvdevice/CVResponseCodes.h).
 using Error = int;
-
-enum : Error {
-    kErrorSuccess = 0,
-    kErrorNotImplemented = -1, // the base class's operation
-    kErrorLockedByAnotherClient = -1022,
-    kErrorMeasurementCancelled = -1023,
-    kErrorModeChangeWhileCalibrating = 8,
-    kErrorNotCalibrated = 11, // calibration on button press on
-    kErrorSoftwareMeasurementUnavailable = 13,
-    kErrorSdk = 14, // an SDK error without a mapping of its own
-    kErrorCommandNotHandled = 15,
-    kErrorNotCalibratedNoButtonCalibration = 47
-};
 
 // What connect() reports; every value but 0 and 3 is a failure.
 enum DevicePluginConnectResult : int {

@@ -164,6 +164,9 @@ private:
     // A command stamped with this plug-in's device name and path.
     void stampCommand(Command& command);
     void dispatch(Command& command, MutableResponse& response, bool& post);
+    // What a failed response without a message of its own says: the library's
+    // last error for a device error, else the code's description.
+    std::string failureText(Error code);
     void handleSetAttribute(const Command& command, MutableResponse& response);
     void handleCalibrate(const Command& command, MutableResponse& response);
     void handleMeasure(const Command& command, MutableResponse& response, bool& post);

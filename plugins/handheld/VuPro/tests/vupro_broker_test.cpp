@@ -217,6 +217,32 @@ TEST_F(VuProBroker, CommandsOfItsOwn)
     EXPECT_EQ(vu.last("Dance").code, 15);
 }
 
+// A failure carries the text of this failure, never an earlier one's (the
+// SDK keeps its last error text); a success carries none.
+TEST_F(VuProBroker, EachFailureCarriesItsOwnTextAndASuccessNone)
+{
+    BrokerClient vu("Vu Pro", kPath, "VuPro", 8192);
+    struct Case {
+        const char* command;
+        Arguments arguments;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"SetAttribute", {{"key", "LowResolutionScan"}, {"value", "2"}}, 25, "Invalid option value"},
+        {"SetAttribute", {{"key", "LowResolutionScan"}, {"value", "Yes"}}, 0, ""},
+        {"Dance", {}, 15, "The device does not handle this command"},
+        {"Calibrate", {}, 0, ""},
+        {"SetMode", {{"Mode", "ScanningReflectance"}}, 0, ""},
+        {"Measure", {}, 13, "In this mode the instrument measures from its own button only"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(vu.send(c.command, c.arguments)) << c.command;
+        EXPECT_EQ(vu.last(c.command).code, c.code) << c.command << ": " << vu.last(c.command).message;
+        EXPECT_EQ(vu.last(c.command).message, c.message) << c.command << " " << c.code;
+    }
+}
+
 TEST_F(VuProBroker, UnpluggedWhileMeasuringTheDeviceGoesAndTheBrokerStays)
 {
     {

@@ -234,13 +234,20 @@ TEST_F(Vud3Plugin, AFailedMeasurementAnswersTheMappedCodeAndPollingGoesOn)
     struct Case {
         int sdkStatus;
         int code;
+        const char* message;
     };
-    for (const Case& c : {Case{-600, 57}, Case{-519, 29}, Case{96, 59}, Case{-999, 14}}) {
+    const Case cases[] = {
+        {-600, 57, "The instrument could not take a reading"},
+        {-519, 29, "The instrument is not ready"},
+        {96, 59, "The instrument failed (error 59)"},
+        {-999, 14, "The instrument's library failed"},
+    };
+    for (const Case& c : cases) {
         vud3sim::injectFault("vud3MeasureXYZ", c.sdkStatus, vud3sim::Repeat::Once, session->path());
         session->send("Measure");
         EXPECT_EQ(session->lastCode("Measure"), c.code) << c.sdkStatus;
         EXPECT_STREQ(CVStringGetCString(CVDeviceCommandResponseGetMessage(session->lastResponse("Measure"))),
-                     "Unimplemented in DevicePlugin");
+                     c.message);
         EXPECT_FALSE(CVDeviceCommandResponseContainsMeasurementSet(session->lastResponse("Measure")));
     }
     // Polling runs again: the diffuser is followed.

@@ -222,12 +222,44 @@ TEST_P(Vud3Road, AFailedMeasurementAnswersTheMappedCodeAndPollingGoesOn)
     vud3sim::injectFault("vud3MeasureXYZ", -600, vud3sim::Repeat::Once, colorimeter->path());
     ASSERT_TRUE(colorimeter->send("Measure"));
     EXPECT_EQ(colorimeter->lastCode("Measure"), 57);
-    EXPECT_EQ(colorimeter->lastMessage("Measure"), "Unimplemented in DevicePlugin");
+    EXPECT_EQ(colorimeter->lastMessage("Measure"), "The instrument could not take a reading");
     EXPECT_FALSE(CVDeviceCommandResponseContainsMeasurementSet(colorimeter->lastResponse("Measure")));
 
     // Polling runs again: the diffuser is followed.
     vud3sim::setDiffuser(colorimeter->path(), true);
     EXPECT_TRUE(colorimeter->waitUntil([&] { return colorimeter->mode() == "SingleAmbientLight"; }));
+}
+
+// A failure carries the text of this failure, never the base class's
+// placeholder or an earlier failure's; a success carries none.
+TEST_P(Vud3Road, EachFailureCarriesItsOwnTextAndASuccessNone)
+{
+    struct Case {
+        const char* command;
+        Arguments arguments;
+        int sdkFault; // vud3MeasureXYZ answers this once; 0: no fault
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Measure", {}, -600, 57, "The instrument could not take a reading"},
+        {"Measure", {}, -999, 14, "The instrument's library failed"},
+        {"Measure", {}, 0, 0, ""},
+        {"SetMode", {{"Mode", "SingleEmission"}}, 0, 4, "The instrument's mode cannot be changed now"},
+        {"Frobnicate", {}, 0, 15, "The device does not handle this command"},
+        {"SetAttribute", {{"key", "IntegrationTime"}, {"value", "fast"}}, 0, 9, "The instrument refused an argument"},
+        {"GetCalibrations", {}, 0, 0, ""},
+        {"ClearCalibration", {}, 0, 0, ""},
+        {"Measure", {}, 0, 47, "The instrument is not calibrated, and it does not calibrate on a button press"},
+    };
+    vud3sim::setDisplayedRgb(colorimeter->path(), {128, 128, 128}); // something to read
+    for (const Case& c : cases) {
+        if (c.sdkFault != 0)
+            vud3sim::injectFault("vud3MeasureXYZ", c.sdkFault, vud3sim::Repeat::Once, colorimeter->path());
+        ASSERT_TRUE(colorimeter->send(c.command, c.arguments)) << c.command;
+        EXPECT_EQ(colorimeter->lastCode(c.command), c.code) << c.command;
+        EXPECT_EQ(colorimeter->lastMessage(c.command), c.message) << c.command << " " << c.code;
+    }
 }
 
 TEST_P(Vud3Road, CalibrateMakesTheColorimeterMeasurableAfterClearCalibration)

@@ -1,0 +1,146 @@
+// The broker's resident memory while idle peers stay connected that each once
+// sent one large command. Their buffers count by capacity and a large frame's
+// buffer is given back once it is done, so the broker should hold little more
+// than it did before they came.
+//   bench_broker_memory [peers] [MiB per command]   (defaults: 12 peers, 60 MiB)
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Transport.h"
+#include "Wire.h"
+
+extern char** environ;
+
+namespace wire = cvd::wire;
+
+namespace {
+
+size_t residentBytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    size_t kilobytes = 0;
+    while (status >> key)
+        if (key == "VmRSS:" && status >> kilobytes)
+            return kilobytes << 10;
+    return 0;
+}
+
+double mebibytes(size_t bytes)
+{
+    return static_cast<double>(bytes) / (1u << 20);
+}
+
+// A command frame whose payload is junk: the broker reads all of it, then
+// answers that it cannot decode it.
+std::vector<uint8_t> largeCommandFrame(size_t payloadBytes)
+{
+    wire::Frame frame;
+    frame.type = wire::Type::Send;
+    frame.serial = 1;
+    frame.envelope.kind = cvd::Envelope::Command;
+    frame.envelope.path = "sim:usb-bench-memory";
+    frame.envelope.payload.assign(payloadBytes, 0x5a);
+    std::vector<uint8_t> bytes;
+    wire::encodeFrame(frame, bytes);
+    return bytes;
+}
+
+struct Peer {
+    int fd = -1;
+    std::vector<uint8_t> pending;
+    ~Peer()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    // Sends the frame and waits for the broker's answer to it.
+    bool sendAndAwaitReply(const std::vector<uint8_t>& frame)
+    {
+        if (!wire::writeAll(fd, frame.data(), frame.size()))
+            return false;
+        wire::Frame reply;
+        while (wire::readFrame(fd, pending, reply))
+            if (reply.type == wire::Type::Reply && reply.serial == 1)
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const size_t peerCount = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 12;
+    const size_t payloadBytes = (argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 60) << 20;
+    if (peerCount == 0 || payloadBytes == 0 || payloadBytes > wire::kMaxFrameBody - 4096) {
+        std::fprintf(stderr, "usage: %s [peers] [MiB per command, at most 63]\n", argv[0]);
+        return 2;
+    }
+
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/cvdevice-memory.XXXXXX";
+    const char* folder = mkdtemp(pattern.data());
+    if (!folder)
+        return 1;
+    setenv("XDG_RUNTIME_DIR", folder, 1);
+    setenv("CVDEVICE_LOG_LEVEL", "3", 1);
+    char* brokerArgv[] = {const_cast<char*>(CVDEVICED_PROGRAM), nullptr};
+    pid_t broker = -1;
+    if (posix_spawn(&broker, CVDEVICED_PROGRAM, nullptr, nullptr, brokerArgv, environ) != 0) {
+        std::fprintf(stderr, "cannot start %s\n", CVDEVICED_PROGRAM);
+        return 1;
+    }
+
+    int code = 1;
+    std::vector<std::unique_ptr<Peer>> peers;
+    const std::vector<uint8_t> frame = largeCommandFrame(payloadBytes);
+    // The broker listens once its socket connects.
+    for (int tries = 0; tries < 500; ++tries) {
+        const int fd = wire::connectTo(wire::socketPath());
+        if (fd >= 0) {
+            close(fd);
+            break;
+        }
+        usleep(10000);
+    }
+    const size_t before = residentBytes(broker);
+    size_t peak = before;
+    for (size_t i = 0; i < peerCount; ++i) {
+        auto peer = std::make_unique<Peer>();
+        peer->fd = wire::connectTo(wire::socketPath());
+        wire::Frame hello;
+        if (peer->fd < 0 || !wire::greet(peer->fd, wire::ClientRole, std::string(), peer->pending, hello)
+            || !peer->sendAndAwaitReply(frame)) {
+            std::printf("peer %zu was refused or dropped\n", i + 1);
+            break;
+        }
+        peers.push_back(std::move(peer));
+        peak = std::max(peak, residentBytes(broker));
+    }
+    const size_t idle = residentBytes(broker);
+    if (peers.size() == peerCount) {
+        std::printf("broker resident memory: %.1f MiB before, %.1f MiB with %zu idle peers that each sent a %.0f MiB "
+                    "command (%.1f MiB sampled between commands)\n",
+                    mebibytes(before), mebibytes(idle), peerCount, mebibytes(payloadBytes), mebibytes(peak));
+        code = 0;
+    }
+
+    peers.clear();
+    kill(broker, SIGTERM);
+    waitpid(broker, nullptr, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return code;
+}
