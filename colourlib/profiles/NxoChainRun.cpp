@@ -225,17 +225,8 @@ private:
         }
         affine(r.matrix, 65535.0 * xyzUnitsPerWord, nullptr);
         NxoChainOp& op = add(Kind::InverseCurves);
-        for (std::size_t c = 0; c < 3; ++c) {
-            // Profiles commonly give the three channels one curve.
-            if (c > 0 && nxoSameCurve(r.trc[c], r.trc[c - 1])) {
-                op.inverse[c] = op.inverse[c - 1];
-                continue;
-            }
-            run_->inverseTables.emplace_back();
-            if (!nxoSampleInverseCurve(r.trc[c], &run_->inverseTables.back()))
-                return false;
-            op.inverse[c] = run_->inverseTables.back().data();
-        }
+        for (std::size_t c = 0; c < 3; ++c)
+            op.inverse[c] = &r.trc[c];
         quantize(true);
         return true;
     }
@@ -635,14 +626,10 @@ void applyOp(const NxoChainOp& op, Block& x, std::size_t n)
         }
         break;
     case Kind::InverseCurves:
-        for (std::size_t c = 0; c < 3; ++c) {
-            const std::uint16_t* t = op.inverse[c];
-            for (std::size_t i = 0; i < n; ++i) {
-                const double p = clip01(x[i][c]) * 65535.0;
-                const int k = static_cast<int>(p);
-                x[i][c] = (t[k] + (t[k + 1] - t[k]) * (p - k)) / 65535.0;
-            }
-        }
+        // Evaluated, not tabulated: the words must be the stages' own.
+        for (std::size_t c = 0; c < 3; ++c)
+            for (std::size_t i = 0; i < n; ++i)
+                nxoEvalCurveInverse(op.inverse[c], x[i][c], &x[i][c]);
         break;
     case Kind::Clut:
         if (op.clut->clut16)

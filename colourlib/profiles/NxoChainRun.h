@@ -1,12 +1,13 @@
 // Runs of pixels through a transform's stages, compiled once into a short
 // list of operations that each work on a block of pixels: tone curves as
-// tables (the profile's own, or a smooth curve sampled at 4097 points),
+// tables (the profile's own, or a smooth curve sampled at 4097 points;
+// inverse TRCs evaluated),
 // matrices with their offsets and clamps, a table's own grid interpolated
 // multilinearly in place (specialised for three and four inputs), Lab/XYZ
 // conversions, and the 16-bit words between stages quantized as the stages
 // quantize them (rounded or truncated, at the same scale). Computed in
-// doubles, a run gives what single pixels give, but for the curves sampled
-// in between and inverse TRCs read from dense tables of words.
+// doubles, a run gives what single pixels give, but for the smooth curves
+// sampled in between.
 //
 // Compiled: matrix/TRC stages, lookup-table stages ('mft1', 'mft2', 'mAB ',
 // 'mBA '), Lab/XYZ conversions (between stages or as a conversion stage),
@@ -60,8 +61,8 @@ struct NxoChainOp {
     double hi = 0.0;
     bool clampHigh = false;
     std::array<NxoChainCurve, nxoMaxStageChannels> curves{};
-    // InverseCurves: 65537 words per channel.
-    std::array<const std::uint16_t*, 3> inverse{};
+    // InverseCurves: the TRCs.
+    std::array<const NxoCurveSet*, 3> inverse{};
     const NxoLutRecord* clut = nullptr;
     // Clut of up to four inputs: each corner's entry offset from the cell's
     // first.
@@ -77,10 +78,9 @@ struct NxoChainRun {
     // each input channel (256 per channel).
     std::size_t byteOps = 0;
     std::vector<double> byteValues;
-    // Sampled curves and inverse tables the operations point into (their
-    // buffers stay where they are as the lists grow).
+    // Sampled curves the operations point into (their buffers stay where
+    // they are as the list grows).
     std::vector<std::vector<double>> sampled;
-    std::vector<std::vector<std::uint16_t>> inverseTables;
 };
 
 // The compiled run of the transform's stages; null where a stage is not

@@ -115,14 +115,13 @@ bool foldChain(const NxoMatrixTrcRecord& source, const NxoMatrixTrcRecord& desti
     return true;
 }
 
-bool sampleForward(const NxoCurveSet& trc, std::array<float, 256>* eight,
+bool sampleForward(const NxoCurveSet& trc, std::array<double, 256>* eight,
                    std::array<float, nxoMatrixShaperRunPoints + 1>* sixteen)
 {
     for (int b = 0; b < 256; ++b) {
-        double y = 0.0;
-        if (nxoEvalCurve(&trc, b / 255.0, &y) != nxoNoErr)
+        // As the stage reads the byte's word.
+        if (nxoEvalCurve(&trc, (b * 257) / 65535.0, &(*eight)[static_cast<std::size_t>(b)]) != nxoNoErr)
             return false;
-        (*eight)[static_cast<std::size_t>(b)] = static_cast<float>(y);
     }
     for (int i = 0; i < nxoMatrixShaperRunPoints; ++i) {
         double y = 0.0;
@@ -132,6 +131,64 @@ bool sampleForward(const NxoCurveSet& trc, std::array<float, 256>* eight,
     }
     (*sixteen)[nxoMatrixShaperRunPoints] = (*sixteen)[nxoMatrixShaperRunPoints - 1];
     return true;
+}
+
+// The byte the inverse stage makes of a linear value: the high byte of its
+// rounded word.
+int byteOf(const NxoCurveSet& trc, double y)
+{
+    double x = 0.0;
+    nxoEvalCurveInverse(&trc, y, &x);
+    return nxoQuantize16(x, 0.0, 1.0) >> 8;
+}
+
+// The least linear values giving each byte, where the bytes never fall as
+// the linear value rises (checked where the guesses are sampled); false
+// otherwise.
+bool findByteSteps(const NxoCurveSet& trc, std::array<double, 257>* from, std::array<std::uint8_t, 4097>* guess)
+{
+    for (int i = 0; i <= 4096; ++i) {
+        (*guess)[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(byteOf(trc, i / 4096.0));
+        if (i > 0 && (*guess)[static_cast<std::size_t>(i)] < (*guess)[static_cast<std::size_t>(i) - 1])
+            return false;
+    }
+    // Beyond 0..1 the inverse holds its ends.
+    (*from)[0] = -HUGE_VAL;
+    for (int k = 1; k <= 256; ++k) {
+        if (k == 256 || byteOf(trc, 1.0) < k) {
+            (*from)[static_cast<std::size_t>(k)] = HUGE_VAL;
+            continue;
+        }
+        double lo = -1.0;
+        double hi = 1.0;
+        if (byteOf(trc, lo) >= k) {
+            (*from)[static_cast<std::size_t>(k)] = -HUGE_VAL;
+            continue;
+        }
+        // byteOf(lo) < k <= byteOf(hi), down to neighbouring doubles.
+        for (int step = 0; step < 200; ++step) {
+            const double mid = lo + (hi - lo) / 2;
+            if (mid <= lo || mid >= hi)
+                break;
+            (byteOf(trc, mid) >= k ? hi : lo) = mid;
+        }
+        (*from)[static_cast<std::size_t>(k)] = hi;
+        // A byte whose step comes before the last one's: the bytes fall.
+        if (hi < (*from)[static_cast<std::size_t>(k) - 1])
+            return false;
+    }
+    return true;
+}
+
+// Whether anything acts on the XYZ between the two bodies at these intents.
+bool plainBetween(const NxoMatrixTrcRecord& source, const NxoMatrixTrcRecord& destination,
+                  const NxoMatrixShaperSteps& s)
+{
+    const bool black = s.singleProfile == 0
+                       && ((source.version2 && isPerceptual(s.sourceIntent))
+                           || (destination.version2 && isPerceptual(s.destinationIntent)));
+    const bool adapted = s.adaptation != nullptr && !isPerceptual(s.sourceIntent);
+    return !black && !adapted && !isAbsolute(s.sourceIntent) && !isAbsolute(s.destinationIntent);
 }
 
 // Linear destination values to words: interpolated in the dense table and
@@ -180,43 +237,61 @@ std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcReco
         for (std::size_t c = 0; c < 3; ++c) {
             // Profiles commonly give the three channels one curve.
             const std::size_t same = c > 0 && nxoSameCurve(source.trc[c], source.trc[c - 1]) ? c - 1 : c;
+            const std::size_t sameOut = c > 0 && nxoSameCurve(destination.trc[c], destination.trc[c - 1]) ? c - 1 : c;
             if (same != c) {
                 run->linear8[c] = run->linear8[same];
                 run->linear16[c] = run->linear16[same];
             } else if (!sampleForward(source.trc[c], &run->linear8[c], &run->linear16[c])) {
                 return nullptr;
             }
-            const std::size_t sameOut = c > 0 && nxoSameCurve(destination.trc[c], destination.trc[c - 1]) ? c - 1 : c;
             if (sameOut != c)
                 run->encode[c] = run->encode[sameOut];
             else if (!nxoSampleInverseCurve(destination.trc[c], &run->encode[c]))
                 return nullptr;
-            run->encode8[c].resize(run->encode[c].size());
-            std::transform(run->encode[c].begin(), run->encode[c].end(), run->encode8[c].begin(),
-                           [](std::uint16_t w) { return static_cast<std::uint8_t>(w >> 8); });
+        }
+        run->exact8 = plainBetween(source, destination, steps);
+        for (std::size_t c = 0; c < 3 && run->exact8; ++c) {
+            const std::size_t sameOut = c > 0 && nxoSameCurve(destination.trc[c], destination.trc[c - 1]) ? c - 1 : c;
+            if (sameOut != c) {
+                run->byteFrom[c] = run->byteFrom[sameOut];
+                run->byteGuess[c] = run->byteGuess[sameOut];
+            } else {
+                run->exact8 = findByteSteps(destination.trc[c], &run->byteFrom[c], &run->byteGuess[c]);
+            }
         }
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+    std::copy(source.matrix, source.matrix + 9, run->sourceMatrix.begin());
+    std::copy(destination.matrix, destination.matrix + 9, run->destinationMatrix.begin());
     return run;
 }
 
 void nxoMatrixShaperRunApply8(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::size_t inStride,
                               std::uint8_t* out, std::size_t outStride, std::size_t count)
 {
-    const std::array<float, 9> m = run.matrix;
-    const std::array<float, 3> offset = run.offset;
-    const std::uint8_t* encode[3] = {run.encode8[0].data(), run.encode8[1].data(), run.encode8[2].data()};
+    const double* a = run.sourceMatrix.data();
+    const double* m = run.destinationMatrix.data();
     for (std::size_t i = 0; i < count; ++i, in += inStride, out += outStride) {
-        const float r = run.linear8[0][in[0]];
-        const float g = run.linear8[1][in[1]];
-        const float b = run.linear8[2][in[2]];
-        std::uint8_t result[3];
+        const double x[3] = {run.linear8[0][in[0]], run.linear8[1][in[1]], run.linear8[2][in[2]]};
+        // The source body's XYZ words and the destination body's reading of
+        // them, in the stages' own order of operations.
+        double v[3];
         for (int k = 0; k < 3; ++k) {
-            const auto row = static_cast<std::size_t>(3 * k);
-            const float v = m[row] * r + m[row + 1] * g + m[row + 2] * b + offset[static_cast<std::size_t>(k)];
-            const float clamped = std::min(std::max(v, 0.0f), 1.0f);
-            result[k] = encode[k][static_cast<int>(clamped * 65535.0f + 0.5f)];
+            const double y = a[3 * k] * x[0] + a[3 * k + 1] * x[1] + a[3 * k + 2] * x[2];
+            v[k] = nxoQuantize16(y, 0.0, 2.0) * xyzUnitsPerWord;
+        }
+        std::uint8_t result[3];
+        for (std::size_t k = 0; k < 3; ++k) {
+            const double y = m[3 * k] * v[0] + m[3 * k + 1] * v[1] + m[3 * k + 2] * v[2];
+            const std::array<double, 257>& from = run.byteFrom[k];
+            const double p = y > 0.0 ? (y < 1.0 ? y * 4096.0 : 4096.0) : 0.0;
+            int b = run.byteGuess[k][static_cast<std::size_t>(p)];
+            while (b < 255 && y >= from[static_cast<std::size_t>(b) + 1])
+                ++b;
+            while (b > 0 && y < from[static_cast<std::size_t>(b)])
+                --b;
+            result[k] = static_cast<std::uint8_t>(b);
         }
         std::memcpy(out, result, 3);
     }

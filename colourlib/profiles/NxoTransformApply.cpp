@@ -276,15 +276,21 @@ NxoErr translatePixels(const Transform* t, const void* in, void* out, std::size_
     const std::size_t outStride = static_cast<std::size_t>(outChannels + outExtra) * bytes;
     const auto* source = static_cast<const std::uint8_t*>(in);
     auto* destination = static_cast<std::uint8_t*>(out);
-    if (const NxoRunGrid* grid = resample ? runGridOf(t, format, in, out, count) : nullptr) {
+    const NxoRunGrid* grid = resample ? runGridOf(t, format, in, out, count) : nullptr;
+    // A matrix/TRC pair whose 8-bit run is not exact and whose stages do
+    // not compile takes the stages for bytes.
+    if (grid != nullptr && format == 1 && grid->matrixShaper != nullptr && !grid->matrixShaper->exact8
+        && grid->chain == nullptr)
+        grid = nullptr;
+    if (grid != nullptr) {
         const auto* words = static_cast<const std::uint16_t*>(in);
         auto* results = static_cast<std::uint16_t*>(out);
-        // 8-bit results are bytes of words: only words the stages' own
-        // make the same bytes, which the chain run gives.
-        if (format == 1 && grid->chain != nullptr)
-            nxoChainRunApply8(*grid->chain, source, inStride, destination, outStride, count);
-        else if (format == 1 && grid->matrixShaper != nullptr)
+        // 8-bit results are bytes of words: only the stages' own words make
+        // the same bytes, which these runs give.
+        if (format == 1 && grid->matrixShaper != nullptr && grid->matrixShaper->exact8)
             nxoMatrixShaperRunApply8(*grid->matrixShaper, source, inStride, destination, outStride, count);
+        else if (format == 1 && grid->chain != nullptr)
+            nxoChainRunApply8(*grid->chain, source, inStride, destination, outStride, count);
         else if (grid->matrixShaper != nullptr)
             nxoMatrixShaperRunApply16(*grid->matrixShaper, words, inStride / 2, results, outStride / 2, count);
         else if (grid->chain != nullptr)
