@@ -267,6 +267,29 @@ std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcReco
     return run;
 }
 
+namespace {
+
+// The byte of a linear value: between the bytes of the guesses around it,
+// mostly a step at most apart (then without a branch to mispredict).
+std::uint8_t byteAt(const std::array<double, 257>& from, const std::array<std::uint8_t, 4097>& guess, double y)
+{
+    if (y >= 0.0 && y < 1.0) {
+        const auto i = static_cast<std::size_t>(y * 4096.0);
+        const int lo = guess[i];
+        if (guess[i + 1] - lo <= 1)
+            return static_cast<std::uint8_t>(lo + (y >= from[static_cast<std::size_t>(lo) + 1] ? 1 : 0));
+    }
+    const double p = y > 0.0 ? (y < 1.0 ? y * 4096.0 : 4096.0) : 0.0;
+    int b = guess[static_cast<std::size_t>(p)];
+    while (b < 255 && y >= from[static_cast<std::size_t>(b) + 1])
+        ++b;
+    while (b > 0 && y < from[static_cast<std::size_t>(b)])
+        --b;
+    return static_cast<std::uint8_t>(b);
+}
+
+} // namespace
+
 void nxoMatrixShaperRunApply8(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::size_t inStride,
                               std::uint8_t* out, std::size_t outStride, std::size_t count)
 {
@@ -284,14 +307,7 @@ void nxoMatrixShaperRunApply8(const NxoMatrixShaperRun& run, const std::uint8_t*
         std::uint8_t result[3];
         for (std::size_t k = 0; k < 3; ++k) {
             const double y = m[3 * k] * v[0] + m[3 * k + 1] * v[1] + m[3 * k + 2] * v[2];
-            const std::array<double, 257>& from = run.byteFrom[k];
-            const double p = y > 0.0 ? (y < 1.0 ? y * 4096.0 : 4096.0) : 0.0;
-            int b = run.byteGuess[k][static_cast<std::size_t>(p)];
-            while (b < 255 && y >= from[static_cast<std::size_t>(b) + 1])
-                ++b;
-            while (b > 0 && y < from[static_cast<std::size_t>(b)])
-                --b;
-            result[k] = static_cast<std::uint8_t>(b);
+            result[k] = byteAt(run.byteFrom[k], run.byteGuess[k], y);
         }
         std::memcpy(out, result, 3);
     }
