@@ -4,6 +4,7 @@
 #include "colour/NxoSignatures.h"
 #include "colour/NxoWhitePoints.h"
 #include "foundation/numerics/NxoQuantize.h"
+#include "profiles/NxoLutStage.h"
 #include "profiles/NxoPerceptualBlack.h"
 #include "profiles/NxoPixelEncodings.h"
 #include "profiles/NxoStageApply.h"
@@ -501,54 +502,15 @@ void clutPixel(const NxoChainOp& op, double* x, double scale)
             weight[2 * k + 1] = weight[k] * frac[j];
             weight[2 * k] = weight[k] * (1.0 - frac[j]);
         }
-    const auto* entries = reinterpret_cast<const Entry*>(r.clutData) + base;
+    // Entries may sit at any byte of the tag: read, not dereferenced.
     for (int o = 0; o < m; ++o) {
         double sum = 0.0;
         for (int c = 0; c < (1 << n); ++c)
-            sum += weight[c] * entries[op.corners[static_cast<std::size_t>(c)] + static_cast<std::uint32_t>(o)];
+            sum += weight[c]
+                   * entryAt<Entry>(r.clutData,
+                                    base + op.corners[static_cast<std::size_t>(c)] + static_cast<std::size_t>(o));
         x[o] = sum / scale;
     }
-}
-
-// Any count of inputs, corner by corner.
-template <typename Entry>
-void clutPixelAny(const NxoLutRecord& r, double* x, double scale)
-{
-    const int n = r.inputs;
-    const int m = r.outputs;
-    int index[nxoMaxStageChannels];
-    double frac[nxoMaxStageChannels];
-    std::size_t base = 0;
-    for (int j = 0; j < n; ++j) {
-        const int g = r.grid[j];
-        const double p = (g - 1) * clip01(x[j]);
-        index[j] = static_cast<int>(p);
-        frac[j] = p - index[j];
-        if (index[j] >= g - 1) {
-            index[j] = g - 2;
-            frac[j] = 1.0;
-        }
-        base += static_cast<std::size_t>(index[j]) * r.strides[j];
-    }
-    double sum[nxoMaxStageChannels] = {};
-    for (int corner = 0; corner < (1 << n); ++corner) {
-        double weight = 1.0;
-        std::size_t offset = base;
-        for (int j = 0; j < n; ++j) {
-            if (corner & (1 << (n - 1 - j))) {
-                weight *= frac[j];
-                offset += r.strides[j];
-            } else {
-                weight *= 1.0 - frac[j];
-            }
-        }
-        if (weight == 0.0)
-            continue;
-        for (int o = 0; o < m; ++o)
-            sum[o] += weight * entryAt<Entry>(r.clutData, offset + static_cast<std::size_t>(o));
-    }
-    for (int o = 0; o < m; ++o)
-        x[o] = sum[o] / scale;
 }
 
 template <int Inputs, typename Entry>
@@ -587,8 +549,15 @@ void clutBlock(const NxoChainOp& op, Block& x, std::size_t n, double scale)
         clutOutputs<4, Entry>(op, x, n, scale);
         break;
     default:
-        for (std::size_t i = 0; i < n; ++i)
-            clutPixelAny<Entry>(*op.clut, x[i], scale);
+        // More inputs: as the stages interpolate them.
+        for (std::size_t i = 0; i < n; ++i) {
+            double y[nxoMaxStageChannels] = {};
+            if (sizeof(Entry) == 2)
+                nxoInterpolateClut16(op.clut, op.clut->clutData, x[i], y);
+            else
+                nxoInterpolateClut8(op.clut, op.clut->clutData, x[i], y);
+            std::copy(y, y + nxoMaxStageChannels, x[i]);
+        }
         break;
     }
 }
