@@ -192,7 +192,7 @@ private:
                 return false;
         }
         run_->sampled.push_back(std::move(samples));
-        *out = {1, run_->sampled.back().data(), sampledPoints};
+        *out = {1, run_->sampled.back().data(), sampledPoints, &set, first, count};
         return true;
     }
 
@@ -404,8 +404,20 @@ void tabulateBytes(NxoChainRun* run)
         for (std::size_t i = 0; i < block; ++i)
             for (int c = 0; c < nxoMaxStageChannels; ++c)
                 x[i][c] = static_cast<double>((first + i) * 257) / 65535.0;
-        for (std::size_t o = 0; o < k; ++o)
-            applyOp(run->ops[o], x, block);
+        for (std::size_t o = 0; o < k; ++o) {
+            const NxoChainOp& op = run->ops[o];
+            Block before;
+            std::memcpy(before, x, sizeof before);
+            applyOp(op, x, block);
+            if (op.kind != Kind::Curves)
+                continue;
+            // Sampled curves, evaluated themselves at the 256 values.
+            for (int c = 0; c < op.channels; ++c) {
+                const NxoChainCurve& curve = op.curves[static_cast<std::size_t>(c)];
+                for (std::size_t i = 0; curve.set != nullptr && i < block; ++i)
+                    nxoEvalCurveSetChannel(curve.set, curve.first, curve.firstCount, before[i][c], &x[i][c]);
+            }
+        }
         for (std::size_t i = 0; i < block; ++i)
             for (int c = 0; c < run->inputs; ++c)
                 run->byteValues[static_cast<std::size_t>(c) * 256 + first + i] = x[i][c];

@@ -35,6 +35,11 @@ struct NxoChainCurve {
     int mode = 0;
     const double* table = nullptr;
     int count = 0;
+    // A smooth curve sampled into table: the channel it was sampled from,
+    // evaluated itself where 8-bit runs tabulate the byte values.
+    const NxoCurveSet* set = nullptr;
+    const double* first = nullptr;
+    int firstCount = 0;
 };
 
 struct NxoChainOp {

@@ -267,3 +267,44 @@ TEST(RunGrid, PerPixelHooksStillActInRuns)
 }
 
 } // namespace
+
+// Where the stages compile (or a matrix/TRC pair has its exact byte run),
+// 8-bit runs are the bytes single pixels give, CMYK inputs and outputs
+// included.
+TEST(RunGrid, EightBitRunsOfCompiledStagesAreSinglePixelBytes)
+{
+    const std::string ps = "/usr/share/color/icc/ghostscript/ps_cmyk.icc";
+    const struct {
+        const std::string& source;
+        const std::string& destination;
+        std::int16_t intent;
+    } chains[] = {{srgbPath, adobePath, 0}, {srgbPath, adobePath, 1}, {srgbPath, adobePath, 3}, {srgbPath, cmykPath, 1},
+                  {cmykPath, srgbPath, 0},  {cmykPath, srgbPath, 1},  {ps, cmykPath, 1}};
+    for (const auto& c : chains) {
+        NxoFileSpec specs[2];
+        nxoFileSpecFromPath(&specs[0], c.source.c_str());
+        nxoFileSpecFromPath(&specs[1], c.destination.c_str());
+        const std::int16_t intents[2] = {c.intent, c.intent};
+        NxoTransform* t = nxoCreateTransform();
+        ASSERT_EQ(nxoBuildTransformFromFiles(t, 0, 0, 2, specs, intents), nxoNoErr);
+        const int in = nxoTransformInputChannels(t);
+        const int out = nxoTransformOutputChannels(t);
+        const std::size_t count = 3000;
+        std::vector<std::uint8_t> pixels(count * static_cast<std::size_t>(in));
+        std::mt19937 random(9);
+        for (std::uint8_t& b : pixels)
+            b = static_cast<std::uint8_t>(random());
+        std::vector<std::uint8_t> runs(count * static_cast<std::size_t>(out));
+        ASSERT_EQ(nxoTranslatePixels(t, nullptr, pixels.data(), runs.data(), count, in, out, 0, 0, 1), nxoNoErr);
+        std::vector<std::uint8_t> singles(runs.size());
+        for (std::size_t i = 0; i < count; ++i)
+            ASSERT_EQ(nxoTranslatePixel(&pixels[i * static_cast<std::size_t>(in)],
+                                        &singles[i * static_cast<std::size_t>(out)], t, 1),
+                      nxoNoErr);
+        const std::string what = c.source + " -> " + c.destination + " intent " + std::to_string(c.intent);
+        ASSERT_NE(t->runGrid, nullptr) << what;
+        EXPECT_FALSE(t->runGrid->usable) << what << ": no grid is sampled";
+        EXPECT_EQ(runs, singles) << what;
+        nxoDeleteTransform(t);
+    }
+}
