@@ -238,7 +238,7 @@ private:
             return false;
         if (r.wide && input == lab) {
             NxoChainOp& op = add(Kind::Scale);
-            op.factor = 65535.0 / v2LabScale;
+            op.factor = v2LabScale;
         }
         if (r.matrixFlag) {
             NxoChainOp& op = affine(r.matrix, 1.0, nullptr);
@@ -579,9 +579,10 @@ void applyOp(const NxoChainOp& op, Block& x, std::size_t n)
     const int channels = op.channels;
     switch (op.kind) {
     case Kind::Scale:
+        // The words over another full scale, divided as the stages divide.
         for (std::size_t i = 0; i < n; ++i)
             for (int c = 0; c < channels; ++c)
-                x[i][c] *= op.factor;
+                x[i][c] = std::round(x[i][c] * 65535.0) / op.factor;
         break;
     case Kind::Affine: {
         const auto& m = op.matrix;

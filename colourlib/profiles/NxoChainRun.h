@@ -55,7 +55,7 @@ struct NxoChainOp {
     };
     Kind kind = Kind::Scale;
     int channels = 0; // channels read (Clut: inputs)
-    // Scale: every channel times factor. Quantize: words of
+    // Scale: every channel's word over factor. Quantize: words of
     // clamp(x, 0, top) * factor, rounded or truncated, read back over 65535.
     double factor = 1.0;
     double top = 1.0;
