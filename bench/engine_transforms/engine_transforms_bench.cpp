@@ -10,8 +10,9 @@
 //   to default_cmyk.icc), 8 and 16 bits per channel;
 // - sRGB to Lab in doubles (runs of values);
 // - creation: opening both profiles, building the transform and its first
-//   run of one pixel (which samples the engine's grid; LittleCMS optimises
-//   when it creates), counted in transforms per second.
+//   run, counted in transforms per second: of one pixel (the engine takes
+//   the stages for short runs, LittleCMS has optimised when it created),
+//   and of 256 pixels (the engine makes its grid or matrix/TRC run first).
 // All media-relative.
 #include "common/rate_reporter.h"
 #include "profiles/NxoProfile.h"
@@ -97,20 +98,21 @@ void engine(benchmark::State& state, const Case& c)
     }
     const std::vector<Word>& in = pixels<Word>();
     std::vector<Word> out(static_cast<std::size_t>(c.outChannels) * pixelCount);
-    // Grids are sampled by the first run (LittleCMS optimises in
+    // Grids are sampled by the first long run (LittleCMS optimises in
     // cmsCreateTransform): neither is timed here.
     if constexpr (std::is_floating_point_v<Word>) {
         // Engine RGB doubles run 0..255.
         std::vector<double> scaled(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(3 * pixelCount));
         for (double& v : scaled)
             v *= 255.0;
-        nxoTranslateValueRun(t, scaled.data(), out.data(), 1);
+        nxoTranslateValueRun(t, scaled.data(), out.data(), pixelCount);
         for (auto _ : state) {
             nxoTranslateValueRun(t, scaled.data(), out.data(), pixelCount);
             benchmark::DoNotOptimize(out.data());
         }
     } else {
-        nxoTranslatePixels(t, nullptr, in.data(), out.data(), 1, c.inChannels, c.outChannels, 0, 0, sizeof(Word));
+        nxoTranslatePixels(t, nullptr, in.data(), out.data(), pixelCount, c.inChannels, c.outChannels, 0, 0,
+                           sizeof(Word));
         for (auto _ : state) {
             nxoTranslatePixels(t, nullptr, in.data(), out.data(), pixelCount, c.inChannels, c.outChannels, 0, 0,
                                sizeof(Word));
@@ -168,31 +170,31 @@ void lcms(benchmark::State& state, const Case& c)
     cmsDeleteTransform(t);
 }
 
-// Transforms made (and first run on one pixel) per second, as "MP/s" of
+// Transforms made (and first run on Run pixels) per second, as "MP/s" of
 // one-millionth.
-template <typename Word>
+template <typename Word, std::size_t Run>
 void engineCreation(benchmark::State& state, const Case& c)
 {
     const std::vector<Word>& in = pixels<Word>();
-    Word out[4] = {};
+    std::vector<Word> out(4 * Run);
     for (auto _ : state) {
         NxoTransform* t = engineTransform(c);
-        nxoTranslatePixels(t, nullptr, in.data(), out, 1, c.inChannels, c.outChannels, 0, 0, sizeof(Word));
-        benchmark::DoNotOptimize(out);
+        nxoTranslatePixels(t, nullptr, in.data(), out.data(), Run, c.inChannels, c.outChannels, 0, 0, sizeof(Word));
+        benchmark::DoNotOptimize(out.data());
         nxoDeleteTransform(t);
     }
     setRate(state, 1);
 }
 
-template <typename Word>
+template <typename Word, std::size_t Run>
 void lcmsCreation(benchmark::State& state, const Case& c)
 {
     const std::vector<Word>& in = pixels<Word>();
-    Word out[4] = {};
+    std::vector<Word> out(4 * Run);
     for (auto _ : state) {
         cmsHTRANSFORM t = lcmsTransform<Word>(c);
-        cmsDoTransform(t, in.data(), out, 1);
-        benchmark::DoNotOptimize(out);
+        cmsDoTransform(t, in.data(), out.data(), Run);
+        benchmark::DoNotOptimize(out.data());
         cmsDeleteTransform(t);
     }
     setRate(state, 1);
@@ -221,9 +223,12 @@ const Named cases[] = {
     {"cmyk8_to_cmyk8", engine<std::uint8_t>, lcms<std::uint8_t>, cmykToCmyk},
     {"cmyk16_to_cmyk16", engine<std::uint16_t>, lcms<std::uint16_t>, cmykToCmyk},
     {"rgbdbl_to_labdbl", engine<double>, lcms<double>, rgbToLab},
-    {"create_rgb8_to_rgb8", engineCreation<std::uint8_t>, lcmsCreation<std::uint8_t>, rgbToRgb},
-    {"create_rgb8_to_cmyk8", engineCreation<std::uint8_t>, lcmsCreation<std::uint8_t>, rgbToCmyk},
-    {"create_cmyk8_to_rgb8", engineCreation<std::uint8_t>, lcmsCreation<std::uint8_t>, cmykToRgb},
+    {"create_rgb8_to_rgb8", engineCreation<std::uint8_t, 1>, lcmsCreation<std::uint8_t, 1>, rgbToRgb},
+    {"create_rgb8_to_cmyk8", engineCreation<std::uint8_t, 1>, lcmsCreation<std::uint8_t, 1>, rgbToCmyk},
+    {"create_cmyk8_to_rgb8", engineCreation<std::uint8_t, 1>, lcmsCreation<std::uint8_t, 1>, cmykToRgb},
+    {"create_run256_rgb8_to_rgb8", engineCreation<std::uint8_t, 256>, lcmsCreation<std::uint8_t, 256>, rgbToRgb},
+    {"create_run256_rgb8_to_cmyk8", engineCreation<std::uint8_t, 256>, lcmsCreation<std::uint8_t, 256>, rgbToCmyk},
+    {"create_run256_cmyk8_to_rgb8", engineCreation<std::uint8_t, 256>, lcmsCreation<std::uint8_t, 256>, cmykToRgb},
 };
 
 } // namespace

@@ -92,7 +92,7 @@ int main(int argc, char** argv)
                                   std::filesystem::path(source).filename().c_str(),
                                   std::filesystem::path(destination).filename().c_str(), intent, r.eightBit.worst,
                                   r.eightBit.mean(), r.sixteenBit.worst, r.sixteenBit.mean(),
-                                  r.gridUsed ? " (grid)" : "");
+                                  r.gridUsed ? " (fast run)" : "");
                     misses8.emplace_back(line);
                 }
             }
@@ -102,7 +102,7 @@ int main(int argc, char** argv)
     std::printf("%zu profiles, %d colours per chain; %d chains the engine refuses, %d it builds whose colours "
                 "LittleCMS cannot read\n\n",
                 profiles.size(), colours, unbuilt, unmeasured);
-    std::printf("| spaces | chains | through a grid | 8-bit worst | 8-bit mean | 16-bit worst | 16-bit mean | "
+    std::printf("| spaces | chains | fast runs | 8-bit worst | 8-bit mean | 16-bit worst | 16-bit mean | "
                 "missing 0.5 / 0.02 |\n|---|---|---|---|---|---|---|---|\n");
     auto print = [](const std::string& name, const Row& row) {
         std::printf("| %s | %d | %d | %.3f | %.4f | %.3f | %.4f | %d |\n", name.c_str(), row.chains, row.grids,

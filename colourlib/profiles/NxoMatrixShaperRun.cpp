@@ -1,91 +1,334 @@
 #include "profiles/NxoMatrixShaperRun.h"
 
+#include "profiles/NxoChainRun.h"
+
+#include "colour/NxoColorimetricHub.h"
+#include "colour/NxoSignatures.h"
 #include "foundation/numerics/NxoQuantize.h"
+#include "profiles/NxoPerceptualBlack.h"
+#include "profiles/NxoPixelEncodings.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace {
 
-// The inverse stage reads the forward stage's XYZ words (0..2 over 65535)
-// at the engine's XYZ scale (1.99997 over 65535).
-constexpr double xyzWordsPerUnit = 65535.0 / 2.0;
+constexpr std::uint32_t xyz = nxoSig('X', 'Y', 'Z', ' ');
+constexpr double d50[3] = {96.42, 100.0, 82.49};
+// The inverse stage reads XYZ words at the engine's XYZ scale.
 constexpr double xyzUnitsPerWord = 3.0517586022735946e-05;
 
-void multiply3(const double* a, const double* b, double* c)
+void multiply(const double* m, const double* x, double* y)
 {
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            c[3 * i + j] = a[3 * i] * b[j] + a[3 * i + 1] * b[3 + j] + a[3 * i + 2] * b[6 + j];
+        y[i] = m[3 * i] * x[0] + m[3 * i + 1] * x[1] + m[3 * i + 2] * x[2];
 }
 
-bool noNegativeParts(const double* m)
+bool isPerceptual(int intent)
 {
-    return std::all_of(m, m + 9, [](double x) { return x >= 0.0; });
+    return intent == 0;
+}
+
+bool isAbsolute(int intent)
+{
+    return intent == 3;
+}
+
+// The full scale of the engine's XYZ words (0 to 100 scale).
+double xyzFull()
+{
+    const std::uint16_t top[3] = {65535, 65535, 65535};
+    double v[3];
+    nxoDecodeEngineColor16(xyz, top, v);
+    return v[1];
+}
+
+bool within(const double* v, double hi)
+{
+    return std::all_of(v, v + 3, [hi](double x) { return x >= 0.0 && x <= hi; });
+}
+
+// Linear source RGB to linear destination RGB as the two stages take it,
+// without their roundings; false where a clamp between them would act.
+bool chain(const NxoMatrixTrcRecord& source, const NxoMatrixTrcRecord& destination, const NxoMatrixShaperSteps& s,
+           const double* rgb, double* out)
+{
+    const double full = xyzFull();
+    double v[3];
+    multiply(source.matrix, rgb, v);
+    if (!within(v, 2.0))
+        return false;
+    // The body's words (0..2 over 65535) read as the engine's XYZ.
+    for (double& x : v)
+        x *= full / 2.0;
+    const bool scaleBlack = s.singleProfile == 0;
+    if (scaleBlack && source.version2 && isPerceptual(s.sourceIntent)) {
+        nxoPerceptualBlackToV4(v, xyz);
+        if (!within(v, full))
+            return false;
+    }
+    if (s.adaptation != nullptr && !isPerceptual(s.sourceIntent)) {
+        double adapted[3];
+        multiply(s.adaptation, v, adapted);
+        std::memcpy(v, adapted, sizeof v);
+        if (!within(v, full))
+            return false;
+    }
+    if (isAbsolute(s.sourceIntent))
+        nxoScaleByWhites(d50, v, s.sourceWhite, v);
+    if (isAbsolute(s.destinationIntent))
+        nxoScaleByWhites(s.destinationWhite, v, d50, v);
+    if (!within(v, full))
+        return false;
+    if (scaleBlack && destination.version2 && isPerceptual(s.destinationIntent)) {
+        nxoPerceptualBlackFromV4(v, xyz);
+        if (!within(v, full))
+            return false;
+    }
+    for (double& x : v)
+        x = x / full * 65535.0 * xyzUnitsPerWord;
+    multiply(destination.matrix, v, out);
+    return true;
+}
+
+// The affine map of chain, from its values at the origin and the unit
+// vectors; false where a clamp would act at a corner of the cube (the map
+// is affine, so its extremes over the cube lie at the corners).
+bool foldChain(const NxoMatrixTrcRecord& source, const NxoMatrixTrcRecord& destination, const NxoMatrixShaperSteps& s,
+               NxoMatrixShaperRun* run)
+{
+    double corner[8][3];
+    for (int c = 0; c < 8; ++c) {
+        const double rgb[3] = {double(c >> 2 & 1), double(c >> 1 & 1), double(c & 1)};
+        if (!chain(source, destination, s, rgb, corner[c]))
+            return false;
+    }
+    // Corners 4, 2 and 1 are the unit vectors of R, G and B.
+    const int unit[3] = {4, 2, 1};
+    for (int k = 0; k < 3; ++k) {
+        run->offset[static_cast<std::size_t>(k)] = static_cast<float>(corner[0][k]);
+        for (int j = 0; j < 3; ++j)
+            run->matrix[static_cast<std::size_t>(3 * k + j)] = static_cast<float>(corner[unit[j]][k] - corner[0][k]);
+    }
+    return true;
+}
+
+bool sampleForward(const NxoCurveSet& trc, std::array<double, 256>* eight,
+                   std::array<float, nxoMatrixShaperRunPoints + 1>* sixteen)
+{
+    for (int b = 0; b < 256; ++b) {
+        // As the stage reads the byte's word.
+        if (nxoEvalCurve(&trc, (b * 257) / 65535.0, &(*eight)[static_cast<std::size_t>(b)]) != nxoNoErr)
+            return false;
+    }
+    for (int i = 0; i < nxoMatrixShaperRunPoints; ++i) {
+        double y = 0.0;
+        if (nxoEvalCurve(&trc, static_cast<double>(i) / (nxoMatrixShaperRunPoints - 1), &y) != nxoNoErr)
+            return false;
+        (*sixteen)[static_cast<std::size_t>(i)] = static_cast<float>(y);
+    }
+    (*sixteen)[nxoMatrixShaperRunPoints] = (*sixteen)[nxoMatrixShaperRunPoints - 1];
+    return true;
+}
+
+// The byte the inverse stage makes of a linear value: the high byte of its
+// rounded word.
+int byteOf(const NxoCurveSet& trc, double y)
+{
+    double x = 0.0;
+    nxoEvalCurveInverse(&trc, y, &x);
+    return nxoQuantize16(x, 0.0, 1.0) >> 8;
+}
+
+// The least linear values giving each byte, where the bytes never fall as
+// the linear value rises (checked where the guesses are sampled); false
+// otherwise.
+bool findByteSteps(const NxoCurveSet& trc, std::array<double, 257>* from, std::array<std::uint8_t, 4097>* guess)
+{
+    for (int i = 0; i <= 4096; ++i) {
+        (*guess)[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(byteOf(trc, i / 4096.0));
+        if (i > 0 && (*guess)[static_cast<std::size_t>(i)] < (*guess)[static_cast<std::size_t>(i) - 1])
+            return false;
+    }
+    // Beyond 0..1 the inverse holds its ends.
+    (*from)[0] = -HUGE_VAL;
+    for (int k = 1; k <= 256; ++k) {
+        if (k == 256 || byteOf(trc, 1.0) < k) {
+            (*from)[static_cast<std::size_t>(k)] = HUGE_VAL;
+            continue;
+        }
+        double lo = -1.0;
+        double hi = 1.0;
+        if (byteOf(trc, lo) >= k) {
+            (*from)[static_cast<std::size_t>(k)] = -HUGE_VAL;
+            continue;
+        }
+        // byteOf(lo) < k <= byteOf(hi), down to neighbouring doubles.
+        for (int step = 0; step < 200; ++step) {
+            const double mid = lo + (hi - lo) / 2;
+            if (mid <= lo || mid >= hi)
+                break;
+            (byteOf(trc, mid) >= k ? hi : lo) = mid;
+        }
+        (*from)[static_cast<std::size_t>(k)] = hi;
+        // A byte whose step comes before the last one's: the bytes fall.
+        if (hi < (*from)[static_cast<std::size_t>(k) - 1])
+            return false;
+    }
+    return true;
+}
+
+// Whether anything acts on the XYZ between the two bodies at these intents.
+bool plainBetween(const NxoMatrixTrcRecord& source, const NxoMatrixTrcRecord& destination,
+                  const NxoMatrixShaperSteps& s)
+{
+    const bool black = s.singleProfile == 0
+                       && ((source.version2 && isPerceptual(s.sourceIntent))
+                           || (destination.version2 && isPerceptual(s.destinationIntent)));
+    const bool adapted = s.adaptation != nullptr && !isPerceptual(s.sourceIntent);
+    return !black && !adapted && !isAbsolute(s.sourceIntent) && !isAbsolute(s.destinationIntent);
+}
+
+// Linear destination values to words: interpolated in the dense table and
+// rounded once.
+struct Encoder {
+    const std::uint16_t* table[3];
+    std::array<float, 9> m;
+    std::array<float, 3> offset;
+
+    explicit Encoder(const NxoMatrixShaperRun& run)
+        : table{run.encode[0].data(), run.encode[1].data(), run.encode[2].data()}
+        , m(run.matrix)
+        , offset(run.offset)
+    {
+    }
+
+    template <typename Store>
+    void operator()(float r, float g, float b, Store store) const
+    {
+        for (int k = 0; k < 3; ++k) {
+            const auto row = static_cast<std::size_t>(3 * k);
+            const float v = m[row] * r + m[row + 1] * g + m[row + 2] * b + offset[static_cast<std::size_t>(k)];
+            const float p = std::min(std::max(v, 0.0f), 1.0f) * 65535.0f;
+            const int i = static_cast<int>(p);
+            const float f = p - static_cast<float>(i);
+            const float lo = table[k][i];
+            const float hi = table[k][i + 1];
+            store(k, static_cast<std::uint16_t>(lo + f * (hi - lo) + 0.5f));
+        }
+    }
+};
+
+} // namespace
+
+std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcRecord& source,
+                                                          const NxoMatrixTrcRecord& destination,
+                                                          const NxoMatrixShaperSteps& steps)
+{
+    const auto supported = [](int intent) { return intent >= 0 && intent <= 3; };
+    if (!supported(steps.sourceIntent) || !supported(steps.destinationIntent))
+        return nullptr;
+    std::unique_ptr<NxoMatrixShaperRun> run(new (std::nothrow) NxoMatrixShaperRun);
+    if (run == nullptr || !foldChain(source, destination, steps, run.get()))
+        return nullptr;
+    try {
+        for (std::size_t c = 0; c < 3; ++c) {
+            // Profiles commonly give the three channels one curve.
+            const std::size_t same = c > 0 && nxoSameCurve(source.trc[c], source.trc[c - 1]) ? c - 1 : c;
+            const std::size_t sameOut = c > 0 && nxoSameCurve(destination.trc[c], destination.trc[c - 1]) ? c - 1 : c;
+            if (same != c) {
+                run->linear8[c] = run->linear8[same];
+                run->linear16[c] = run->linear16[same];
+            } else if (!sampleForward(source.trc[c], &run->linear8[c], &run->linear16[c])) {
+                return nullptr;
+            }
+            if (sameOut != c)
+                run->encode[c] = run->encode[sameOut];
+            else if (!nxoSampleInverseCurve(destination.trc[c], &run->encode[c]))
+                return nullptr;
+        }
+        run->exact8 = plainBetween(source, destination, steps);
+        for (std::size_t c = 0; c < 3 && run->exact8; ++c) {
+            const std::size_t sameOut = c > 0 && nxoSameCurve(destination.trc[c], destination.trc[c - 1]) ? c - 1 : c;
+            if (sameOut != c) {
+                run->byteFrom[c] = run->byteFrom[sameOut];
+                run->byteGuess[c] = run->byteGuess[sameOut];
+            } else {
+                run->exact8 = findByteSteps(destination.trc[c], &run->byteFrom[c], &run->byteGuess[c]);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    std::copy(source.matrix, source.matrix + 9, run->sourceMatrix.begin());
+    std::copy(destination.matrix, destination.matrix + 9, run->destinationMatrix.begin());
+    return run;
+}
+
+namespace {
+
+// The byte of a linear value: between the bytes of the guesses around it,
+// mostly a step at most apart (then without a branch to mispredict).
+std::uint8_t byteAt(const std::array<double, 257>& from, const std::array<std::uint8_t, 4097>& guess, double y)
+{
+    if (y >= 0.0 && y < 1.0) {
+        const auto i = static_cast<std::size_t>(y * 4096.0);
+        const int lo = guess[i];
+        if (guess[i + 1] - lo <= 1)
+            return static_cast<std::uint8_t>(lo + (y >= from[static_cast<std::size_t>(lo) + 1] ? 1 : 0));
+    }
+    const double p = y > 0.0 ? (y < 1.0 ? y * 4096.0 : 4096.0) : 0.0;
+    int b = guess[static_cast<std::size_t>(p)];
+    while (b < 255 && y >= from[static_cast<std::size_t>(b) + 1])
+        ++b;
+    while (b > 0 && y < from[static_cast<std::size_t>(b)])
+        --b;
+    return static_cast<std::uint8_t>(b);
 }
 
 } // namespace
 
-std::unique_ptr<NxoMatrixShaperRun>
-nxoNewMatrixShaperRun(const NxoMatrixTrcRecord& source, const NxoMatrixTrcRecord& destination, const double* adaptation)
+void nxoMatrixShaperRunApply8(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::size_t inStride,
+                              std::uint8_t* out, std::size_t outStride, std::size_t count)
 {
-    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    const double* a = adaptation != nullptr ? adaptation : identity;
-    double adapted[9];
-    multiply3(a, source.matrix, adapted);
-    bool inRange = noNegativeParts(source.matrix) && noNegativeParts(adapted);
-    for (int row = 0; row < 3; ++row)
-        inRange = inRange && source.matrix[3 * row] + source.matrix[3 * row + 1] + source.matrix[3 * row + 2] <= 2.0;
-    if (!inRange)
-        return nullptr;
-    std::unique_ptr<NxoMatrixShaperRun> run(new (std::nothrow) NxoMatrixShaperRun);
-    if (run == nullptr)
-        return nullptr;
-    double whole[9];
-    multiply3(destination.matrix, adapted, whole);
-    for (int i = 0; i < 9; ++i)
-        run->matrix[static_cast<std::size_t>(i)] = static_cast<float>(whole[i] * xyzWordsPerUnit * xyzUnitsPerWord);
-    for (std::size_t c = 0; c < 3; ++c) {
-        for (int b = 0; b < 256; ++b) {
-            double y = 0.0;
-            if (nxoEvalCurve(&source.trc[c], b / 255.0, &y) != nxoNoErr)
-                return nullptr;
-            run->linear[c][static_cast<std::size_t>(b)] = static_cast<float>(y);
+    const double* a = run.sourceMatrix.data();
+    const double* m = run.destinationMatrix.data();
+    for (std::size_t i = 0; i < count; ++i, in += inStride, out += outStride) {
+        const double x[3] = {run.linear8[0][in[0]], run.linear8[1][in[1]], run.linear8[2][in[2]]};
+        // The source body's XYZ words and the destination body's reading of
+        // them, in the stages' own order of operations.
+        double v[3];
+        for (int k = 0; k < 3; ++k) {
+            const double y = a[3 * k] * x[0] + a[3 * k + 1] * x[1] + a[3 * k + 2] * x[2];
+            v[k] = nxoQuantize16(y, 0.0, 2.0) * xyzUnitsPerWord;
         }
-        try {
-            run->encode[c].resize(65536);
-        } catch (const std::bad_alloc&) {
-            return nullptr;
+        std::uint8_t result[3];
+        for (std::size_t k = 0; k < 3; ++k) {
+            const double y = m[3 * k] * v[0] + m[3 * k + 1] * v[1] + m[3 * k + 2] * v[2];
+            result[k] = byteAt(run.byteFrom[k], run.byteGuess[k], y);
         }
-        for (int i = 0; i < 65536; ++i) {
-            double x = 0.0;
-            if (nxoEvalCurveInverse(&destination.trc[c], i / 65535.0, &x) != nxoNoErr)
-                return nullptr;
-            run->encode[c][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(nxoQuantize16(x, 0.0, 1.0) >> 8);
-        }
+        std::memcpy(out, result, 3);
     }
-    return run;
 }
 
-void nxoMatrixShaperRunApply(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::size_t inStride,
-                             std::uint8_t* out, std::size_t outStride, std::size_t count)
+void nxoMatrixShaperRunApply16(const NxoMatrixShaperRun& run, const std::uint16_t* in, std::size_t inStride,
+                               std::uint16_t* out, std::size_t outStride, std::size_t count)
 {
-    const std::array<float, 9> m = run.matrix;
-    const std::uint8_t* encode[3] = {run.encode[0].data(), run.encode[1].data(), run.encode[2].data()};
+    const Encoder encode(run);
+    constexpr float scale = static_cast<float>(nxoMatrixShaperRunPoints - 1) / 65535.0f;
+    const auto linear = [&run](int c, std::uint16_t w) {
+        const float p = w * scale;
+        const int i = static_cast<int>(p);
+        const auto& t = run.linear16[static_cast<std::size_t>(c)];
+        const float lo = t[static_cast<std::size_t>(i)];
+        return lo + (p - static_cast<float>(i)) * (t[static_cast<std::size_t>(i) + 1] - lo);
+    };
     for (std::size_t i = 0; i < count; ++i, in += inStride, out += outStride) {
-        const float r = run.linear[0][in[0]];
-        const float g = run.linear[1][in[1]];
-        const float b = run.linear[2][in[2]];
-        std::uint8_t result[3];
-        for (int k = 0; k < 3; ++k) {
-            const float v = m[static_cast<std::size_t>(3 * k)] * r + m[static_cast<std::size_t>(3 * k + 1)] * g
-                            + m[static_cast<std::size_t>(3 * k + 2)] * b;
-            const float clamped = std::min(std::max(v, 0.0f), 1.0f);
-            result[k] = encode[k][static_cast<int>(clamped * 65535.0f + 0.5f)];
-        }
-        out[0] = result[0];
-        out[1] = result[1];
-        out[2] = result[2];
+        std::uint16_t result[3];
+        encode(linear(0, in[0]), linear(1, in[1]), linear(2, in[2]),
+               [&result](int k, std::uint16_t w) { result[k] = w; });
+        std::memcpy(out, result, sizeof result);
     }
 }

@@ -1,13 +1,25 @@
-// 8-bit runs of an RGB-to-RGB transform of two matrix/TRC stages (source
-// forward, destination inverse) at a colorimetric intent without black-point
-// compensation: the source TRCs as tables of the 256 byte values, the
-// primaries, the adaptation and the inverted destination primaries as one
-// 3x3 matrix, and the destination's inverse TRCs as dense tables of bytes.
+// Runs of an RGB-to-RGB transform of two matrix/TRC stages (source forward,
+// destination inverse) at intents 0 to 3: the source TRCs as tables, every
+// step between them (primaries, version-2 perceptual black scaling, the
+// pair's adaptation, absolute white scaling, the inverted destination
+// primaries) folded into one 3x3 matrix and an offset, and the destination's
+// inverse TRCs as dense tables of words.
 //
-// The stages clamp the XYZ between them to [0, 2] and the adapted XYZ to
-// positive values; one matrix stands for them only where those clamps never
-// act (primaries and adapted primaries without negative parts), which is
-// checked when the run is set up.
+// - 16-bit runs: the source TRCs sampled at 4097 points and interpolated
+//   linearly (a smooth curve or a table of fewer points moves by far less
+//   than a word between them), the inverse TRC of every linear value
+//   i / 65535 interpolated between neighbours and rounded to a word once.
+// - 8-bit runs, where nothing acts between the two bodies (no adaptation,
+//   white or black scaling): exactly the stages' arithmetic up to the
+//   destination's linear values (the TRCs at the 256 byte values, the
+//   source primaries, the XYZ words), then each output byte from the
+//   linear values where the inverse TRC's rounded word reaches the next
+//   multiple of 256, found once by bisection: the bytes single pixels give.
+//
+// The stages clamp the XYZ between them to their encodings' ranges and the
+// adapted XYZ to positive values; one affine map stands for them only where
+// those clamps never act on any colour of the RGB cube, which is checked at
+// its corners when the run is set up.
 #pragma once
 
 #include "profiles/NxoStage.h"
@@ -18,18 +30,44 @@
 #include <memory>
 #include <vector>
 
+constexpr int nxoMatrixShaperRunPoints = 4097;
+
 struct NxoMatrixShaperRun {
-    std::array<std::array<float, 256>, 3> linear{};
+    std::array<std::array<float, nxoMatrixShaperRunPoints + 1>, 3> linear16{};
     std::array<float, 9> matrix{};
-    // Bytes of each output channel for linear values i / 65535.
-    std::array<std::vector<std::uint8_t>, 3> encode;
+    std::array<float, 3> offset{};
+    // 65537 words per output channel (the last repeats 65535's).
+    std::array<std::vector<std::uint16_t>, 3> encode;
+    // The exact 8-bit run; exact8 false where it does not stand for the
+    // stages.
+    bool exact8 = false;
+    std::array<std::array<double, 256>, 3> linear8{};
+    std::array<double, 9> sourceMatrix{};
+    std::array<double, 9> destinationMatrix{};
+    // Per output channel: the least linear value giving byte k (k = 1 to
+    // 255), and the byte at each linear value i / 4096 as a first guess.
+    std::array<std::array<double, 257>, 3> byteFrom{};
+    std::array<std::array<std::uint8_t, 4097>, 3> byteGuess{};
 };
 
-// The run for a source and destination record and the adaptation matrix
-// applied between them (null: none); null where one matrix cannot stand
-// for the stages, a curve cannot be evaluated, or without memory.
+// What the two stages do around their bodies at the chain's intents.
+struct NxoMatrixShaperSteps {
+    int sourceIntent;
+    int destinationIntent;
+    int singleProfile;
+    const double* sourceWhite;      // media white, 0 to 100 scale
+    const double* destinationWhite; // media white, 0 to 100 scale
+    const double* adaptation;       // the pair's adaptation matrix, or null
+};
+
+// The run for a source and destination record; null for intents outside
+// 0..3, where one affine map cannot stand for the stages, a curve cannot be
+// evaluated, or without memory.
 std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcRecord& source,
                                                           const NxoMatrixTrcRecord& destination,
-                                                          const double* adaptation);
-void nxoMatrixShaperRunApply(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::size_t inStride,
-                             std::uint8_t* out, std::size_t outStride, std::size_t count);
+                                                          const NxoMatrixShaperSteps& steps);
+// 8-bit runs where run.exact8 holds.
+void nxoMatrixShaperRunApply8(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::size_t inStride,
+                              std::uint8_t* out, std::size_t outStride, std::size_t count);
+void nxoMatrixShaperRunApply16(const NxoMatrixShaperRun& run, const std::uint16_t* in, std::size_t inStride,
+                               std::uint16_t* out, std::size_t outStride, std::size_t count);

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "foundation/NxoResult.h"
+#include "profiles/NxoChainRun.h"
 #include "profiles/NxoMatrixShaperRun.h"
 
 #include <array>
@@ -28,6 +29,8 @@
 #include <vector>
 
 constexpr int nxoRunGridMaxInputs = 4;
+// Runs of fewer pixels take the stages until a longer run has made the grid.
+constexpr std::size_t nxoRunGridMinimumRun = 256;
 // Fractions of a cell in the interpolation weights.
 constexpr int nxoRunGridFractionBits = 14;
 
@@ -75,8 +78,11 @@ struct NxoRunGrid {
     std::array<std::uint32_t, nxoRunGridMaxInputs> strides{};
     // outputs words per node, input 0 slowest.
     std::vector<std::uint16_t> nodes;
-    // 8-bit runs of a matrix/TRC pair take this instead where it exists.
-    std::unique_ptr<NxoMatrixShaperRun> matrixShaper8;
+    // Where either exists no grid is sampled: runs whose stages compile
+    // take the chain run (NxoChainRun.h), but 16-bit runs of a matrix/TRC
+    // pair take the matrix/TRC run.
+    std::unique_ptr<NxoMatrixShaperRun> matrixShaper;
+    std::unique_ptr<NxoChainRun> chain;
 };
 
 using NxoRunGridExact = std::function<NxoErr(const std::uint16_t*, std::uint16_t*)>;

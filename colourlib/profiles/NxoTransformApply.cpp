@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -139,9 +140,8 @@ NxoErr applyEndSide(const void* in, void* out, const Transform* t, int inFormat,
     return err;
 }
 
-// The 8-bit run of a transform made of a source matrix/TRC stage and a
-// destination one at a colorimetric intent (1 or 2) between RGB spaces;
-// null for any other chain.
+// The run of a transform made of a source matrix/TRC stage and a
+// destination one between RGB spaces; null for any other chain.
 template <typename Transform>
 std::unique_ptr<NxoMatrixShaperRun> matrixShaperRunOf(const Transform* t)
 {
@@ -150,13 +150,13 @@ std::unique_ptr<NxoMatrixShaperRun> matrixShaperRunOf(const Transform* t)
         return nullptr;
     const auto& source = t->stages[0];
     const auto& destination = t->stages[1];
-    const auto colorimetric = [](int intent) { return intent == 1 || intent == 2; };
     if (source.kind != nxoStageKindMatrixForward || destination.kind != nxoStageKindMatrixInverse
-        || source.profile == nullptr || destination.profile == nullptr || !colorimetric(source.intent)
-        || !colorimetric(destination.intent))
+        || source.profile == nullptr || destination.profile == nullptr || destination.adaptation != 0)
         return nullptr;
-    return nxoNewMatrixShaperRun(source.block.matrixTrc, destination.block.matrixTrc,
-                                 source.adaptation != 0 ? source.adaptationMatrix : nullptr);
+    const NxoMatrixShaperSteps steps{
+        source.intent,     destination.intent,     t->singleProfile,
+        source.mediaWhite, destination.mediaWhite, source.adaptation != 0 ? source.adaptationMatrix : nullptr};
+    return nxoNewMatrixShaperRun(source.block.matrixTrc, destination.block.matrixTrc, steps);
 }
 
 NxoErr buildTransform(NxoTransform* t, std::uint32_t out, NxoProfile** profile, const std::int16_t* intent)
@@ -213,15 +213,17 @@ NxoRunGridBound runGridBound(const Transform* t)
             }};
 }
 
-// The grid that stands for the whole transform in runs of pixels, sampled
-// on first use; null where runs take the stages one pixel at a time: other
-// than one, three or four input channels, a stage callback or neutral grey
-// (both act on each pixel), words that are not aligned, a node the stages
-// refuse (the run then reports that pixel's error as before), or no grid
-// that meets the bound. Single pixels and values always take the stages,
-// whose results the grid approximates between its nodes.
+// The grid (or matrix/TRC run) that stands for the whole transform in runs
+// of pixels, made on the first run of at least nxoRunGridMinimumRun pixels
+// (shorter runs cost less through the stages than a grid costs to sample);
+// null where runs take the stages one pixel at a time: other than one, three
+// or four input channels, a stage callback or neutral grey (both act on each
+// pixel), words that are not aligned, a node the stages refuse (the run then
+// reports that pixel's error as before), or no grid that meets the bound.
+// Single pixels and values always take the stages, whose results the grid
+// approximates between its nodes.
 template <typename Transform>
-const NxoRunGrid* runGridOf(const Transform* t, int format, const void* in, void* out)
+const NxoRunGrid* runGridOf(const Transform* t, int format, const void* in, void* out, std::size_t count)
 {
     if (t->stageCallback != nullptr || t->neutralGray != 0)
         return nullptr;
@@ -238,16 +240,25 @@ const NxoRunGrid* runGridOf(const Transform* t, int format, const void* in, void
         nxoDeleteRunGrid(t->runGrid);
         mutableT->runGrid = nullptr;
     }
-    if (t->runGrid == nullptr) {
-        mutableT->runGrid =
-            nxoNewRunGrid(channelsOf(t->inputSpace), channelsOf(t->outputSpace), t->outputSpace == lab,
-                          t->singleProfile, runGridBound(t), [t](const std::uint16_t* words, std::uint16_t* result) {
-                              return translateEx(words, result, t, 2, 0);
-                          });
-        if (t->runGrid != nullptr && t->runGrid->usable)
-            mutableT->runGrid->matrixShaper8 = matrixShaperRunOf(t);
+    if (t->runGrid == nullptr && count >= nxoRunGridMinimumRun) {
+        auto shaper = matrixShaperRunOf(t);
+        auto chain = nxoCompileChainRun(*t);
+        if (shaper != nullptr || chain != nullptr) {
+            mutableT->runGrid = new (std::nothrow) NxoRunGrid;
+            if (t->runGrid != nullptr) {
+                mutableT->runGrid->singleProfile = t->singleProfile;
+                mutableT->runGrid->matrixShaper = std::move(shaper);
+                mutableT->runGrid->chain = std::move(chain);
+            }
+        } else {
+            mutableT->runGrid = nxoNewRunGrid(
+                channelsOf(t->inputSpace), channelsOf(t->outputSpace), t->outputSpace == lab, t->singleProfile,
+                runGridBound(t),
+                [t](const std::uint16_t* words, std::uint16_t* result) { return translateEx(words, result, t, 2, 0); });
+        }
     }
-    return t->runGrid != nullptr && t->runGrid->usable ? t->runGrid : nullptr;
+    const NxoRunGrid* g = t->runGrid;
+    return g != nullptr && (g->usable || g->matrixShaper != nullptr || g->chain != nullptr) ? g : nullptr;
 }
 
 // resample: runs may take the transform's grid (single colours never do).
@@ -265,14 +276,29 @@ NxoErr translatePixels(const Transform* t, const void* in, void* out, std::size_
     const std::size_t outStride = static_cast<std::size_t>(outChannels + outExtra) * bytes;
     const auto* source = static_cast<const std::uint8_t*>(in);
     auto* destination = static_cast<std::uint8_t*>(out);
-    if (const NxoRunGrid* grid = resample ? runGridOf(t, format, in, out) : nullptr) {
-        if (format == 1 && grid->matrixShaper8 != nullptr)
-            nxoMatrixShaperRunApply(*grid->matrixShaper8, source, inStride, destination, outStride, count);
+    const NxoRunGrid* grid = resample ? runGridOf(t, format, in, out, count) : nullptr;
+    // A matrix/TRC pair whose 8-bit run is not exact and whose stages do
+    // not compile takes the stages for bytes.
+    if (grid != nullptr && format == 1 && grid->matrixShaper != nullptr && !grid->matrixShaper->exact8
+        && grid->chain == nullptr)
+        grid = nullptr;
+    if (grid != nullptr) {
+        const auto* words = static_cast<const std::uint16_t*>(in);
+        auto* results = static_cast<std::uint16_t*>(out);
+        // 8-bit results are bytes of words: only the stages' own words make
+        // the same bytes, which these runs give.
+        if (format == 1 && grid->matrixShaper != nullptr && grid->matrixShaper->exact8)
+            nxoMatrixShaperRunApply8(*grid->matrixShaper, source, inStride, destination, outStride, count);
+        else if (format == 1 && grid->chain != nullptr)
+            nxoChainRunApply8(*grid->chain, source, inStride, destination, outStride, count);
+        else if (grid->matrixShaper != nullptr)
+            nxoMatrixShaperRunApply16(*grid->matrixShaper, words, inStride / 2, results, outStride / 2, count);
+        else if (grid->chain != nullptr)
+            nxoChainRunApply16(*grid->chain, words, inStride / 2, results, outStride / 2, count);
         else if (format == 1)
             nxoRunGridApply8(*grid, source, inStride, destination, outStride, count);
         else
-            nxoRunGridApply16(*grid, static_cast<const std::uint16_t*>(in), inStride / 2,
-                              static_cast<std::uint16_t*>(out), outStride / 2, count);
+            nxoRunGridApply16(*grid, words, inStride / 2, results, outStride / 2, count);
         return nxoNoErr;
     }
     for (std::size_t i = 0; i < count; ++i) {

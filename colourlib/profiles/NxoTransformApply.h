@@ -42,11 +42,13 @@ NxoErr nxoApplyLastStageOutputW(const void* in, void* out, const NxoTransformW* 
 // counts must be the transform's (20003 otherwise, and for null buffers or
 // negative counts); a count of 0 does nothing. The first error ends the
 // run. Runs of one, three or four input channels go through a grid of the
-// whole transform sampled on the first run (NxoRunGrid.h): on its points
-// they equal single pixels, between them they differ by interpolation,
-// within a bound measured when the grid is sampled (a transform no grid
-// meets takes the stages); with a stage callback or neutral grey they take
-// the stages pixel by pixel.
+// whole transform sampled on the first run of at least nxoRunGridMinimumRun
+// pixels (NxoRunGrid.h; shorter runs before it take the stages): on its
+// points they equal single pixels, between them they differ by
+// interpolation, within a bound measured when the grid is sampled (a
+// transform no grid meets takes the stages). A pair of matrix/TRC RGB
+// profiles takes tables and one matrix instead (NxoMatrixShaperRun.h).
+// With a stage callback or neutral grey runs take the stages pixel by pixel.
 NxoErr nxoTranslatePixels(const NxoTransform* transform, const void* unused, const void* in, void* out,
                           std::size_t count, int inChannels, int outChannels, int inExtra, int outExtra, int format);
 NxoErr nxoTranslatePixelsW(const NxoTransformW* transform, const void* unused, const void* in, void* out,

@@ -108,6 +108,7 @@ RunAccuracy measureRunAccuracy(const std::string& source, const std::string& des
     int wordSteps = 0;
     compare<std::uint8_t>(t.get(), meter, colours, &r.eightBit, &r.eightBitSteps);
     compare<std::uint16_t>(t.get(), meter, colours, &r.sixteenBit, &wordSteps);
-    r.gridUsed = t->runGrid != nullptr && t->runGrid->usable;
+    const NxoRunGrid* g = t->runGrid;
+    r.gridUsed = g != nullptr && (g->usable || g->matrixShaper != nullptr || g->chain != nullptr);
     return r;
 }

@@ -11,7 +11,7 @@
 struct RunAccuracy {
     bool built = false;      // the engine built the chain
     bool measurable = false; // LittleCMS can read the destination's colours
-    bool gridUsed = false;   // runs went through a grid
+    bool gridUsed = false;   // runs went through a grid, a matrix/TRC run or a compiled chain
     std::string inputSpace;  // four characters
     std::string outputSpace;
     DeltaStats eightBit;

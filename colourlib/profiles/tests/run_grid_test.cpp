@@ -1,5 +1,5 @@
 // Runs of pixels of three input channels go through a grid sampled from the
-// transform's stages (or, for 8-bit matrix/TRC pairs, through tables and one
+// transform's stages (or, for matrix/TRC pairs, through tables and one
 // matrix): on the grid's points they give what single pixels give, between
 // them they stay within the colour differences allowed between two engines
 // that interpolate differently, and what acts on each pixel (a stage
@@ -116,12 +116,21 @@ std::string nameOf(const Case& c)
     return c.destination + " intent " + std::to_string(c.intent);
 }
 
+// A run long enough to make the grid.
+template <typename Word>
+std::vector<Word> longRun()
+{
+    return std::vector<Word>(3 * nxoRunGridMinimumRun);
+}
+
 TEST(RunGrid, PointsOfTheGridGiveWhatSinglePixelsGive)
 {
     for (const Case& c : cases) {
         Chain chain(c.destination, c.intent);
-        run(chain.t, std::vector<std::uint16_t>(3), c.outChannels);
+        run(chain.t, longRun<std::uint16_t>(), c.outChannels);
         ASSERT_NE(chain.t->runGrid, nullptr) << nameOf(c);
+        if (chain.t->runGrid->matrixShaper != nullptr || chain.t->runGrid->chain != nullptr)
+            continue;
         if (!chain.t->runGrid->usable) {
             // No grid met the bound: runs take the stages.
             const auto in = randomPixels<std::uint16_t>(500, allUpTo(65535));
@@ -130,8 +139,6 @@ TEST(RunGrid, PointsOfTheGridGiveWhatSinglePixelsGive)
         }
         const auto in16 = randomPixels<std::uint16_t>(2000, gridPoints(*chain.t->runGrid, 1));
         EXPECT_EQ(run(chain.t, in16, c.outChannels), singlePixels(chain.t, in16, c.outChannels)) << nameOf(c);
-        if (chain.t->runGrid->matrixShaper8 != nullptr)
-            continue;
         const auto in8 = randomPixels<std::uint8_t>(2000, gridPoints(*chain.t->runGrid, 257));
         EXPECT_EQ(run(chain.t, in8, c.outChannels), singlePixels(chain.t, in8, c.outChannels)) << nameOf(c);
     }
@@ -212,14 +219,15 @@ TEST(RunGrid, LabRunsPackBytesLikeSinglePixels)
     nxoFileSpecFromPath(&spec, srgbPath.c_str());
     const std::int16_t relative = 1;
     ASSERT_EQ(nxoBuildTransformFromFiles(t, 0, nxoSig('L', 'a', 'b', ' '), 1, &spec, &relative), nxoNoErr);
-    run(t, std::vector<std::uint8_t>(3), 3);
-    ASSERT_NE(t->runGrid, nullptr);
-    const auto in = randomPixels<std::uint8_t>(2000, gridPoints(*t->runGrid, 257));
+    // The stages of this chain compile: runs take them, on any pixel.
+    const auto in = randomPixels<std::uint8_t>(2000, allUpTo(255));
     EXPECT_EQ(run(t, in, 3), singlePixels(t, in, 3));
+    ASSERT_NE(t->runGrid, nullptr);
+    EXPECT_NE(t->runGrid->chain, nullptr);
     nxoDeleteTransform(t);
 }
 
-TEST(RunGrid, SingleColoursNeverSampleItAndFreedStagesDropIt)
+TEST(RunGrid, SingleColoursAndShortRunsNeverSampleItAndFreedStagesDropIt)
 {
     Chain chain(cmykPath, 1);
     const double rgb[3] = {0.2, 0.4, 0.6};
@@ -229,7 +237,10 @@ TEST(RunGrid, SingleColoursNeverSampleItAndFreedStagesDropIt)
     std::uint8_t ink[4] = {};
     ASSERT_EQ(nxoTranslatePixel(pixel, ink, chain.t, 1), nxoNoErr);
     EXPECT_EQ(chain.t->runGrid, nullptr);
-    run(chain.t, std::vector<std::uint8_t>(pixel, pixel + 3), 4);
+    const auto shortRun = randomPixels<std::uint8_t>(nxoRunGridMinimumRun - 1, allUpTo(255));
+    EXPECT_EQ(run(chain.t, shortRun, 4), singlePixels(chain.t, shortRun, 4));
+    EXPECT_EQ(chain.t->runGrid, nullptr);
+    run(chain.t, longRun<std::uint8_t>(), 4);
     EXPECT_NE(chain.t->runGrid, nullptr);
     ASSERT_EQ(nxoFreeTransformStages(chain.t), nxoNoErr);
     EXPECT_EQ(chain.t->runGrid, nullptr);
@@ -256,3 +267,44 @@ TEST(RunGrid, PerPixelHooksStillActInRuns)
 }
 
 } // namespace
+
+// Where the stages compile (or a matrix/TRC pair has its exact byte run),
+// 8-bit runs are the bytes single pixels give, CMYK inputs and outputs
+// included.
+TEST(RunGrid, EightBitRunsOfCompiledStagesAreSinglePixelBytes)
+{
+    const std::string ps = "/usr/share/color/icc/ghostscript/ps_cmyk.icc";
+    const struct {
+        const std::string& source;
+        const std::string& destination;
+        std::int16_t intent;
+    } chains[] = {{srgbPath, adobePath, 0}, {srgbPath, adobePath, 1}, {srgbPath, adobePath, 3}, {srgbPath, cmykPath, 1},
+                  {cmykPath, srgbPath, 0},  {cmykPath, srgbPath, 1},  {ps, cmykPath, 1}};
+    for (const auto& c : chains) {
+        NxoFileSpec specs[2];
+        nxoFileSpecFromPath(&specs[0], c.source.c_str());
+        nxoFileSpecFromPath(&specs[1], c.destination.c_str());
+        const std::int16_t intents[2] = {c.intent, c.intent};
+        NxoTransform* t = nxoCreateTransform();
+        ASSERT_EQ(nxoBuildTransformFromFiles(t, 0, 0, 2, specs, intents), nxoNoErr);
+        const int in = nxoTransformInputChannels(t);
+        const int out = nxoTransformOutputChannels(t);
+        const std::size_t count = 3000;
+        std::vector<std::uint8_t> pixels(count * static_cast<std::size_t>(in));
+        std::mt19937 random(9);
+        for (std::uint8_t& b : pixels)
+            b = static_cast<std::uint8_t>(random());
+        std::vector<std::uint8_t> runs(count * static_cast<std::size_t>(out));
+        ASSERT_EQ(nxoTranslatePixels(t, nullptr, pixels.data(), runs.data(), count, in, out, 0, 0, 1), nxoNoErr);
+        std::vector<std::uint8_t> singles(runs.size());
+        for (std::size_t i = 0; i < count; ++i)
+            ASSERT_EQ(nxoTranslatePixel(&pixels[i * static_cast<std::size_t>(in)],
+                                        &singles[i * static_cast<std::size_t>(out)], t, 1),
+                      nxoNoErr);
+        const std::string what = c.source + " -> " + c.destination + " intent " + std::to_string(c.intent);
+        ASSERT_NE(t->runGrid, nullptr) << what;
+        EXPECT_FALSE(t->runGrid->usable) << what << ": no grid is sampled";
+        EXPECT_EQ(runs, singles) << what;
+        nxoDeleteTransform(t);
+    }
+}

@@ -1,0 +1,730 @@
+#include "profiles/NxoChainRun.h"
+
+#include "colour/NxoColorimetricHub.h"
+#include "colour/NxoSignatures.h"
+#include "colour/NxoWhitePoints.h"
+#include "foundation/numerics/NxoQuantize.h"
+#include "profiles/NxoLutStage.h"
+#include "profiles/NxoPerceptualBlack.h"
+#include "profiles/NxoPixelEncodings.h"
+#include "profiles/NxoStageApply.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+using Kind = NxoChainOp::Kind;
+
+constexpr std::uint32_t lab = nxoSig('L', 'a', 'b', ' ');
+constexpr std::uint32_t xyz = nxoSig('X', 'Y', 'Z', ' ');
+constexpr double xyzUnitsPerWord = 3.0517586022735946e-05;
+constexpr double v2LabScale = 65790.99609375;    // 65535 * 257 / 256
+constexpr double v2LabMax = 0.99610894941634243; // 256 / 257
+constexpr int sampledPoints = 4097;
+constexpr double none = HUGE_VAL;
+
+// The full scale of the engine's XYZ words (0 to 100 scale).
+double xyzFull()
+{
+    static const double full = [] {
+        const std::uint16_t top[3] = {65535, 65535, 65535};
+        double v[3];
+        nxoDecodeEngineColor16(xyz, top, v);
+        return v[1];
+    }();
+    return full;
+}
+
+bool isColorimetric(std::uint32_t s)
+{
+    return s != 0 && nxoIsColorimetricSignature(s);
+}
+
+NxoErr spacesOf(const NxoStage* s, std::uint32_t* in, std::uint32_t* out)
+{
+    return nxoStageSpaces(s, in, out, nxoSideInput | nxoSideBody | nxoSideOutput);
+}
+
+NxoErr spacesOf(const NxoStageW* s, std::uint32_t* in, std::uint32_t* out)
+{
+    return nxoStageSpacesW(s, in, out, nxoSideInput | nxoSideBody | nxoSideOutput);
+}
+
+class Compiler {
+public:
+    explicit Compiler(NxoChainRun* run)
+        : run_(run)
+    {
+    }
+
+    template <typename Stage>
+    bool stage(const Stage& s, int singleProfile, std::uint32_t* space)
+    {
+        if (s.kind == nxoStageKindConversion) {
+            const NxoConversionPair& c = s.block.conversion;
+            channels_ = 3;
+            *space = c.to;
+            return c.from == c.to || convert(c.from, c.to);
+        }
+        if (s.profile == nullptr)
+            return true;
+        if (s.intent == 4)
+            return false;
+        const bool absolute = s.intent == 3 || s.intent == 1028;
+        const bool perceptual = s.intent == 0 || s.intent == 1028;
+        std::uint32_t expected = 0;
+        std::uint32_t yields = 0;
+        if (spacesOf(&s, &expected, &yields) != nxoNoErr)
+            return false;
+        if (*space != 0 && *space != expected && !convert(*space, expected))
+            return false;
+        channels_ = nxoChannelCount(expected);
+        if (absolute && isColorimetric(expected) && !scaleByWhites(expected, s.mediaWhite, nxoWhiteD50))
+            return false;
+        bool ok = false;
+        switch (s.kind) {
+        case nxoStageKindMatrixForward:
+        case nxoStageKindMatrixInverse: {
+            const NxoMatrixTrcRecord& r = s.block.matrixTrc;
+            const bool black = singleProfile == 0 && r.version2 && r.perceptual;
+            ok = (r.forward || !black || scaleBlack(xyz, false)) && matrixTrc(r)
+                 && (!r.forward || !black || scaleBlack(xyz, true));
+            break;
+        }
+        case nxoStageKindLut: {
+            const NxoLutRecord& r = s.block.lut;
+            if (!r.table) {
+                ok = pipeline(r);
+                break;
+            }
+            const bool black = singleProfile == 0 && r.version2 && r.perceptual;
+            const std::uint32_t pcs = r.forward ? yields : expected;
+            ok = (r.forward || !black || scaleBlack(pcs, false)) && table(r, expected, yields)
+                 && (!r.forward || !black || scaleBlack(pcs, true));
+            break;
+        }
+        default:
+            return false;
+        }
+        if (!ok)
+            return false;
+        if (s.adaptation != 0 && !perceptual && !adapt(s.adaptationMatrix, yields))
+            return false;
+        if (absolute && isColorimetric(yields) && !scaleByWhites(yields, nxoWhiteD50, s.mediaWhite))
+            return false;
+        *space = yields;
+        channels_ = nxoChannelCount(yields);
+        return channels_ >= 1 && channels_ <= nxoMaxStageChannels;
+    }
+
+private:
+    NxoChainRun* run_;
+    int channels_ = 0;
+
+    NxoChainOp& add(Kind kind)
+    {
+        run_->ops.emplace_back();
+        NxoChainOp& op = run_->ops.back();
+        op.kind = kind;
+        op.channels = channels_;
+        op.lo = -none;
+        op.hi = none;
+        return op;
+    }
+
+    void quantize(bool round, double factor = 65535.0, double top = 1.0)
+    {
+        NxoChainOp& op = add(Kind::Quantize);
+        op.round = round;
+        op.factor = factor;
+        op.top = top;
+    }
+
+    NxoChainOp& affine(const double* m, double scale, const double* offsets)
+    {
+        NxoChainOp& op = add(Kind::Affine);
+        for (int k = 0; k < 9; ++k)
+            op.matrix[static_cast<std::size_t>(k)] = m[k] * scale;
+        for (int k = 0; k < 3; ++k)
+            op.matrix[static_cast<std::size_t>(9 + k)] = offsets != nullptr ? offsets[k] : 0.0;
+        return op;
+    }
+
+    // Words of one colorimetric space into words of another, as the stages
+    // convert them; false for pairs other than Lab and XYZ.
+    bool convert(std::uint32_t from, std::uint32_t to)
+    {
+        if (!((from == lab && to == xyz) || (from == xyz && to == lab)))
+            return false;
+        channels_ = 3;
+        add(from == lab ? Kind::LabToXyz : Kind::XyzToLab);
+        quantize(true);
+        return true;
+    }
+
+    // One channel of a curve set as the stages evaluate it (the curve of a
+    // set that is not present is never called).
+    bool curve(const NxoCurveSet& set, const double* first, int count, bool table, NxoChainCurve* out)
+    {
+        if (table || (set.parametricType == 0 && count >= 3)) {
+            if (count < 2)
+                return false;
+            // A two-entry table from 0 to 1 is the identity.
+            const bool identity = count == 2 && first[0] == 0.0 && first[1] == 1.0;
+            *out = identity ? NxoChainCurve{} : NxoChainCurve{1, first, count};
+            return true;
+        }
+        if (set.parametricType == 0 && count == 0) {
+            *out = {};
+            return true;
+        }
+        if (set.parametricType == 0 && count == 2) {
+            *out = {2, first, 2};
+            return true;
+        }
+        std::vector<double> samples(sampledPoints);
+        for (int i = 0; i < sampledPoints; ++i) {
+            const double x = static_cast<double>(i) / (sampledPoints - 1);
+            if (nxoEvalCurveSetChannel(&set, first, count, x, &samples[static_cast<std::size_t>(i)]) != nxoNoErr)
+                return false;
+        }
+        run_->sampled.push_back(std::move(samples));
+        *out = {1, run_->sampled.back().data(), sampledPoints, &set, first, count};
+        return true;
+    }
+
+    bool curves(const NxoCurveSet& set, int n, bool table)
+    {
+        NxoChainOp& op = add(Kind::Curves);
+        op.channels = n;
+        const double* first = set.values;
+        for (int c = 0; c < n; ++c) {
+            if (!curve(set, first, set.counts[c], table, &op.curves[static_cast<std::size_t>(c)]))
+                return false;
+            first += set.counts[c];
+        }
+        return true;
+    }
+
+    bool matrixTrc(const NxoMatrixTrcRecord& r)
+    {
+        if (channels_ != 3)
+            return false;
+        if (r.forward) {
+            NxoChainOp& op = add(Kind::Curves);
+            for (int c = 0; c < 3; ++c)
+                if (!curve(r.trc[c], r.trc[c].values, r.trc[c].counts[0], false,
+                           &op.curves[static_cast<std::size_t>(c)]))
+                    return false;
+            // XYZ words on a 0..2 scale.
+            affine(r.matrix, 0.5, nullptr);
+            quantize(true);
+            return true;
+        }
+        affine(r.matrix, 65535.0 * xyzUnitsPerWord, nullptr);
+        NxoChainOp& op = add(Kind::InverseCurves);
+        for (std::size_t c = 0; c < 3; ++c)
+            op.inverse[c] = &r.trc[c];
+        quantize(true);
+        return true;
+    }
+
+    bool table(const NxoLutRecord& r, std::uint32_t input, std::uint32_t output)
+    {
+        if (channels_ != r.inputs)
+            return false;
+        if (r.wide && input == lab) {
+            NxoChainOp& op = add(Kind::Scale);
+            op.factor = v2LabScale;
+        }
+        if (r.matrixFlag) {
+            NxoChainOp& op = affine(r.matrix, 1.0, nullptr);
+            op.lo = 0.0;
+            op.hi = 1.0;
+        }
+        if (r.inputCurves.present && !curves(r.inputCurves, r.inputs, true))
+            return false;
+        clut(r);
+        if (r.outputCurves.present && !curves(r.outputCurves, r.outputs, true))
+            return false;
+        if (r.wide && output == lab)
+            quantize(false, v2LabScale, v2LabMax);
+        else
+            quantize(false);
+        return true;
+    }
+
+    bool pipeline(const NxoLutRecord& r)
+    {
+        if (channels_ != r.inputs)
+            return false;
+        const auto matrix = [&]() {
+            if (!r.matrixFlag)
+                return true;
+            if (channels_ != 3)
+                return false;
+            NxoChainOp& op = affine(r.matrix, 1.0, &r.matrix[9]);
+            op.lo = 0.0;
+            op.hi = 1.0;
+            return true;
+        };
+        const auto clutStep = [&]() {
+            if (r.clutFlag)
+                clut(r);
+        };
+        if (r.forward) {
+            if (r.inputCurves.present && !curves(r.inputCurves, channels_, false))
+                return false;
+            clutStep();
+            if (r.mCurves.present && !curves(r.mCurves, channels_, false))
+                return false;
+            if (!matrix())
+                return false;
+        } else {
+            if (r.inputCurves.present && !curves(r.inputCurves, channels_, false))
+                return false;
+            if (!matrix())
+                return false;
+            if (r.mCurves.present && !curves(r.mCurves, 3, false))
+                return false;
+            clutStep();
+        }
+        if (channels_ != r.outputs)
+            return false;
+        if (r.outputCurves.present && !curves(r.outputCurves, channels_, false))
+            return false;
+        quantize(false);
+        return true;
+    }
+
+    void clut(const NxoLutRecord& r)
+    {
+        NxoChainOp& op = add(Kind::Clut);
+        op.channels = r.inputs;
+        op.clut = &r;
+        for (int c = 0; c < (1 << std::min<int>(r.inputs, 4)); ++c)
+            for (int j = 0; j < r.inputs; ++j)
+                if (c & (1 << (r.inputs - 1 - j)))
+                    op.corners[static_cast<std::size_t>(c)] += r.strides[j];
+        channels_ = r.outputs;
+    }
+
+    // An affine map of XYZ (m: 3 x 3 and offsets, on the scale of the XYZ
+    // words) on the words of a colorimetric space, through XYZ and back as
+    // the stages take it; false for spaces other than Lab and XYZ (the
+    // stages leave those alone only where the map is not asked for).
+    bool xyzAffine(std::uint32_t space, const double* m, bool clampBlack)
+    {
+        if (space != xyz && space != lab)
+            return !isColorimetric(space);
+        channels_ = 3;
+        if (space == lab)
+            add(Kind::LabToXyz);
+        NxoChainOp& op = affine(m, 1.0, &m[9]);
+        if (clampBlack)
+            op.lo = 0.0;
+        if (space == lab)
+            add(Kind::XyzToLab);
+        quantize(true);
+        return true;
+    }
+
+    // Colours times to / from, channel by channel in XYZ.
+    bool scaleByWhites(std::uint32_t space, const double* from, const double* to)
+    {
+        double m[12] = {};
+        for (int i = 0; i < 3; ++i)
+            m[4 * i] = to[i] / from[i];
+        return xyzAffine(space, m, false);
+    }
+
+    // The version-2 perceptual black scaling, to version 4 or back: an
+    // affine map of XYZ, read off the scaling itself.
+    bool scaleBlack(std::uint32_t space, bool toVersion4)
+    {
+        if (space != xyz && space != lab)
+            return true;
+        const double full = xyzFull();
+        const auto scaled = [&](int axis, double* v) {
+            v[0] = v[1] = v[2] = 0.0;
+            if (axis >= 0)
+                v[axis] = full;
+            return toVersion4 ? nxoPerceptualBlackToV4(v, xyz) : nxoPerceptualBlackFromV4(v, xyz);
+        };
+        double origin[3];
+        if (scaled(-1, origin) != nxoNoErr)
+            return false;
+        double m[12];
+        for (int i = 0; i < 3; ++i) {
+            double v[3];
+            if (scaled(i, v) != nxoNoErr)
+                return false;
+            for (int k = 0; k < 3; ++k)
+                m[3 * k + i] = (v[k] - origin[k]) / full;
+        }
+        for (int k = 0; k < 3; ++k)
+            m[9 + k] = origin[k] / full;
+        return xyzAffine(space, m, false);
+    }
+
+    // The adaptation matrix on the colorimetric words a stage yields.
+    bool adapt(const double* m, std::uint32_t space)
+    {
+        double map[12] = {};
+        std::copy(m, m + 9, map);
+        return xyzAffine(space, map, true);
+    }
+};
+
+constexpr std::size_t block = 64;
+using Block = double[block][nxoMaxStageChannels];
+
+void applyOp(const NxoChainOp& op, Block& x, std::size_t n);
+
+bool channelByChannel(NxoChainOp::Kind kind)
+{
+    return kind == Kind::Scale || kind == Kind::Curves || kind == Kind::Quantize;
+}
+
+// The leading channel-by-channel operations on every byte value.
+void tabulateBytes(NxoChainRun* run)
+{
+    std::size_t k = 0;
+    while (k < run->ops.size() && channelByChannel(run->ops[k].kind) && run->ops[k].channels <= run->inputs)
+        ++k;
+    run->byteOps = k;
+    if (k == 0)
+        return;
+    run->byteValues.resize(static_cast<std::size_t>(256 * run->inputs));
+    Block x;
+    for (std::size_t first = 0; first < 256; first += block) {
+        for (std::size_t i = 0; i < block; ++i)
+            for (int c = 0; c < nxoMaxStageChannels; ++c)
+                x[i][c] = static_cast<double>((first + i) * 257) / 65535.0;
+        for (std::size_t o = 0; o < k; ++o) {
+            const NxoChainOp& op = run->ops[o];
+            Block before;
+            std::memcpy(before, x, sizeof before);
+            applyOp(op, x, block);
+            if (op.kind != Kind::Curves)
+                continue;
+            // Sampled curves, evaluated themselves at the 256 values.
+            for (int c = 0; c < op.channels; ++c) {
+                const NxoChainCurve& curve = op.curves[static_cast<std::size_t>(c)];
+                for (std::size_t i = 0; curve.set != nullptr && i < block; ++i)
+                    nxoEvalCurveSetChannel(curve.set, curve.first, curve.firstCount, before[i][c], &x[i][c]);
+            }
+        }
+        for (std::size_t i = 0; i < block; ++i)
+            for (int c = 0; c < run->inputs; ++c)
+                run->byteValues[static_cast<std::size_t>(c) * 256 + first + i] = x[i][c];
+    }
+}
+
+template <typename Transform>
+std::unique_ptr<NxoChainRun> compile(const Transform& t)
+{
+    const int count = std::clamp<int>(t.stageCount, 0, nxoMaxTransformStages);
+    const int inputs = nxoChannelCount(t.inputSpace);
+    const int outputs = nxoChannelCount(t.outputSpace);
+    if (count == 0 || inputs < 1 || inputs > nxoMaxStageChannels || outputs < 1 || outputs > nxoMaxStageChannels)
+        return nullptr;
+    std::unique_ptr<NxoChainRun> run(new (std::nothrow) NxoChainRun);
+    if (run == nullptr)
+        return nullptr;
+    run->inputs = inputs;
+    run->outputs = outputs;
+    run->labOutput = t.outputSpace == lab;
+    try {
+        Compiler compiler(run.get());
+        std::uint32_t space = t.inputSpace;
+        for (int i = 0; i < count; ++i)
+            if (!compiler.stage(t.stages[i], t.singleProfile, &space))
+                return nullptr;
+        if (space != t.outputSpace)
+            return nullptr;
+        tabulateBytes(run.get());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return run;
+}
+
+double clip01(double v)
+{
+    return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+}
+
+double curveAt(const NxoChainCurve& c, double x)
+{
+    switch (c.mode) {
+    case 1: {
+        const double p = (c.count - 1) * clip01(x);
+        int i = static_cast<int>(p);
+        if (i > c.count - 2)
+            i = c.count - 2;
+        return c.table[i] + (c.table[i + 1] - c.table[i]) * (p - i);
+    }
+    case 2:
+        return c.table[0] + (c.table[1] - c.table[0]) * x;
+    default:
+        return x;
+    }
+}
+
+template <typename Entry>
+Entry entryAt(const std::uint8_t* entries, std::size_t index)
+{
+    Entry e;
+    std::memcpy(&e, entries + sizeof(Entry) * index, sizeof e);
+    return e;
+}
+
+// The record's grid at one pixel, multilinearly over every corner: the
+// same products of fractions, summed in the same order as the stages sum
+// them. Inputs and Outputs are the record's counts where they are known at
+// compile time (up to four inputs), 0 otherwise.
+template <int Inputs, int Outputs, typename Entry>
+void clutPixel(const NxoChainOp& op, double* x, double scale)
+{
+    const NxoLutRecord& r = *op.clut;
+    constexpr int n = Inputs;
+    const int m = Outputs > 0 ? Outputs : r.outputs;
+    double frac[n];
+    std::size_t base = 0;
+    for (int j = 0; j < n; ++j) {
+        const int g = r.grid[j];
+        const double p = (g - 1) * clip01(x[j]);
+        int index = static_cast<int>(p);
+        frac[j] = p - index;
+        if (index >= g - 1) {
+            index = g - 2;
+            frac[j] = 1.0;
+        }
+        base += static_cast<std::size_t>(index) * r.strides[j];
+    }
+    // Corner c takes input j's upper point where bit n - 1 - j is set.
+    double weight[1 << n];
+    weight[0] = 1.0;
+    for (int j = 0; j < n; ++j)
+        for (int k = (1 << j) - 1; k >= 0; --k) {
+            weight[2 * k + 1] = weight[k] * frac[j];
+            weight[2 * k] = weight[k] * (1.0 - frac[j]);
+        }
+    // Entries may sit at any byte of the tag: read, not dereferenced.
+    for (int o = 0; o < m; ++o) {
+        double sum = 0.0;
+        for (int c = 0; c < (1 << n); ++c)
+            sum += weight[c]
+                   * entryAt<Entry>(r.clutData,
+                                    base + op.corners[static_cast<std::size_t>(c)] + static_cast<std::size_t>(o));
+        x[o] = sum / scale;
+    }
+}
+
+template <int Inputs, typename Entry>
+void clutOutputs(const NxoChainOp& op, Block& x, std::size_t n, double scale)
+{
+    switch (op.clut->outputs) {
+    case 3:
+        for (std::size_t i = 0; i < n; ++i)
+            clutPixel<Inputs, 3, Entry>(op, x[i], scale);
+        break;
+    case 4:
+        for (std::size_t i = 0; i < n; ++i)
+            clutPixel<Inputs, 4, Entry>(op, x[i], scale);
+        break;
+    default:
+        for (std::size_t i = 0; i < n; ++i)
+            clutPixel<Inputs, 0, Entry>(op, x[i], scale);
+        break;
+    }
+}
+
+template <typename Entry>
+void clutBlock(const NxoChainOp& op, Block& x, std::size_t n, double scale)
+{
+    switch (op.clut->inputs) {
+    case 1:
+        clutOutputs<1, Entry>(op, x, n, scale);
+        break;
+    case 2:
+        clutOutputs<2, Entry>(op, x, n, scale);
+        break;
+    case 3:
+        clutOutputs<3, Entry>(op, x, n, scale);
+        break;
+    case 4:
+        clutOutputs<4, Entry>(op, x, n, scale);
+        break;
+    default:
+        // More inputs: as the stages interpolate them.
+        for (std::size_t i = 0; i < n; ++i) {
+            double y[nxoMaxStageChannels] = {};
+            if (sizeof(Entry) == 2)
+                nxoInterpolateClut16(op.clut, op.clut->clutData, x[i], y);
+            else
+                nxoInterpolateClut8(op.clut, op.clut->clutData, x[i], y);
+            std::copy(y, y + nxoMaxStageChannels, x[i]);
+        }
+        break;
+    }
+}
+
+void applyOp(const NxoChainOp& op, Block& x, std::size_t n)
+{
+    const int channels = op.channels;
+    switch (op.kind) {
+    case Kind::Scale:
+        // The words over another full scale, divided as the stages divide.
+        for (std::size_t i = 0; i < n; ++i)
+            for (int c = 0; c < channels; ++c)
+                x[i][c] = std::round(x[i][c] * 65535.0) / op.factor;
+        break;
+    case Kind::Affine: {
+        const auto& m = op.matrix;
+        for (std::size_t i = 0; i < n; ++i) {
+            double* v = x[i];
+            double y[3];
+            for (int k = 0; k < 3; ++k) {
+                const auto row = static_cast<std::size_t>(3 * k);
+                y[k] = m[row] * v[0] + m[row + 1] * v[1] + m[row + 2] * v[2] + m[static_cast<std::size_t>(9 + k)];
+                y[k] = y[k] < op.lo ? op.lo : (y[k] > op.hi ? op.hi : y[k]);
+            }
+            std::memcpy(v, y, sizeof y);
+        }
+        break;
+    }
+    case Kind::Curves:
+        for (int c = 0; c < channels; ++c) {
+            const NxoChainCurve& curve = op.curves[static_cast<std::size_t>(c)];
+            if (curve.mode == 0)
+                continue;
+            for (std::size_t i = 0; i < n; ++i)
+                x[i][c] = curveAt(curve, x[i][c]);
+        }
+        break;
+    case Kind::InverseCurves:
+        // Evaluated, not tabulated: the words must be the stages' own.
+        for (std::size_t c = 0; c < 3; ++c)
+            for (std::size_t i = 0; i < n; ++i)
+                nxoEvalCurveInverse(op.inverse[c], x[i][c], &x[i][c]);
+        break;
+    case Kind::Clut:
+        if (op.clut->clut16)
+            clutBlock<std::uint16_t>(op, x, n, 65535.0);
+        else
+            clutBlock<std::uint8_t>(op, x, n, 255.0);
+        break;
+    case Kind::LabToXyz: {
+        const double toUnit = 1.0 / xyzFull();
+        for (std::size_t i = 0; i < n; ++i) {
+            double* v = x[i];
+            nxoLabToXYZ(v[0] * 100.0, v[1] * 255.0 - 128.0, v[2] * 255.0 - 128.0, v, nxoWhiteD50[0], nxoWhiteD50[1],
+                        nxoWhiteD50[2]);
+            for (int k = 0; k < 3; ++k)
+                v[k] *= toUnit;
+        }
+        break;
+    }
+    case Kind::XyzToLab: {
+        const double full = xyzFull();
+        for (std::size_t i = 0; i < n; ++i) {
+            double* v = x[i];
+            nxoXYZToLab(v[0] * full, v[1] * full, v[2] * full, v, nxoWhiteD50[0], nxoWhiteD50[1], nxoWhiteD50[2]);
+            v[0] /= 100.0;
+            v[1] = (v[1] + 128.0) / 255.0;
+            v[2] = (v[2] + 128.0) / 255.0;
+        }
+        break;
+    }
+    case Kind::Quantize: {
+        const double half = op.round ? 0.5 : 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            for (int c = 0; c < channels; ++c) {
+                double v = x[i][c];
+                v = v > 0.0 ? (v < op.top ? v : op.top) : 0.0;
+                x[i][c] = std::min(static_cast<int>(v * op.factor + half), 65535) / 65535.0;
+            }
+        }
+        break;
+    }
+    }
+}
+
+template <typename Word>
+void apply(const NxoChainRun& run, const Word* in, std::size_t inStride, Word* out, std::size_t outStride,
+           std::size_t count)
+{
+    constexpr double inScale = sizeof(Word) == 1 ? 257.0 / 65535.0 : 1.0 / 65535.0;
+    Block x;
+    for (std::size_t done = 0; done < count; done += block) {
+        const std::size_t n = std::min(block, count - done);
+        const bool bytes = sizeof(Word) == 1 && run.byteOps > 0;
+        for (std::size_t i = 0; i < n; ++i, in += inStride) {
+            std::fill(x[i], x[i] + nxoMaxStageChannels, 0.0);
+            for (int c = 0; c < run.inputs; ++c)
+                x[i][c] = bytes ? run.byteValues[static_cast<std::size_t>(c) * 256 + in[c]] : in[c] * inScale;
+        }
+        for (std::size_t o = bytes ? run.byteOps : 0; o < run.ops.size(); ++o)
+            applyOp(run.ops[o], x, n);
+        for (std::size_t i = 0; i < n; ++i, out += outStride) {
+            for (int c = 0; c < run.outputs; ++c) {
+                const auto w = static_cast<std::uint16_t>(x[i][c] * 65535.0 + 0.5);
+                if constexpr (sizeof(Word) == 1)
+                    out[c] = static_cast<Word>(run.labOutput ? w / 257 : w >> 8);
+                else
+                    out[c] = w;
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::unique_ptr<NxoChainRun> nxoCompileChainRun(const NxoTransform& transform)
+{
+    return compile(transform);
+}
+
+std::unique_ptr<NxoChainRun> nxoCompileChainRun(const NxoTransformW& transform)
+{
+    return compile(transform);
+}
+
+void nxoChainRunApply8(const NxoChainRun& run, const std::uint8_t* in, std::size_t inStride, std::uint8_t* out,
+                       std::size_t outStride, std::size_t count)
+{
+    apply(run, in, inStride, out, outStride, count);
+}
+
+void nxoChainRunApply16(const NxoChainRun& run, const std::uint16_t* in, std::size_t inStride, std::uint16_t* out,
+                        std::size_t outStride, std::size_t count)
+{
+    apply(run, in, inStride, out, outStride, count);
+}
+
+bool nxoSampleInverseCurve(const NxoCurveSet& trc, std::vector<std::uint16_t>* words)
+{
+    words->resize(65537);
+    for (int i = 0; i < 65536; ++i) {
+        double x = 0.0;
+        if (nxoEvalCurveInverse(&trc, i / 65535.0, &x) != nxoNoErr)
+            return false;
+        (*words)[static_cast<std::size_t>(i)] = nxoQuantize16(x, 0.0, 1.0);
+    }
+    (*words)[65536] = (*words)[65535];
+    return true;
+}
+
+bool nxoSameCurve(const NxoCurveSet& a, const NxoCurveSet& b)
+{
+    if (a.parametricType != b.parametricType || a.counts[0] != b.counts[0])
+        return false;
+    return a.values == b.values
+           || (a.values != nullptr && b.values != nullptr
+               && std::memcmp(a.values, b.values, sizeof(double) * a.counts[0]) == 0);
+}

@@ -1,0 +1,106 @@
+// Runs of pixels through a transform's stages, compiled once into a short
+// list of operations that each work on a block of pixels: tone curves as
+// tables (the profile's own, or a smooth curve sampled at 4097 points;
+// inverse TRCs evaluated),
+// matrices with their offsets and clamps, a table's own grid interpolated
+// multilinearly in place (specialised for three and four inputs), Lab/XYZ
+// conversions, and the 16-bit words between stages quantized as the stages
+// quantize them (rounded or truncated, at the same scale). Computed in
+// doubles, a run gives what single pixels give, but for the smooth curves
+// sampled in between.
+//
+// Compiled: matrix/TRC stages, lookup-table stages ('mft1', 'mft2', 'mAB ',
+// 'mBA '), Lab/XYZ conversions (between stages or as a conversion stage),
+// the pair's adaptation, absolute white scaling and version-2 perceptual
+// black scaling. Not compiled (the transform then has no chain run): grey
+// stages, black-point compensation, conversions other than Lab/XYZ, and
+// tables the stages would refuse.
+//
+// 8-bit runs start from tables of what the leading channel-by-channel
+// operations make of each byte value.
+#pragma once
+
+#include "profiles/NxoTransform.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct NxoChainCurve {
+    // 0 identity, 1 a table of count entries read as the stages read
+    // tables (clipped to 0..1), 2 the line of a two-entry 'curv' (not
+    // clipped).
+    int mode = 0;
+    const double* table = nullptr;
+    int count = 0;
+    // A smooth curve sampled into table: the channel it was sampled from,
+    // evaluated itself where 8-bit runs tabulate the byte values.
+    const NxoCurveSet* set = nullptr;
+    const double* first = nullptr;
+    int firstCount = 0;
+};
+
+struct NxoChainOp {
+    enum class Kind {
+        Scale,
+        Affine,
+        Curves,
+        InverseCurves,
+        Clut,
+        LabToXyz,
+        XyzToLab,
+        Quantize
+    };
+    Kind kind = Kind::Scale;
+    int channels = 0; // channels read (Clut: inputs)
+    // Scale: every channel's word over factor. Quantize: words of
+    // clamp(x, 0, top) * factor, rounded or truncated, read back over 65535.
+    double factor = 1.0;
+    double top = 1.0;
+    bool round = true;
+    // Affine: 3 x 3 row-major, three offsets; results clamped to lo..hi.
+    std::array<double, 12> matrix{};
+    double lo = 0.0;
+    double hi = 0.0;
+    bool clampHigh = false;
+    std::array<NxoChainCurve, nxoMaxStageChannels> curves{};
+    // InverseCurves: the TRCs.
+    std::array<const NxoCurveSet*, 3> inverse{};
+    const NxoLutRecord* clut = nullptr;
+    // Clut of up to four inputs: each corner's entry offset from the cell's
+    // first.
+    std::array<std::uint32_t, 16> corners{};
+};
+
+struct NxoChainRun {
+    int inputs = 0;
+    int outputs = 0;
+    bool labOutput = false;
+    std::vector<NxoChainOp> ops;
+    // The values after the first byteOps operations for each byte value of
+    // each input channel (256 per channel).
+    std::size_t byteOps = 0;
+    std::vector<double> byteValues;
+    // Sampled curves the operations point into (their buffers stay where
+    // they are as the list grows).
+    std::vector<std::vector<double>> sampled;
+};
+
+// The compiled run of the transform's stages; null where a stage is not
+// compiled, or without memory.
+std::unique_ptr<NxoChainRun> nxoCompileChainRun(const NxoTransform& transform);
+std::unique_ptr<NxoChainRun> nxoCompileChainRun(const NxoTransformW& transform);
+// count pixels: 8-bit bytes (read as b * 257, written as the word's high
+// byte, or word / 257 for Lab) or 16-bit words; strides count channels.
+void nxoChainRunApply8(const NxoChainRun& run, const std::uint8_t* in, std::size_t inStride, std::uint8_t* out,
+                       std::size_t outStride, std::size_t count);
+void nxoChainRunApply16(const NxoChainRun& run, const std::uint16_t* in, std::size_t inStride, std::uint16_t* out,
+                        std::size_t outStride, std::size_t count);
+// The inverse of a TRC at every linear value i / 65535 as rounded words,
+// and a 65537th word repeating the last; false where the curve cannot be
+// evaluated.
+bool nxoSampleInverseCurve(const NxoCurveSet& trc, std::vector<std::uint16_t>* words);
+// Whether channel 0 of two TRC sets is one curve.
+bool nxoSameCurve(const NxoCurveSet& a, const NxoCurveSet& b);
