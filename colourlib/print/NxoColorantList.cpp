@@ -25,8 +25,12 @@ struct ExtraInks {
     const char* names[3];
 };
 constexpr ExtraInks extraInks[] = {
-    {nxoSigCMYKB, {"Blue"}},         {nxoSigCMYKG, {"Green"}},          {nxoSigCMYKR, {"Red"}},
-    {nxoSigCMYKGB, {"Green", "Blue"}}, {nxoSigCMYKRB, {"Red", "Blue"}}, {nxoSigCMYKRG, {"Red", "Green"}},
+    {nxoSigCMYKB, {"Blue"}},
+    {nxoSigCMYKG, {"Green"}},
+    {nxoSigCMYKR, {"Red"}},
+    {nxoSigCMYKGB, {"Green", "Blue"}},
+    {nxoSigCMYKRB, {"Red", "Blue"}},
+    {nxoSigCMYKRG, {"Red", "Green"}},
     {nxoSigCMYKRGB, {"Red", "Green", "Blue"}},
 };
 
@@ -100,7 +104,12 @@ void TColorantList::setDefaults()
 
 int TColorantList::channelCount() const
 {
-    switch (colorSpace_) {
+    return nxoColorantChannelCount(colorSpace_);
+}
+
+int nxoColorantChannelCount(NxoSignature signature)
+{
+    switch (signature) {
     case nxoSigVant:
         return 6;
     case nxoSigCMYKR:
@@ -116,7 +125,7 @@ int TColorantList::channelCount() const
     default:
         break;
     }
-    const int n = nxoChannelCount(colorSpace_);
+    const int n = nxoChannelCount(signature);
     return n < 0 ? 0 : std::min(n, nxoColorantMaxChannels);
 }
 

@@ -226,5 +226,7 @@ void nxoSetCMYKChannelNames(TColorant* channels);
 // 'RGB ', 'spkt' or a colorimetric one.
 int nxoDataSetHasColorantOptions(const TestChartDataInterface* set);
 bool nxoIsFiveToEightChannels(int count);
+// The channels of a list in that colour space (at most ten).
+int nxoColorantChannelCount(NxoSignature signature);
 // 1 for a signature a colorant list can hold.
 bool nxoIsColorantListSpace(NxoSignature signature);

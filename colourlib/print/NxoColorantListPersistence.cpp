@@ -260,7 +260,8 @@ NxoErr TColorantList::readFromDataSetInto(const TestChartDataInterface* set)
     } else if (signature == nxoSigCMYK) {
         setUseCMYKSeparation(1, 1);
     } else {
-        const char* names[] = {"Cyan", "Magenta", "Yellow", "Black", "Channel 5", "Channel 6", "Channel 7", "Channel 8"};
+        const char* names[] = {"Cyan",      "Magenta",   "Yellow",    "Black",
+                               "Channel 5", "Channel 6", "Channel 7", "Channel 8"};
         for (int i = 0; i < 8; ++i)
             channels_[i].setDefaultColorant(names[i]);
         setUseCMYKSeparation(channelCount() > 4, 0);
@@ -310,9 +311,16 @@ NxoErr TColorantList::parseOptionsInto(const char* text)
     if (const NxoErr err = nxoParamTreeFromLine(tree.get(), text))
         return err;
     const char* space = nxoParamGetText(tree.get(), "ColorDataType", nullptr);
-    if (space && nxoIsFiveToEightChannels(channelCount()))
-        if (const NxoErr err = setColorSpace(nxoStringToSignature(space)))
+    if (space && nxoIsFiveToEightChannels(channelCount())) {
+        // It names the ink set of the data set's channels, never another count.
+        const NxoSignature signature = nxoStringToSignature(space);
+        if (!nxoIsColorantListSpace(signature))
+            return nxoErrUnknownSignature;
+        if (nxoColorantChannelCount(signature) != channelCount())
+            return nxoErrDataConversion;
+        if (const NxoErr err = setColorSpace(signature))
             return err;
+    }
     if (const NxoErr err = paper_.readPaper(tree.get(), nxoSpectrumBands))
         return err;
     if (const NxoErr err = readTotalInkLimit(*this, tree.get()))

@@ -27,9 +27,9 @@
 
 #include <cstddef>
 
-constexpr NxoErr nxoErrInkFileOpen = 20201;      // the ink file cannot be opened
-constexpr NxoErr nxoErrInkIncomplete = 20003;    // the ink or the paper spectrum is missing
-constexpr NxoErr nxoErrNoCxfAdapter = 21524;     // no CxF adapter can be made
+constexpr NxoErr nxoErrInkFileOpen = 20201;   // the ink file cannot be opened
+constexpr NxoErr nxoErrInkIncomplete = 20003; // the ink or the paper spectrum is missing
+constexpr NxoErr nxoErrNoCxfAdapter = 21524;  // no CxF adapter can be made
 
 // A CxF document (by the file's content) or an ink measurement text.
 NxoErr nxoLoadInkFile(const char* path, spectralInk* ink);

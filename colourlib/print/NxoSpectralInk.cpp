@@ -81,8 +81,7 @@ void labOf(const NxoSpectrumVector& vector, double* lab)
 
 NxoErr writeVector(NxoParamTree* tree, const char* key, const NxoSpectrumVector& vector, int shortFormat)
 {
-    return vector.count() > 0 ? nxoParamSetDoubleList(tree, key, vector.data(), vector.count(), shortFormat)
-                              : nxoNoErr;
+    return vector.count() > 0 ? nxoParamSetDoubleList(tree, key, vector.data(), vector.count(), shortFormat) : nxoNoErr;
 }
 
 // A spectrum entry of exactly count numbers. found is false for an absent

@@ -19,9 +19,9 @@
 #include "foundation/NxoResult.h"
 #include "foundation/numerics/NxoMatrixClasses.h"
 
-constexpr NxoErr nxoErrNoSpectrum = 20001;     // a spectrum asked for is absent
-constexpr NxoErr nxoErrInkDataBad = 20203;     // stored ink data that does not read as such
-constexpr int nxoInkNameSize = 80;             // names keep at most 79 bytes
+constexpr NxoErr nxoErrNoSpectrum = 20001; // a spectrum asked for is absent
+constexpr NxoErr nxoErrInkDataBad = 20203; // stored ink data that does not read as such
+constexpr int nxoInkNameSize = 80;         // names keep at most 79 bytes
 
 using NxoSpectrumVector = nxoVectorG<double>;
 

@@ -186,11 +186,11 @@ TEST(NxoDefaultColorants, SpectraShowTheirInksHues)
         double minChroma, maxLightness;
     };
     const Case cases[] = {
-        {"Cyan", 200, 250, 35, 70},           {"Magenta", 320, 365, 50, 60},
-        {"Yellow", 80, 100, 70, 95},          {"Red", 20, 50, 50, 55},
-        {"Green", 130, 175, 35, 65},          {"Blue", 270, 320, 25, 40},
-        {"Vantrel Cyan", 200, 250, 35, 75},   {"Vantrel Magenta", 320, 365, 50, 60},
-        {"Vantrel Yellow", 80, 100, 70, 95},  {"Vantrel Orange", 45, 75, 60, 75},
+        {"Cyan", 200, 250, 35, 70},          {"Magenta", 320, 365, 50, 60},
+        {"Yellow", 80, 100, 70, 95},         {"Red", 20, 50, 50, 55},
+        {"Green", 130, 175, 35, 65},         {"Blue", 270, 320, 25, 40},
+        {"Vantrel Cyan", 200, 250, 35, 75},  {"Vantrel Magenta", 320, 365, 50, 60},
+        {"Vantrel Yellow", 80, 100, 70, 95}, {"Vantrel Orange", 45, 75, 60, 75},
         {"Vantrel Green", 130, 175, 40, 70},
     };
     for (const Case& c : cases) {

@@ -37,8 +37,8 @@ SetPtr sixColourSet()
     return set;
 }
 
-const char* const channelKeywords[] = {"NXOMCCHANNEL01", "NXOMCCHANNEL02", "NXOMCCHANNEL03", "NXOMCCHANNEL04",
-                                       "NXOMCCHANNEL05", "NXOMCCHANNEL06"};
+const char* const channelKeywords[] = {"NXOMCCHANNEL01", "NXOMCCHANNEL02", "NXOMCCHANNEL03",
+                                       "NXOMCCHANNEL04", "NXOMCCHANNEL05", "NXOMCCHANNEL06"};
 
 TEST(NxoColorantPersistence, TreeFormAndParameterFile)
 {
@@ -110,8 +110,9 @@ TEST(NxoColorantPersistence, KeywordsThroughAChartFile)
     // The tab-delimited text names the colorants from the keywords.
     char* text = nxoChartToTabText(read.get(), read.get(), nullptr);
     ASSERT_NE(text, nullptr);
-    EXPECT_NE(std::string(text).find("Colorants\tProcess Cyan\tRubine \xe9t\xe9\tYellow 012\tBlack\tOrange 021\tGreen C\r"),
-              std::string::npos);
+    EXPECT_NE(
+        std::string(text).find("Colorants\tProcess Cyan\tRubine \xe9t\xe9\tYellow 012\tBlack\tOrange 021\tGreen C\r"),
+        std::string::npos);
     nxoFreePtr(text);
 }
 
@@ -194,6 +195,7 @@ TEST(NxoColorantPersistence, KeywordsThatDoNotReadLeaveTheListAsItWas)
         {"NXOMCOPTIONS", "Paper = '[0.9, 0.9];'", nxoErrInkDataBad},
         {"NXOMCOPTIONS", "TotalInkLimit = 300 InkControl = 9", nxoErrInkDataBad},
         {"NXOMCOPTIONS", "ColorDataType = 'Lab'", nxoErrUnknownSignature},
+        {"NXOMCOPTIONS", "ColorDataType = 'C*R '", nxoErrInkDataBad}, // five inks for six channels
         {"NXOMCOPTIONS", "InkControl 2", nxoErrInkDataBad},
         {"NXOMCCMYKSEPARATION", "UseCMYKSep = true Separation = { MaxC = '250' }", nxoErrInkDataBad},
         {"NXOMCCHANNEL02", "InkSample = '[0.5, 0.5, 0.5];'", nxoErrInkDataBad},

@@ -172,10 +172,10 @@ TEST(NxoColorant, ChannelTextsThatDoNotReadChangeNothing)
 {
     const char* bad[] = {
         "no parameter text here",
-        "InkSample = '[0.1, 0.2, 0.3];'",                    // three values, not 36
-        "LabFullToneColor = '50 x 3'",                       // not numbers
-        "LabFullToneColor = '1 2 3 4 5 6 7 8 9 10 11'",      // more than ten
-        "PaperUV = '[0.5];' InkName = 'Changed'",            // the name is not taken on its own
+        "InkSample = '[0.1, 0.2, 0.3];'",               // three values, not 36
+        "LabFullToneColor = '50 x 3'",                  // not numbers
+        "LabFullToneColor = '1 2 3 4 5 6 7 8 9 10 11'", // more than ten
+        "PaperUV = '[0.5];' InkName = 'Changed'",       // the name is not taken on its own
     };
     for (const char* text : bad) {
         TColorant channel;

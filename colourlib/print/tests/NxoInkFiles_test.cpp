@@ -48,8 +48,8 @@ void expectSpectrum(const double* expected, const double* actual)
 
 TEST(NxoInkText, MeasuredRecipeAndPaper)
 {
-    const std::string text = "[MeasValue]\r\nID=\"Recipe: measured\"\r\n  " + remission(magenta) +
-                             "\r\n[MeasValuePaper]\r\nID=\"Art paper\"\r\n" + remission(white, ";") + "\r\n";
+    const std::string text = "[MeasValue]\r\nID=\"Recipe: measured\"\r\n  " + remission(magenta)
+                             + "\r\n[MeasValuePaper]\r\nID=\"Art paper\"\r\n" + remission(white, ";") + "\r\n";
     spectralInk ink;
     ink.setInkName("old");
     ASSERT_EQ(nxoParseInkText(text.data(), text.size(), &ink), nxoNoErr);
@@ -70,11 +70,11 @@ TEST(NxoInkText, MeasuredRecipeAndPaper)
 TEST(NxoInkText, BlockPrioritiesNamesAndLinesThatDoNotRead)
 {
     const std::string text = "ID=\"Warm Red\"\n" + remission(yellow) + "\n" // the first block: the ink
-                             + "ID=\"later\"\n" + remission(magenta) + "\n"  // a later block wins over it
+                             + "ID=\"later\"\n" + remission(magenta) + "\n" // a later block wins over it
                              + "ID=\"Recipe on black substrate: calculated\"\n" + remission(white) + "\n"
-                             + "[MeasValuePaper]\nID\n" // an ID line too short for a name
-                             + remission(white) + " 0.5\n"   // 37 numbers
-                             + "Remission=0.1 0.2\n"         // 2 numbers
+                             + "[MeasValuePaper]\nID\n"    // an ID line too short for a name
+                             + remission(white) + " 0.5\n" // 37 numbers
+                             + "Remission=0.1 0.2\n"       // 2 numbers
                              + remission(white) + "\n";
     spectralInk ink;
     ink.setPaperName("Old paper");
@@ -126,8 +126,8 @@ std::string writeDocument(const std::string& name, const cxf::Document& document
 
 TEST(NxoInkFiles, TextAndCxFOfTheSameInksGiveTheSameColorants)
 {
-    const std::string text = "ID=\"Rubine\"\n" + remission(magenta) + "\n[MeasValuePaper]\nID=\"Art paper\"\n" +
-                             remission(white) + "\n";
+    const std::string text =
+        "ID=\"Rubine\"\n" + remission(magenta) + "\n[MeasValuePaper]\nID=\"Art paper\"\n" + remission(white) + "\n";
     const std::string textPath = writeFile("ink.txt", text);
     cxf::Document document;
     // The paper first, and the ink's spectrum after its Lab value.
