@@ -26,6 +26,9 @@ namespace {
 constexpr int cxfFileType = 32;
 
 constexpr std::size_t maxTokenLength = 2047;
+// Keyword values are kept whole: an ink description with its spectra is
+// longer than any other token, and a cut one would no longer read.
+constexpr std::size_t wholeToken = std::string::npos;
 constexpr int maxRecognisedColumns = 20;
 // Emission blocks nest; a text cannot make the reader recurse without end.
 constexpr int maxEmissionNesting = 8;
@@ -168,7 +171,7 @@ public:
     {
     }
 
-    bool next(Token& token, bool quotes = true)
+    bool next(Token& token, bool quotes = true, std::size_t limit = maxTokenLength)
     {
         for (;;) {
             while (position_ < length_ && isSeparator(text_[position_]))
@@ -189,7 +192,7 @@ public:
             } else {
                 if (!quoted && isSeparator(c))
                     break;
-                if (token.text.size() < maxTokenLength)
+                if (token.text.size() < limit)
                     token.text.push_back(c);
             }
             ++position_;
@@ -349,7 +352,7 @@ private:
             } else if (const char* suffix = fograInfoSuffix(word)) {
                 err = readFograInfo(tokens, token.end, suffix);
             } else if (const char* name = storedKeyword(word)) {
-                if (tokens.next(token) && pass_ == 2)
+                if (tokens.next(token, true, wholeToken) && pass_ == 2)
                     err = set_->setKeyword(name, token.text.c_str());
             }
             if (err != nxoNoErr)

@@ -1,5 +1,6 @@
 #include "charts/NxoChartTextWriter.h"
 
+#include "charts/NxoChartColorants.h"
 #include "charts/NxoChartReferenceTables.h"
 #include "colour/NxoColorimetricHub.h"
 #include "foundation/NxoCLocale.h"
@@ -350,9 +351,13 @@ char* nxoChartToTabText(const TestChartDataInterface* setObject, const TestChart
         now(&date);
         appendf(text, "#CREATED\t\"%d/%d/%d\"  # Time: %02d:%02d\r", date.month, date.day, date.year, date.hour,
                 date.minute);
+        // Without names of the caller's the device set's colorant list names them.
+        char listNames[nxoChartColorantCount][32];
+        if (!colorantNames)
+            nxoChartColorantNames(device, listNames);
         text += "Colorants";
         for (int k = 0; k < device->channelCount_; ++k)
-            appendf(text, "\t%.31s", colorantNames ? colorantNames[k] : "");
+            appendf(text, "\t%.31s", colorantNames ? colorantNames[k] : k < nxoChartColorantCount ? listNames[k] : "");
         text += "\r\rSAMPLE_NAME";
         const NxoSignature signature = set->signature();
         const bool colorimetric = nxoIsColorimetricSignature(signature);

@@ -26,7 +26,8 @@ NxoErr nxoWriteChartText(const TestChartDataInterface* set, const TestChartDataI
 NxoErr nxoSaveChartText(const TestChartDataInterface* set, const TestChartDataInterface* deviceSet, const char* path);
 
 // colorantNames: one name of up to 31 characters per channel of deviceSet,
-// 32 bytes apart. deviceSet is required.
+// 32 bytes apart; null: the names of deviceSet's colorant list
+// (nxoChartColorantNames). deviceSet is required.
 char* nxoChartToTabText(const TestChartDataInterface* set, const TestChartDataInterface* deviceSet,
                         const char (*colorantNames)[32]);
 // 20714 for a null set or when no text could be built.

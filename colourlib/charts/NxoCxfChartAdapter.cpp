@@ -3,6 +3,7 @@
 #include "colour/NxoColorConversion.h"
 #include "colour/NxoCxfDocumentCache.h"
 #include "colour/NxoSpectralData.h"
+#include "print/NxoSpectralInk.h"
 
 #include <cxf/cxf_document.h>
 
@@ -295,6 +296,65 @@ bool addSampleSet(cxf::Document& document, const char* type, const TestChartData
     return true;
 }
 
+// The one reflectance spectrum of an object that covers the whole grid, or
+// null when it has none or several.
+const cxf::ColorValue* fullReflectance(const cxf::Object& object)
+{
+    const cxf::ColorValue* found = nullptr;
+    for (const cxf::ColorValue& colour : object.colors) {
+        if (colour.kind != cxf::ColorKind::Spectrum)
+            continue;
+        if (found || colour.emissive || colour.startWavelength != nxoSpectrumFirstNm
+            || colour.increment != nxoSpectrumStepNm || colour.values.size() != std::size_t(nxoSpectrumBands))
+            return nullptr;
+        found = &colour;
+    }
+    return found;
+}
+
+// The ink's object holds its spectrum and one further colour value, the
+// paper's its spectrum alone.
+bool isInkObject(const cxf::Object& object)
+{
+    return object.colors.size() == 2 && fullReflectance(object);
+}
+
+bool isPaperObject(const cxf::Object& object)
+{
+    return object.colors.size() == 1 && fullReflectance(object);
+}
+
+bool readInkDescription(const cxf::Document& document, spectralInk* ink)
+{
+    if (document.objects.empty())
+        return false;
+    const std::string& type = document.objects.front().type;
+    std::vector<const cxf::Object*> spectral;
+    for (const cxf::Object& object : document.objects) {
+        if (object.type != type)
+            return false; // more than one sample set
+        if (fullReflectance(object))
+            spectral.push_back(&object);
+    }
+    if (spectral.size() != 2)
+        return false;
+    const bool firstIsInk = isInkObject(*spectral[0]) && isPaperObject(*spectral[1]);
+    if (!firstIsInk && !(isInkObject(*spectral[1]) && isPaperObject(*spectral[0])))
+        return false;
+    const cxf::Object& inkObject = *spectral[firstIsInk ? 0 : 1];
+    const cxf::Object& paperObject = *spectral[firstIsInk ? 1 : 0];
+    const std::vector<double>& inkValues = fullReflectance(inkObject)->values;
+    const std::vector<double>& paperValues = fullReflectance(paperObject)->values;
+    if (ink->setInkSample(inkValues.data(), nxoSpectrumBands) != nxoNoErr
+        || ink->setPaper(paperValues.data(), nxoSpectrumBands) != nxoNoErr)
+        return false;
+    if (!inkObject.name.empty())
+        ink->setInkName(inkObject.name.c_str());
+    if (!paperObject.name.empty())
+        ink->setPaperName(paperObject.name.c_str());
+    return true;
+}
+
 class CXFImplementation : public CXFInterface {
 public:
     void release() override { delete this; }
@@ -336,6 +396,18 @@ public:
     }
 
     void freeChartObject(TestChartDataInterface* set) override { nxoDeleteChartData(set); }
+
+    NxoErr readIntoObject(const char* path, spectralInk* ink) override
+    {
+        if (!path || !ink)
+            return nxoErrBadArgument;
+        try {
+            const cxf::Document* document = load(path);
+            return document && readInkDescription(*document, ink) ? nxoNoErr : nxoErrCxfRead;
+        } catch (const std::exception&) {
+            return nxoErrCxfRead;
+        }
+    }
 
 private:
     NxoErr read(const char* path, NxoSignature signature, int spectrumType, TestChartDataImplementation** out)

@@ -13,6 +13,8 @@
 
 #include "charts/NxoChartData.h"
 
+class spectralInk;
+
 constexpr NxoErr nxoErrCxfRead = 20205;
 constexpr NxoErr nxoErrCxfWrite = 20209;
 
@@ -38,6 +40,13 @@ public:
     virtual NxoErr writeChartData(const char* path, const TestChartDataInterface* set,
                                   const TestChartDataInterface* reference) = 0;
     virtual void freeChartObject(TestChartDataInterface* set) = 0;
+    // An ink description: a document of one sample set with exactly two
+    // reflectance spectra over 380..730 nm in 10 nm steps, the ink's (its
+    // object carries one further colour value beside the spectrum) and the
+    // paper's (its object carries the spectrum alone). Object names become
+    // the ink and paper names. 20003 for a null path or ink; 20205 for any
+    // other document, which leaves the ink as it was.
+    virtual NxoErr readIntoObject(const char* path, spectralInk* ink) = 0;
 };
 
 // Null when memory is short.
