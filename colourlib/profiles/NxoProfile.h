@@ -98,7 +98,8 @@ void nxoFreeProfile(NxoProfile* profile);
 void nxoFreeProfileW(NxoProfileW* profile);
 
 // Saving and writing. Writing to a path goes through a temporary file beside
-// the target and a rename, so that a failure leaves the old file whole.
+// the target and a rename, so that a failure leaves the old file whole
+// (nxoErrProfileWrite when the path cannot be written).
 NxoErr nxoSaveProfile(NxoProfile* profile);
 NxoErr nxoWriteProfile(NxoProfile* profile, const NxoFileSpec* spec);
 
