@@ -153,8 +153,6 @@ NxoErr nxoGetProfileHeader(const NxoProfile* profile, NxoProfileHeader* header);
 NxoErr nxoGetProfileHeaderW(const NxoProfileW* profile, NxoProfileHeader* header);
 NxoErr nxoSetProfileHeader(NxoProfile* profile, const NxoProfileHeader* header);
 NxoErr nxoReadProfileHeaderFile(NxoFileSpec* spec, NxoProfileHeader* header);
-// Reverses the byte order of the header's number fields (its own inverse).
-void nxoConvertProfileHeader(NxoProfileHeader* header);
 std::uint32_t nxoProfileDeviceClass(const NxoProfile* profile);
 std::uint32_t nxoProfileDeviceClassW(const NxoProfileW* profile);
 // 'MCHn' is reported as 'nCLR'.
@@ -176,6 +174,3 @@ NxoErr nxoSetProfileFileSpec(NxoProfile* profile, const NxoFileSpec* spec);
 
 // Converts tag data of that signature with its directory entry's size.
 NxoErr nxoConvertProfileTagBySignature(NxoProfile* profile, std::uint32_t signature, std::uint8_t* data, int toHost);
-// Number of parameters of an ICC parametric curve of that function type (0
-// for a type outside 0..4).
-int nxoParaParamCount(int functionType);
