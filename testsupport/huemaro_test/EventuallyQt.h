@@ -8,11 +8,14 @@
 
 namespace huemaro_test {
 
-// Delivers what has arrived, then pauses briefly so that the wait does not
-// spin.
+// One pass of the event loop, as QTest's waits make it (the check comes
+// between two passes, before events the first one raised run on), then
+// deletes what was marked for deletion (deleteLater), as the event loop
+// would, and pauses briefly so that the wait does not spin.
 inline void turnQtEvents()
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QThread::msleep(5);
 }
 

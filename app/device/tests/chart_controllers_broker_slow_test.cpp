@@ -288,7 +288,7 @@ TEST(ChartControllersThroughTheBroker, TheScanningTableControllerTakesTheCorners
     ASSERT_EQ(controller->step(), VUIODeviceController::kStepScanningRows);
     vuiosim::holdCalls("VU_Scan");
     controller->measure();
-    ASSERT_TRUE(vuiosim::waitForHeldCall("VU_Scan", kWaitMs));
+    ASSERT_TRUE(vuiosim::waitForHeldCall("VU_Scan", static_cast<int>(kWaitSeconds * 1000)));
     AnswerCounter cancels("VuIO", "CancelMeasure");
     controller->cancelScan();
     ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return cancels.count > 0; }, kWaitSeconds));
