@@ -49,8 +49,8 @@ class RGBProfileConverter : public DefaultColorSpaceConverter {
 public:
     ~RGBProfileConverter() override
     {
-        nxoDeleteTransform(toPCS_);
-        nxoDeleteTransform(fromPCS_);
+        nxoDeleteTransform(toPCS);
+        nxoDeleteTransform(fromPCS);
     }
 
     bool open(const char* path)
@@ -63,9 +63,9 @@ public:
             return false;
         device_ = header.colorSpace;
         connection_ = header.pcs == nxoSigLab ? nxoSigLab : nxoSigXYZ;
-        toPCS_ = build(spec, 0, connection_);
-        fromPCS_ = build(spec, connection_, 0);
-        return toPCS_ && fromPCS_;
+        toPCS = build(spec, 0, connection_);
+        fromPCS = build(spec, connection_, 0);
+        return toPCS && fromPCS;
     }
 
     NxoErr convert(nxo::nxoColorBase& destinationColour, const nxo::nxoColorBase& sourceColour) override
@@ -102,13 +102,13 @@ private:
         if (err != nxoNoErr)
             return err;
         // The engine takes and gives doubles in the library's own ranges.
-        if ((err = nxoTranslateValues(toDevice ? fromPCS_ : toPCS_, input.values, output.values)) != nxoNoErr)
+        if ((err = nxoTranslateValues(toDevice ? fromPCS : toPCS, input.values, output.values)) != nxoNoErr)
             return err;
         return defaultConvert(destination, output);
     }
 
-    NxoTransform* toPCS_ = nullptr;
-    NxoTransform* fromPCS_ = nullptr;
+    NxoTransform* toPCS = nullptr;
+    NxoTransform* fromPCS = nullptr;
     NxoSignature device_ = 0;
     NxoSignature connection_ = nxoSigLab;
 };
@@ -150,7 +150,7 @@ void syntheticReferenceSpectrum(int entry, double* spectrum)
 DefaultColorSpaceConverter::~DefaultColorSpaceConverter()
 {
     nxoDeleteChartData(spectra_);
-    nxoDeleteChartData(xyzTable_);
+    nxoDeleteChartData(xyzTable);
 }
 
 NxoSignature DefaultColorSpaceConverter::intermediateSignature(NxoSignature) const
@@ -195,9 +195,9 @@ NxoErr DefaultColorSpaceConverter::loadTables(TestChartDataImplementation* spect
         xyz->setColor(std::int16_t(l), colour);
     }
     nxoDeleteChartData(spectra_);
-    nxoDeleteChartData(xyzTable_);
+    nxoDeleteChartData(xyzTable);
     spectra_ = table;
-    xyzTable_ = xyz;
+    xyzTable = xyz;
     return nxoNoErr;
 }
 
@@ -230,9 +230,9 @@ NxoErr DefaultColorSpaceConverter::defaultConvert(NxoChartColor& destination, co
         return err;
     int nearest = 0;
     double best = 1e20;
-    for (int l = 0; l < xyzTable_->count(); ++l) {
+    for (int l = 0; l < xyzTable->count(); ++l) {
         double xyz[3];
-        xyzTable_->getValues(std::int16_t(l), xyz);
+        xyzTable->getValues(std::int16_t(l), xyz);
         const double d = (xyz[0] - to.v[0]) * (xyz[0] - to.v[0]) + (xyz[1] - to.v[1]) * (xyz[1] - to.v[1])
                          + (xyz[2] - to.v[2]) * (xyz[2] - to.v[2]);
         if (d < best) {
@@ -241,7 +241,7 @@ NxoErr DefaultColorSpaceConverter::defaultConvert(NxoChartColor& destination, co
         }
     }
     double entryXYZ[3];
-    xyzTable_->getValues(std::int16_t(nearest), entryXYZ);
+    xyzTable->getValues(std::int16_t(nearest), entryXYZ);
     const double difference[3] = {to.v[0] - entryXYZ[0], to.v[1] - entryXYZ[1], to.v[2] - entryXYZ[2]};
     if ((err = nxoColorToSpectrumBasis(nxoSigXYZ, difference, destination.values)) != nxoNoErr)
         return err;
