@@ -47,7 +47,6 @@ public:
     virtual bool isEmpty() const;
     virtual bool contains(const QString& key) const;
 
-
     // The store, for operations on it (ProfileRecordStore::Operation).
     ProfileRecordStore& recordStore() { return store; }
 

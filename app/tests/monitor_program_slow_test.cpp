@@ -141,7 +141,8 @@ TEST_F(MonitorProgram, TheKeyboardStartsARunAndQuits)
         [] {
             return log().contains(QStringLiteral("New profile set: "))
                    || log().contains(QStringLiteral("The run did not start: no instrument is attached"));
-        }, 10))
+        },
+        10))
         << log().toStdString();
     EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")}), 0);
     expectEndsWithZero();

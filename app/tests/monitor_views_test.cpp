@@ -290,7 +290,8 @@ TEST_F(MonitorViewsTest, ComingBackFromAnotherProgramActivatesTheMainViewsWindow
             XSetInputFocus(display, stranger, RevertToParent, CurrentTime);
             XSync(display, False);
             return QApplication::activeWindow() == nullptr;
-        }, 5));
+        },
+        5));
     // The X server takes a focus request only with a time after the stranger's;
     // a property change tells the program the server's time, as user input would.
     XChangeProperty(display, state()->windows()[0]->winId(), XInternAtom(display, "HUEMARO_TEST_TICK", False),

@@ -196,7 +196,8 @@ protected:
     void startRun()
     {
         program = startAndWait();
-        ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return log().contains(" connected\n"); }, 60)) << log().constData();
+        ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return log().contains(" connected\n"); }, 60))
+            << log().constData();
         ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+n")));
         ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return log().contains("Got Measureent data XYZ"); }, 60))
             << log().constData();

@@ -133,8 +133,8 @@ protected:
 
 TEST_F(Screenshots, BeforeDuringAndAfterARunWithTheTextsAUserReads)
 {
-    ASSERT_TRUE(
-        huemaro_test::eventuallyQt([] { return text("instrumentState").contains(QStringLiteral("is ready")); }, kWaitSeconds))
+    ASSERT_TRUE(huemaro_test::eventuallyQt([] { return text("instrumentState").contains(QStringLiteral("is ready")); },
+                                           kWaitSeconds))
         << text("instrumentState").toStdString();
     EXPECT_EQ(text("displayState"), QStringLiteral("Luveno L24 has no profile yet."));
     EXPECT_TRUE(shownTexts().contains(QStringLiteral("every week"))) << shownTexts().join('|').toStdString();
@@ -144,7 +144,8 @@ TEST_F(Screenshots, BeforeDuringAndAfterARunWithTheTextsAUserReads)
     QSettings store;
     // A whole run: the progress advances, the way out is shown.
     press(Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(huemaro_test::eventuallyQt([] { return patchShown() >= 1; }, kWaitSeconds)) << text("progressText").toStdString();
+    ASSERT_TRUE(huemaro_test::eventuallyQt([] { return patchShown() >= 1; }, kWaitSeconds))
+        << text("progressText").toStdString();
     const int first = patchShown();
     ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return patchShown() >= first + 20; }, kWaitSeconds));
     EXPECT_TRUE(item("stopButton")->isVisible());
@@ -167,7 +168,8 @@ TEST_F(Screenshots, BeforeDuringAndAfterARunWithTheTextsAUserReads)
     EXPECT_EQ(text("activeProfileText"), QStringLiteral("Luveno L24_D65.icm is now the active profile of Luveno L24."));
     EXPECT_EQ(text("displayState"), QStringLiteral("Luveno L24 uses the profile Luveno L24_D65.icm."));
     // The sample picture after the run, labelled.
-    ASSERT_TRUE(huemaro_test::eventuallyQt([] { return item("afterImage")->property("status").toInt() == 1; }, kWaitSeconds));
+    ASSERT_TRUE(
+        huemaro_test::eventuallyQt([] { return item("afterImage")->property("status").toInt() == 1; }, kWaitSeconds));
     EXPECT_TRUE(shownTexts().contains(QStringLiteral("After")));
     expectNoInternalWords("after a run");
     saveShot("calibration-after-run.png");
@@ -185,7 +187,8 @@ TEST_F(Screenshots, BeforeDuringAndAfterARunWithTheTextsAUserReads)
     const QVariant createdBefore = store.value(QStringLiteral("Devices/Displays/Luveno L24/ProfileCreatedDate"));
     ASSERT_TRUE(createdBefore.isValid());
     press(Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(huemaro_test::eventuallyQt([] { return patchShown() >= 2; }, kWaitSeconds)) << text("progressText").toStdString();
+    ASSERT_TRUE(huemaro_test::eventuallyQt([] { return patchShown() >= 2; }, kWaitSeconds))
+        << text("progressText").toStdString();
     press(Qt::Key_Escape);
     ASSERT_TRUE(huemaro_test::eventuallyQt([] { return runState() == QStringLiteral("waiting"); }, kWaitSeconds));
     EXPECT_EQ(text("runState"), QStringLiteral("The last run stopped: you stopped it. Nothing was saved."));

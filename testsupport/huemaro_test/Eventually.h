@@ -47,7 +47,8 @@ bool eventuallyWhileMoving(Done&& done, Progress&& progress, double stallSeconds
 template <typename Done, typename Step>
 bool eventually(Done&& done, double seconds, Step&& step)
 {
-    return eventuallyWhileMoving(done, [] { return 0; }, seconds, step);
+    return eventuallyWhileMoving(
+        done, [] { return 0; }, seconds, step);
 }
 
 template <typename Done>

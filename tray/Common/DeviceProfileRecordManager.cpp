@@ -6,7 +6,6 @@
 #include "ProfileRecordNames.h"
 #include "Common/WizardBranchData.h"
 
-
 inline namespace HuemaroTray {
 
 namespace {

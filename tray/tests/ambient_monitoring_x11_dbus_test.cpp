@@ -158,7 +158,8 @@ protected:
         EXPECT_TRUE(sensor->appear(sensorValues(100.0)));
         tray = std::make_unique<SensorTray>(helper.get(), log.get());
         tray->init();
-        EXPECT_TRUE(huemaro_test::eventuallyQt([this] { return tray->ambientLightSource()->hasSensors(); }, kWaitSeconds));
+        EXPECT_TRUE(
+            huemaro_test::eventuallyQt([this] { return tray->ambientLightSource()->hasSensors(); }, kWaitSeconds));
         return tray.get();
     }
 
@@ -183,7 +184,8 @@ protected:
             [&] {
                 return measuredAmbient(profile) == lux && tray->rebuildingModelCount() == 0
                        && !tray->worker()->isRunning();
-            }, kWaitSeconds);
+            },
+            kWaitSeconds);
     }
 
     QString logText() const { return QString::fromUtf8(ProfileFixtures::bytesOf(log->filePath())); }

@@ -217,7 +217,8 @@ TEST_F(NetworkRequests, CancellingDropsThePendingRequest)
     QPointer<NetworkLaunchManagerSignalConnector> connector =
         NetworkLaunchManagerSignalConnector::get(QUrl(server.url("/silent")));
     QSignalSpy finished(connector.data(), &NetworkLaunchManagerSignalConnector::sgReplyFinished);
-    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return server.requests.contains(QStringLiteral("/silent")); }, kWaitSeconds));
+    ASSERT_TRUE(
+        huemaro_test::eventuallyQt([&] { return server.requests.contains(QStringLiteral("/silent")); }, kWaitSeconds));
     QWidget parent;
     QProgressDialog progress;
     VideoLink link(server.url("/silent"), &progress, &parent);

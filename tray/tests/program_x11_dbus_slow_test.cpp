@@ -173,7 +173,8 @@ TEST_F(TrayProgram, StartsWithItsIconAndASecondStartLeavesTheFirstAlone)
     // A broken record gives the first instance's log a line to keep.
     writeRecord(QStringLiteral("screen"), QStringLiteral("not a date"), 28);
     QProcess* first = startAndWaitForIcon();
-    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return log().contains("not a date"); }, kWaitSeconds)) << log().constData();
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return log().contains("not a date"); }, kWaitSeconds))
+        << log().constData();
     const QByteArray firstLog = log();
 
     // The same program started again, from its own file or from a copy
@@ -207,7 +208,8 @@ TEST_F(TrayProgram, AFirstStartWritesTheOrganisationsDefaultsAndWorksInItsTransl
     writeRecord(QStringLiteral("screen"), QString(), 28);
     settings()->setValue(QLatin1String(ProfileRecord::kReminder), QStringLiteral("two weeks"));
     QProcess* tray = startAndWaitForIcon();
-    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return log().contains("two weeks"); }, kWaitSeconds)) << log().constData();
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return log().contains("two weeks"); }, kWaitSeconds))
+        << log().constData();
     EXPECT_FALSE(log().contains("ProfileCreatedDate")) << log().constData();
     // The organisation-wide store, apart from the program's own.
     QSettings organisation(path("config/Calvora.conf"), QSettings::NativeFormat);
@@ -246,7 +248,8 @@ TEST_F(TrayProgram, AnOldRecordGetsTheBalloonWhoseClickStartsTheCalibrationProgr
             shown = balloons();
             return !shown.empty() && before.size() == shown.size() && before.front().x == shown.front().x
                    && before.front().y == shown.front().y && before.front().width == shown.front().width;
-        }, kWaitSeconds));
+        },
+        kWaitSeconds));
 
     const TrayHost::ProgramWindow balloon = shown.front();
     // It points at the icon, wherever the tray host put that.
@@ -259,13 +262,15 @@ TEST_F(TrayProgram, AnOldRecordGetsTheBalloonWhoseClickStartsTheCalibrationProgr
                 {QStringLiteral("mousemove"), QString::number(balloon.x + int(balloon.width / 2)),
                  QString::number(balloon.y + int(balloon.height / 2)), QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(click.waitForFinished(kWaitMs));
-    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return QFile::exists(path("bin/calibration-started")); }, kWaitSeconds));
+    ASSERT_TRUE(
+        huemaro_test::eventuallyQt([&] { return QFile::exists(path("bin/calibration-started")); }, kWaitSeconds));
     QFile started(path("bin/calibration-started"));
     ASSERT_TRUE(started.open(QIODevice::ReadOnly));
     EXPECT_EQ(started.readAll(), "0\n"); // without arguments
     // The click took the balloon away; the icon under it says "attention".
     EXPECT_TRUE(huemaro_test::eventuallyQt([] { return balloons().empty(); }, kWaitSeconds));
-    EXPECT_TRUE(huemaro_test::eventuallyQt([] { return TrayHost::iconColour(kInstance) == TrayHost::IconColour::Red; }, kWaitSeconds));
+    EXPECT_TRUE(huemaro_test::eventuallyQt([] { return TrayHost::iconColour(kInstance) == TrayHost::IconColour::Red; },
+                                           kWaitSeconds));
 }
 
 TEST_F(TrayProgram, ACurrentProfileGetsNoBalloon)
@@ -274,8 +279,8 @@ TEST_F(TrayProgram, ACurrentProfileGetsNoBalloon)
     writeRecord(QStringLiteral("Luveno L24"), ProfileRecord::dateText(QDateTime::currentDateTime().addDays(-2)), 7);
     startAndWaitForIcon();
     // The first check has run once the icon turns green.
-    ASSERT_TRUE(
-        huemaro_test::eventuallyQt([] { return TrayHost::iconColour(kInstance) == TrayHost::IconColour::Green; }, kWaitSeconds));
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
+        [] { return TrayHost::iconColour(kInstance) == TrayHost::IconColour::Green; }, kWaitSeconds));
     QCoreApplication::processEvents();
     EXPECT_TRUE(balloons().empty());
 }
@@ -303,7 +308,8 @@ TEST_F(TrayProgram, AfterAResumeTheActiveProfilesCurvesAreBackInTheCard)
     ASSERT_TRUE(QFile::remove(profile));
     ASSERT_TRUE(setCard(knownCurves()));
     ASSERT_TRUE(sendPrepareForSleep(false));
-    EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return log().contains("Failed to extract lut form profile"); }, kWaitSeconds))
+    EXPECT_TRUE(
+        huemaro_test::eventuallyQt([&] { return log().contains("Failed to extract lut form profile"); }, kWaitSeconds))
         << log().constData();
     EXPECT_EQ(cardCurves(), knownCurves());
     EXPECT_EQ(tray->state(), QProcess::Running);
@@ -329,11 +335,13 @@ TEST_P(TrayProgramAtLogin, LoadsTheActiveProfilesCurvesUnlessTheColourDaemonHold
     startTrayHost();
     startAndWaitForIcon();
     if (colourDaemonHoldsIt) {
-        EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return log().contains("The colour daemon loads the profile"); }, kWaitSeconds))
+        EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return log().contains("The colour daemon loads the profile"); },
+                                               kWaitSeconds))
             << log().constData();
         EXPECT_EQ(cardCurves(), knownCurves());
     } else {
-        EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return cardCurves() == curves; }, kWaitSeconds)) << log().constData();
+        EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return cardCurves() == curves; }, kWaitSeconds))
+            << log().constData();
         EXPECT_TRUE(log().contains("Loaded the calibration of display 0 from " + profile.toUtf8()));
     }
 }
@@ -349,7 +357,8 @@ TEST_F(TrayProgram, WithoutATrayHostItSaysSoAndEndsWithOne)
             search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                      QStringLiteral("--name"), QStringLiteral("^Systray$")});
             return search.waitForFinished() && search.exitCode() == 0;
-        }, kWaitSeconds));
+        },
+        kWaitSeconds));
     QProcess answer;
     answer.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("xdotool search --onlyvisible --name "
                                                                              "'^Systray$' windowactivate --sync key "

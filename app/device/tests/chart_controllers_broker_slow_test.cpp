@@ -165,8 +165,8 @@ TEST(ChartControllersThroughTheBroker, TheChartReaderControllerMeasuresAPrescann
     Listener listener;
     controller->addListener(&listener);
     attach("sim:kadra", "VuKadra", 8204, "");
-    ASSERT_TRUE(
-        huemaro_test::eventuallyQt([&] { return controller->step() == 1 && controller->isChartInDevice(); }, kWaitSeconds));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return controller->step() == 1 && controller->isChartInDevice(); },
+                                           kWaitSeconds));
 
     controller->advanceStep(); // a chart lies in the reader
     EXPECT_EQ(controller->step(), VuKadraDeviceController::kStepChartInDevice);
@@ -182,7 +182,8 @@ TEST(ChartControllersThroughTheBroker, TheChartReaderControllerMeasuresAPrescann
     controller->advanceStep();
     ASSERT_EQ(controller->step(), VuKadraDeviceController::kStepMeasuringRows);
     controller->measure();
-    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return controller->step() == VuKadraDeviceController::kStepChartMeasured; }, kWaitSeconds));
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
+        [&] { return controller->step() == VuKadraDeviceController::kStepChartMeasured; }, kWaitSeconds));
     EXPECT_TRUE(listener.errors.empty());
     // Two row pairs, each under two illuminations.
     ASSERT_EQ(listener.measurements.size(), 4u);
@@ -203,7 +204,8 @@ TEST(ChartControllersThroughTheBroker, TheChartReaderControllerMeasuresAPrescann
     // through the instrument brings its code back.
     controller->setStep(VuKadraDeviceController::kStepMeasuringRows, false);
     controller->measure();
-    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return controller->step() == DeviceController::kStepError; }, kWaitSeconds));
+    ASSERT_TRUE(
+        huemaro_test::eventuallyQt([&] { return controller->step() == DeviceController::kStepError; }, kWaitSeconds));
     ASSERT_EQ(listener.errors.size(), 1u);
     EXPECT_EQ(listener.errors[0], 3);
 
@@ -222,8 +224,8 @@ TEST(ChartControllersThroughTheBroker, TheScanningTableControllerTakesTheCorners
     controller->addListener(&listener);
     attach("sim:head", "VuPro", 8192, "sim:hub");
     attach("sim:table", "VuIO", 8196, "sim:hub");
-    ASSERT_TRUE(
-        huemaro_test::eventuallyQt([&] { return controller->step() == 1 && controller->modes().size() == 2; }, kWaitSeconds));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return controller->step() == 1 && controller->modes().size() == 2; },
+                                           kWaitSeconds));
 
     controller->calibrate();
     ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return listener.calibrations == 1; }, kWaitSeconds));
@@ -236,8 +238,8 @@ TEST(ChartControllersThroughTheBroker, TheScanningTableControllerTakesTheCorners
     ASSERT_TRUE(huemaro_test::eventuallyQt([] { return std::abs(vuiosim::table().x - 283.3) < 0.01; }, kWaitSeconds));
     controller->advanceStep(); // the foil goes on, through its button first
     ASSERT_EQ(controller->step(), VUIODeviceController::kStepTopLeft);
-    ASSERT_TRUE(
-        huemaro_test::eventuallyQt([] { return vuiosim::table().options["VUTEnableElectrostaticFoil"] == "yes"; }, kWaitSeconds));
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
+        [] { return vuiosim::table().options["VUTEnableElectrostaticFoil"] == "yes"; }, kWaitSeconds));
     EXPECT_EQ(vuiosim::table().options["VUTEnableElectrostaticFoilButton"], "yes");
 
     // The user puts the visor on each corner patch; a measure reads the position.
@@ -249,7 +251,8 @@ TEST(ChartControllersThroughTheBroker, TheScanningTableControllerTakesTheCorners
         vuiosim::setTable(table);
         const int before = controller->step();
         controller->measure();
-        ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return controller->step() == before + 1 || controller->step() == 105; }, kWaitSeconds))
+        ASSERT_TRUE(huemaro_test::eventuallyQt(
+            [&] { return controller->step() == before + 1 || controller->step() == 105; }, kWaitSeconds))
             << "corner " << corner;
     }
     ASSERT_EQ(controller->step(), VUIODeviceController::kStepCornersTaken);
@@ -259,13 +262,13 @@ TEST(ChartControllersThroughTheBroker, TheScanningTableControllerTakesTheCorners
     controller->setMode("ScanningReflectance");
     ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return controller->mode() == "ScanningReflectance"; }, kWaitSeconds));
     controller->setLowResolutionScan(false); // its answer leads to scanning
-    ASSERT_TRUE(
-        huemaro_test::eventuallyQt([&] { return controller->step() == VUIODeviceController::kStepScanningRows; }, kWaitSeconds));
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
+        [&] { return controller->step() == VUIODeviceController::kStepScanningRows; }, kWaitSeconds));
     controller->measure();
-    ASSERT_TRUE(
-        huemaro_test::eventuallyQt([&] { return controller->step() == VUIODeviceController::kStepScanned; }, kWaitSeconds));
-    ASSERT_TRUE(
-        huemaro_test::eventuallyQt([] { return vuiosim::table().options["VUTEnableElectrostaticFoil"] == "no"; }, kWaitSeconds));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return controller->step() == VUIODeviceController::kStepScanned; },
+                                           kWaitSeconds));
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
+        [] { return vuiosim::table().options["VUTEnableElectrostaticFoil"] == "no"; }, kWaitSeconds));
     EXPECT_TRUE(listener.errors.empty());
 
     ASSERT_EQ(listener.measurements.size(), 3u);
@@ -281,8 +284,8 @@ TEST(ChartControllersThroughTheBroker, TheScanningTableControllerTakesTheCorners
     // A cancel while a row is scanned: the plug-in answers it at once, the
     // row's answer follows, and only then does the foil go off.
     controller->setElectrostaticFoil("yes");
-    ASSERT_TRUE(
-        huemaro_test::eventuallyQt([] { return vuiosim::table().options["VUTEnableElectrostaticFoil"] == "yes"; }, kWaitSeconds));
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
+        [] { return vuiosim::table().options["VUTEnableElectrostaticFoil"] == "yes"; }, kWaitSeconds));
     controller->setStep(VUIODeviceController::kStepCornersTaken, false);
     controller->advanceStep();
     ASSERT_EQ(controller->step(), VUIODeviceController::kStepScanningRows);
@@ -294,12 +297,13 @@ TEST(ChartControllersThroughTheBroker, TheScanningTableControllerTakesTheCorners
     ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return cancels.count > 0; }, kWaitSeconds));
     EXPECT_EQ(controller->step(), VUIODeviceController::kStepCancelling);
     vuiosim::releaseCalls("VU_Scan");
-    ASSERT_TRUE(
-        huemaro_test::eventuallyQt([&] { return controller->step() == VUIODeviceController::kStepCancelled; }, kWaitSeconds));
-    ASSERT_TRUE(
-        huemaro_test::eventuallyQt([] { return vuiosim::table().options["VUTEnableElectrostaticFoil"] == "no"; }, kWaitSeconds));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return controller->step() == VUIODeviceController::kStepCancelled; },
+                                           kWaitSeconds));
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
+        [] { return vuiosim::table().options["VUTEnableElectrostaticFoil"] == "no"; }, kWaitSeconds));
     // The foil's answer has come in: nothing was refused and the cancel is no error.
-    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return controller->step() != VUIODeviceController::kStepError; }, kWaitSeconds));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return controller->step() != VUIODeviceController::kStepError; },
+                                           kWaitSeconds));
     EXPECT_TRUE(listener.errors.empty()) << listener.errors.front();
     EXPECT_EQ(listener.measurements.size(), 3u);
 }

@@ -113,7 +113,8 @@ TEST(SpectrophotometerControllers, TheHandheldControllerRunsItsCycle)
     vuPro->addListener(&recorder);
     // Connected, and not calibrated: calibration needed.
     ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return !vuPro->serialNumber().empty(); }, kWaitSeconds));
-    EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return vuPro->step() == SpectrophotometerController::kStepCalibrationNeeded; }, kWaitSeconds));
+    EXPECT_TRUE(huemaro_test::eventuallyQt(
+        [&] { return vuPro->step() == SpectrophotometerController::kStepCalibrationNeeded; }, kWaitSeconds));
     EXPECT_EQ(vuPro->serialNumber(), "VP-200117");
     EXPECT_EQ(vuPro->configuredMode(), kCVDeviceModeSpotReflectance);
     EXPECT_FALSE(vuPro->hasHardwareRevisionEOrLater()); // revision D
@@ -121,15 +122,18 @@ TEST(SpectrophotometerControllers, TheHandheldControllerRunsItsCycle)
     EXPECT_FALSE(vuPro->featureHasWavelengthLed());
     EXPECT_EQ(vuPro->illuminationMode(), 2); // the UV-cut filter: M2
     // On connection: calibrate on the button, and the older revision's setting.
-    EXPECT_TRUE(huemaro_test::eventuallyQt([&] {
-        const auto device = vuprosim::device(kVuProPath);
-        return device && device->options.count("R71456K") && device->options.at("R71456K") == "1";
-    }, kWaitSeconds));
-    EXPECT_TRUE(
-        huemaro_test::eventuallyQt([&] { return vuPro->device()->stringAttributeForKey("AutoCalibratesOnButtonPress") == "true"; }, kWaitSeconds));
+    EXPECT_TRUE(huemaro_test::eventuallyQt(
+        [&] {
+            const auto device = vuprosim::device(kVuProPath);
+            return device && device->options.count("R71456K") && device->options.at("R71456K") == "1";
+        },
+        kWaitSeconds));
+    EXPECT_TRUE(huemaro_test::eventuallyQt(
+        [&] { return vuPro->device()->stringAttributeForKey("AutoCalibratesOnButtonPress") == "true"; }, kWaitSeconds));
 
     vuPro->calibrate();
-    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return !recorder.calibrations.empty() && vuPro->calibrationStatus() == 1; }, kWaitSeconds));
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
+        [&] { return !recorder.calibrations.empty() && vuPro->calibrationStatus() == 1; }, kWaitSeconds));
     EXPECT_EQ(recorder.calibrations.back(), std::make_pair(false, 0));
     // The device's "BeginCalibrate" arrived while the answer was awaited.
     EXPECT_EQ(recorder.calibrationBegins, 1);
@@ -156,7 +160,8 @@ TEST(SpectrophotometerControllers, TheHandheldControllerRunsItsCycle)
     // A scan from the instrument's button, in the scanning step.
     vuPro->advanceStep(); // -> ready
     vuPro->setMode(kCVDeviceModeScanningReflectance);
-    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return !recorder.modes.empty() && recorder.modes.back() == "ScanningReflectance"; }, kWaitSeconds));
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
+        [&] { return !recorder.modes.empty() && recorder.modes.back() == "ScanningReflectance"; }, kWaitSeconds));
     EXPECT_EQ(vuPro->step(), SpectrophotometerController::kStepCycleBegins);
     vuPro->advanceStep();
     vuPro->advanceStep();
@@ -172,7 +177,8 @@ TEST(SpectrophotometerControllers, TheHandheldControllerRunsItsCycle)
     vuprosim::injectFault("VU_Calibrate", 14, vuprosim::Repeat::Once, kVuProPath);
     recorder.errors.clear();
     vuPro->calibrate();
-    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return recorder.calibrations.size() >= 2 && !recorder.errors.empty(); }, kWaitSeconds));
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
+        [&] { return recorder.calibrations.size() >= 2 && !recorder.errors.empty(); }, kWaitSeconds));
     EXPECT_EQ(recorder.errors.front(), 10);
     EXPECT_EQ(recorder.calibrations.back(), std::make_pair(false, 10));
     EXPECT_EQ(vuPro->calibrationStatus(), 0);
@@ -181,8 +187,10 @@ TEST(SpectrophotometerControllers, TheHandheldControllerRunsItsCycle)
     // reset(all): the cycle restarts at 201, the calibration is cleared (its
     // answer moves on to 200) and the instrument's settings go back.
     vuPro->reset(true);
-    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return vuPro->step() == SpectrophotometerController::kStepCycleChecks; }, kWaitSeconds));
-    EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return !vuprosim::device(kVuProPath)->options.count("R71456K"); }, kWaitSeconds));
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
+        [&] { return vuPro->step() == SpectrophotometerController::kStepCycleChecks; }, kWaitSeconds));
+    EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return !vuprosim::device(kVuProPath)->options.count("R71456K"); },
+                                           kWaitSeconds));
     EXPECT_GT(recorder.attributeChanges, 0);
 }
 
@@ -195,14 +203,16 @@ TEST(SpectrophotometerControllers, TheDialControllerFollowsTheDialAndTheButton)
     maro->addListener(&recorder);
     // Connected, and not calibrated: calibration needed.
     ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return !maro->serialNumber().empty(); }, kWaitSeconds));
-    EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return maro->step() == SpectrophotometerController::kStepCalibrationNeeded; }, kWaitSeconds));
+    EXPECT_TRUE(huemaro_test::eventuallyQt(
+        [&] { return maro->step() == SpectrophotometerController::kStepCalibrationNeeded; }, kWaitSeconds));
     EXPECT_EQ(maro->sensorPosition(), 1); // the substrate
     EXPECT_EQ(maro->mode(), "SingleReflectance");
 
     // From measuring, the dial at the tile (no mode) asks for a calibration again.
     maro->setStep(SpectrophotometerController::kStepMeasuringSpots, false);
     huemarosim::turnDial(kMaroPath, "WhiteTile");
-    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return maro->step() == SpectrophotometerController::kStepCalibrationNeeded; }, kWaitSeconds));
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
+        [&] { return maro->step() == SpectrophotometerController::kStepCalibrationNeeded; }, kWaitSeconds));
     EXPECT_TRUE(maro->modes().empty());
 
     // The button at the tile calibrates.

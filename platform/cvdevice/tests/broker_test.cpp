@@ -181,11 +181,12 @@ TEST(Broker, ABrokerStartedByAClientLetsItsOutputEnd)
     ASSERT_NE(output, nullptr);
     bool ended = false;
     char buffer[4096];
-    eventually([&] { return ended; }, 10, [&] {
-        pollfd readable{fileno(output), POLLIN, 0};
-        if (poll(&readable, 1, 100) > 0)
-            ended = read(fileno(output), buffer, sizeof buffer) <= 0;
-    });
+    eventually([&] { return ended; }, 10,
+               [&] {
+                   pollfd readable{fileno(output), POLLIN, 0};
+                   if (poll(&readable, 1, 100) > 0)
+                       ended = read(fileno(output), buffer, sizeof buffer) <= 0;
+               });
     const pid_t broker = [&] {
         std::ifstream lock(folder + "/cvdeviced.lock");
         long pid = 0;

@@ -127,9 +127,12 @@ protected:
 TEST_F(InstalledProgram, StartsFindsItsInstrumentThroughTheInstalledPartsAndQuits)
 {
     start();
-    ASSERT_TRUE(huemaro_test::eventually([] { return logged("INFO  Start-up done; entering the event loop\\."); }, kHangSeconds)) << log();
+    ASSERT_TRUE(huemaro_test::eventually([] { return logged("INFO  Start-up done; entering the event loop\\."); },
+                                         kHangSeconds))
+        << log();
     EXPECT_FALSE(logged("The QML folder .* is missing")) << log();
-    ASSERT_TRUE(huemaro_test::eventually([] { return logged("INFO  Instrument .* connected"); }, kHangSeconds)) << log();
+    ASSERT_TRUE(huemaro_test::eventually([] { return logged("INFO  Instrument .* connected"); }, kHangSeconds))
+        << log();
 
     EXPECT_TRUE(maps(program, kLibraries / "libcvdevice.so"))
         << "the program's libcvdevice.so is not the installed one";
@@ -137,7 +140,8 @@ TEST_F(InstalledProgram, StartsFindsItsInstrumentThroughTheInstalledPartsAndQuit
     ASSERT_GT(broker, 0);
     EXPECT_EQ(processFile(broker), kHelpers / "cvdeviced");
     long host = 0;
-    ASSERT_TRUE(huemaro_test::eventually([&] { return (host = hostPid()) > 0 && maps(host, kPlugins / "HuemaroDisplayLite.cvdevice"); }, kHangSeconds))
+    ASSERT_TRUE(huemaro_test::eventually(
+        [&] { return (host = hostPid()) > 0 && maps(host, kPlugins / "HuemaroDisplayLite.cvdevice"); }, kHangSeconds))
         << "no plug-in process runs the installed HuemaroDisplayLite.cvdevice";
     EXPECT_EQ(processFile(host), kHelpers / "cvdevicehost");
     EXPECT_TRUE(maps(host, kLibraries / "libcvdevice.so"));
@@ -145,14 +149,16 @@ TEST_F(InstalledProgram, StartsFindsItsInstrumentThroughTheInstalledPartsAndQuit
     // The user quits from the keyboard: the main view, from the installed QML, takes Ctrl+Q.
     const std::string window = "xdotool search --onlyvisible --name '^Huemaro ?Bellun$' | head -n 1";
     std::string id;
-    ASSERT_TRUE(huemaro_test::eventually([&] { return !(id = test_support::runCommand(window).output).empty(); }, kHangSeconds))
+    ASSERT_TRUE(
+        huemaro_test::eventually([&] { return !(id = test_support::runCommand(window).output).empty(); }, kHangSeconds))
         << "the program's window did not appear";
     id.erase(id.find_last_not_of('\n') + 1);
     test_support::runCommand("xdotool windowactivate --sync " + id + " 2>/dev/null || xdotool windowfocus --sync "
                              + id);
     ASSERT_EQ(test_support::runCommand("xdotool key --clearmodifiers ctrl+q").exitCode, 0);
     int code = -1;
-    EXPECT_TRUE(huemaro_test::eventually([&] { return (code = ended()) != -1 || program == 0; }, kHangSeconds)) << "Ctrl+Q did not end the program";
+    EXPECT_TRUE(huemaro_test::eventually([&] { return (code = ended()) != -1 || program == 0; }, kHangSeconds))
+        << "Ctrl+Q did not end the program";
     EXPECT_EQ(code, 0);
 }
 

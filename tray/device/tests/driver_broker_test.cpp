@@ -74,7 +74,8 @@ TEST(DriverThroughTheBroker, MeasuresTheRoomInAmbientModeAndTheScreenInEmissionM
 
     EXPECT_EQ(driver->initialise(DisplayColorimeter), 0);
     driver->setResponseObserverOption(true);
-    ASSERT_TRUE(huemaro_test::eventuallyQt([driver] { return driver->isReady(DisplayColorimeter); }, 30)) << "the colorimeter did not come";
+    ASSERT_TRUE(huemaro_test::eventuallyQt([driver] { return driver->isReady(DisplayColorimeter); }, 30))
+        << "the colorimeter did not come";
     EXPECT_EQ(driver->calibrationStatus(DisplayColorimeter), 1);
     QString serial;
     EXPECT_TRUE(driver->serialNumber(DisplayColorimeter, serial));
