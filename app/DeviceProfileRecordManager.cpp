@@ -30,11 +30,14 @@ bool DeviceProfileRecordManager::enterDisplay(const QString& displayName)
     return writer->beginGroup(ProfileRecord::escapeDeviceName(displayName));
 }
 
-void DeviceProfileRecordManager::leaveDisplay()
+QStringList DeviceProfileRecordManager::displayGroups()
 {
+    writer->beginGroup(kDevices);
+    writer->beginGroup(kDisplays);
+    const QStringList groups = writer->childGroups();
     writer->endGroup();
     writer->endGroup();
-    writer->endGroup();
+    return groups;
 }
 
 void DeviceProfileRecordManager::setDisplayValue(const QString& key, const QVariant& value, const QString& displayName)
@@ -44,10 +47,9 @@ void DeviceProfileRecordManager::setDisplayValue(const QString& key, const QVari
                         QStringLiteral("No display name for the record value %1; nothing written.").arg(key));
         return;
     }
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     enterDisplay(displayName);
     writer->setValue(key, value);
-    leaveDisplay();
-    writer->sync();
 }
 
 DeviceProfileRecord DeviceProfileRecordManager::displayRecord(const QString& displayName)
@@ -55,17 +57,18 @@ DeviceProfileRecord DeviceProfileRecordManager::displayRecord(const QString& dis
     DeviceProfileRecord record;
     if (displayName.isEmpty())
         return record;
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     if (enterDisplay(displayName)) {
         record.displayName = displayName;
         record.calibrationType =
             writer->intValue(QLatin1String(ProfileRecord::kCalibrationType), ProfileRecord::kCalibrationTypeUnknown);
     }
-    leaveDisplay();
     return record;
 }
 
 QStringList DeviceProfileRecordManager::profileFileNames()
 {
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     QStringList names;
     writer->beginGroup(kDevices);
     writer->beginGroup(kDisplays);
@@ -74,26 +77,21 @@ QStringList DeviceProfileRecordManager::profileFileNames()
         names << writer->text(QLatin1String(ProfileRecord::kProfileFilename));
         writer->endGroup();
     }
-    writer->endGroup();
-    writer->endGroup();
     return names;
 }
 
 QStringList DeviceProfileRecordManager::displayNames()
 {
-    writer->beginGroup(kDevices);
-    writer->beginGroup(kDisplays);
-    const QStringList groups = writer->childGroups();
-    writer->endGroup();
-    writer->endGroup();
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     QStringList names;
-    for (const QString& group : groups)
+    for (const QString& group : displayGroups())
         names << ProfileRecord::unescapeDeviceName(group);
     return names;
 }
 
 void DeviceProfileRecordManager::updateConnectedDisplays(const QList<QObject*>& displays)
 {
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     QStringList connected;
     for (const QObject* display : displays) {
         const QString name = display ? display->property("displayName").toString() : QString();
@@ -104,18 +102,20 @@ void DeviceProfileRecordManager::updateConnectedDisplays(const QList<QObject*>& 
         connected << name;
         setDisplayFlag(name, true);
     }
-    for (const QString& name : displayNames()) {
+    for (const QString& group : displayGroups()) {
+        const QString name = ProfileRecord::unescapeDeviceName(group);
         if (!connected.contains(name, Qt::CaseSensitive))
             setDisplayFlag(name, false);
     }
-    writer->sync();
 }
 
 void DeviceProfileRecordManager::setDisplayFlag(const QString& displayName, bool connected)
 {
     enterDisplay(displayName);
     writer->setFlag(QLatin1String(ProfileRecord::kDisplayConnected), connected);
-    leaveDisplay();
+    writer->endGroup();
+    writer->endGroup();
+    writer->endGroup();
 }
 
 } // namespace HuemaroApp

@@ -44,10 +44,14 @@ public:
 private:
     DeviceProfileRecordManager();
 
+    // Each public operation runs as one ProfileRecordStore::Operation; these
+    // helpers run inside one.
     // Enters "Devices", "Displays" and the display's group; whether that
-    // group existed. Leave with leaveDisplay().
+    // group existed.
     bool enterDisplay(const QString& displayName);
-    void leaveDisplay();
+    // The escaped names of the display records.
+    QStringList displayGroups();
+    // Leaves the groups it enters.
     void setDisplayFlag(const QString& displayName, bool connected);
 
     std::unique_ptr<DeviceProfileRecordWriter> writer;

@@ -106,9 +106,4 @@ bool DeviceProfileRecordWriter::contains(const QString& key) const
     return store.contains(key);
 }
 
-void DeviceProfileRecordWriter::sync()
-{
-    store.sync();
-}
-
 } // namespace HuemaroApp

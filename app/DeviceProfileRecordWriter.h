@@ -47,8 +47,8 @@ public:
     virtual bool isEmpty() const;
     virtual bool contains(const QString& key) const;
 
-    // Writes pending changes to the store, so that the tray agent sees them.
-    void sync();
+    // The store, for operations on it (ProfileRecordStore::Operation).
+    ProfileRecordStore& recordStore() { return store; }
 
 private:
     ProfileRecordStore store;

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QMessageBox>
-#include <QMutexLocker>
 
 #include <map>
 
@@ -34,26 +33,23 @@ void warnLoggerFolderMissing(const QString& folder)
 
 Logger::Logger(const QString& fileName)
 {
-    stream.setCodec("UTF-8");
     const QString folder = ApplicationPaths::instance().userDataFolder() + QLatin1String("Logger");
     if (!ApplicationPaths::instance().makePath(folder)) {
         warnLoggerFolderMissing(folder);
         return;
     }
-    file = std::make_unique<QFile>(folder + QLatin1Char('/') + fileName);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qWarning("Cannot open the log file %s: %s", qPrintable(file->fileName()), qPrintable(file->errorString()));
+    file = std::make_unique<LineLogFile>(folder + QLatin1Char('/') + fileName);
+    if (!file->isOpen()) {
+        qWarning("Cannot open the log file %s: %s", qPrintable(file->path()), qPrintable(file->errorString()));
         file.reset();
-        return;
     }
-    stream.setDevice(file.get());
 }
 
 Logger::~Logger() = default;
 
 QString Logger::filePath() const
 {
-    return file ? file->fileName() : QString();
+    return file ? file->path() : QString();
 }
 
 void Logger::info(const QString& text)
@@ -68,11 +64,8 @@ void Logger::error(const QString& sourcePosition, const QString& text)
 
 void Logger::write(LogLine::Level level, const QString& text)
 {
-    QMutexLocker lock(&mutex);
-    if (!file)
-        return;
-    stream << LogLine::format(LogLine::calibrationProgramTime(QDateTime::currentDateTime()), level, text);
-    stream.flush();
+    if (file)
+        file->write(LogLine::format(LogLine::calibrationProgramTime(QDateTime::currentDateTime()), level, text));
 }
 
 Logger* getLogger(const QString& fileName)

@@ -2,13 +2,11 @@
 // ("Logger/<name>"), truncated at its creation, and flushes every line.
 #pragma once
 
+#include "LineLogFile.h"
 #include "LogLine.h"
 #include "LogSink.h"
 
-#include <QFile>
 #include <QObject>
-#include <QRecursiveMutex>
-#include <QTextStream>
 
 #include <memory>
 
@@ -31,9 +29,7 @@ public:
 private:
     void write(LogLine::Level level, const QString& text);
 
-    QRecursiveMutex mutex;
-    std::unique_ptr<QFile> file;
-    QTextStream stream;
+    std::unique_ptr<LineLogFile> file;
 };
 
 // The logger registered under fileName, created on first request.

@@ -15,10 +15,14 @@
 find_package(GTest REQUIRED)
 enable_testing()
 
+# What every test may include: the waits of testsupport/huemaro_test/.
+add_library(huemaro_test_support INTERFACE)
+target_include_directories(huemaro_test_support INTERFACE ${CMAKE_SOURCE_DIR}/testsupport)
+
 function(huemaro_add_test name)
   cmake_parse_arguments(T "X11;DBUS;SLOW;NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;INCLUDES;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock ${T_LIBS})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock huemaro_test_support ${T_LIBS})
   target_include_directories(${name} PRIVATE ${T_INCLUDES})
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})

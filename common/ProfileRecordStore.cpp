@@ -34,6 +34,19 @@ ProfileRecordStore::ProfileRecordStore(const QString& organization, const QStrin
     reportStatus(settings);
 }
 
+ProfileRecordStore::Operation::Operation(ProfileRecordStore& recordStore)
+    : locker(&recordStore.operationLock)
+    , store(recordStore)
+{
+    store.sync();
+}
+
+ProfileRecordStore::Operation::~Operation()
+{
+    store.endAllGroups();
+    store.sync();
+}
+
 bool ProfileRecordStore::beginGroup(const QString& name)
 {
     // The child groups of each group are read once per state of the store:

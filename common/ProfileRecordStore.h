@@ -5,11 +5,13 @@
 // Reads never fail: a missing key gives the caller's default, and a value of
 // the wrong type gives the default too and is reported (with its group and
 // key) through the reporter, so a hand-edited or foreign store cannot turn
-// into silently wrong records. Not thread-safe: the owner serialises calls.
+// into silently wrong records. Not thread-safe by itself: its owner runs each
+// operation under an Operation, which serialises them.
 #pragma once
 
 #include <QDateTime>
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QSettings>
 #include <QStringList>
@@ -27,6 +29,22 @@ public:
 
     ProfileRecordStore(const ProfileRecordStore&) = delete;
     ProfileRecordStore& operator=(const ProfileRecordStore&) = delete;
+
+    // One operation on the store, from its start to its end: holds the
+    // store's lock (so threads may share the store), starts from what is
+    // stored now (the other program may have written since), and on leaving
+    // closes every group it opened and writes its changes out.
+    class Operation {
+    public:
+        explicit Operation(ProfileRecordStore& store);
+        ~Operation();
+        Operation(const Operation&) = delete;
+        Operation& operator=(const Operation&) = delete;
+
+    private:
+        QMutexLocker locker;
+        ProfileRecordStore& store;
+    };
 
     // Whether the open group has a child group of exactly that name; enters
     // it either way.
@@ -88,6 +106,7 @@ private:
     };
     FileStamp stampOfFile() const;
 
+    QMutex operationLock;
     QSettings settings;
     Reporter report;
     int depth = 0;

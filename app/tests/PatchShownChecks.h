@@ -54,7 +54,7 @@ protected:
         window.show();
         patch = view->rootObject();
         QObject::connect(&notifier, &PatchShownNotifier::shown, [this] { ++notices; });
-        ASSERT_TRUE(TestSupport::waitFor([this] { return screenPixel(200, 150) == QColor(Qt::black); }));
+        ASSERT_TRUE(huemaro_test::eventuallyQt([this] { return screenPixel(200, 150) == QColor(Qt::black); }));
     }
 
     // Sets the colour, watches, and answers whether the notice came.
@@ -63,7 +63,7 @@ protected:
         patch->setProperty("color", color);
         const int before = notices;
         notifier.watch(patch);
-        return TestSupport::waitFor([&] { return notices > before; }, 5000);
+        return huemaro_test::eventuallyQt([&] { return notices > before; }, 5);
     }
 
     QWidget window;
@@ -87,7 +87,7 @@ TEST_F(PatchShownTest, ItemOutsideAViewGetsNoNotice)
     QQuickItem loose;
     notifier.watch(&loose);
     notifier.watch(nullptr);
-    EXPECT_FALSE(TestSupport::waitFor([this] { return notices > 0; }, 300));
+    EXPECT_FALSE(huemaro_test::eventuallyQt([this] { return notices > 0; }, 0.3));
 }
 
 } // namespace PatchShownChecks

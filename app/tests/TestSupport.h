@@ -1,10 +1,11 @@
-// Helpers for the program's tests: files, waiting, the application object.
+// Helpers for the program's tests: files, the application object, and the
+// waits of huemaro_test/EventuallyQt.h.
 #pragma once
+
+#include "huemaro_test/EventuallyQt.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -68,39 +69,6 @@ inline QStringList malformedLogLines(const QByteArray& log)
 } // namespace TestFiles
 
 namespace TestSupport {
-
-// Turns the event loop until done() or ms have passed; returns done().
-template <typename Predicate>
-bool waitFor(Predicate done, int ms = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return done();
-}
-
-// Turns the event loop until done(); gives up only when progress() has not
-// changed for stallMs, so a long run on a slow or busy machine still finishes.
-template <typename Predicate, typename Progress>
-bool waitWhileMoving(Predicate done, Progress progress, int stallMs)
-{
-    auto last = progress();
-    QElapsedTimer still;
-    still.start();
-    while (!done() && still.elapsed() < stallMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-        auto now = progress();
-        if (now != last) {
-            last = now;
-            still.restart();
-        }
-    }
-    return done();
-}
 
 // The test executable's one application object of type App.
 template <typename App>

@@ -47,7 +47,7 @@ protected:
         ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
         view.setContent(QUrl(), &component, component.create());
         view.show();
-        ASSERT_TRUE(TestSupport::waitFor([this] { return view.isExposed(); }));
+        ASSERT_TRUE(huemaro_test::eventuallyQt([this] { return view.isExposed(); }));
         captor = view.rootObject()->findChild<ItemCaptor*>(QStringLiteral("captor"));
         ASSERT_NE(captor, nullptr);
         QObject::connect(captor, &ItemCaptor::sgCaptured, [this] { ++captures; });
@@ -63,7 +63,7 @@ protected:
 TEST_F(ItemCaptorTest, TheChildrenAreDrawnAtTheOriginOnBlack)
 {
     captor->onCaptureItem(item("target"));
-    ASSERT_TRUE(TestSupport::waitFor([this] { return captures == 1; }, 5000));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([this] { return captures == 1; }, 5));
     const QImage shot = captor->snapshot();
     ASSERT_EQ(shot.size(), QSize(100, 80));
     EXPECT_EQ(captor->width(), 100);
@@ -97,7 +97,7 @@ TEST_F(ItemCaptorTest, NoTargetOrClearingDropsThePicture)
     // Cleared before the grab arrives: the late picture is dropped.
     captor->onClear();
     EXPECT_TRUE(captor->snapshot().isNull());
-    TestSupport::waitFor([] { return false; }, 300);
+    huemaro_test::eventuallyQt([] { return false; }, 0.3);
     EXPECT_TRUE(captor->snapshot().isNull());
     EXPECT_EQ(captures, 1);
 }

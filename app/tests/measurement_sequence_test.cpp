@@ -110,14 +110,14 @@ TEST_F(MeasurementSequence, TheProgramsPauseIsASingleShotTimer)
     clock.start();
     pause.start(200);
     EXPECT_TRUE(pause.isActive());
-    ASSERT_TRUE(TestSupport::waitFor([&] { return ended == 1; }, 60000));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return ended == 1; }, 60));
     EXPECT_GE(clock.elapsed(), 190);
     EXPECT_FALSE(pause.isActive());
     EXPECT_EQ(owner.findChild<QTimer*>(QStringLiteral("nextPatchTimer"))->interval(), 200);
 
     pause.start(1);
     pause.stop();
-    EXPECT_FALSE(TestSupport::waitFor([&] { return ended == 2; }, 50)) << "a stopped pause ended";
+    EXPECT_FALSE(huemaro_test::eventuallyQt([&] { return ended == 2; }, 0.05)) << "a stopped pause ended";
 }
 
 TEST_F(MeasurementSequence, ResetLeavesTheRunAndItsPendingPatch)

@@ -76,12 +76,12 @@ protected:
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(QStringLiteral(HUEMARO_BINARY_DIR "/bin/Huemaro Bellun"), QStringList());
         ASSERT_TRUE(program.waitForStarted());
-        ASSERT_TRUE(TestSupport::waitFor([] { return log().contains(QStringLiteral("Start-up done")); }, 20000))
+        ASSERT_TRUE(huemaro_test::eventuallyQt([] { return log().contains(QStringLiteral("Start-up done")); }, 20))
             << log().toStdString();
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr);
         ASSERT_EQ(ScreenCount(display), 2);
-        TestSupport::waitFor([&] {
+        huemaro_test::eventuallyQt([&] {
             first = programWindows(display, 0);
             second = programWindows(display, 1);
             return first.size() == 1 && second.size() == 1;
@@ -137,12 +137,12 @@ TEST_F(MonitorProgram, TheKeyboardStartsARunAndQuits)
     XSync(display, False);
     EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+n")}), 0);
     // A run starts, or is refused with its reason while no instrument has come up yet.
-    EXPECT_TRUE(TestSupport::waitFor(
+    EXPECT_TRUE(huemaro_test::eventuallyQt(
         [] {
             return log().contains(QStringLiteral("New profile set: "))
                    || log().contains(QStringLiteral("The run did not start: no instrument is attached"));
         },
-        10000))
+        10))
         << log().toStdString();
     EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")}), 0);
     expectEndsWithZero();

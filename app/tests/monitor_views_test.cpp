@@ -92,7 +92,7 @@ protected:
 
         registerQmlTypes();
         state()->createViews();
-        TestSupport::waitFor([] {
+        huemaro_test::eventuallyQt([] {
             for (QWidget* window : state()->windows()) {
                 if (!window->windowHandle() || !window->windowHandle()->isExposed())
                     return false;
@@ -270,7 +270,7 @@ TEST_F(MonitorViewsTest, TheMainViewShowsTheBeforeAfterImage)
     ASSERT_TRUE(beforeAfter && image);
     QMetaObject::invokeMethod(beforeAfter, "convertImageWithProfile", Q_ARG(QString, profile), Q_ARG(bool, true));
     const int ready = 1; // Image.Ready
-    EXPECT_TRUE(TestSupport::waitFor([&] { return image->property("status").toInt() == ready; }, 5000))
+    EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return image->property("status").toInt() == ready; }, 5))
         << image->property("status").toInt();
     EXPECT_EQ(image->property("sourceSize").toSize(), QSize(192, 128));
 }
@@ -285,29 +285,29 @@ TEST_F(MonitorViewsTest, ComingBackFromAnotherProgramActivatesTheMainViewsWindow
     const Window stranger = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
     XMapRaised(display, stranger);
     XSync(display, False);
-    ASSERT_TRUE(TestSupport::waitFor(
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
         [&] {
             XSetInputFocus(display, stranger, RevertToParent, CurrentTime);
             XSync(display, False);
             return QApplication::activeWindow() == nullptr;
         },
-        5000));
+        5));
     // The X server takes a focus request only with a time after the stranger's;
     // a property change tells the program the server's time, as user input would.
     XChangeProperty(display, state()->windows()[0]->winId(), XInternAtom(display, "HUEMARO_TEST_TICK", False),
                     XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char*>("1"), 1);
     XSync(display, False);
-    TestSupport::waitFor([] { return false; }, 100);
+    huemaro_test::eventuallyQt([] { return false; }, 0.1);
 
     // Focus arriving from outside, even into the other window, brings the
     // main view's window forward.
     otherWindow->activateWindow();
-    EXPECT_TRUE(TestSupport::waitFor([&] { return mainWindow->isActiveWindow(); }, 5000));
+    EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return mainWindow->isActiveWindow(); }, 5));
 
     // Focus moving between the program's windows changes nothing.
     otherWindow->activateWindow();
-    ASSERT_TRUE(TestSupport::waitFor([&] { return otherWindow->isActiveWindow(); }, 5000));
-    TestSupport::waitFor([] { return false; }, 300);
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return otherWindow->isActiveWindow(); }, 5));
+    huemaro_test::eventuallyQt([] { return false; }, 0.3);
     EXPECT_TRUE(otherWindow->isActiveWindow());
     XDestroyWindow(display, stranger);
     XCloseDisplay(display);

@@ -44,7 +44,7 @@ protected:
         // a round trip on it plus a turn of the event loop settles that, as
         // for a logind that has been running since boot.
         QDBusConnection::systemBus().interface()->serviceOwner(QLatin1String(Logind::kService));
-        TestSupport::waitFor([] { return false; }, 100);
+        huemaro_test::eventuallyQt([] { return false; }, 0.1);
     }
     static void TearDownTestSuite()
     {
@@ -78,7 +78,7 @@ TEST_F(PowerTest, ResumeFromSleepPostsOneResumedEvent)
     ASSERT_TRUE(app->isWatchingPowerEvents());
     prepareForSleep(true);
     prepareForSleep(false);
-    ASSERT_TRUE(TestSupport::waitFor([&] { return !recorder.kinds.isEmpty(); }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return !recorder.kinds.isEmpty(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder.kinds, QList<int>{PowerEvent::Resumed});
     EXPECT_TRUE(TestFiles::contents(TestFiles::programLogPath()).contains("]  INFO  Power event: Resumed\n"));

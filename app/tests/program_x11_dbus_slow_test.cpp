@@ -60,7 +60,7 @@ protected:
     QProcess* startAndWait()
     {
         QProcess* process = start();
-        EXPECT_TRUE(TestSupport::waitFor([&] { return log().contains(kStarted); }))
+        EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return log().contains(kStarted); }))
             << log().constData() << process->readAllStandardError().constData();
         return process;
     }
@@ -75,7 +75,7 @@ TEST_F(ProgramTest, FirstStartLogsWritesTheMatrixAddressAndChecksForUpdates)
     EXPECT_TRUE(firstLog.contains("]  INFO  Localization file unable to load. HuemaroLite_"));
     EXPECT_TRUE(firstLog.contains("]  INFO  PlugIn paths : "));
     // The main document fills the screen.
-    EXPECT_TRUE(TestSupport::waitFor([] { return X11Screen::screenPixel(1900, 1060) == 0x202020; }, 5000))
+    EXPECT_TRUE(huemaro_test::eventuallyQt([] { return X11Screen::screenPixel(1900, 1060) == 0x202020; }, 5))
         << std::hex << X11Screen::screenPixel(1900, 1060);
     // Besides the matrix address only the attached display's record is written.
     EXPECT_EQ(settings(), "[General]\nCalibrationMatrixURL=http://download.calvora.com:8081"
@@ -131,7 +131,7 @@ TEST_F(ProgramTest, ResumeFromSleepReachesTheProgram)
                                                      QLatin1String(Logind::kPrepareForSleep));
     signal << false;
     ASSERT_TRUE(bus.send(signal));
-    EXPECT_TRUE(TestSupport::waitFor([&] { return log().contains("]  INFO  Power event: Resumed\n"); }))
+    EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return log().contains("]  INFO  Power event: Resumed\n"); }))
         << log().constData();
     bus.unregisterService(QLatin1String(Logind::kService));
 }
@@ -148,7 +148,7 @@ TEST_F(ProgramTest, AMissingQmlFolderIsLoggedAndTheProgramRuns)
     QDir(home.path()).mkpath(QStringLiteral("alone/bin"));
     ASSERT_TRUE(QFile::copy(kProgram, path("alone/bin/Huemaro Bellun")));
     QProcess* process = start(path("alone/bin/Huemaro Bellun"));
-    EXPECT_TRUE(TestSupport::waitFor([&] { return log().contains(kStarted); })) << log().constData();
+    EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return log().contains(kStarted); })) << log().constData();
     EXPECT_TRUE(log().contains("]  ERROR  MonitorModelPrivate.cpp:")) << log().constData();
     const QString qml = QDir::cleanPath(path("alone/bin/") + QLatin1String(huemaro::layout::kProgramsToQml));
     EXPECT_TRUE(log().contains(" : The QML folder " + qml.toUtf8() + " is missing; the view stays empty.\n"));
@@ -159,7 +159,7 @@ TEST_F(ProgramTest, AnUnusableLogFolderIsReportedAndTheProgramRuns)
 {
     TestFiles::write(path("data/Calvora/HuemaroBellun/Logger"), "a file, not a folder");
     QProcess* process = start();
-    EXPECT_TRUE(TestSupport::waitFor([&] { return updateCalls().contains("OmblarCheckForUpdates"); }));
+    EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return updateCalls().contains("OmblarCheckForUpdates"); }));
     EXPECT_EQ(process->state(), QProcess::Running);
     const QByteArray errors = process->readAllStandardError();
     EXPECT_TRUE(errors.contains("HuemaroBellun Failed to create logger at "
@@ -196,9 +196,10 @@ protected:
     void startRun()
     {
         program = startAndWait();
-        ASSERT_TRUE(TestSupport::waitFor([&] { return log().contains(" connected\n"); }, 60000)) << log().constData();
+        ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return log().contains(" connected\n"); }, 60))
+            << log().constData();
         ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+n")));
-        ASSERT_TRUE(TestSupport::waitFor([&] { return log().contains("Got Measureent data XYZ"); }, 60000))
+        ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return log().contains("Got Measureent data XYZ"); }, 60))
             << log().constData();
     }
 
@@ -215,9 +216,9 @@ TEST_F(KeepAwakeTest, ARunThatFinishesHoldsTheMachineAwakeUntilItsEnd)
     EXPECT_EQ(logind.inhibitCalls, 1);
 
     // The run ends with the display's record of the new profile.
-    ASSERT_TRUE(TestSupport::waitFor([&] { return settings().contains("ProfileCreatedDate="); }, 600000))
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return settings().contains("ProfileCreatedDate="); }, 600))
         << log().constData();
-    EXPECT_TRUE(TestSupport::waitFor([&] { return screenSaverTimeout() == 600 && !logind.inhibitorHeld(); }));
+    EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return screenSaverTimeout() == 600 && !logind.inhibitorHeld(); }));
     EXPECT_EQ(program->state(), QProcess::Running);
 }
 
@@ -228,7 +229,7 @@ TEST_F(KeepAwakeTest, QuittingDuringARunGivesTheScreenSaverBack)
     ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+q")));
     ASSERT_TRUE(program->waitForFinished(60000)) << log().constData();
     EXPECT_EQ(screenSaverTimeout(), 600);
-    EXPECT_TRUE(TestSupport::waitFor([&] { return !logind.inhibitorHeld(); }));
+    EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return !logind.inhibitorHeld(); }));
 }
 
 } // namespace

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 120000; // only a bound for a hung step
+constexpr double kWaitSeconds = 120; // only a bound for a hung step
 const QString kShots = QStringLiteral(HUEMARO_BINARY_DIR "/screenshots");
 
 // The words of the models that users must never read.
@@ -133,8 +133,8 @@ protected:
 
 TEST_F(Screenshots, BeforeDuringAndAfterARunWithTheTextsAUserReads)
 {
-    ASSERT_TRUE(
-        TestSupport::waitFor([] { return text("instrumentState").contains(QStringLiteral("is ready")); }, kWaitMs))
+    ASSERT_TRUE(huemaro_test::eventuallyQt([] { return text("instrumentState").contains(QStringLiteral("is ready")); },
+                                           kWaitSeconds))
         << text("instrumentState").toStdString();
     EXPECT_EQ(text("displayState"), QStringLiteral("Luveno L24 has no profile yet."));
     EXPECT_TRUE(shownTexts().contains(QStringLiteral("every week"))) << shownTexts().join('|').toStdString();
@@ -144,16 +144,17 @@ TEST_F(Screenshots, BeforeDuringAndAfterARunWithTheTextsAUserReads)
     QSettings store;
     // A whole run: the progress advances, the way out is shown.
     press(Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(TestSupport::waitFor([] { return patchShown() >= 1; }, kWaitMs)) << text("progressText").toStdString();
+    ASSERT_TRUE(huemaro_test::eventuallyQt([] { return patchShown() >= 1; }, kWaitSeconds))
+        << text("progressText").toStdString();
     const int first = patchShown();
-    ASSERT_TRUE(TestSupport::waitFor([&] { return patchShown() >= first + 20; }, kWaitMs));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return patchShown() >= first + 20; }, kWaitSeconds));
     EXPECT_TRUE(item("stopButton")->isVisible());
     EXPECT_TRUE(shownTexts().contains(QStringLiteral("Esc")));
     expectNoInternalWords("during a run");
     saveShot("calibration-during-run.png");
 
-    ASSERT_TRUE(TestSupport::waitWhileMoving([] { return runState() == QStringLiteral("finished"); },
-                                             [] { return text("progressText"); }, kWaitMs))
+    ASSERT_TRUE(huemaro_test::eventuallyQtWhileMoving([] { return runState() == QStringLiteral("finished"); },
+                                                      [] { return text("progressText"); }, kWaitSeconds))
         << text("runState").toStdString() << " at " << text("progressText").toStdString();
     EXPECT_EQ(text("runState"), QStringLiteral("The new profile Luveno L24_D65.icm is saved."));
     EXPECT_TRUE(QFile::exists(colourDirectoryProfile()));
@@ -163,11 +164,12 @@ TEST_F(Screenshots, BeforeDuringAndAfterARunWithTheTextsAUserReads)
 
     // Ctrl+A makes it active, and the view says so.
     press(Qt::Key_A, Qt::ControlModifier);
-    ASSERT_TRUE(TestSupport::waitFor([] { return item("activeProfileText")->isVisible(); }, kWaitMs));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([] { return item("activeProfileText")->isVisible(); }, kWaitSeconds));
     EXPECT_EQ(text("activeProfileText"), QStringLiteral("Luveno L24_D65.icm is now the active profile of Luveno L24."));
     EXPECT_EQ(text("displayState"), QStringLiteral("Luveno L24 uses the profile Luveno L24_D65.icm."));
     // The sample picture after the run, labelled.
-    ASSERT_TRUE(TestSupport::waitFor([] { return item("afterImage")->property("status").toInt() == 1; }, kWaitMs));
+    ASSERT_TRUE(
+        huemaro_test::eventuallyQt([] { return item("afterImage")->property("status").toInt() == 1; }, kWaitSeconds));
     EXPECT_TRUE(shownTexts().contains(QStringLiteral("After")));
     expectNoInternalWords("after a run");
     saveShot("calibration-after-run.png");
@@ -185,9 +187,10 @@ TEST_F(Screenshots, BeforeDuringAndAfterARunWithTheTextsAUserReads)
     const QVariant createdBefore = store.value(QStringLiteral("Devices/Displays/Luveno L24/ProfileCreatedDate"));
     ASSERT_TRUE(createdBefore.isValid());
     press(Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(TestSupport::waitFor([] { return patchShown() >= 2; }, kWaitMs)) << text("progressText").toStdString();
+    ASSERT_TRUE(huemaro_test::eventuallyQt([] { return patchShown() >= 2; }, kWaitSeconds))
+        << text("progressText").toStdString();
     press(Qt::Key_Escape);
-    ASSERT_TRUE(TestSupport::waitFor([] { return runState() == QStringLiteral("waiting"); }, kWaitMs));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([] { return runState() == QStringLiteral("waiting"); }, kWaitSeconds));
     EXPECT_EQ(text("runState"), QStringLiteral("The last run stopped: you stopped it. Nothing was saved."));
     EXPECT_TRUE(item("startButton")->isVisible());
     EXPECT_EQ(TestFiles::contents(colourDirectoryProfile()), profileBefore);

@@ -20,12 +20,6 @@ constexpr double cornerDirections[nxoChartCornerCount][3] = {
     {-1, -1, -1}, {1, 1, 1}, {1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}, {-1, 1, 1}, {1, -1, 1}, {1, 1, -1},
 };
 
-NxoErr spectrumToXYZRecord(const double* spectrum, NxoColorValues* record)
-{
-    *record = {};
-    return nxoSpectrumToXYZ(spectrum, nullptr, nullptr, record->v, nullptr);
-}
-
 struct SortContext {
     TestChartDataImplementation* set;
     int channel;
@@ -149,14 +143,6 @@ void takeValues(TestChartDataImplementation& set, const TestChartDataImplementat
 
 } // namespace
 
-NxoErr nxoCopyPatchRoutine(NxoSignature, NxoColorValues values, NxoSignature, NxoColorValues* out)
-{
-    if (!out)
-        return nxoErrBadArgument;
-    *out = values;
-    return nxoNoErr;
-}
-
 NxoErr nxoChartValueRange(const TestChartDataInterface* source, double* min, double* max)
 {
     const TestChartDataImplementation* set = nxoChartImpl(source);
@@ -245,65 +231,6 @@ NxoErr nxoChartCornerColor(TestChartDataInterface* source, int k, NxoColorValues
         return nxoErrChartIndex;
     *record = {};
     return set->getValues(std::int16_t(nxoChartCornerIndex(set, k)), record->v);
-}
-
-NxoErr nxoConvertChartValues(const TestChartDataInterface* sourceSet, TestChartDataInterface* targetSet,
-                             NxoChartPatchRoutine routine)
-{
-    const TestChartDataImplementation* source = nxoChartImpl(sourceSet);
-    TestChartDataImplementation* target = nxoChartImpl(targetSet);
-    if (!source || !target || source->count_ != target->count_)
-        return nxoErrBadArgument;
-    if (!routine)
-        routine = nxoConvertColor;
-    for (int i = 0; i < source->count_; ++i) {
-        NxoColorValues record{};
-        NxoSignature from = source->signature_;
-        NxoErr err;
-        if (from == nxoSigSpectrum) {
-            err = spectrumToXYZRecord(source->patchValues(i), &record);
-            from = nxoSigXYZ;
-        } else {
-            err = source->getValues(std::int16_t(i), record.v);
-        }
-        NxoColorValues converted{};
-        if (err == nxoNoErr)
-            err = routine(from, record, target->signature_, &converted);
-        if (err == nxoNoErr)
-            err = target->setValues(std::int16_t(i), converted.v);
-        if (err != nxoNoErr)
-            return err;
-    }
-    return nxoNoErr;
-}
-
-NxoErr nxoConvertChartData(TestChartDataInterface* source, NxoSignature signature, NxoChartPatchRoutine routine)
-{
-    TestChartDataImplementation* set = nxoChartImpl(source);
-    if (!set)
-        return nxoErrBadArgument;
-    TestChartDataImplementation* converted = nxoCreateChartData(signature, set->count_, set->rowLength_);
-    if (!converted)
-        return nxoErrNoMemory;
-    const NxoErr err = nxoConvertChartValues(set, converted, routine);
-    if (err != nxoNoErr) {
-        delete converted;
-        return err;
-    }
-    // The capacity shrinks to the count: names left beyond it are released.
-    for (int i = set->count_; i < set->capacity_; ++i) {
-        nxoFreePtr(set->patches_[i].name);
-        set->patches_[i].name = nullptr;
-    }
-    std::swap(set->values_, converted->values_);
-    set->signature_ = converted->signature_;
-    set->channelCount_ = converted->channelCount_;
-    set->capacity_ = set->count_;
-    std::memcpy(set->corners_, converted->corners_, sizeof set->corners_);
-    set->parameters_ = TestChartDataParameters();
-    set->parameters_.reset(0, 0, 0, 0);
-    delete converted;
-    return nxoNoErr;
 }
 
 NxoErr nxoSortChartData(TestChartDataInterface* source, int channel, int useQuickSort)

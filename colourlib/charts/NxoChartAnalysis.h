@@ -1,18 +1,12 @@
 // Operations on a colour data set as a whole: value ranges, the patches
 // nearest the eight corners of the colour cube, sorting by one channel,
-// rebuilding a set under another signature, spectral sets to colorimetric
-// and density sets, white scaling, the illuminant spectra that travel with a
+// spectral sets to colorimetric and density sets, white scaling, the illuminant spectra that travel with a
 // set and the primaries of the print-characterisation record.
 #pragma once
 
 #include "charts/NxoChartData.h"
 #include "colour/NxoDensity.h"
 #include "colour/NxoSpectral.h"
-
-// Converts one colour record between signatures.
-using NxoChartPatchRoutine = NxoErr (*)(NxoSignature from, NxoColorValues values, NxoSignature to, NxoColorValues* out);
-// Copies the record unchanged (a change of signature that keeps the values).
-NxoErr nxoCopyPatchRoutine(NxoSignature from, NxoColorValues values, NxoSignature to, NxoColorValues* out);
 
 NxoErr nxoChartValueRange(const TestChartDataInterface* set, double* min, double* max);
 
@@ -27,12 +21,6 @@ constexpr int nxoCornerYellow = 7;
 NxoErr nxoFindChartCorners(TestChartDataInterface* set);
 int nxoChartCornerIndex(TestChartDataInterface* set, int k);
 NxoErr nxoChartCornerColor(TestChartDataInterface* set, int k, NxoColorValues* record);
-
-// Rebuilds the set under signature through routine (null: nxoConvertColor);
-// the set is unchanged when a patch fails.
-NxoErr nxoConvertChartData(TestChartDataInterface* set, NxoSignature signature, NxoChartPatchRoutine routine);
-NxoErr nxoConvertChartValues(const TestChartDataInterface* source, TestChartDataInterface* target,
-                             NxoChartPatchRoutine routine);
 
 NxoErr nxoSortChartData(TestChartDataInterface* set, int channel, int useQuickSort);
 

@@ -1,7 +1,7 @@
 #include "charts/NxoChartData.h"
 
-#include "charts/NxoChartAnalysis.h"
 #include "charts/NxoChartLabels.h"
+#include "colour/NxoSpectral.h"
 #include "foundation/NxoMemory.h"
 #include "foundation/NxoParamTree.h"
 #include "foundation/NxoText.h"
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -33,6 +34,12 @@ bool formatIs(const TestChartDataImplementation& set, const char* a, const char*
 {
     const char* format = set.keyword("FORMAT", "");
     return nxoEqualNoCase(format, a) || nxoEqualNoCase(format, b);
+}
+
+NxoErr spectrumToXYZRecord(const double* spectrum, NxoColorValues* record)
+{
+    *record = {};
+    return nxoSpectrumToXYZ(spectrum, nullptr, nullptr, record->v, nullptr);
 }
 
 } // namespace
@@ -893,4 +900,71 @@ void nxoSetChartReferenceSet(TestChartDataInterface* set, TestChartDataImplement
     if (impl->reference_ != reference)
         delete impl->reference_;
     impl->reference_ = reference;
+}
+
+NxoErr nxoCopyPatchRoutine(NxoSignature, NxoColorValues values, NxoSignature, NxoColorValues* out)
+{
+    if (!out)
+        return nxoErrBadArgument;
+    *out = values;
+    return nxoNoErr;
+}
+
+NxoErr nxoConvertChartValues(const TestChartDataInterface* sourceSet, TestChartDataInterface* targetSet,
+                             NxoChartPatchRoutine routine)
+{
+    const TestChartDataImplementation* source = nxoChartImpl(sourceSet);
+    TestChartDataImplementation* target = nxoChartImpl(targetSet);
+    if (!source || !target || source->count_ != target->count_)
+        return nxoErrBadArgument;
+    if (!routine)
+        routine = nxoConvertColor;
+    for (int i = 0; i < source->count_; ++i) {
+        NxoColorValues record{};
+        NxoSignature from = source->signature_;
+        NxoErr err;
+        if (from == nxoSigSpectrum) {
+            err = spectrumToXYZRecord(source->patchValues(i), &record);
+            from = nxoSigXYZ;
+        } else {
+            err = source->getValues(std::int16_t(i), record.v);
+        }
+        NxoColorValues converted{};
+        if (err == nxoNoErr)
+            err = routine(from, record, target->signature_, &converted);
+        if (err == nxoNoErr)
+            err = target->setValues(std::int16_t(i), converted.v);
+        if (err != nxoNoErr)
+            return err;
+    }
+    return nxoNoErr;
+}
+
+NxoErr nxoConvertChartData(TestChartDataInterface* source, NxoSignature signature, NxoChartPatchRoutine routine)
+{
+    TestChartDataImplementation* set = nxoChartImpl(source);
+    if (!set)
+        return nxoErrBadArgument;
+    TestChartDataImplementation* converted = nxoCreateChartData(signature, set->count_, set->rowLength_);
+    if (!converted)
+        return nxoErrNoMemory;
+    const NxoErr err = nxoConvertChartValues(set, converted, routine);
+    if (err != nxoNoErr) {
+        delete converted;
+        return err;
+    }
+    // The capacity shrinks to the count: names left beyond it are released.
+    for (int i = set->count_; i < set->capacity_; ++i) {
+        nxoFreePtr(set->patches_[i].name);
+        set->patches_[i].name = nullptr;
+    }
+    std::swap(set->values_, converted->values_);
+    set->signature_ = converted->signature_;
+    set->channelCount_ = converted->channelCount_;
+    set->capacity_ = set->count_;
+    std::memcpy(set->corners_, converted->corners_, sizeof set->corners_);
+    set->parameters_ = TestChartDataParameters();
+    set->parameters_.reset(0, 0, 0, 0);
+    delete converted;
+    return nxoNoErr;
 }

@@ -3,8 +3,9 @@
 // 36-band spectrum), a name, a free position number and an id, plus header
 // keywords, the print-characterisation parameter record, an optional
 // emission (illuminant) set, an optional reference set and optional extra
-// value columns. The chart text formats, the CxF import and the converters
-// exchange colour data as data sets.
+// value columns, and the set rebuilt under another signature. The chart
+// text formats, the CxF import and the converters exchange colour data as
+// data sets.
 //
 // The set is reached through the abstract TestChartDataInterface and the
 // nxo... free functions below; every free function first checks that it was
@@ -220,3 +221,14 @@ TestChartDataImplementation* nxoChartEmissionSet(const TestChartDataInterface* s
 TestChartDataImplementation* nxoChartReferenceSet(const TestChartDataInterface* set);
 // Replaces the reference set (the set takes it over).
 void nxoSetChartReferenceSet(TestChartDataInterface* set, TestChartDataImplementation* reference);
+
+// Converts one colour record between signatures.
+using NxoChartPatchRoutine = NxoErr (*)(NxoSignature from, NxoColorValues values, NxoSignature to, NxoColorValues* out);
+// Copies the record unchanged (a change of signature that keeps the values).
+NxoErr nxoCopyPatchRoutine(NxoSignature from, NxoColorValues values, NxoSignature to, NxoColorValues* out);
+
+// Rebuilds the set under signature through routine (null: nxoConvertColor);
+// the set is unchanged when a patch fails.
+NxoErr nxoConvertChartData(TestChartDataInterface* set, NxoSignature signature, NxoChartPatchRoutine routine);
+NxoErr nxoConvertChartValues(const TestChartDataInterface* source, TestChartDataInterface* target,
+                             NxoChartPatchRoutine routine);

@@ -6,7 +6,9 @@
 #include "colour/NxoSpectralData.h"
 #include "colour/NxoSpectralReconstruction.h"
 
-#include <lcms2.h>
+#include "profiles/NxoProfile.h"
+#include "profiles/NxoTransform.h"
+#include "profiles/NxoTransformApply.h"
 
 #include <cstring>
 #include <map>
@@ -41,46 +43,28 @@ using nxo::DefaultColorSpaceConverter;
 // Names are copied into buffers of this size on their way to the file layer.
 constexpr std::size_t maxNameLength = 1024;
 
-// An RGB (or CMYK) ICC profile's device colours through LittleCMS transforms
-// to and from the profile's connection space, in floating point.
+// An RGB (or CMYK) ICC profile's device colours through the engine's
+// absolute-colorimetric transforms to and from the profile's connection space.
 class RGBProfileConverter : public DefaultColorSpaceConverter {
 public:
     ~RGBProfileConverter() override
     {
-        if (toPCS)
-            cmsDeleteTransform(toPCS);
-        if (fromPCS)
-            cmsDeleteTransform(fromPCS);
+        nxoDeleteTransform(toPCS);
+        nxoDeleteTransform(fromPCS);
     }
 
     bool open(const char* path)
     {
-        cmsHPROFILE profile = cmsOpenProfileFromFile(path, "r");
-        if (!profile)
+        NxoFileSpec spec;
+        NxoProfileHeader header{};
+        if (nxoFileSpecFromPath(&spec, path) != nxoNoErr || nxoReadProfileHeaderFile(&spec, &header) != nxoNoErr)
             return false;
-        const cmsColorSpaceSignature space = cmsGetColorSpace(profile);
-        const cmsColorSpaceSignature pcs = cmsGetPCS(profile);
-        cmsUInt32Number deviceFormat = 0;
-        if (space == cmsSigRgbData)
-            deviceFormat = TYPE_RGB_DBL, device_ = nxoSigRGB, deviceScale_ = 255;
-        else if (space == cmsSigCmykData)
-            deviceFormat = TYPE_CMYK_DBL, device_ = nxoSigCMYK, deviceScale_ = 1;
-        const bool lab = pcs == cmsSigLabData;
-        const cmsUInt32Number pcsFormat = lab ? TYPE_Lab_DBL : TYPE_XYZ_DBL;
-        connection_ = lab ? nxoSigLab : nxoSigXYZ;
-        // Unoptimised floating-point transforms: no precomputed tables.
-        const cmsUInt32Number accurate = cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE;
-        // The connection space as a profile of its own (D50).
-        cmsHPROFILE connection = lab ? cmsCreateLab4Profile(nullptr) : cmsCreateXYZProfile();
-        if (deviceFormat != 0 && connection) {
-            toPCS = cmsCreateTransform(profile, deviceFormat, connection, pcsFormat, INTENT_ABSOLUTE_COLORIMETRIC,
-                                       accurate);
-            fromPCS = cmsCreateTransform(connection, pcsFormat, profile, deviceFormat, INTENT_ABSOLUTE_COLORIMETRIC,
-                                         accurate);
-        }
-        if (connection)
-            cmsCloseProfile(connection);
-        cmsCloseProfile(profile);
+        if (header.colorSpace != nxoSigRGB && header.colorSpace != nxoSigCMYK)
+            return false;
+        device_ = header.colorSpace;
+        connection_ = header.pcs == nxoSigLab ? nxoSigLab : nxoSigXYZ;
+        toPCS = build(spec, 0, connection_);
+        fromPCS = build(spec, connection_, 0);
         return toPCS && fromPCS;
     }
 
@@ -93,6 +77,18 @@ public:
     }
 
 private:
+    // A one-profile transform: device to connection space (input 0) or back
+    // (output 0); null when it cannot be built.
+    static NxoTransform* build(NxoFileSpec spec, std::uint32_t input, std::uint32_t output)
+    {
+        const std::int16_t absolute = 3;
+        NxoTransform* transform = nxoCreateTransform();
+        if (transform && nxoBuildTransformFromFiles(transform, input, output, 1, &spec, &absolute) == nxoNoErr)
+            return transform;
+        nxoDeleteTransform(transform);
+        return nullptr;
+    }
+
     NxoErr convertChartColors(NxoChartColor& destination, const NxoChartColor& source)
     {
         const bool fromColorimetric = nxoIsColorimetricSignature(source.signature);
@@ -105,46 +101,16 @@ private:
         NxoErr err = defaultConvert(input, source);
         if (err != nxoNoErr)
             return err;
-        double in[4] = {};
-        double out[4] = {};
-        encode(input, in);
-        cmsDoTransform(toDevice ? fromPCS : toPCS, in, out, 1);
-        decode(out, &output);
+        // The engine takes and gives doubles in the library's own ranges.
+        if ((err = nxoTranslateValues(toDevice ? fromPCS : toPCS, input.values, output.values)) != nxoNoErr)
+            return err;
         return defaultConvert(destination, output);
     }
 
-    // The library's ranges to LittleCMS's: RGB 0..1 (CMYK stays in percent),
-    // XYZ with Y = 1.
-    void encode(const NxoChartColor& colour, double* values) const
-    {
-        const int n = nxoChannelCount(colour.signature);
-        for (int k = 0; k < n; ++k) {
-            values[k] = colour.values[k];
-            if (colour.signature == device_)
-                values[k] /= deviceScale_;
-            else if (colour.signature == nxoSigXYZ)
-                values[k] /= 100;
-        }
-    }
-
-    void decode(const double* values, NxoChartColor* colour) const
-    {
-        const int n = nxoChannelCount(colour->signature);
-        for (int k = 0; k < n; ++k) {
-            double v = values[k];
-            if (colour->signature == device_)
-                v *= deviceScale_;
-            else if (colour->signature == nxoSigXYZ)
-                v *= 100;
-            colour->values[k] = v;
-        }
-    }
-
-    cmsHTRANSFORM toPCS = nullptr;
-    cmsHTRANSFORM fromPCS = nullptr;
+    NxoTransform* toPCS = nullptr;
+    NxoTransform* fromPCS = nullptr;
     NxoSignature device_ = 0;
     NxoSignature connection_ = nxoSigLab;
-    double deviceScale_ = 1;
 };
 
 std::map<std::string, std::unique_ptr<ColorSpaceConverter>>& registry()

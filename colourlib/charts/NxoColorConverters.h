@@ -3,8 +3,8 @@
 // for a spectral target, a table of reference spectra with their XYZ (the
 // nearest reference spectrum plus a smooth correction). An RGB profile
 // converter sends device colours through an ICC profile's transforms to and
-// from its connection space (LittleCMS stands in for the library's own engine
-// behind this class). Converters are made on request, registered under the
+// from its connection space in the library's own engine (absolute
+// colorimetric, 16-bit inside). Converters are made on request, registered under the
 // file name they came from and live until the process ends.
 #pragma once
 

@@ -62,7 +62,8 @@ public:
     // Writes a matrix/TRC display profile of the model to spec, its 'vcgt'
     // the current ramp of the monitor (a position in the monitor list). A
     // null copyright writes the library's default. The first failing step's
-    // code; nothing is saved after a failure.
+    // code; nothing is saved after a failure. Defined in the profile layer
+    // (profiles/NxoDisplayModelProfile.cpp).
     NxoErr saveProfile(NxoFileSpec spec, const char* copyright, int monitor) const;
 
     const double* matrix() const { return matrix_; }

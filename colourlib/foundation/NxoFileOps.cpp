@@ -79,8 +79,6 @@ NxoErr nxoDeleteFile(const char* path)
 {
     if (path == nullptr)
         return nxoErrBadArgument;
-    if (unlink(path) == 0)
-        return nxoNoErr;
     return nxoLastOSError(unlink(path) == 0);
 }
 

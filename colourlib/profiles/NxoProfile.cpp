@@ -8,7 +8,6 @@
 
 #include <cstring>
 #include <ctime>
-#include <initializer_list>
 
 namespace {
 
@@ -55,11 +54,6 @@ NxoErr openProfile(Profile** profile, Spec* spec, NxoErr (*create)(Profile**, co
     return nxoNoErr;
 }
 
-void swap32(std::uint32_t* word)
-{
-    nxoSwap32InPlace(word);
-}
-
 } // namespace
 
 void nxoInitProfileHeader(NxoProfileHeader* header)
@@ -85,22 +79,6 @@ void nxoInitProfileHeader(NxoProfileHeader* header)
     header->illuminant[1] = 0x00010000;
     header->illuminant[2] = 0x0000D32D;
     header->creator = nxoSig('N', 'E', 'X', 'O');
-}
-
-void nxoConvertProfileHeader(NxoProfileHeader* header)
-{
-    for (std::uint32_t* word :
-         {&header->size, &header->cmm, &header->version, &header->deviceClass, &header->colorSpace, &header->pcs,
-          &header->magic, &header->platform, &header->flags, &header->manufacturer, &header->model,
-          &header->attributes[0], &header->attributes[1], &header->intent, &header->creator})
-        swap32(word);
-    for (std::int32_t& v : header->illuminant) {
-        auto u = static_cast<std::uint32_t>(v);
-        swap32(&u);
-        v = static_cast<std::int32_t>(u);
-    }
-    for (std::uint16_t& v : header->dateTime)
-        nxoSwap16InPlace(&v);
 }
 
 NxoErr nxoNewProfile(NxoProfile** profile, const NxoFileSpec* spec)
@@ -568,10 +546,4 @@ NxoErr nxoConvertProfileTagBySignature(NxoProfile* profile, std::uint32_t signat
         return nxoErrTagAbsent;
     nxoConvertTagData(data, profile->state.tags[i].size, toHost);
     return nxoNoErr;
-}
-
-int nxoParaParamCount(int functionType)
-{
-    static const int counts[] = {1, 3, 4, 5, 7};
-    return functionType >= 0 && functionType <= 4 ? counts[functionType] : 0;
 }

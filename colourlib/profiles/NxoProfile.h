@@ -98,7 +98,8 @@ void nxoFreeProfile(NxoProfile* profile);
 void nxoFreeProfileW(NxoProfileW* profile);
 
 // Saving and writing. Writing to a path goes through a temporary file beside
-// the target and a rename, so that a failure leaves the old file whole.
+// the target and a rename, so that a failure leaves the old file whole
+// (nxoErrProfileWrite when the path cannot be written).
 NxoErr nxoSaveProfile(NxoProfile* profile);
 NxoErr nxoWriteProfile(NxoProfile* profile, const NxoFileSpec* spec);
 
@@ -152,8 +153,6 @@ NxoErr nxoGetProfileHeader(const NxoProfile* profile, NxoProfileHeader* header);
 NxoErr nxoGetProfileHeaderW(const NxoProfileW* profile, NxoProfileHeader* header);
 NxoErr nxoSetProfileHeader(NxoProfile* profile, const NxoProfileHeader* header);
 NxoErr nxoReadProfileHeaderFile(NxoFileSpec* spec, NxoProfileHeader* header);
-// Reverses the byte order of the header's number fields (its own inverse).
-void nxoConvertProfileHeader(NxoProfileHeader* header);
 std::uint32_t nxoProfileDeviceClass(const NxoProfile* profile);
 std::uint32_t nxoProfileDeviceClassW(const NxoProfileW* profile);
 // 'MCHn' is reported as 'nCLR'.
@@ -175,6 +174,3 @@ NxoErr nxoSetProfileFileSpec(NxoProfile* profile, const NxoFileSpec* spec);
 
 // Converts tag data of that signature with its directory entry's size.
 NxoErr nxoConvertProfileTagBySignature(NxoProfile* profile, std::uint32_t signature, std::uint8_t* data, int toHost);
-// Number of parameters of an ICC parametric curve of that function type (0
-// for a type outside 0..4).
-int nxoParaParamCount(int functionType);

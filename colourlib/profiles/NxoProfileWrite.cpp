@@ -1,7 +1,7 @@
 // Laying out and writing a profile. The whole file is built in memory first
 // (tag data converted on copies, so that the handle's host-order data never
-// changes); a path is then written through a temporary file beside it and a
-// rename, so that a failed write leaves the old file as it was.
+// changes); a path is then replaced atomically (base/atomic_file.h), so that
+// a failed write leaves the old file as it was.
 #include "foundation/NxoByteOrder.h"
 #include "foundation/NxoFile.h"
 #include "foundation/NxoMemory.h"
@@ -9,13 +9,10 @@
 #include "profiles/NxoProfile.h"
 #include "profiles/NxoTagByteOrder.h"
 
-#include <cerrno>
-#include <cstdio>
+#include "base/atomic_file.h"
+
 #include <cstring>
-#include <fcntl.h>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string_view>
 
 namespace {
 
@@ -82,43 +79,13 @@ void buildImage(const NxoProfileState& state, std::uint8_t* image)
     }
 }
 
-NxoErr writeAll(int fd, const std::uint8_t* bytes, std::size_t count)
-{
-    while (count > 0) {
-        const ssize_t n = ::write(fd, bytes, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? nxoErrnoToCode(errno) : nxoErrShortWrite;
-        bytes += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return nxoNoErr;
-}
-
-// Writes a file by path: a temporary file in the same folder, synced, with
-// the permissions of the file it replaces, renamed over it.
+// Writes a file by path through the base layer's replacement: a temporary
+// file beside it, synced, with the permissions of the file it replaces,
+// renamed over it, and the folder synced so that the rename survives a crash.
 NxoErr writePathAtomically(const char* path, const std::uint8_t* bytes, std::size_t count)
 {
-    std::string temp(path);
-    temp += ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return nxoErrProfileWrite;
-    struct stat old {};
-    const mode_t mode = ::stat(path, &old) == 0 ? (old.st_mode & 07777) : 0644;
-    NxoErr err = ::fchmod(fd, mode) == 0 ? nxoNoErr : nxoErrnoToCode(errno);
-    if (err == nxoNoErr)
-        err = writeAll(fd, bytes, count);
-    if (err == nxoNoErr && ::fsync(fd) != 0)
-        err = nxoErrnoToCode(errno);
-    if (::close(fd) != 0 && err == nxoNoErr)
-        err = nxoErrnoToCode(errno);
-    if (err == nxoNoErr && ::rename(temp.c_str(), path) != 0)
-        err = nxoErrnoToCode(errno);
-    if (err != nxoNoErr)
-        ::unlink(temp.c_str());
-    return err;
+    const std::string_view content(reinterpret_cast<const char*>(bytes), count);
+    return hbase::replaceFile(path, content) == 0 ? nxoNoErr : nxoErrProfileWrite;
 }
 
 // A memory file never grows: one that is too small is refused before

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 std::uint16_t nxoPeek16(const std::uint8_t* data, std::uint32_t offset)
@@ -394,4 +395,26 @@ std::uint32_t nxoConvertTagDataSwap(std::uint8_t* data, std::uint32_t size, int 
 std::uint32_t nxoConvertTagData(std::uint8_t* data, std::uint32_t size, int toHost)
 {
     return nxoConvertTagDataSwap(data, size, toHost, nxoHostIsLittleEndian());
+}
+
+void nxoConvertProfileHeader(NxoProfileHeader* header)
+{
+    for (std::uint32_t* word :
+         {&header->size, &header->cmm, &header->version, &header->deviceClass, &header->colorSpace, &header->pcs,
+          &header->magic, &header->platform, &header->flags, &header->manufacturer, &header->model,
+          &header->attributes[0], &header->attributes[1], &header->intent, &header->creator})
+        nxoSwap32InPlace(word);
+    for (std::int32_t& v : header->illuminant) {
+        auto u = static_cast<std::uint32_t>(v);
+        nxoSwap32InPlace(&u);
+        v = static_cast<std::int32_t>(u);
+    }
+    for (std::uint16_t& v : header->dateTime)
+        nxoSwap16InPlace(&v);
+}
+
+int nxoParaParamCount(int functionType)
+{
+    static const int counts[] = {1, 3, 4, 5, 7};
+    return functionType >= 0 && functionType <= 4 ? counts[functionType] : 0;
 }

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+struct NxoProfileHeader;
+
 // Converts one tag's data (direction: toHost 1 after reading, 0 before
 // writing). Returns the size a 'curv' or 'para' element occupies (rounded
 // up to a multiple of 4), 0 for other types. Does nothing on a big-endian
@@ -26,3 +28,8 @@ std::uint16_t nxoPeek16(const std::uint8_t* data, std::uint32_t offset);
 std::uint32_t nxoPeek32(const std::uint8_t* data, std::uint32_t offset);
 void nxoPoke16(std::uint8_t* data, std::uint32_t offset, std::uint16_t value);
 void nxoPoke32(std::uint8_t* data, std::uint32_t offset, std::uint32_t value);
+// Reverses the byte order of the header's number fields (its own inverse).
+void nxoConvertProfileHeader(NxoProfileHeader* header);
+// Number of parameters of an ICC parametric curve of that function type (0
+// for a type outside 0..4).
+int nxoParaParamCount(int functionType);

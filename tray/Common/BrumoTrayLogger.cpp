@@ -4,14 +4,12 @@
 #include "LogLine.h"
 
 #include <QDateTime>
-#include <QMutexLocker>
 
 inline namespace HuemaroTray {
 
 BrumoTrayLogger::BrumoTrayLogger(const QString& fileName)
     : file(AppDataFolders::trayLogFolder() + fileName)
 {
-    file.open(QIODevice::WriteOnly | QIODevice::Text);
 }
 
 void BrumoTrayLogger::error(const QString& position, const QString& message)
@@ -31,11 +29,7 @@ void BrumoTrayLogger::writeLine(const QString& text)
 
 void BrumoTrayLogger::write(LogLine::Level level, const QString& text)
 {
-    QMutexLocker locker(&lock);
-    if (!file.isOpen())
-        return;
-    file.write(LogLine::format(LogLine::trayTime(QDateTime::currentDateTime()), level, text).toUtf8());
-    file.flush();
+    file.write(LogLine::format(LogLine::trayTime(QDateTime::currentDateTime()), level, text));
 }
 
 } // namespace HuemaroTray

@@ -1,14 +1,14 @@
 // The tray log that start-up makes and hands to the tray application object
 // and the application helper: lines in the tray's format (LogLine.h), in
-// "<data home>//Calvora//Tray//Logger//". Whole lines are written under a
-// lock, since the profile-rebuilding worker writes here beside the GUI thread.
+// "<data home>//Calvora//Tray//Logger//". Lines are written whole
+// (LineLogFile.h), since the profile-rebuilding worker writes here beside the
+// GUI thread.
 #pragma once
 
+#include "LineLogFile.h"
 #include "LogLine.h"
 #include "LogSink.h"
 
-#include <QFile>
-#include <QMutex>
 #include <QString>
 
 inline namespace HuemaroTray {
@@ -25,13 +25,12 @@ public:
     // The text as it is, like writeLine.
     void info(const QString& text) override;
 
-    QString filePath() const { return file.fileName(); }
+    QString filePath() const { return file.path(); }
 
 private:
     void write(LogLine::Level level, const QString& text);
 
-    QMutex lock;
-    QFile file;
+    LineLogFile file;
 };
 
 // The name that start-up gives the tray log.

@@ -6,8 +6,6 @@
 #include "ProfileRecordNames.h"
 #include "Common/WizardBranchData.h"
 
-#include <QMutexLocker>
-
 inline namespace HuemaroTray {
 
 namespace {
@@ -38,30 +36,6 @@ Logger* log()
 }
 
 } // namespace
-
-// One operation: holds the lock, starts from what is stored now (the
-// calibration program may have written since), and on leaving closes every
-// group it opened and writes its changes out.
-class DeviceProfileRecordManager::Operation {
-public:
-    explicit Operation(DeviceProfileRecordManager& manager)
-        : locker(&manager.mutex)
-        , writer(*manager.writer)
-    {
-        writer.sync();
-    }
-    ~Operation()
-    {
-        writer.endAllGroups();
-        writer.sync();
-    }
-    Operation(const Operation&) = delete;
-    Operation& operator=(const Operation&) = delete;
-
-private:
-    QMutexLocker locker;
-    DeviceProfileRecordWriter& writer;
-};
 
 DeviceProfileRecordManager* recordManagerInstance()
 {
@@ -116,7 +90,7 @@ QStringList DeviceProfileRecordManager::displayGroups()
 
 void DeviceProfileRecordManager::addPrinterRecord(const PrinterBranchData& branch)
 {
-    Operation operation(*this);
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     if (refuseEmpty(branch.deviceName, "printer") || refuseEmpty(branch.recordName, "printer record"))
         return;
     enterPrinter(branch.deviceName);
@@ -130,7 +104,7 @@ void DeviceProfileRecordManager::addPrinterRecord(const PrinterBranchData& branc
 
 void DeviceProfileRecordManager::addDisplayRecord(const DisplayBranchData& branch)
 {
-    Operation operation(*this);
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     if (refuseEmpty(branch.deviceName, "display"))
         return;
     enterDisplay(branch.deviceName);
@@ -156,7 +130,7 @@ void DeviceProfileRecordManager::addDisplayRecord(const DisplayBranchData& branc
 void DeviceProfileRecordManager::setDisplayValue(const QString& valueKey, const QVariant& value,
                                                  const QString& displayName)
 {
-    Operation operation(*this);
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     if (refuseEmpty(displayName, "display"))
         return;
     enterDisplay(displayName);
@@ -165,7 +139,7 @@ void DeviceProfileRecordManager::setDisplayValue(const QString& valueKey, const 
 
 QString DeviceProfileRecordManager::takePrinterProfileFilename(const QString& printerName, const QString& recordName)
 {
-    Operation operation(*this);
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     if (refuseEmpty(printerName, "printer") || refuseEmpty(recordName, "printer record"))
         return QString();
     if (!enterPrinter(printerName))
@@ -181,7 +155,7 @@ QString DeviceProfileRecordManager::takePrinterProfileFilename(const QString& pr
 
 void DeviceProfileRecordManager::setPrintProfile(const QString& profilePath, int colourKind)
 {
-    Operation operation(*this);
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     writer->setFamilyStoreValue(key(kPrintProfile), profilePath);
     writer->setFamilyStoreValue(key(kPrintProfileColorSpace), ProfileRecord::printerTypeName(colourKind));
 }
@@ -189,7 +163,7 @@ void DeviceProfileRecordManager::setPrintProfile(const QString& profilePath, int
 void DeviceProfileRecordManager::setPrintSimulation(bool softProof, bool simulation, const QString& printProfile,
                                                     const QString& simulationProfile, const QString& printColourSpace)
 {
-    Operation operation(*this);
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     writer->setBool(key(kEnableSoftProof), softProof);
     writer->setBool(key(kEnableSimulation), simulation);
     writer->setString(key(kPrintProfile), printProfile);
@@ -199,7 +173,7 @@ void DeviceProfileRecordManager::setPrintSimulation(bool softProof, bool simulat
 
 QStringList DeviceProfileRecordManager::printerRecordNames(const QString& printerName)
 {
-    Operation operation(*this);
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     if (refuseEmpty(printerName, "printer") || !enterPrinter(printerName))
         return QStringList();
     QStringList names;
@@ -210,7 +184,7 @@ QStringList DeviceProfileRecordManager::printerRecordNames(const QString& printe
 
 DeviceProfileRecord DeviceProfileRecordManager::getRecord(int kind, const QString& name, const QString& recordName)
 {
-    Operation operation(*this);
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     DeviceProfileRecord record;
     if (name.isEmpty())
         return record;
@@ -265,7 +239,7 @@ DeviceProfileRecord DeviceProfileRecordManager::getRecord(int kind, const QStrin
 
 QStringList DeviceProfileRecordManager::displayProfileFilenames()
 {
-    Operation operation(*this);
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     QStringList names;
     writer->beginGroup(kDevices);
     writer->beginGroup(kDisplays);
@@ -284,7 +258,7 @@ QStringList DeviceProfileRecordManager::displaysDueForReprofiling()
 
 QStringList DeviceProfileRecordManager::displaysDueForReprofiling(const QDateTime& now)
 {
-    Operation operation(*this);
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     QStringList due;
     writer->beginGroup(kDevices);
     writer->beginGroup(kDisplays);
@@ -301,7 +275,7 @@ QStringList DeviceProfileRecordManager::displaysDueForReprofiling(const QDateTim
 
 QStringList DeviceProfileRecordManager::displayNames()
 {
-    Operation operation(*this);
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     QStringList names;
     for (const QString& group : displayGroups())
         names << ProfileRecord::unescapeDeviceName(group);
@@ -310,7 +284,7 @@ QStringList DeviceProfileRecordManager::displayNames()
 
 void DeviceProfileRecordManager::markConnectedDisplays(const DisplayBranchData& branch)
 {
-    Operation operation(*this);
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     QStringList connected;
     for (const MonitorEntry* monitor : branch.monitors) {
         if (!monitor || refuseEmpty(monitor->name, "display"))
@@ -336,7 +310,7 @@ void DeviceProfileRecordManager::markConnectedDisplays(const DisplayBranchData& 
 
 QMap<QString, QString> DeviceProfileRecordManager::printerProfileTypes()
 {
-    Operation operation(*this);
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     QMap<QString, QString> types;
     writer->beginGroup(kDevices);
     writer->beginGroup(kPrinters);
@@ -355,7 +329,7 @@ QMap<QString, QString> DeviceProfileRecordManager::printerProfileTypes()
 
 bool DeviceProfileRecordManager::isPrinterProfileOptimized(const QString& printerName, const QString& recordName)
 {
-    Operation operation(*this);
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     if (printerName.isEmpty() || recordName.isEmpty() || !enterPrinter(printerName)
         || !writer->beginGroup(ProfileRecord::escapeDeviceName(recordName)))
         return false;
@@ -364,20 +338,20 @@ bool DeviceProfileRecordManager::isPrinterProfileOptimized(const QString& printe
 
 void DeviceProfileRecordManager::setShowWelcomeScreenOnStartUp(bool show)
 {
-    Operation operation(*this);
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     writer->setBool(key(kShowWelcomeScreenOnStartUp), show);
 }
 
 bool DeviceProfileRecordManager::showWelcomeScreenOnStartUp()
 {
-    Operation operation(*this);
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     return writer->getBool(key(kShowWelcomeScreenOnStartUp));
 }
 
 void DeviceProfileRecordManager::setVelarinSettings(const QString& displayName, const QString& childName,
                                                     int expiration, bool timerOff)
 {
-    Operation operation(*this);
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     if (refuseEmpty(displayName, "display") || refuseEmpty(childName, "display's child record"))
         return;
     enterDisplay(displayName);
@@ -388,7 +362,7 @@ void DeviceProfileRecordManager::setVelarinSettings(const QString& displayName, 
 
 bool DeviceProfileRecordManager::velarinDisableTimer(const QString& displayName, const QString& childName)
 {
-    Operation operation(*this);
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     if (displayName.isEmpty() || childName.isEmpty() || !enterDisplay(displayName)
         || !writer->beginGroup(ProfileRecord::escapeDeviceName(childName)))
         return false;
@@ -397,7 +371,7 @@ bool DeviceProfileRecordManager::velarinDisableTimer(const QString& displayName,
 
 int DeviceProfileRecordManager::velarinProfileExpiration(const QString& displayName, const QString& childName)
 {
-    Operation operation(*this);
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     if (displayName.isEmpty() || childName.isEmpty() || !enterDisplay(displayName)
         || !writer->beginGroup(ProfileRecord::escapeDeviceName(childName)))
         return kDefaultVelarinExpiration;
@@ -425,25 +399,25 @@ void DeviceProfileRecordManager::writeDisplayInt(const QString& displayName, con
 
 int DeviceProfileRecordManager::ambientMonitoringMode(const QString& displayName)
 {
-    Operation operation(*this);
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     return storedOrDefaultOne(displayName, ProfileRecord::kAmbientMonitoringMode);
 }
 
 void DeviceProfileRecordManager::setAmbientMonitoringMode(const QString& displayName, int mode)
 {
-    Operation operation(*this);
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     writeDisplayInt(displayName, ProfileRecord::kAmbientMonitoringMode, mode);
 }
 
 int DeviceProfileRecordManager::performAmbientLightPeriod(const QString& displayName)
 {
-    Operation operation(*this);
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     return storedOrDefaultOne(displayName, ProfileRecord::kPerformAmbientLightPeriod);
 }
 
 void DeviceProfileRecordManager::setPerformAmbientLightPeriod(const QString& displayName, int period)
 {
-    Operation operation(*this);
+    const ProfileRecordStore::Operation operation(writer->recordStore());
     writeDisplayInt(displayName, ProfileRecord::kPerformAmbientLightPeriod, period);
 }
 

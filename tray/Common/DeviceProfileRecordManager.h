@@ -4,10 +4,10 @@
 // make nested groups (as the calibration program does). An empty name has no
 // record: writes are logged and dropped, reads give the not-found record.
 //
-// Every operation holds one lock from start to end, so the ambient-rebuild
-// worker and the GUI thread can share the manager; each takes in what the
-// calibration program wrote before it starts and writes its own changes out
-// before it returns.
+// Every operation runs as one ProfileRecordStore::Operation, so the
+// ambient-rebuild worker and the GUI thread can share the manager; each takes
+// in what the calibration program wrote before it starts and writes its own
+// changes out before it returns.
 #pragma once
 
 #include "Common/DeviceProfileRecord.h"
@@ -15,7 +15,6 @@
 
 #include <QDateTime>
 #include <QMap>
-#include <QMutex>
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
@@ -101,8 +100,6 @@ public:
     void setPerformAmbientLightPeriod(const QString& displayName, int period) override;
 
 private:
-    class Operation;
-
     // Enters "Devices" / "Displays" / <escaped name>; whether it existed.
     bool enterDisplay(const QString& displayName);
     bool enterPrinter(const QString& printerName);
@@ -112,7 +109,6 @@ private:
     int storedOrDefaultOne(const QString& displayName, const char* key);
     void writeDisplayInt(const QString& displayName, const char* key, int value);
 
-    QMutex mutex;
     std::unique_ptr<DeviceProfileRecordWriter> writer;
 };
 

@@ -131,9 +131,4 @@ void DeviceProfileRecordWriter::endAllGroups()
     store.endAllGroups();
 }
 
-void DeviceProfileRecordWriter::sync()
-{
-    store.sync();
-}
-
 } // namespace HuemaroTray

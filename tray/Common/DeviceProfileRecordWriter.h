@@ -2,7 +2,8 @@
 // (organisation "Calvora", application "HuemaroBellun"): the tray's names over
 // the store that both programs share (ProfileRecordStore). Every key is
 // relative to the open group. Values of the wrong type read as the defaults
-// and are logged into the tray log. No lock: the record manager serialises.
+// and are logged into the tray log. The record manager runs each of its
+// operations as one ProfileRecordStore::Operation.
 #pragma once
 
 #include "ProfileRecordStore.h"
@@ -72,8 +73,9 @@ public:
     bool getFlag(const QString& key, bool defaultValue) const;
     int getInt(const QString& key, int defaultValue) const;
     void endAllGroups();
-    // Writes this program's changes and takes in the other program's.
-    void sync();
+
+    // The store, for operations on it (ProfileRecordStore::Operation).
+    ProfileRecordStore& recordStore() { return store; }
 
 private:
     ProfileRecordStore store;

@@ -43,47 +43,40 @@ Logger* Logger::getLogger(const QString& fileName)
 }
 
 Logger::Logger(const QString& fileName)
+    : file(openedPath(fileName))
+{
+}
+
+QString Logger::openedPath(const QString& fileName)
 {
     const QString folder = AppDataFolders::userProductFolder() + QStringLiteral("Logger");
-    file.setFileName(folder + QLatin1Char('/') + fileName);
     // A logger whose folder cannot be made stays registered and drops its lines.
-    if (!AppDataFolders::ensureFolder(folder)) {
-        const QString text = QCoreApplication::translate("Logger", "%1 Failed to create logger at %2")
-                                 .arg(ProductVariant::productFolderName(), folder);
-        FolderWarning warn;
-        {
-            QMutexLocker locker(&folderWarningLock);
-            warn = folderWarning();
-        }
-        const QString title = QStringLiteral("%1").arg(ProductVariant::organisationName());
-        if (warn)
-            warn(title, text);
-        else
-            qWarning().noquote() << title + QStringLiteral(": ") + text;
-        return;
+    if (AppDataFolders::ensureFolder(folder))
+        return folder + QLatin1Char('/') + fileName;
+    const QString text = QCoreApplication::translate("Logger", "%1 Failed to create logger at %2")
+                             .arg(ProductVariant::productFolderName(), folder);
+    FolderWarning warn;
+    {
+        QMutexLocker locker(&folderWarningLock);
+        warn = folderWarning();
     }
-    file.open(QIODevice::WriteOnly | QIODevice::Text);
+    const QString title = QStringLiteral("%1").arg(ProductVariant::organisationName());
+    if (warn)
+        warn(title, text);
+    else
+        qWarning().noquote() << title + QStringLiteral(": ") + text;
+    return QString();
 }
 
 void Logger::error(const QString& sourcePosition, const QString& message)
 {
-    QMutexLocker locker(&lock);
-    writeLine(LogLine::format(LogLine::trayTime(QDateTime::currentDateTime()), LogLine::Level::Error,
-                              LogLine::errorText(sourcePosition, message)));
+    file.write(LogLine::format(LogLine::trayTime(QDateTime::currentDateTime()), LogLine::Level::Error,
+                               LogLine::errorText(sourcePosition, message)));
 }
 
 void Logger::info(const QString& message)
 {
-    QMutexLocker locker(&lock);
-    writeLine(LogLine::format(LogLine::trayTime(QDateTime::currentDateTime()), LogLine::Level::Info, message));
-}
-
-void Logger::writeLine(const QString& line)
-{
-    if (!file.isOpen())
-        return;
-    file.write(line.toUtf8());
-    file.flush();
+    file.write(LogLine::format(LogLine::trayTime(QDateTime::currentDateTime()), LogLine::Level::Info, message));
 }
 
 } // namespace HuemaroTray

@@ -1,11 +1,11 @@
 // The tray's named loggers: one file per name in the product folder's
 // "Logger" folder, emptied when its logger is first asked for. Lines have the
-// tray's format (LogLine.h). Each logger writes a whole line under its own
-// lock, so the worker thread and the GUI thread may log into one file at once.
+// tray's format (LogLine.h), written whole (LineLogFile.h), so the worker
+// thread and the GUI thread may log into one file at once.
 #pragma once
 
-#include <QFile>
-#include <QMutex>
+#include "LineLogFile.h"
+
 #include <QString>
 
 #include <functional>
@@ -22,7 +22,7 @@ public:
     void error(const QString& sourcePosition, const QString& message);
     void info(const QString& message);
 
-    QString filePath() const { return file.fileName(); }
+    QString filePath() const { return file.path(); }
 
     // Told once per logger whose folder cannot be made, with the warning's
     // title and text; by default the warning goes to the debug output. The
@@ -33,10 +33,10 @@ public:
 
 private:
     explicit Logger(const QString& fileName);
-    void writeLine(const QString& line);
+    // The file, or no file when its folder cannot be made.
+    static QString openedPath(const QString& fileName);
 
-    QMutex lock;
-    QFile file;
+    LineLogFile file;
 };
 
 // The tray log of this product (the product's trayLoggerFileName).

@@ -22,7 +22,6 @@ MeasurementLogger* MeasurementLogger::getLogger(const QString& name)
 MeasurementLogger::MeasurementLogger(const QString& name)
     : file(utilitiesInstance()->logFolder() + name)
 {
-    file.open(QIODevice::WriteOnly | QIODevice::Text);
 }
 
 void MeasurementLogger::log(const QString& position, const QString& message)
@@ -38,18 +37,12 @@ void MeasurementLogger::logMessage(const QString& position, const QString& messa
 
 void MeasurementLogger::write(const QString& text)
 {
-    QMutexLocker locker(&lock);
-    if (file.isOpen())
-        file.write(text.toUtf8());
+    file.write(text);
 }
 
 void MeasurementLogger::writeLine(const QString& text)
 {
-    QMutexLocker locker(&lock);
-    if (!file.isOpen())
-        return;
-    file.write(text.toUtf8() + '\n');
-    file.flush();
+    file.write(text + QLatin1Char('\n'));
 }
 
 } // namespace HuemaroTray

@@ -1,10 +1,10 @@
 // The tray's measurement loggers: plain line logs in the utilities service's
-// log folder, one file per name, emptied when first asked for. Each logger
-// writes a whole line under its own lock, so two threads cannot tear lines.
+// log folder, one file per name, emptied when first asked for. Lines are
+// written whole (LineLogFile.h), so two threads cannot tear them.
 #pragma once
 
-#include <QFile>
-#include <QMutex>
+#include "LineLogFile.h"
+
 #include <QString>
 
 inline namespace HuemaroTray {
@@ -14,7 +14,7 @@ public:
     virtual ~IMeasurementLogger() = default;
     // The text and a line end, flushed.
     virtual void writeLine(const QString& text) = 0;
-    // The text without a line end, not flushed.
+    // The text without a line end.
     virtual void write(const QString& text) = 0;
     // The same as log.
     virtual void logMessage(const QString& position, const QString& message) = 0;
@@ -33,13 +33,12 @@ public:
     void logMessage(const QString& position, const QString& message) override;
     void log(const QString& position, const QString& message) override;
 
-    QString filePath() const { return file.fileName(); }
+    QString filePath() const { return file.path(); }
 
 private:
     explicit MeasurementLogger(const QString& name);
 
-    QMutex lock;
-    QFile file;
+    LineLogFile file;
 };
 
 // The calibration-matrix list's log.

@@ -206,7 +206,7 @@ void BrumoPreferencesModel::onMeasureAmbientLightOnTimer()
     if (retryPending)
         return;
     retryPending = true;
-    QTimer::singleShot(kNotReadyRetryMs, this, [this] {
+    QTimer::singleShot(notReadyRetryMs, this, [this] {
         retryPending = false;
         onMeasureAmbientLightOnTimer();
     });

@@ -26,7 +26,7 @@ class IAmbientLightAwareSensorManagerEvents;
 class BrumoPreferencesModel : public QObject {
     Q_OBJECT
 public:
-    // Retries of a sampling run while the source is not ready.
+    // Retries of a sampling run while the source is not ready, by default.
     static constexpr int kNotReadyRetryMs = 5000;
 
     // Neither the source nor the worker is owned; without a source the model
@@ -54,6 +54,9 @@ public:
 
     // Starts a one-off sampling run whose average re-profiles every display.
     void measureAmbientLightNow();
+
+    // The pause before a retry while the source is not ready (tests shorten it).
+    void setNotReadyRetryInterval(int ms) { notReadyRetryMs = ms; }
 
     void setReminderEnabled(bool enabled) { reminderOn = enabled; }
     void setReminderInterval(DisplayProfileReminderPeriod period) { reminderPeriod = period; }
@@ -119,6 +122,7 @@ private:
     bool measuring = false;
     bool oneOffRun = false;
     bool retryPending = false;
+    int notReadyRetryMs = kNotReadyRetryMs;
     double lastAverage = -1.0;
 };
 

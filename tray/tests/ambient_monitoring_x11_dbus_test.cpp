@@ -16,6 +16,7 @@
 #include "ProfileRecordLayout.h"
 #include "QtBalloon.h"
 #include "VireonUtils/UniStrings.h"
+#include "huemaro_test/EventuallyQt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +24,6 @@
 #include <QMenu>
 #include <QSettings>
 #include <QSystemTrayIcon>
-#include <QTest>
 #include <gtest/gtest.h>
 
 // Xlib's macros clash with Qt names: after Qt.
@@ -33,7 +33,7 @@ namespace {
 
 using namespace AmbientRebuildChecks;
 
-constexpr int kWaitMs = 120000; // only a bound for a hung test
+constexpr double kWaitSeconds = 120; // only a bound for a hung test
 const QString kDisplayName = QStringLiteral("Luveno L24");
 
 // The generic tray with the sensor service as its light source.
@@ -158,7 +158,8 @@ protected:
         EXPECT_TRUE(sensor->appear(sensorValues(100.0)));
         tray = std::make_unique<SensorTray>(helper.get(), log.get());
         tray->init();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return tray->ambientLightSource()->hasSensors(); }, kWaitMs));
+        EXPECT_TRUE(
+            huemaro_test::eventuallyQt([this] { return tray->ambientLightSource()->hasSensors(); }, kWaitSeconds));
         return tray.get();
     }
 
@@ -171,7 +172,7 @@ protected:
                 QObject::connect(tray->ambientLightSource(),
                                  &IAmbientLightAwareSensorManagerEvents::sgMeasurementReceived, [&seen] { ++seen; });
             sensor->change({{QStringLiteral("LightLevel"), lux}});
-            EXPECT_TRUE(QTest::qWaitFor([&seen] { return seen > 0; }, kWaitMs));
+            EXPECT_TRUE(huemaro_test::eventuallyQt([&seen] { return seen > 0; }, kWaitSeconds));
             QObject::disconnect(counting);
         }
     }
@@ -179,12 +180,12 @@ protected:
     // Waits until the worker has rebuilt the profile and the tray has taken the end in.
     bool rebuilt(const QString& lux)
     {
-        return QTest::qWaitFor(
+        return huemaro_test::eventuallyQt(
             [&] {
                 return measuredAmbient(profile) == lux && tray->rebuildingModelCount() == 0
                        && !tray->worker()->isRunning();
             },
-            kWaitMs);
+            kWaitSeconds);
     }
 
     QString logText() const { return QString::fromUtf8(ProfileFixtures::bytesOf(log->filePath())); }
@@ -270,7 +271,7 @@ TEST_F(AmbientMonitoring, NotifyOnlyShowsTheBalloonWhoseClickRebuildsForTheLevel
     EXPECT_FALSE(app->worker()->isRunning());
     EXPECT_EQ(measuredAmbient(profile), QStringLiteral("100"));
     EXPECT_TRUE(app->ambientMessageWasShown());
-    ASSERT_TRUE(QTest::qWaitFor([] { return visibleBalloon() != nullptr; }, kWaitMs));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([] { return visibleBalloon() != nullptr; }, kWaitSeconds));
     EXPECT_TRUE(balloonText(visibleBalloon())
                     .contains(QStringLiteral("Huemaro Bellun has detected a change in your ambient lighting. Click "
                                              "this message to update your profile now.")))
@@ -298,7 +299,7 @@ TEST_F(AmbientMonitoring, ASensorThatGoesAwayCancelsTheRunWithALogLine)
     feed({400.0});
     EXPECT_TRUE(model->isMeasuring());
     sensor->leave();
-    ASSERT_TRUE(QTest::qWaitFor([model] { return !model->isMeasuring(); }, kWaitMs));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([model] { return !model->isMeasuring(); }, kWaitSeconds));
     EXPECT_FALSE(app->isAmbientTimerActive());
     EXPECT_TRUE(logText().contains(
         QStringLiteral("The ambient-light sensor went away during a sampling run for %1; the run is cancelled.")

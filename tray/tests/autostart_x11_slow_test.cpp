@@ -1,13 +1,14 @@
 // The installed autostart entry starts the installed tray agent: its Exec line,
 // read from the staged install (build/destdir) and run under Xvfb with a tray
 // host, puts the agent's icon into the notification area.
+#include "huemaro_test/EventuallyQt.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 // Xlib (inside) clashes with Qt names: after Qt.
@@ -16,7 +17,7 @@
 namespace {
 
 constexpr char kInstance[] = "Huemaro Bellun Tray";
-constexpr int kWaitMs = 60000;
+constexpr double kWaitSeconds = 60;
 
 // The program that the entry's Exec line names, inside the staged install.
 QString stagedProgram(const QString& entryPath)
@@ -49,7 +50,7 @@ TEST(Autostart, TheInstalledEntryStartsTheInstalledTrayAgent)
     QProcess agent;
     agent.start(program, QStringList());
     ASSERT_TRUE(agent.waitForStarted()) << agent.errorString().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([] { return TrayHost::isIconEmbedded(kInstance); }, kWaitMs))
+    EXPECT_TRUE(huemaro_test::eventuallyQt([] { return TrayHost::isIconEmbedded(kInstance); }, kWaitSeconds))
         << agent.readAllStandardError().constData();
     EXPECT_EQ(agent.state(), QProcess::Running);
     agent.kill();

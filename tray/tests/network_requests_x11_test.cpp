@@ -5,6 +5,7 @@
 #include "Common/Logger.h"
 #include "Source/NetworkLaunchManager.h"
 #include "Source/VideoLink.h"
+#include "huemaro_test/EventuallyQt.h"
 
 #include <QApplication>
 #include <QAuthenticator>
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 60000; // only a bound for a hung test
+constexpr double kWaitSeconds = 60; // only a bound for a hung test
 
 // Answers one request per connection by its path: "/page", "/hop/<n>"
 // (n redirections before the page), "/loop" (redirects to itself), "/login"
@@ -97,7 +98,7 @@ Outcome request(const QString& address)
     QPointer<NetworkLaunchManagerSignalConnector> connector = NetworkLaunchManagerSignalConnector::get(QUrl(address));
     QObject::connect(connector, &NetworkLaunchManagerSignalConnector::sgReplyFinished,
                      [&outcome](bool success) { outcome.reports.append(success); });
-    outcome.connectorDeleted = QTest::qWaitFor([&] { return connector.isNull(); }, kWaitMs);
+    outcome.connectorDeleted = huemaro_test::eventuallyQt([&] { return connector.isNull(); }, kWaitSeconds);
     return outcome;
 }
 
@@ -193,7 +194,7 @@ TEST_F(NetworkRequests, TheVideoLinkOpensThePageOrTellsTheUser)
         NetworkLaunchManagerSignalConnector::get(QUrl(server.url("/page")));
     QObject::connect(connector, &NetworkLaunchManagerSignalConnector::sgReplyFinished, &link,
                      &VideoLink::onVideoRequestFinished);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !catcher.opened.isEmpty(); }, kWaitMs));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return !catcher.opened.isEmpty(); }, kWaitSeconds));
     EXPECT_EQ(catcher.opened, QList<QUrl>({QUrl(server.url("/page"))}));
     EXPECT_EQ(progress.value(), 2);
     EXPECT_FALSE(progress.isVisible());
@@ -216,12 +217,13 @@ TEST_F(NetworkRequests, CancellingDropsThePendingRequest)
     QPointer<NetworkLaunchManagerSignalConnector> connector =
         NetworkLaunchManagerSignalConnector::get(QUrl(server.url("/silent")));
     QSignalSpy finished(connector.data(), &NetworkLaunchManagerSignalConnector::sgReplyFinished);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.contains(QStringLiteral("/silent")); }, kWaitMs));
+    ASSERT_TRUE(
+        huemaro_test::eventuallyQt([&] { return server.requests.contains(QStringLiteral("/silent")); }, kWaitSeconds));
     QWidget parent;
     QProgressDialog progress;
     VideoLink link(server.url("/silent"), &progress, &parent);
     link.onVideoCancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return connector.isNull(); }, kWaitMs));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return connector.isNull(); }, kWaitSeconds));
     ASSERT_EQ(finished.count(), 1);
     EXPECT_FALSE(finished.first().first().toBool());
     // The new manager serves the next request.

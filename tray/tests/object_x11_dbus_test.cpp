@@ -13,6 +13,7 @@
 #include "ProfileRecordLayout.h"
 #include "QtBalloon.h"
 #include "Source/TrayFactory.h"
+#include "huemaro_test/EventuallyQt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,7 +43,9 @@
 
 namespace {
 
-constexpr int kWaitMs = 60000; // only a bound for a hung test
+constexpr double kWaitSeconds = 60; // only a bound for a hung test
+// The same bound for the waits of Qt's own classes.
+constexpr int kWaitMs = static_cast<int>(kWaitSeconds * 1000);
 
 // The visible entries of a menu, submenus by their title.
 QStringList visibleEntries(const QMenu* menu)
@@ -169,7 +172,7 @@ TEST_F(TrayObject, ThisProductsVariantMenuAndIcon)
 
     EXPECT_TRUE(app->trayIcon()->isVisible());
     EXPECT_EQ(app->trayIconIndex(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([] { return TrayHost::isIconEmbedded("tray object test"); }, 30000));
+    EXPECT_TRUE(huemaro_test::eventuallyQt([] { return TrayHost::isIconEmbedded("tray object test"); }, 30));
 
     // The switch hides the balloons and offers to show them again.
     app->reProfilingStatusAction();
@@ -200,7 +203,7 @@ TEST_F(TrayObject, AnOldRecordGetsTheBalloonAtTheFirstCheckACurrentOneNone)
     EXPECT_EQ(app->trayIcon()->toolTip(), QStringLiteral("screen needs to be re-profiled. Click this message to "
                                                          "launch the application and re-profile now."));
     EXPECT_EQ(entries(app->reminderMenu()), QStringList({"screen needs to be re-profiled."}));
-    EXPECT_TRUE(QTest::qWaitFor([] { return visibleBalloon() != nullptr; }, 10000));
+    EXPECT_TRUE(huemaro_test::eventuallyQt([] { return visibleBalloon() != nullptr; }, 10));
     for (QAction* entry : app->reminderMenu()->actions()) {
         EXPECT_FALSE(entry->isEnabled());
     }
@@ -431,7 +434,7 @@ TEST_F(TrayObject, AFolderWarningFromTheWorkerIsShownOnTheGuiThread)
         onGuiThread = box->thread() == QThread::currentThread() && QThread::currentThread() == qApp->thread();
         box->accept();
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownText.isEmpty(); }, kWaitMs));
+    EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return !shownText.isEmpty(); }, kWaitSeconds));
     EXPECT_TRUE(onGuiThread);
     EXPECT_TRUE(shownText.startsWith(QStringLiteral("HuemaroBellun Failed to create logger at ")))
         << shownText.toStdString();

@@ -7,9 +7,9 @@
 #include "Common/BrumoTrayLogger.h"
 #include "device/IAmbientLightAwareSensorManagerEvents.h"
 #include "TestApplication.h"
+#include "huemaro_test/EventuallyQt.h"
 
 #include <QSignalSpy>
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,14 +39,18 @@ protected:
 TEST_F(ModelSampling, RetriesWhileTheSourceIsBusyDoNotPileUp)
 {
     BrumoPreferencesModel model(&log, &helper, 3, &source);
+    // Retries fall due at once: piled-up ones would all run in the first
+    // turn of the event loop that runs one.
+    model.setNotReadyRetryInterval(0);
     QSignalSpy requests(&model, &BrumoPreferencesModel::sgAmbientMeasurementRequest);
     // Three expiries find the source busy; one retry is pending, not three.
     for (int i = 0; i < 3; ++i)
         model.onMeasureAmbientLightOnTimer();
     EXPECT_EQ(requests.count(), 0);
     source.ready = true;
-    ASSERT_TRUE(requests.wait(60000)); // only a bound for a hang: the retry comes after its 5 s
-    QTest::qWait(BrumoPreferencesModel::kNotReadyRetryMs / 2);
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return requests.count() > 0; }));
+    for (int turn = 0; turn < 10; ++turn)
+        QCoreApplication::processEvents();
     EXPECT_EQ(requests.count(), 1);
     EXPECT_TRUE(model.isMeasuring());
 }

@@ -11,6 +11,7 @@
 #include "ProgramHomeTest.h"
 #include "Common/TrayDataFolders.h"
 #include "huemaro/InstallLayout.h"
+#include "huemaro_test/EventuallyQt.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -20,7 +21,6 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTest>
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -33,7 +33,9 @@ namespace {
 
 const QString kProgram = QStringLiteral(HUEMARO_BINARY_DIR "/bin/Huemaro Bellun Tray");
 constexpr char kInstance[] = "Huemaro Bellun Tray";
-constexpr int kWaitMs = 60000; // only a bound for a hung program
+constexpr double kWaitSeconds = 60; // only a bound for a hung program
+// The same bound for the waits of Qt's own classes.
+constexpr int kWaitMs = static_cast<int>(kWaitSeconds * 1000);
 
 using namespace CardCurves;
 
@@ -114,7 +116,7 @@ protected:
     QProcess* startAndWaitForIcon(const QString& program = kProgram)
     {
         QProcess* process = start(program);
-        EXPECT_TRUE(QTest::qWaitFor([] { return TrayHost::isIconEmbedded(kInstance); }, kWaitMs))
+        EXPECT_TRUE(huemaro_test::eventuallyQt([] { return TrayHost::isIconEmbedded(kInstance); }, kWaitSeconds))
             << process->readAllStandardError().constData();
         return process;
     }
@@ -171,7 +173,8 @@ TEST_F(TrayProgram, StartsWithItsIconAndASecondStartLeavesTheFirstAlone)
     // A broken record gives the first instance's log a line to keep.
     writeRecord(QStringLiteral("screen"), QStringLiteral("not a date"), 28);
     QProcess* first = startAndWaitForIcon();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains("not a date"); }, kWaitMs)) << log().constData();
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return log().contains("not a date"); }, kWaitSeconds))
+        << log().constData();
     const QByteArray firstLog = log();
 
     // The same program started again, from its own file or from a copy
@@ -205,7 +208,8 @@ TEST_F(TrayProgram, AFirstStartWritesTheOrganisationsDefaultsAndWorksInItsTransl
     writeRecord(QStringLiteral("screen"), QString(), 28);
     settings()->setValue(QLatin1String(ProfileRecord::kReminder), QStringLiteral("two weeks"));
     QProcess* tray = startAndWaitForIcon();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains("two weeks"); }, kWaitMs)) << log().constData();
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return log().contains("two weeks"); }, kWaitSeconds))
+        << log().constData();
     EXPECT_FALSE(log().contains("ProfileCreatedDate")) << log().constData();
     // The organisation-wide store, apart from the program's own.
     QSettings organisation(path("config/Calvora.conf"), QSettings::NativeFormat);
@@ -238,14 +242,14 @@ TEST_F(TrayProgram, AnOldRecordGetsTheBalloonWhoseClickStartsTheCalibrationProgr
     startAndWaitForIcon(programBesideCalibration());
     // The balloon is mapped, then placed: click once two looks agree on where it is.
     std::vector<TrayHost::ProgramWindow> shown;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
         [&] {
             const std::vector<TrayHost::ProgramWindow> before = balloons();
             shown = balloons();
             return !shown.empty() && before.size() == shown.size() && before.front().x == shown.front().x
                    && before.front().y == shown.front().y && before.front().width == shown.front().width;
         },
-        kWaitMs));
+        kWaitSeconds));
 
     const TrayHost::ProgramWindow balloon = shown.front();
     // It points at the icon, wherever the tray host put that.
@@ -258,13 +262,15 @@ TEST_F(TrayProgram, AnOldRecordGetsTheBalloonWhoseClickStartsTheCalibrationProgr
                 {QStringLiteral("mousemove"), QString::number(balloon.x + int(balloon.width / 2)),
                  QString::number(balloon.y + int(balloon.height / 2)), QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(click.waitForFinished(kWaitMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path("bin/calibration-started")); }, kWaitMs));
+    ASSERT_TRUE(
+        huemaro_test::eventuallyQt([&] { return QFile::exists(path("bin/calibration-started")); }, kWaitSeconds));
     QFile started(path("bin/calibration-started"));
     ASSERT_TRUE(started.open(QIODevice::ReadOnly));
     EXPECT_EQ(started.readAll(), "0\n"); // without arguments
     // The click took the balloon away; the icon under it says "attention".
-    EXPECT_TRUE(QTest::qWaitFor([] { return balloons().empty(); }, kWaitMs));
-    EXPECT_TRUE(QTest::qWaitFor([] { return TrayHost::iconColour(kInstance) == TrayHost::IconColour::Red; }, kWaitMs));
+    EXPECT_TRUE(huemaro_test::eventuallyQt([] { return balloons().empty(); }, kWaitSeconds));
+    EXPECT_TRUE(huemaro_test::eventuallyQt([] { return TrayHost::iconColour(kInstance) == TrayHost::IconColour::Red; },
+                                           kWaitSeconds));
 }
 
 TEST_F(TrayProgram, ACurrentProfileGetsNoBalloon)
@@ -273,8 +279,8 @@ TEST_F(TrayProgram, ACurrentProfileGetsNoBalloon)
     writeRecord(QStringLiteral("Luveno L24"), ProfileRecord::dateText(QDateTime::currentDateTime().addDays(-2)), 7);
     startAndWaitForIcon();
     // The first check has run once the icon turns green.
-    ASSERT_TRUE(
-        QTest::qWaitFor([] { return TrayHost::iconColour(kInstance) == TrayHost::IconColour::Green; }, kWaitMs));
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
+        [] { return TrayHost::iconColour(kInstance) == TrayHost::IconColour::Green; }, kWaitSeconds));
     QCoreApplication::processEvents();
     EXPECT_TRUE(balloons().empty());
 }
@@ -296,13 +302,14 @@ TEST_F(TrayProgram, AfterAResumeTheActiveProfilesCurvesAreBackInTheCard)
     ASSERT_TRUE(setCard(knownCurves()));
     ASSERT_TRUE(sendPrepareForSleep(true));
     ASSERT_TRUE(sendPrepareForSleep(false));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cardCurves() == curves; }, kWaitMs));
+    EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return cardCurves() == curves; }, kWaitSeconds));
 
     // A profile that cannot be loaded: a log line, the card as it was, the tray running.
     ASSERT_TRUE(QFile::remove(profile));
     ASSERT_TRUE(setCard(knownCurves()));
     ASSERT_TRUE(sendPrepareForSleep(false));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return log().contains("Failed to extract lut form profile"); }, kWaitMs))
+    EXPECT_TRUE(
+        huemaro_test::eventuallyQt([&] { return log().contains("Failed to extract lut form profile"); }, kWaitSeconds))
         << log().constData();
     EXPECT_EQ(cardCurves(), knownCurves());
     EXPECT_EQ(tray->state(), QProcess::Running);
@@ -328,11 +335,13 @@ TEST_P(TrayProgramAtLogin, LoadsTheActiveProfilesCurvesUnlessTheColourDaemonHold
     startTrayHost();
     startAndWaitForIcon();
     if (colourDaemonHoldsIt) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return log().contains("The colour daemon loads the profile"); }, kWaitMs))
+        EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return log().contains("The colour daemon loads the profile"); },
+                                               kWaitSeconds))
             << log().constData();
         EXPECT_EQ(cardCurves(), knownCurves());
     } else {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return cardCurves() == curves; }, kWaitMs)) << log().constData();
+        EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return cardCurves() == curves; }, kWaitSeconds))
+            << log().constData();
         EXPECT_TRUE(log().contains("Loaded the calibration of display 0 from " + profile.toUtf8()));
     }
 }
@@ -342,14 +351,14 @@ TEST_F(TrayProgram, WithoutATrayHostItSaysSoAndEndsWithOne)
 {
     QProcess* tray = start();
     // The message box, answered as a user would.
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
         [] {
             QProcess search;
             search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                      QStringLiteral("--name"), QStringLiteral("^Systray$")});
             return search.waitForFinished() && search.exitCode() == 0;
         },
-        kWaitMs));
+        kWaitSeconds));
     QProcess answer;
     answer.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("xdotool search --onlyvisible --name "
                                                                              "'^Systray$' windowactivate --sync key "

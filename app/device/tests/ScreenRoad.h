@@ -35,8 +35,8 @@ inline std::unique_ptr<QWidget> showPatch(const QColor& colour)
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     patch->setGeometry(QRect(0, 0, 300, 300).translated(screen.center() - QPoint(150, 150)));
     patch->show();
-    TestSupport::waitFor([&] { return patch->windowHandle() && patch->windowHandle()->isExposed(); });
-    TestSupport::waitFor([] { return false; }, 200); // let the first paint reach the server
+    huemaro_test::eventuallyQt([&] { return patch->windowHandle() && patch->windowHandle()->isExposed(); });
+    huemaro_test::eventuallyQt([] { return false; }, 0.2); // let the first paint reach the server
     return patch;
 }
 
@@ -57,7 +57,7 @@ inline void expectPatchMeasured(DeviceModel* model, CVDeviceCenterRef centre, co
         const int before = received;
         model->measure(calMatrix);
         EXPECT_TRUE(TestDevice::turnUntil(
-            centre, [&] { return received > before; }, 20000));
+            centre, [&] { return received > before; }, 20));
         EXPECT_EQ(model->error(), 0);
         const PatchMeasurementData measured = model->measurement();
         EXPECT_NEAR(measured.X, predicted.X, 0.02 * predicted.X + 0.01);

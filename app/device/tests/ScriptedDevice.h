@@ -3,10 +3,11 @@
 // commands it receives and answers each as scripted (by default: code 0).
 #pragma once
 
+#include "huemaro_test/Eventually.h"
+
 #include <cvdevice/CVDeviceFramework.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <functional>
@@ -56,19 +57,17 @@ inline std::string text(CVTypeRef string)
     return c ? c : "";
 }
 
-// Turns both sides (the device's run loop, the client's Qt events) until done.
+// Turns both sides (the device's run loop, the client's Qt events) until
+// done; the seconds only bound a hang.
 template <typename Predicate>
-bool turnUntil(CVDeviceCenterRef server, Predicate done, int ms = 5000)
+bool turnUntil(CVDeviceCenterRef server, Predicate done, double seconds = 5)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
+    return huemaro_test::eventually(done, seconds, [server] {
         if (server)
             CVDeviceCenterRunLoopOnce(server);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QThread::usleep(200);
-    }
-    return done();
+    });
 }
 
 class ScriptedDevice {
@@ -147,9 +146,9 @@ public:
     }
 
     template <typename Predicate>
-    bool turnUntil(Predicate done, int ms = 5000)
+    bool turnUntil(Predicate done, double seconds = 5)
     {
-        return TestDevice::turnUntil(server, done, ms);
+        return TestDevice::turnUntil(server, done, seconds);
     }
     // Lets every message in flight arrive.
     void settle()

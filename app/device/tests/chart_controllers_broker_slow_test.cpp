@@ -26,7 +26,7 @@ namespace {
 
 using namespace CalvoraDevice;
 
-const int kWaitMs = 60000;
+const double kWaitSeconds = 60;
 const double kSpectrumTolerance = 0.012; // six standard deviations of the instruments' noise
 
 void setNumber(CVMutableDictionaryRef dictionary, CVStringRef key, long long value)
@@ -165,15 +165,15 @@ TEST(ChartControllersThroughTheBroker, TheChartReaderControllerMeasuresAPrescann
     Listener listener;
     controller->addListener(&listener);
     attach("sim:kadra", "VuKadra", 8204, "");
-    ASSERT_TRUE(
-        TestSupport::waitFor([&] { return controller->step() == 1 && controller->isChartInDevice(); }, kWaitMs));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return controller->step() == 1 && controller->isChartInDevice(); },
+                                           kWaitSeconds));
 
     controller->advanceStep(); // a chart lies in the reader
     EXPECT_EQ(controller->step(), VuKadraDeviceController::kStepChartInDevice);
     controller->setReadGeometryOnPrescan(true);
     controller->setTwoPassesPerRow(true);
     controller->prescan();
-    ASSERT_TRUE(TestSupport::waitFor([&] { return listener.prescans == 1; }, kWaitMs));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return listener.prescans == 1; }, kWaitSeconds));
     EXPECT_EQ(controller->rows(), 3);
     EXPECT_EQ(controller->columns(), 4);
     EXPECT_FLOAT_EQ(controller->patchWidthValue(), 10.0f);
@@ -182,8 +182,8 @@ TEST(ChartControllersThroughTheBroker, TheChartReaderControllerMeasuresAPrescann
     controller->advanceStep();
     ASSERT_EQ(controller->step(), VuKadraDeviceController::kStepMeasuringRows);
     controller->measure();
-    ASSERT_TRUE(TestSupport::waitFor([&] { return controller->step() == VuKadraDeviceController::kStepChartMeasured; },
-                                     kWaitMs));
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
+        [&] { return controller->step() == VuKadraDeviceController::kStepChartMeasured; }, kWaitSeconds));
     EXPECT_TRUE(listener.errors.empty());
     // Two row pairs, each under two illuminations.
     ASSERT_EQ(listener.measurements.size(), 4u);
@@ -204,7 +204,8 @@ TEST(ChartControllersThroughTheBroker, TheChartReaderControllerMeasuresAPrescann
     // through the instrument brings its code back.
     controller->setStep(VuKadraDeviceController::kStepMeasuringRows, false);
     controller->measure();
-    ASSERT_TRUE(TestSupport::waitFor([&] { return controller->step() == DeviceController::kStepError; }, kWaitMs));
+    ASSERT_TRUE(
+        huemaro_test::eventuallyQt([&] { return controller->step() == DeviceController::kStepError; }, kWaitSeconds));
     ASSERT_EQ(listener.errors.size(), 1u);
     EXPECT_EQ(listener.errors[0], 3);
 
@@ -223,22 +224,22 @@ TEST(ChartControllersThroughTheBroker, TheScanningTableControllerTakesTheCorners
     controller->addListener(&listener);
     attach("sim:head", "VuPro", 8192, "sim:hub");
     attach("sim:table", "VuIO", 8196, "sim:hub");
-    ASSERT_TRUE(
-        TestSupport::waitFor([&] { return controller->step() == 1 && controller->modes().size() == 2; }, kWaitMs));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return controller->step() == 1 && controller->modes().size() == 2; },
+                                           kWaitSeconds));
 
     controller->calibrate();
-    ASSERT_TRUE(TestSupport::waitFor([&] { return listener.calibrations == 1; }, kWaitMs));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return listener.calibrations == 1; }, kWaitSeconds));
     ASSERT_EQ(controller->calibrationStatus(), 1);
     ASSERT_EQ(controller->mode(), CalvoraDevice::kCVDeviceModeSpotReflectance);
     controller->setChart(3, 4, 0, 0);
 
     controller->advanceStep(); // calibrated, spot mode: to the preset position
     ASSERT_EQ(controller->step(), VUIODeviceController::kStepPresetPosition);
-    ASSERT_TRUE(TestSupport::waitFor([] { return std::abs(vuiosim::table().x - 283.3) < 0.01; }, kWaitMs));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([] { return std::abs(vuiosim::table().x - 283.3) < 0.01; }, kWaitSeconds));
     controller->advanceStep(); // the foil goes on, through its button first
     ASSERT_EQ(controller->step(), VUIODeviceController::kStepTopLeft);
-    ASSERT_TRUE(
-        TestSupport::waitFor([] { return vuiosim::table().options["VUTEnableElectrostaticFoil"] == "yes"; }, kWaitMs));
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
+        [] { return vuiosim::table().options["VUTEnableElectrostaticFoil"] == "yes"; }, kWaitSeconds));
     EXPECT_EQ(vuiosim::table().options["VUTEnableElectrostaticFoilButton"], "yes");
 
     // The user puts the visor on each corner patch; a measure reads the position.
@@ -250,8 +251,8 @@ TEST(ChartControllersThroughTheBroker, TheScanningTableControllerTakesTheCorners
         vuiosim::setTable(table);
         const int before = controller->step();
         controller->measure();
-        ASSERT_TRUE(TestSupport::waitFor([&] { return controller->step() == before + 1 || controller->step() == 105; },
-                                         kWaitMs))
+        ASSERT_TRUE(huemaro_test::eventuallyQt(
+            [&] { return controller->step() == before + 1 || controller->step() == 105; }, kWaitSeconds))
             << "corner " << corner;
     }
     ASSERT_EQ(controller->step(), VUIODeviceController::kStepCornersTaken);
@@ -259,15 +260,15 @@ TEST(ChartControllersThroughTheBroker, TheScanningTableControllerTakesTheCorners
     EXPECT_FLOAT_EQ(controller->cornerBotRightX(), 80.0f);
 
     controller->setMode("ScanningReflectance");
-    ASSERT_TRUE(TestSupport::waitFor([&] { return controller->mode() == "ScanningReflectance"; }, kWaitMs));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return controller->mode() == "ScanningReflectance"; }, kWaitSeconds));
     controller->setLowResolutionScan(false); // its answer leads to scanning
-    ASSERT_TRUE(
-        TestSupport::waitFor([&] { return controller->step() == VUIODeviceController::kStepScanningRows; }, kWaitMs));
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
+        [&] { return controller->step() == VUIODeviceController::kStepScanningRows; }, kWaitSeconds));
     controller->measure();
-    ASSERT_TRUE(
-        TestSupport::waitFor([&] { return controller->step() == VUIODeviceController::kStepScanned; }, kWaitMs));
-    ASSERT_TRUE(
-        TestSupport::waitFor([] { return vuiosim::table().options["VUTEnableElectrostaticFoil"] == "no"; }, kWaitMs));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return controller->step() == VUIODeviceController::kStepScanned; },
+                                           kWaitSeconds));
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
+        [] { return vuiosim::table().options["VUTEnableElectrostaticFoil"] == "no"; }, kWaitSeconds));
     EXPECT_TRUE(listener.errors.empty());
 
     ASSERT_EQ(listener.measurements.size(), 3u);
@@ -283,25 +284,26 @@ TEST(ChartControllersThroughTheBroker, TheScanningTableControllerTakesTheCorners
     // A cancel while a row is scanned: the plug-in answers it at once, the
     // row's answer follows, and only then does the foil go off.
     controller->setElectrostaticFoil("yes");
-    ASSERT_TRUE(
-        TestSupport::waitFor([] { return vuiosim::table().options["VUTEnableElectrostaticFoil"] == "yes"; }, kWaitMs));
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
+        [] { return vuiosim::table().options["VUTEnableElectrostaticFoil"] == "yes"; }, kWaitSeconds));
     controller->setStep(VUIODeviceController::kStepCornersTaken, false);
     controller->advanceStep();
     ASSERT_EQ(controller->step(), VUIODeviceController::kStepScanningRows);
     vuiosim::holdCalls("VU_Scan");
     controller->measure();
-    ASSERT_TRUE(vuiosim::waitForHeldCall("VU_Scan", kWaitMs));
+    ASSERT_TRUE(vuiosim::waitForHeldCall("VU_Scan", static_cast<int>(kWaitSeconds * 1000)));
     AnswerCounter cancels("VuIO", "CancelMeasure");
     controller->cancelScan();
-    ASSERT_TRUE(TestSupport::waitFor([&] { return cancels.count > 0; }, kWaitMs));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return cancels.count > 0; }, kWaitSeconds));
     EXPECT_EQ(controller->step(), VUIODeviceController::kStepCancelling);
     vuiosim::releaseCalls("VU_Scan");
-    ASSERT_TRUE(
-        TestSupport::waitFor([&] { return controller->step() == VUIODeviceController::kStepCancelled; }, kWaitMs));
-    ASSERT_TRUE(
-        TestSupport::waitFor([] { return vuiosim::table().options["VUTEnableElectrostaticFoil"] == "no"; }, kWaitMs));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return controller->step() == VUIODeviceController::kStepCancelled; },
+                                           kWaitSeconds));
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
+        [] { return vuiosim::table().options["VUTEnableElectrostaticFoil"] == "no"; }, kWaitSeconds));
     // The foil's answer has come in: nothing was refused and the cancel is no error.
-    ASSERT_TRUE(TestSupport::waitFor([&] { return controller->step() != VUIODeviceController::kStepError; }, kWaitMs));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return controller->step() != VUIODeviceController::kStepError; },
+                                           kWaitSeconds));
     EXPECT_TRUE(listener.errors.empty()) << listener.errors.front();
     EXPECT_EQ(listener.measurements.size(), 3u);
 }

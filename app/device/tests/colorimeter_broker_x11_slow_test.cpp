@@ -61,7 +61,7 @@ TEST(ColorimeterThroughTheBroker, AMeasureOfTheInstrumentModelReadsThePatchOnThe
     DeviceModel* model = DeviceModelFactory::instance()->currentModel();
     ASSERT_NE(model, nullptr);
     ASSERT_TRUE(TestDevice::turnUntil(
-        nullptr, [&] { return model->connected(); }, 30000))
+        nullptr, [&] { return model->connected(); }, 30))
         << "no colorimeter host came up";
     EXPECT_EQ(model->serialNumber(), QStringLiteral("V3-104857"));
     ScreenRoad::expectPatchMeasured(model, nullptr, colour);

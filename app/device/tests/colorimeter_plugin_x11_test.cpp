@@ -51,7 +51,7 @@ TEST(ColorimeterPlugin, AMeasureOfTheInstrumentModelReadsThePatchOnTheScreen)
     ASSERT_EQ(startPlugin(), 0) << "the plug-in module " << kModule << " did not start (is it built?)";
     const CVDeviceCenterRef centre = CVDeviceCenterGetDistributedCenter();
     ASSERT_TRUE(TestDevice::turnUntil(
-        centre, [&] { return model->connected(); }, 20000));
+        centre, [&] { return model->connected(); }, 20));
     EXPECT_EQ(model->serialNumber(), QStringLiteral("V3-104857"));
     ScreenRoad::expectPatchMeasured(model, centre, colour);
 }

@@ -90,11 +90,8 @@ public:
 
 ::testing::Environment* const gBroker = ::testing::AddGlobalTestEnvironment(new BrokerEnvironment);
 
-template <typename Predicate>
-bool waitFor(Predicate done)
-{
-    return TestSupport::waitFor(done, 30000);
-}
+// Only a bound for a hung step.
+constexpr double kWaitSeconds = 30;
 
 TEST(SpectrophotometerControllers, OnlyTheFactoryMakesThem)
 {
@@ -115,8 +112,9 @@ TEST(SpectrophotometerControllers, TheHandheldControllerRunsItsCycle)
     static Recorder<VUProDeviceControllerListener> recorder;
     vuPro->addListener(&recorder);
     // Connected, and not calibrated: calibration needed.
-    ASSERT_TRUE(waitFor([&] { return !vuPro->serialNumber().empty(); }));
-    EXPECT_TRUE(waitFor([&] { return vuPro->step() == SpectrophotometerController::kStepCalibrationNeeded; }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return !vuPro->serialNumber().empty(); }, kWaitSeconds));
+    EXPECT_TRUE(huemaro_test::eventuallyQt(
+        [&] { return vuPro->step() == SpectrophotometerController::kStepCalibrationNeeded; }, kWaitSeconds));
     EXPECT_EQ(vuPro->serialNumber(), "VP-200117");
     EXPECT_EQ(vuPro->configuredMode(), kCVDeviceModeSpotReflectance);
     EXPECT_FALSE(vuPro->hasHardwareRevisionEOrLater()); // revision D
@@ -124,22 +122,25 @@ TEST(SpectrophotometerControllers, TheHandheldControllerRunsItsCycle)
     EXPECT_FALSE(vuPro->featureHasWavelengthLed());
     EXPECT_EQ(vuPro->illuminationMode(), 2); // the UV-cut filter: M2
     // On connection: calibrate on the button, and the older revision's setting.
-    EXPECT_TRUE(waitFor([&] {
-        const auto device = vuprosim::device(kVuProPath);
-        return device && device->options.count("R71456K") && device->options.at("R71456K") == "1";
-    }));
-    EXPECT_TRUE(
-        waitFor([&] { return vuPro->device()->stringAttributeForKey("AutoCalibratesOnButtonPress") == "true"; }));
+    EXPECT_TRUE(huemaro_test::eventuallyQt(
+        [&] {
+            const auto device = vuprosim::device(kVuProPath);
+            return device && device->options.count("R71456K") && device->options.at("R71456K") == "1";
+        },
+        kWaitSeconds));
+    EXPECT_TRUE(huemaro_test::eventuallyQt(
+        [&] { return vuPro->device()->stringAttributeForKey("AutoCalibratesOnButtonPress") == "true"; }, kWaitSeconds));
 
     vuPro->calibrate();
-    ASSERT_TRUE(waitFor([&] { return !recorder.calibrations.empty() && vuPro->calibrationStatus() == 1; }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
+        [&] { return !recorder.calibrations.empty() && vuPro->calibrationStatus() == 1; }, kWaitSeconds));
     EXPECT_EQ(recorder.calibrations.back(), std::make_pair(false, 0));
     // The device's "BeginCalibrate" arrived while the answer was awaited.
     EXPECT_EQ(recorder.calibrationBegins, 1);
     vuPro->advanceStep();
     EXPECT_EQ(vuPro->step(), SpectrophotometerController::kStepMeasuringSpots);
     vuPro->measure();
-    ASSERT_TRUE(waitFor([&] { return !recorder.measurements.empty(); }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return !recorder.measurements.empty(); }, kWaitSeconds));
     const std::vector<Measurement>& spot = recorder.measurements.back();
     ASSERT_EQ(spot.size(), 1u);
     const std::vector<double> lab = spot[0].representationForColorspace("Lab").values();
@@ -159,14 +160,15 @@ TEST(SpectrophotometerControllers, TheHandheldControllerRunsItsCycle)
     // A scan from the instrument's button, in the scanning step.
     vuPro->advanceStep(); // -> ready
     vuPro->setMode(kCVDeviceModeScanningReflectance);
-    ASSERT_TRUE(waitFor([&] { return !recorder.modes.empty() && recorder.modes.back() == "ScanningReflectance"; }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
+        [&] { return !recorder.modes.empty() && recorder.modes.back() == "ScanningReflectance"; }, kWaitSeconds));
     EXPECT_EQ(vuPro->step(), SpectrophotometerController::kStepCycleBegins);
     vuPro->advanceStep();
     vuPro->advanceStep();
     EXPECT_EQ(vuPro->step(), SpectrophotometerController::kStepMeasuringScans);
     const std::size_t before = recorder.measurements.size();
     vuprosim::pressButton(kVuProPath);
-    ASSERT_TRUE(waitFor([&] { return recorder.measurements.size() > before; }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return recorder.measurements.size() > before; }, kWaitSeconds));
     EXPECT_EQ(recorder.measurements.back().size(), 3u);
     ASSERT_FALSE(recorder.measureBegins.empty());
     EXPECT_TRUE(recorder.measureBegins.back());
@@ -175,7 +177,8 @@ TEST(SpectrophotometerControllers, TheHandheldControllerRunsItsCycle)
     vuprosim::injectFault("VU_Calibrate", 14, vuprosim::Repeat::Once, kVuProPath);
     recorder.errors.clear();
     vuPro->calibrate();
-    ASSERT_TRUE(waitFor([&] { return recorder.calibrations.size() >= 2 && !recorder.errors.empty(); }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
+        [&] { return recorder.calibrations.size() >= 2 && !recorder.errors.empty(); }, kWaitSeconds));
     EXPECT_EQ(recorder.errors.front(), 10);
     EXPECT_EQ(recorder.calibrations.back(), std::make_pair(false, 10));
     EXPECT_EQ(vuPro->calibrationStatus(), 0);
@@ -184,8 +187,10 @@ TEST(SpectrophotometerControllers, TheHandheldControllerRunsItsCycle)
     // reset(all): the cycle restarts at 201, the calibration is cleared (its
     // answer moves on to 200) and the instrument's settings go back.
     vuPro->reset(true);
-    ASSERT_TRUE(waitFor([&] { return vuPro->step() == SpectrophotometerController::kStepCycleChecks; }));
-    EXPECT_TRUE(waitFor([&] { return !vuprosim::device(kVuProPath)->options.count("R71456K"); }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
+        [&] { return vuPro->step() == SpectrophotometerController::kStepCycleChecks; }, kWaitSeconds));
+    EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return !vuprosim::device(kVuProPath)->options.count("R71456K"); },
+                                           kWaitSeconds));
     EXPECT_GT(recorder.attributeChanges, 0);
 }
 
@@ -197,34 +202,36 @@ TEST(SpectrophotometerControllers, TheDialControllerFollowsTheDialAndTheButton)
     static Recorder<MaroDeviceControllerListener> recorder;
     maro->addListener(&recorder);
     // Connected, and not calibrated: calibration needed.
-    ASSERT_TRUE(waitFor([&] { return !maro->serialNumber().empty(); }));
-    EXPECT_TRUE(waitFor([&] { return maro->step() == SpectrophotometerController::kStepCalibrationNeeded; }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return !maro->serialNumber().empty(); }, kWaitSeconds));
+    EXPECT_TRUE(huemaro_test::eventuallyQt(
+        [&] { return maro->step() == SpectrophotometerController::kStepCalibrationNeeded; }, kWaitSeconds));
     EXPECT_EQ(maro->sensorPosition(), 1); // the substrate
     EXPECT_EQ(maro->mode(), "SingleReflectance");
 
     // From measuring, the dial at the tile (no mode) asks for a calibration again.
     maro->setStep(SpectrophotometerController::kStepMeasuringSpots, false);
     huemarosim::turnDial(kMaroPath, "WhiteTile");
-    ASSERT_TRUE(waitFor([&] { return maro->step() == SpectrophotometerController::kStepCalibrationNeeded; }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt(
+        [&] { return maro->step() == SpectrophotometerController::kStepCalibrationNeeded; }, kWaitSeconds));
     EXPECT_TRUE(maro->modes().empty());
 
     // The button at the tile calibrates.
     huemarosim::pressButton(kMaroPath);
-    ASSERT_TRUE(waitFor([&] { return !recorder.calibrations.empty(); }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return !recorder.calibrations.empty(); }, kWaitSeconds));
     EXPECT_EQ(recorder.calibrations.back(), std::make_pair(true, 0));
-    EXPECT_TRUE(waitFor([&] { return maro->calibrationStatus() == 1; }));
+    EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return maro->calibrationStatus() == 1; }, kWaitSeconds));
     ASSERT_FALSE(recorder.statuses.empty());
     EXPECT_EQ(recorder.statuses.back(), 1);
 
     // On the projector: emitted light, measured from the button.
     huemarosim::setDisplayedRgb(kMaroPath, 255, 255, 255);
     huemarosim::turnDial(kMaroPath, "Projector");
-    ASSERT_TRUE(waitFor([&] { return maro->mode() == "SingleEmission"; }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return maro->mode() == "SingleEmission"; }, kWaitSeconds));
     EXPECT_EQ(recorder.modes.back(), "SingleEmission");
     maro->advanceStep();
     EXPECT_EQ(maro->step(), SpectrophotometerController::kStepMeasuringSpots);
     huemarosim::pressButton(kMaroPath);
-    ASSERT_TRUE(waitFor([&] { return !recorder.measurements.empty(); }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return !recorder.measurements.empty(); }, kWaitSeconds));
     ASSERT_FALSE(recorder.measureBegins.empty());
     EXPECT_TRUE(recorder.measureBegins.back());
     const std::vector<double> spectrum =
@@ -239,7 +246,7 @@ TEST(SpectrophotometerControllers, TheDialControllerFollowsTheDialAndTheButton)
     // A mode the dial does not allow: the error step.
     maro->advanceStep(); // -> ready
     maro->setMode(kCVDeviceModeSpotReflectance);
-    ASSERT_TRUE(waitFor([&] { return maro->step() == DeviceController::kStepError; }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return maro->step() == DeviceController::kStepError; }, kWaitSeconds));
     EXPECT_EQ(recorder.errors.back(), 7);
 }
 

@@ -116,7 +116,11 @@ TEST(NxoColorConverters, RegistryByFileName)
     EXPECT_EQ(dynamic_cast<nxo::DefaultColorSpaceConverter*>(missing)->spectra(), nullptr);
 }
 
-TEST(NxoColorConverters, ProfileConverterFollowsLittleCms)
+// The engine's transforms agree with LittleCMS's to this CIEDE2000 (the
+// engine's own oracle tests hold it to the same).
+constexpr double engineAgreement = 0.5;
+
+TEST(NxoColorConverters, ProfileConverterAgreesWithLittleCms)
 {
     EXPECT_EQ(nxoRGBProfileConverterForFile("/nonexistent/profile.icc", nullptr), nullptr);
     EXPECT_EQ(nxoRGBProfileConverterForFile("/nonexistent/profile.icc", nullptr), nullptr);
@@ -131,25 +135,39 @@ TEST(NxoColorConverters, ProfileConverterFollowsLittleCms)
     // The oracle reads the stored profile too (its tags are rounded to 16.16).
     cmsHPROFILE stored = cmsOpenProfileFromFile(path.c_str(), "r");
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-    cmsHTRANSFORM oracle =
-        cmsCreateTransform(stored, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_ABSOLUTE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
-    const double rgb[][3] = {{255, 0, 0}, {10, 200, 90}, {128, 128, 128}};
+    const cmsUInt32Number exact = cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE;
+    cmsHTRANSFORM toLab =
+        cmsCreateTransform(stored, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_ABSOLUTE_COLORIMETRIC, exact);
+    cmsHTRANSFORM fromLab =
+        cmsCreateTransform(lab, TYPE_Lab_DBL, stored, TYPE_RGB_DBL, INTENT_ABSOLUTE_COLORIMETRIC, exact);
+    const double rgb[][3] = {{255, 0, 0}, {10, 200, 90}, {128, 128, 128}, {0, 0, 0}, {255, 255, 255}, {3, 40, 250}};
     for (const auto& c : rgb) {
         nxo::FixedColor device = colour(nxoSigRGB, {c[0], c[1], c[2]});
         nxo::FixedColor result(nxoSigLab);
         ASSERT_EQ(converter->convert(result, device), 0);
         const double in[3] = {c[0] / 255, c[1] / 255, c[2] / 255};
         cmsCIELab expected;
-        cmsDoTransform(oracle, in, &expected, 1);
-        EXPECT_NEAR(result.data()[0], expected.L, 1e-4); // LittleCMS works in float
-        EXPECT_NEAR(result.data()[1], expected.a, 1e-4);
-        EXPECT_NEAR(result.data()[2], expected.b, 1e-4);
+        cmsDoTransform(toLab, in, &expected, 1);
+        const cmsCIELab ours{result.data()[0], result.data()[1], result.data()[2]};
+        EXPECT_LE(cmsCIE2000DeltaE(&ours, &expected, 1, 1, 1), engineAgreement) << c[0] << " " << c[1] << " " << c[2];
+
+        // Back to the device through the inverse transform, against the
+        // oracle's inverse of the same Lab.
         nxo::FixedColor back(nxoSigRGB);
         ASSERT_EQ(converter->convert(back, result), 0);
+        double oracleBack[3];
+        cmsDoTransform(fromLab, &ours, oracleBack, 1);
+        cmsCIELab backLab;
+        cmsCIELab oracleLab;
+        const double backIn[3] = {back.data()[0] / 255, back.data()[1] / 255, back.data()[2] / 255};
+        cmsDoTransform(toLab, backIn, &backLab, 1);
+        cmsDoTransform(toLab, oracleBack, &oracleLab, 1);
+        EXPECT_LE(cmsCIE2000DeltaE(&backLab, &oracleLab, 1, 1, 1), engineAgreement) << c[0] << " " << c[1];
         for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(back.data()[k], c[k], 0.05);
+            EXPECT_NEAR(back.data()[k], c[k], 1.0);
     }
-    cmsDeleteTransform(oracle);
+    cmsDeleteTransform(toLab);
+    cmsDeleteTransform(fromLab);
     cmsCloseProfile(lab);
     cmsCloseProfile(stored);
     cmsCloseProfile(srgb);

@@ -1,5 +1,7 @@
 #include "BrokerConnection.h"
 
+#include "base/xdg.h"
+
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -69,15 +71,15 @@ bool hostMode = false;
 // this user's own, open to nobody else.
 bool runtimeFolderTrusted()
 {
-    const char* folder = std::getenv("XDG_RUNTIME_DIR");
+    const std::string folder = hbase::runtimeDir();
     struct stat info {};
-    if (!folder || lstat(folder, &info) != 0) {
+    if (folder.empty() || lstat(folder.c_str(), &info) != 0) {
         CVLogError("device broker: cannot inspect the runtime folder: %s\n", std::strerror(errno));
         return false;
     }
     if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 07777) != 0700) {
         CVLogError("device broker: the runtime folder %s is not this user's own with mode 0700; not connecting\n",
-                   folder);
+                   folder.c_str());
         return false;
     }
     return true;

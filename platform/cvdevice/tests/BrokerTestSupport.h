@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "huemaro_test/Eventually.h"
 
 namespace cvtest {
 
@@ -45,16 +46,7 @@ inline bool processEnded(pid_t pid)
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
-inline bool eventually(const std::function<bool()>& condition, double seconds = 10.0)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        usleep(10000);
-    }
-    return true;
-}
+using huemaro_test::eventually;
 
 // Points this process and the broker it starts at the build's programs and
 // the echo plug-in; stops the broker at the end.
@@ -121,17 +113,11 @@ public:
     // Dispatches callbacks until condition holds; false after the time-out.
     bool waitFor(const std::function<bool()>& condition, double seconds = 10.0)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!condition()) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                return false;
+        return eventually(condition, seconds, [this] {
             pollfd ready{fd_, POLLIN, 0};
-            if (poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 100))) > 0)
+            if (poll(&ready, 1, 100) > 0)
                 CVDeviceCenterDispatchClientCallbacks(center_);
-        }
-        return true;
+        });
     }
 
     // The last event of the path, or null.

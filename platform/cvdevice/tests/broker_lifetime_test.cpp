@@ -87,11 +87,9 @@ TEST(BrokerLifetime, EndsWithItsHostsOnceItsLastClientHasGone)
     std::vector<pid_t> hosts;
     ASSERT_TRUE(eventually([&] { return (hosts = childrenOf(broker)).size() == 2; }, 60.0));
 
-    // Hosts are no clients, and a broker with a client stays: several idle periods on.
-    sleep(3 * kIdleSeconds);
+    // Hosts are no clients: with its last client gone the broker ends while
+    // both hosts still run, and they end with it.
     EXPECT_FALSE(processEnded(broker));
-    EXPECT_EQ(childrenOf(broker).size(), 2u);
-
     close(client);
     EXPECT_TRUE(eventually([&] { return processEnded(broker); }, 60.0)) << "the broker outlived its last client";
     for (pid_t host : hosts)

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -181,13 +180,13 @@ TEST(Broker, ABrokerStartedByAClientLetsItsOutputEnd)
     FILE* output = popen(command.c_str(), "r");
     ASSERT_NE(output, nullptr);
     bool ended = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     char buffer[4096];
-    while (!ended && std::chrono::steady_clock::now() < deadline) {
-        pollfd readable{fileno(output), POLLIN, 0};
-        if (poll(&readable, 1, 100) > 0)
-            ended = read(fileno(output), buffer, sizeof buffer) <= 0;
-    }
+    eventually([&] { return ended; }, 10,
+               [&] {
+                   pollfd readable{fileno(output), POLLIN, 0};
+                   if (poll(&readable, 1, 100) > 0)
+                       ended = read(fileno(output), buffer, sizeof buffer) <= 0;
+               });
     const pid_t broker = [&] {
         std::ifstream lock(folder + "/cvdeviced.lock");
         long pid = 0;

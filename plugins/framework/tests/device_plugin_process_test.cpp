@@ -6,15 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "huemaro_test/Eventually.h"
 
 extern char** environ;
 
@@ -71,16 +71,11 @@ protected:
     // and fails the test.
     void finish(std::vector<Probe>& probes)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         for (Probe& probe : probes) {
-            while (waitpid(probe.pid, &probe.status, WNOHANG) == 0) {
-                if (std::chrono::steady_clock::now() > deadline) {
-                    kill(probe.pid, SIGKILL);
-                    waitpid(probe.pid, &probe.status, 0);
-                    ADD_FAILURE() << "a plug-in process did not end";
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!huemaro_test::eventually([&] { return waitpid(probe.pid, &probe.status, WNOHANG) != 0; }, 120)) {
+                kill(probe.pid, SIGKILL);
+                waitpid(probe.pid, &probe.status, 0);
+                ADD_FAILURE() << "a plug-in process did not end";
             }
         }
     }

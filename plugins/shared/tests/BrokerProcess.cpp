@@ -1,11 +1,11 @@
 #include "BrokerProcess.h"
 
+#include "huemaro_test/Eventually.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -39,17 +39,11 @@ void stopBroker()
 bool dispatchUntil(CVDeviceCenterRef centre, const std::function<bool()>& condition, double seconds)
 {
     const int descriptor = CVDeviceCenterGetClientFileDescriptor(centre);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return false;
+    return huemaro_test::eventually(condition, seconds, [&] {
         pollfd ready{descriptor, POLLIN, 0};
-        if (poll(&ready, 1, static_cast<int>(std::min<long long>(left, 100))) > 0)
+        if (poll(&ready, 1, 100) > 0)
             CVDeviceCenterDispatchClientCallbacks(centre);
-    }
-    return true;
+    });
 }
 
 long long launchErrorCodeOf(CVDeviceRef device)

@@ -6,6 +6,7 @@
 // relative to itself; none of it in the build tree. Then it quits on Ctrl+Q.
 #include "demo_run.h"
 #include "run_command.h"
+#include "huemaro_test/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +15,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <regex>
 #include <string>
-#include <thread>
 
 extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Only keeps a broken program from hanging the test.
+constexpr double kHangSeconds = 60;
 
 // Canonical, as /proc names the files a process runs and maps.
 const fs::path kPrefix = fs::weakly_canonical(HUEMARO_STAGED_PREFIX);
@@ -40,19 +41,6 @@ std::string environmentFolder(const char* name)
 {
     const char* value = std::getenv(name);
     return value ? value : "";
-}
-
-// Polls `done` every 100 ms for up to `seconds`; the bound only keeps a broken
-// program from hanging the test.
-bool waitFor(const std::function<bool()>& done, int seconds = 60)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
 }
 
 fs::path processFile(long pid)
@@ -139,9 +127,12 @@ protected:
 TEST_F(InstalledProgram, StartsFindsItsInstrumentThroughTheInstalledPartsAndQuits)
 {
     start();
-    ASSERT_TRUE(waitFor([] { return logged("INFO  Start-up done; entering the event loop\\."); })) << log();
+    ASSERT_TRUE(huemaro_test::eventually([] { return logged("INFO  Start-up done; entering the event loop\\."); },
+                                         kHangSeconds))
+        << log();
     EXPECT_FALSE(logged("The QML folder .* is missing")) << log();
-    ASSERT_TRUE(waitFor([] { return logged("INFO  Instrument .* connected"); })) << log();
+    ASSERT_TRUE(huemaro_test::eventually([] { return logged("INFO  Instrument .* connected"); }, kHangSeconds))
+        << log();
 
     EXPECT_TRUE(maps(program, kLibraries / "libcvdevice.so"))
         << "the program's libcvdevice.so is not the installed one";
@@ -149,7 +140,8 @@ TEST_F(InstalledProgram, StartsFindsItsInstrumentThroughTheInstalledPartsAndQuit
     ASSERT_GT(broker, 0);
     EXPECT_EQ(processFile(broker), kHelpers / "cvdeviced");
     long host = 0;
-    ASSERT_TRUE(waitFor([&] { return (host = hostPid()) > 0 && maps(host, kPlugins / "HuemaroDisplayLite.cvdevice"); }))
+    ASSERT_TRUE(huemaro_test::eventually(
+        [&] { return (host = hostPid()) > 0 && maps(host, kPlugins / "HuemaroDisplayLite.cvdevice"); }, kHangSeconds))
         << "no plug-in process runs the installed HuemaroDisplayLite.cvdevice";
     EXPECT_EQ(processFile(host), kHelpers / "cvdevicehost");
     EXPECT_TRUE(maps(host, kLibraries / "libcvdevice.so"));
@@ -157,14 +149,16 @@ TEST_F(InstalledProgram, StartsFindsItsInstrumentThroughTheInstalledPartsAndQuit
     // The user quits from the keyboard: the main view, from the installed QML, takes Ctrl+Q.
     const std::string window = "xdotool search --onlyvisible --name '^Huemaro ?Bellun$' | head -n 1";
     std::string id;
-    ASSERT_TRUE(waitFor([&] { return !(id = test_support::runCommand(window).output).empty(); }))
+    ASSERT_TRUE(
+        huemaro_test::eventually([&] { return !(id = test_support::runCommand(window).output).empty(); }, kHangSeconds))
         << "the program's window did not appear";
     id.erase(id.find_last_not_of('\n') + 1);
     test_support::runCommand("xdotool windowactivate --sync " + id + " 2>/dev/null || xdotool windowfocus --sync "
                              + id);
     ASSERT_EQ(test_support::runCommand("xdotool key --clearmodifiers ctrl+q").exitCode, 0);
     int code = -1;
-    EXPECT_TRUE(waitFor([&] { return (code = ended()) != -1 || program == 0; })) << "Ctrl+Q did not end the program";
+    EXPECT_TRUE(huemaro_test::eventually([&] { return (code = ended()) != -1 || program == 0; }, kHangSeconds))
+        << "Ctrl+Q did not end the program";
     EXPECT_EQ(code, 0);
 }
 

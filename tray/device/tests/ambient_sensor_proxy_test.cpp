@@ -6,27 +6,15 @@
 #include "FakeSensorProxy.h"
 
 #include "TestApplication.h"
+#include "huemaro_test/EventuallyQt.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& condition)
-{
-    const QDeadlineTimer deadline(30000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
 
 QVariantMap sensorValues(bool hasLight, const char* unit, double level)
 {
@@ -71,12 +59,12 @@ TEST(SensorProxySource, PublishesTheSensorsValidLevelsAsItComesAndGoes)
 
     // A service without a light sensor: nothing to claim, nothing published.
     ASSERT_TRUE(sensor.appear(sensorValues(false, "lux", 250.0)));
-    ASSERT_TRUE(waitUntil([&seen] { return seen.statusChanges >= 1; }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&seen] { return seen.statusChanges >= 1; }, 30));
     EXPECT_FALSE(source.hasSensors());
     EXPECT_EQ(sensor.claims, 0);
 
     sensor.change({{QStringLiteral("HasAmbientLight"), true}});
-    ASSERT_TRUE(waitUntil([&seen] { return seen.published.size() == 1; }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&seen] { return seen.published.size() == 1; }, 30));
     EXPECT_TRUE(source.hasSensors());
     EXPECT_EQ(sensor.claims, 1);
     EXPECT_EQ(seen.added, 1);
@@ -87,24 +75,24 @@ TEST(SensorProxySource, PublishesTheSensorsValidLevelsAsItComesAndGoes)
     sensor.change(level(120.0));
     sensor.change({{QStringLiteral("LightLevelUnit"), QStringLiteral("vendor")}, {QStringLiteral("LightLevel"), 77.0}});
     sensor.change({{QStringLiteral("LightLevelUnit"), QStringLiteral("lux")}, {QStringLiteral("LightLevel"), 90.0}});
-    ASSERT_TRUE(waitUntil([&seen] { return seen.published.size() == 4; }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&seen] { return seen.published.size() == 4; }, 30));
     EXPECT_EQ(seen.published, (std::vector<float>{250.0f, 400.0f, 120.0f, 90.0f}))
         << "nonsense and vendor units publish nothing";
 
     // The sensor leaves: no value is left, so nothing is published.
     sensor.leave();
-    ASSERT_TRUE(waitUntil([&seen] { return seen.removed == 1; }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&seen] { return seen.removed == 1; }, 30));
     EXPECT_FALSE(source.hasSensors());
 
     // It comes back with its level.
     ASSERT_TRUE(sensor.appear(sensorValues(true, "lux", 60.0)));
-    ASSERT_TRUE(waitUntil([&seen] { return seen.published.size() == 5; }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&seen] { return seen.published.size() == 5; }, 30));
     EXPECT_EQ(seen.published.back(), 60.0f);
     EXPECT_EQ(sensor.claims, 2);
     EXPECT_EQ(seen.added, 2);
 
     source.stop();
-    ASSERT_TRUE(waitUntil([&sensor] { return sensor.releases == 1; }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&sensor] { return sensor.releases == 1; }, 30));
     EXPECT_FALSE(source.hasSensors());
     sensor.change(level(500.0));
     sensor.leave();

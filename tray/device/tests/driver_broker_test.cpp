@@ -8,12 +8,11 @@
 #include "device/VuD3Driver.h"
 
 #include "TestApplication.h"
+#include "huemaro_test/EventuallyQt.h"
 #include "sim/simulation.h"
 #include "vud3sdk/vud3SimControl.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +21,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <memory>
 
 namespace {
@@ -59,18 +57,6 @@ public:
 
 ::testing::Environment* const gBroker = ::testing::AddGlobalTestEnvironment(new BrokerEnvironment);
 
-bool waitUntil(const std::function<bool()>& condition, int seconds = 30)
-{
-    const QDeadlineTimer deadline(seconds * 1000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(10);
-    }
-    return true;
-}
-
 TEST(DriverThroughTheBroker, MeasuresTheRoomInAmbientModeAndTheScreenInEmissionMode)
 {
     ensureTestApplication();
@@ -88,7 +74,8 @@ TEST(DriverThroughTheBroker, MeasuresTheRoomInAmbientModeAndTheScreenInEmissionM
 
     EXPECT_EQ(driver->initialise(DisplayColorimeter), 0);
     driver->setResponseObserverOption(true);
-    ASSERT_TRUE(waitUntil([driver] { return driver->isReady(DisplayColorimeter); })) << "the colorimeter did not come";
+    ASSERT_TRUE(huemaro_test::eventuallyQt([driver] { return driver->isReady(DisplayColorimeter); }, 30))
+        << "the colorimeter did not come";
     EXPECT_EQ(driver->calibrationStatus(DisplayColorimeter), 1);
     QString serial;
     EXPECT_TRUE(driver->serialNumber(DisplayColorimeter, serial));
@@ -96,10 +83,10 @@ TEST(DriverThroughTheBroker, MeasuresTheRoomInAmbientModeAndTheScreenInEmissionM
 
     // The diffuser over the sensor: ambient mode, lux.
     vud3sim::setDiffuser(kInstrumentPath, true);
-    ASSERT_TRUE(waitUntil([driver] { return driver->isInAmbientMode(DisplayColorimeter); }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([driver] { return driver->isInAmbientMode(DisplayColorimeter); }, 30));
     driver->beginAmbientPhase();
     ASSERT_TRUE(driver->startMeasurement(DisplayColorimeter));
-    ASSERT_TRUE(waitUntil([&sets] { return !sets.empty(); }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&sets] { return !sets.empty(); }, 30));
     ASSERT_EQ(sets[0].size(), 1);
     ASSERT_TRUE(sets[0][0].hasLux());
     EXPECT_NEAR(sets[0][0].lux, simulation->ambient().lux, 0.001);
@@ -109,10 +96,10 @@ TEST(DriverThroughTheBroker, MeasuresTheRoomInAmbientModeAndTheScreenInEmissionM
     const vud3sim::Rgb shown{90, 200, 160};
     vud3sim::setDisplayedRgb(kInstrumentPath, shown);
     vud3sim::setDiffuser(kInstrumentPath, false);
-    ASSERT_TRUE(waitUntil([driver] { return driver->isInEmissionMode(DisplayColorimeter); }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([driver] { return driver->isInEmissionMode(DisplayColorimeter); }, 30));
     EXPECT_TRUE(driver->isInPosition(DisplayColorimeter, 1));
     ASSERT_TRUE(driver->startMeasurement(DisplayColorimeter));
-    ASSERT_TRUE(waitUntil([&sets] { return sets.size() == 2; }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&sets] { return sets.size() == 2; }, 30));
     ASSERT_EQ(sets[1].size(), 1);
     const PatchMeasurementData& patch = sets[1][0];
     ASSERT_TRUE(patch.hasXYZ());
@@ -139,9 +126,9 @@ TEST(DriverThroughTheBroker, TheColorimeterSourcePublishesTheRoomsLux)
                      [&published](float lux) { published.push_back(lux); });
     source.start();
     vud3sim::setDiffuser(kInstrumentPath, true);
-    ASSERT_TRUE(waitUntil([&source] { return source.isReady() && source.isInPosition(); }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&source] { return source.isReady() && source.isInPosition(); }, 30));
     source.measure();
-    ASSERT_TRUE(waitUntil([&published] { return !published.empty(); }));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&published] { return !published.empty(); }, 30));
     EXPECT_FLOAT_EQ(published[0], static_cast<float>(simulation->ambient().lux));
     source.stop();
 }

@@ -5,15 +5,15 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
+
+#include "huemaro_test/Eventually.h"
 
 #include "vud3sdk/vud3SimControl.h"
 
@@ -56,15 +56,10 @@ protected:
             ADD_FAILURE() << "cannot start " << VUD3_PROBE;
             return ended;
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (waitpid(pid, &ended.status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &ended.status, 0);
-                ADD_FAILURE() << "the plug-in process did not end";
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!huemaro_test::eventually([&] { return waitpid(pid, &ended.status, WNOHANG) != 0; }, 20)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &ended.status, 0);
+            ADD_FAILURE() << "the plug-in process did not end";
         }
         std::ifstream log(mLogs / ("vud3_" + std::to_string(pid) + ".log"));
         std::ostringstream text;

@@ -1,5 +1,6 @@
-// The matrix/TRC display profile of a display model, written through the
-// library's profile layer.
+// The matrix/TRC display profile of a display model (colour/NxoDisplayModel.h),
+// written here in the profile layer so that the colour science does not
+// reach up into it.
 #include "colour/NxoDisplayModel.h"
 #include "colour/NxoDisplayPrimaries.h"
 #include "colour/NxoWhitePoints.h"
