@@ -81,13 +81,15 @@ TEST(NxoSeparationContext, InGamutTargetsAreMetWithinTheInkLimits)
     const NxoSeparationParams params = limitedParams(300.0);
     NxoSeparationParams maxima = params;
     maxima.channelMaxima[1] = 80.0;
-    const NxoSeparationOptions options;
+    // Dark weighting off: it trades colour for ink in dark targets (below).
+    NxoSeparationOptions options;
+    options.darkWeighting = 0;
     struct Case {
         const char* name;
         const NxoSeparationParams* params;
         const NxoSeparationOptions* options;
     };
-    for (const Case& c : {Case{"no options", &params, nullptr}, Case{"default options", &params, &options},
+    for (const Case& c : {Case{"no options", &params, nullptr}, Case{"options", &params, &options},
                           Case{"magenta maximum", &maxima, nullptr}}) {
         SCOPED_TRACE(c.name);
         NxoSeparationContext context(c.params, nxoSigCMYK, c.options, &f.forward);
@@ -112,6 +114,32 @@ TEST(NxoSeparationContext, InGamutTargetsAreMetWithinTheInkLimits)
         }
         EXPECT_LT(worst, 0.5);
     }
+}
+
+TEST(NxoSeparationContext, DarkWeightingTradesColourForInk)
+{
+    Fixture f;
+    const NxoSeparationParams params = limitedParams(300.0);
+    const double device[4] = {70, 65, 60, 100};
+    double target[3];
+    syntheticLab(device, 4, target);
+    ASSERT_LT(target[0], 25.0);
+    double ink[2], error[2];
+    for (int dark : {0, 1}) {
+        NxoSeparationOptions options;
+        options.darkWeighting = dark;
+        NxoSeparationContext context(&params, nxoSigCMYK, &options, &f.forward);
+        NxoColorValues start = record({50, 50, 50, 50}), goal = record({target[0], target[1], target[2]});
+        ASSERT_EQ(context.solveNode(&start, &goal, nullptr, nullptr, 0, 0, 0), nxoNoErr);
+        double printed[3];
+        syntheticLab(start.v, 4, printed);
+        ink[dark] = sum(start, 4);
+        error[dark] = deltaE2000(printed, target);
+    }
+    EXPECT_LT(error[0], 0.5);
+    EXPECT_LT(ink[1], ink[0]);
+    EXPECT_GT(error[1], error[0]);
+    EXPECT_LT(error[1], 5.0);
 }
 
 TEST(NxoSeparationContext, EveryMinimiserReachesAnEasyTarget)

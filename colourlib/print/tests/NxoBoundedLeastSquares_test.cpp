@@ -14,23 +14,34 @@
 #include <new>
 #include <vector>
 
-// Counts every allocation of this test program.
+// Counts every allocation of this test program. The blocks come from malloc
+// behind a call the compiler cannot see through, so that it does not pair
+// the replaced operators with malloc and free itself.
 static long allocations = 0;
+
+[[gnu::noinline]] static void* countedBlock(std::size_t size)
+{
+    ++allocations;
+    return std::malloc(size ? size : 1);
+}
+[[gnu::noinline]] static void releaseBlock(void* p)
+{
+    std::free(p);
+}
 
 void* operator new(std::size_t size)
 {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
+    if (void* p = countedBlock(size))
         return p;
     throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept
 {
-    std::free(p);
+    releaseBlock(p);
 }
 void operator delete(void* p, std::size_t) noexcept
 {
-    std::free(p);
+    releaseBlock(p);
 }
 
 namespace {
