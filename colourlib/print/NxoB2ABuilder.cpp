@@ -68,11 +68,10 @@ struct NxoB2ABuilder::Sets {
 };
 
 NxoB2ABuilder::NxoB2ABuilder(TestChartDataInterface* deviceSet, TestChartDataInterface* pcsSet,
-                             TestChartDataInterface* spectralSet, NxoB2AProgress progress, void* userData,
-                             double start, double end, const NxoSeparationOptions* options,
-                             const NxoSeparationParams* params, const std::int16_t* requestedCount,
-                             const TestChartDataInterface* extraPatches, int extend, NxoForwardCallback callback,
-                             void* callbackData)
+                             TestChartDataInterface* spectralSet, NxoB2AProgress progress, void* userData, double start,
+                             double end, const NxoSeparationOptions* options, const NxoSeparationParams* params,
+                             const std::int16_t* requestedCount, const TestChartDataInterface* extraPatches, int extend,
+                             NxoForwardCallback callback, void* callbackData)
     : progress_(progress)
     , userData_(userData)
     , deviceSignature_(deviceSet ? deviceSet->signature() : 0)
@@ -303,8 +302,7 @@ NxoErr NxoB2ABuilder::hullEdges(Sets& s)
             const NxoColorValues nominal = point;
             if ((err = context_->solveNode(&point, nullptr, nullptr, nullptr, 0, 0, 0)) != nxoNoErr)
                 return err;
-            if ((err = addVertexSample(nominal, point, edgeDistance, nullptr, s.device.get(), s.lab.get())) !=
-                nxoNoErr)
+            if ((err = addVertexSample(nominal, point, edgeDistance, nullptr, s.device.get(), s.lab.get())) != nxoNoErr)
                 return err;
         }
     }
@@ -314,9 +312,9 @@ NxoErr NxoB2ABuilder::hullEdges(Sets& s)
     return nxoNoErr;
 }
 
-NxoErr NxoB2ABuilder::sampleNode(const double* lab, TestChartDataInterface* fromLab,
-                                 TestChartDataInterface* fromDevice, TestChartDataInterface* outDevice,
-                                 TestChartDataInterface* outLab, int inkWeightFlag, double costLimit)
+NxoErr NxoB2ABuilder::sampleNode(const double* lab, TestChartDataInterface* fromLab, TestChartDataInterface* fromDevice,
+                                 TestChartDataInterface* outDevice, TestChartDataInterface* outLab, int inkWeightFlag,
+                                 double costLimit)
 {
     NxoColorValues node{};
     std::copy(lab, lab + 3, node.v);
@@ -362,8 +360,8 @@ NxoErr NxoB2ABuilder::interiorGrid(Sets& s)
                 return progress;
             for (int k = 0; k < 6; ++k) {
                 const double node[3] = {90.0 - 16.0 * i, 24.0 * j - 60.0, 28.0 * k - 70.0};
-                const NxoErr err = sampleNode(node, lab.get(), device.get(), device.get(), lab.get(), 0,
-                                              interiorNodeCost);
+                const NxoErr err =
+                    sampleNode(node, lab.get(), device.get(), device.get(), lab.get(), 0, interiorNodeCost);
                 if (err != nxoNoErr)
                     return err;
             }
@@ -428,8 +426,8 @@ NxoErr NxoB2ABuilder::smooth(TestChartDataInterface* device, TestChartDataInterf
         NxoColorValues colour{};
         if ((err = colourOf(&estimate, &colour, options_ ? options_->noForwardRegression : 0)) != nxoNoErr)
             return err;
-        if ((err = device->setValues(std::int16_t(i), estimate.v)) != nxoNoErr ||
-            (err = lab->setValues(std::int16_t(i), colour.v)) != nxoNoErr)
+        if ((err = device->setValues(std::int16_t(i), estimate.v)) != nxoNoErr
+            || (err = lab->setValues(std::int16_t(i), colour.v)) != nxoNoErr)
             return err;
     }
     return nxoNoErr;
@@ -447,8 +445,8 @@ NxoErr NxoB2ABuilder::labSampling(Sets& s, TestChartDataInterface** deviceHolder
         return nxoErrNoMemory;
     const double inkLimit = params_ ? params_->totalInkLimit : -1.0;
     NxoErr err = nxoNoErr;
-    if (extend_ && (err = nxoAddCornersAndRamps(outDevice.get(), extraPatches_, channels_, inkLimit, nullptr)) !=
-                       nxoNoErr)
+    if (extend_
+        && (err = nxoAddCornersAndRamps(outDevice.get(), extraPatches_, channels_, inkLimit, nullptr)) != nxoNoErr)
         return err;
     for (int i = 0; i < s.device->count() && !full(outDevice.get()); ++i) {
         NxoColorValues values{};
@@ -489,10 +487,10 @@ NxoErr NxoB2ABuilder::labSampling(Sets& s, TestChartDataInterface** deviceHolder
     const int noRegression = options_ ? options_->noForwardRegression : 0;
     for (int i = 0; i < outDevice->count(); ++i) {
         NxoColorValues values{}, lab{};
-        if ((err = outDevice->getValues(std::int16_t(i), values.v)) != nxoNoErr ||
-            (err = colourOf(&values, &lab, noRegression)) != nxoNoErr ||
-            (err = outDevice->setValues(std::int16_t(i), values.v)) != nxoNoErr ||
-            (err = outLab->addValues(lab)) != nxoNoErr)
+        if ((err = outDevice->getValues(std::int16_t(i), values.v)) != nxoNoErr
+            || (err = colourOf(&values, &lab, noRegression)) != nxoNoErr
+            || (err = outDevice->setValues(std::int16_t(i), values.v)) != nxoNoErr
+            || (err = outLab->addValues(lab)) != nxoNoErr)
             return err;
     }
     const int c1 = outDevice->count();
@@ -517,7 +515,8 @@ NxoErr NxoB2ABuilder::labSampling(Sets& s, TestChartDataInterface** deviceHolder
                         const double lab[3] = {100.0 - 100.0 * i / gridN, 200.0 * j / gridN - 100.0,
                                                200.0 * k / gridN - 100.0};
                         if ((err = sampleNode(lab, outLab.get(), outDevice.get(), outDevice.get(), outLab.get(),
-                                              inkWeightFlag, costLimit)) != nxoNoErr)
+                                              inkWeightFlag, costLimit))
+                            != nxoNoErr)
                             return err;
                     }
             if (!extend_)
@@ -543,12 +542,13 @@ NxoErr NxoB2ABuilder::labSampling(Sets& s, TestChartDataInterface** deviceHolder
                 for (int k = 0; k < hues; ++k, ++node) {
                     if (full(outLab.get()) || (extend_ && outLab->count() >= total))
                         break;
-                    if (node % progressEvery == 0 &&
-                        (err = report(points_[3] + (points_[4] - points_[3]) * i / (levels + 1.0))) != nxoNoErr)
+                    if (node % progressEvery == 0
+                        && (err = report(points_[3] + (points_[4] - points_[3]) * i / (levels + 1.0))) != nxoNoErr)
                         return err;
                     const NxoColorValues lab = lchToLab(100.0 * j / m, 100.0 * i / m, 360.0 * k / hues);
                     if ((err = sampleNode(lab.v, outLab.get(), outDevice.get(), outDevice.get(), outLab.get(),
-                                          inkWeightFlag, costLimit)) != nxoNoErr)
+                                          inkWeightFlag, costLimit))
+                        != nxoNoErr)
                         return err;
                 }
         }
@@ -583,8 +583,7 @@ NxoErr NxoB2ABuilder::labSampling(Sets& s, TestChartDataInterface** deviceHolder
 NxoErr NxoB2ABuilder::build(TestChartDataInterface** deviceHolder, TestChartDataInterface** labHolder,
                             std::int16_t* counts)
 {
-    if ((!labHolder && !counts) || !deviceSet_ || !measuredSet_ || channels_ < 1 ||
-        channels_ > nxoSeparationChannels)
+    if ((!labHolder && !counts) || !deviceSet_ || !measuredSet_ || channels_ < 1 || channels_ > nxoSeparationChannels)
         return nxoErrBadArgument;
     Sets s;
     NxoErr err = vertices(s);

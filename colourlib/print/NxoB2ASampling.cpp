@@ -36,8 +36,8 @@ NxoErr storeDistinct(TestChartDataInterface* set, const NxoColorValues& values, 
 
 } // namespace
 
-NxoErr nxoAddCornersAndRamps(TestChartDataInterface* set, const TestChartDataInterface* extra, int n,
-                             double inkLimit, int* count)
+NxoErr nxoAddCornersAndRamps(TestChartDataInterface* set, const TestChartDataInterface* extra, int n, double inkLimit,
+                             int* count)
 {
     if (n < 1 || n > nxoSeparationChannels)
         return nxoErrBadArgument;

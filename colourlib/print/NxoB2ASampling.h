@@ -10,8 +10,8 @@
 // are stored where no patch lies within a squared distance of 0.5. count
 // (or null) receives how many patches the set holds or, without a set,
 // would hold. The data set's code; 20003 for n outside 1..10.
-NxoErr nxoAddCornersAndRamps(TestChartDataInterface* set, const TestChartDataInterface* extra, int n,
-                             double inkLimit, int* count);
+NxoErr nxoAddCornersAndRamps(TestChartDataInterface* set, const TestChartDataInterface* extra, int n, double inkLimit,
+                             int* count);
 // True unless the set holds a ramp of channel 0 and one of channel 1 at a
 // common level (single-channel patches strictly between 0 and 100).
 bool nxoLacksMatchedRamps(const TestChartDataInterface* deviceSet);

@@ -307,8 +307,8 @@ NxoErr B2ASolver::residuals(const double* x, double* out)
 
     double metamerism = 0.0;
     if (metamerismTerm_ && err == nxoNoErr && !std::isnan(spectrum[0])) {
-        const double index = nxoColorInconstancyIndex(spectrum, illuminants_[0], illuminants_[1], adaptation_[0],
-                                                      adaptation_[1], true);
+        const double index =
+            nxoColorInconstancyIndex(spectrum, illuminants_[0], illuminants_[1], adaptation_[0], adaptation_[1], true);
         if (index < 0.0)
             err = nxoErrBadArgument;
         else
@@ -343,9 +343,9 @@ double B2ASolver::scalarCost(const double* point)
     double variables = 0.0;
     for (int i = 0; i < n_; ++i)
         variables += r[5 + i] * r[5 + i];
-    return w[0] * (r[0] * r[0] + r[1] * r[1] + r[2] * r[2]) + w[3] * r[3] * r[3] + w[4] * r[4] * r[4] +
-           w[5] * std::sqrt(variables) + w[5 + n_] * r[5 + n_] * r[5 + n_] + w[6 + n_] * r[6 + n_] * r[6 + n_] +
-           w[7 + n_] * r[7 + n_] * r[7 + n_];
+    return w[0] * (r[0] * r[0] + r[1] * r[1] + r[2] * r[2]) + w[3] * r[3] * r[3] + w[4] * r[4] * r[4]
+           + w[5] * std::sqrt(variables) + w[5 + n_] * r[5 + n_] * r[5 + n_] + w[6 + n_] * r[6 + n_] * r[6 + n_]
+           + w[7 + n_] * r[7 + n_] * r[7 + n_];
 }
 
 void B2ASolver::scalarGradient(const double* point, double* gradient)
@@ -406,11 +406,10 @@ NxoErr B2ASolver::passMinimiser(int pass)
             std::vector<double> directions(std::size_t(n_) * n_, 0.0);
             for (int i = 0; i < n_; ++i)
                 directions[std::size_t(i) * n_ + i] = 1.0;
-            err = nxoMinimizePowell(n_, solution_.data(), directions.data(), 0.001, nullptr, nullptr, objective,
-                                    this);
+            err = nxoMinimizePowell(n_, solution_.data(), directions.data(), 0.001, nullptr, nullptr, objective, this);
         } else {
-            err = nxoMinimizeConjugateGradient(n_, solution_.data(), 1e-6, nullptr, nullptr, objective, gradientOf,
-                                               this);
+            err =
+                nxoMinimizeConjugateGradient(n_, solution_.data(), 1e-6, nullptr, nullptr, objective, gradientOf, this);
         }
     }
     for (double& v : solution_)

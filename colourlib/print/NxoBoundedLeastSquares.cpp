@@ -92,8 +92,8 @@ bool Function::argumentsValid(const double* targets, int m, const double* weight
         if (!std::isfinite(targets[k]) || !std::isfinite(weights[k]))
             return false;
     for (int i = 0; i < n; ++i)
-        if (!std::isfinite(x[i]) || !std::isfinite(lower[i]) || !std::isfinite(upper[i]) || lower[i] > upper[i] ||
-            !std::isfinite(minimumSteps[i]))
+        if (!std::isfinite(x[i]) || !std::isfinite(lower[i]) || !std::isfinite(upper[i]) || lower[i] > upper[i]
+            || !std::isfinite(minimumSteps[i]))
             return false;
     return true;
 }
@@ -135,10 +135,10 @@ void Function::weightedJacobian(int nActive, const double* weights, const double
 }
 
 std::int32_t Function::solveBounded(const double* targets, int m, const double* weights, double* x, int n,
-                                    std::uint8_t* active, const double* lower, const double* upper,
-                                    double relativeStep, const double* minimumSteps, double* cost,
-                                    std::int32_t maxIterations, double stepTolerance, std::uint8_t adaptSteps,
-                                    std::uint8_t absoluteTest, std::uint8_t clipPerVariable, std::uint8_t damping)
+                                    std::uint8_t* active, const double* lower, const double* upper, double relativeStep,
+                                    const double* minimumSteps, double* cost, std::int32_t maxIterations,
+                                    double stepTolerance, std::uint8_t adaptSteps, std::uint8_t absoluteTest,
+                                    std::uint8_t clipPerVariable, std::uint8_t damping)
 {
     if (!argumentsValid(targets, m, weights, x, n, active, lower, upper, minimumSteps, cost))
         return nxoErrBadArgument;
@@ -249,7 +249,8 @@ std::int32_t Function::solveBounded(const double* targets, int m, const double* 
                     if (!active[i])
                         continue;
                     const double size = std::fabs(dx[j]);
-                    converged = size <= stepTolerance || (!absoluteTest && size <= stepTolerance * std::fabs(current_[i]));
+                    converged =
+                        size <= stepTolerance || (!absoluteTest && size <= stepTolerance * std::fabs(current_[i]));
                 }
                 if (converged && worse) {
                     std::copy(current_.begin(), current_.end(), x);

@@ -86,20 +86,20 @@ private:
     double weightedResiduals(const double* targets, const double* weights, const double* f, double* r);
 
     int n_, m_;
-    std::vector<double> current_;      // n: the iterate at the start of an iteration
-    std::vector<double> step_;         // n: the step, active variables packed in order
-    std::vector<double> values_;       // m: outputs at current_
-    std::vector<double> trialValues_;  // m: outputs at the trial point
-    std::vector<double> residuals_;    // m: W (t - values_)
-    std::vector<double> trialResiduals_; // m: W (t - trialValues_)
-    std::vector<double> gradient_;     // n: weighted Jacobian^T residuals_
-    std::vector<double> column_;       // m: one finite-difference column
-    std::vector<double> jacobian_;     // m x n: the analytic Jacobian
-    std::vector<double> weightedJacobian_; // m x n: rows weighted, active columns packed
-    std::vector<double> normal_;       // n x n: weighted Jacobian^T itself
-    std::vector<double> minimumSteps_; // n: finite-difference floors of the current solve
+    std::vector<double> current_;            // n: the iterate at the start of an iteration
+    std::vector<double> step_;               // n: the step, active variables packed in order
+    std::vector<double> values_;             // m: outputs at current_
+    std::vector<double> trialValues_;        // m: outputs at the trial point
+    std::vector<double> residuals_;          // m: W (t - values_)
+    std::vector<double> trialResiduals_;     // m: W (t - trialValues_)
+    std::vector<double> gradient_;           // n: weighted Jacobian^T residuals_
+    std::vector<double> column_;             // m: one finite-difference column
+    std::vector<double> jacobian_;           // m x n: the analytic Jacobian
+    std::vector<double> weightedJacobian_;   // m x n: rows weighted, active columns packed
+    std::vector<double> normal_;             // n x n: weighted Jacobian^T itself
+    std::vector<double> minimumSteps_;       // n: finite-difference floors of the current solve
     std::vector<int> offsets_, permutation_; // n: scratch of the linear solve
-    std::vector<int> packed_;          // n: the active variables of the current iteration
-    std::vector<double> probe_;        // n: the point of one finite-difference evaluation
-    std::vector<double> probeValues_;  // m: the outputs there
+    std::vector<int> packed_;                // n: the active variables of the current iteration
+    std::vector<double> probe_;              // n: the point of one finite-difference evaluation
+    std::vector<double> probeValues_;        // m: the outputs there
 };

@@ -72,8 +72,7 @@ NxoSeparationContext::NxoSeparationContext(const NxoSeparationParams* params, Nx
 }
 
 NxoErr NxoSeparationContext::solveNode(NxoColorValues* start, const NxoColorValues* target, double* cost,
-                                       const NxoColorValues* reference, int foldBlack, int inkWeightFlag,
-                                       int fullTerms)
+                                       const NxoColorValues* reference, int foldBlack, int inkWeightFlag, int fullTerms)
 {
     if (!start)
         return nxoNoErr;
@@ -84,8 +83,8 @@ NxoErr NxoSeparationContext::solveNode(NxoColorValues* start, const NxoColorValu
     const double blendStrength = options_ ? options_->blendStrength : defaultBlendStrength;
     if (!options_ || !options_->honourCaller)
         fullTerms = 1;
-    const bool spectralMetamerism = solverSettings_ && solverSettings_->illuminants && model_->neugebauer &&
-                                    model_->neugebauer->isSpectral();
+    const bool spectralMetamerism =
+        solverSettings_ && solverSettings_->illuminants && model_->neugebauer && model_->neugebauer->isSpectral();
 
     const FlagOff noCallback(&model_->useCallback, options_ && !options_->allowCallback);
     const FlagOff noData(&model_->useData, options_ && !options_->allowDataInNodes);

@@ -24,8 +24,8 @@ public:
     // on the settings' optional terms. A null start does nothing. The
     // solver's or the forward model's code; 20003 for a model-less context,
     // a target that is not finite or a channel maximum below 0.
-    NxoErr solveNode(NxoColorValues* start, const NxoColorValues* target, double* cost,
-                     const NxoColorValues* reference, int foldBlack, int inkWeightFlag, int fullTerms);
+    NxoErr solveNode(NxoColorValues* start, const NxoColorValues* target, double* cost, const NxoColorValues* reference,
+                     int foldBlack, int inkWeightFlag, int fullTerms);
 
     const NxoSolverSettings* solverSettings() const { return solverSettings_; }
     const NxoSeparationSettings* separationSettings() const { return separationSettings_; }

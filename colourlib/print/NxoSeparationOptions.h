@@ -11,7 +11,7 @@ struct NxoSeparationOptions {
     // Ink-limit residual weight 5 instead of 1000, a stronger dark factor,
     // cost as the sum of (w r)^2.
     std::int32_t softInkLimit = 1;
-    double strength = 3.0;        // weight of the optional residual terms
+    double strength = 3.0;          // weight of the optional residual terms
     std::int32_t darkWeighting = 1; // lowers the colour weight of dark targets
     double thinningThreshold = 51076.0;
     std::int32_t thinSolids = 0;

@@ -120,8 +120,8 @@ TEST(NxoB2ABuilder, CountingModeStoresNothing)
     EXPECT_GT(counts[1], counts[0]);
     EXPECT_GT(counts[2], counts[1]);
 
-    NxoB2ABuilder noChart(nullptr, nullptr, nullptr, nullptr, nullptr, 0.0, 1.0, &options, nullptr, nullptr, nullptr,
-                          0, nullptr, nullptr);
+    NxoB2ABuilder noChart(nullptr, nullptr, nullptr, nullptr, nullptr, 0.0, 1.0, &options, nullptr, nullptr, nullptr, 0,
+                          nullptr, nullptr);
     EXPECT_EQ(noChart.build(nullptr, &lab, nullptr), nxoErrBadArgument);
     EXPECT_EQ(builder.build(nullptr, nullptr, nullptr), nxoErrBadArgument);
 }
@@ -164,13 +164,8 @@ TEST(NxoB2ASampling, MatchedRampsWhitePatchesAndHullEdges)
 
     // An octahedron around (50, 0, 0): neighbouring corners share a hull
     // edge, opposite ones span the inside; so does a corner with the centre.
-    const ChartPtr octahedron = makeSet(nxoSigLab, {{90, 0, 0},
-                                                    {10, 0, 0},
-                                                    {50, 40, 0},
-                                                    {50, -40, 0},
-                                                    {50, 0, 40},
-                                                    {50, 0, -40},
-                                                    {50, 0, 0}});
+    const ChartPtr octahedron =
+        makeSet(nxoSigLab, {{90, 0, 0}, {10, 0, 0}, {50, 40, 0}, {50, -40, 0}, {50, 0, 40}, {50, 0, -40}, {50, 0, 0}});
     EXPECT_TRUE(nxoIsHullEdge(octahedron.get(), 0, 2));
     EXPECT_TRUE(nxoIsHullEdge(octahedron.get(), 2, 4));
     EXPECT_FALSE(nxoIsHullEdge(octahedron.get(), 0, 1));

@@ -227,7 +227,8 @@ TEST(B2ASolver, WeightsFollowDarknessAndSettings)
         int coarse;
         double d;
     };
-    for (const Case& c : {Case{60, 0, 1.0}, Case{5, 0, 0.8 * 6 + 1}, Case{2, 0, 0.8 * 6 + 1}, Case{15, 1, 0.4 * 3 + 1}}) {
+    for (const Case& c :
+         {Case{60, 0, 1.0}, Case{5, 0, 0.8 * 6 + 1}, Case{2, 0, 0.8 * 6 + 1}, Case{15, 1, 0.4 * 3 + 1}}) {
         SCOPED_TRACE(c.L);
         options.coarse = c.coarse;
         B2ASolver solver(4, 12, nxoSigCMYK, &options, &settings, 300, nullptr, nullptr, &f.forward);

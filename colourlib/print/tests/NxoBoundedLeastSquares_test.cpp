@@ -103,10 +103,10 @@ Result solve(Function& f, std::vector<double> x, const std::vector<double>& lowe
         weights.assign(m, 1.0);
     std::vector<std::uint8_t> active(n, 1);
     double cost = -1;
-    const std::int32_t code = f.solveBounded(targets.data(), m, weights.data(), x.data(), n, active.data(),
-                                             lower.data(), upper.data(), 0.0, minimumSteps.data(), &cost,
-                                             s.maxIterations, s.stepTolerance, s.adaptSteps, s.absoluteTest,
-                                             s.clipPerVariable, s.damping);
+    const std::int32_t code =
+        f.solveBounded(targets.data(), m, weights.data(), x.data(), n, active.data(), lower.data(), upper.data(), 0.0,
+                       minimumSteps.data(), &cost, s.maxIterations, s.stepTolerance, s.adaptSteps, s.absoluteTest,
+                       s.clipPerVariable, s.damping);
     return {code, x, cost, active};
 }
 
@@ -229,7 +229,14 @@ TEST(NxoBoundedLeastSquares, ReachesMinimaConfirmedByIndependentSolvers)
     };
     const Case cases[] = {
         {"rosenbrock, inactive bounds, numeric", rosenbrock, nullptr, 2, {-1.2, 1.0}, {-5, -5}, {5, 5}, false, 1e-5},
-        {"rosenbrock, analytic Jacobian", rosenbrock, rosenbrockJacobian, 2, {-1.2, 1.0}, {-5, -5}, {5, 5}, false,
+        {"rosenbrock, analytic Jacobian",
+         rosenbrock,
+         rosenbrockJacobian,
+         2,
+         {-1.2, 1.0},
+         {-5, -5},
+         {5, 5},
+         false,
          1e-6},
         {"one bound active", pulledOut, nullptr, 3, {0.5, 0.5}, {0, -4}, {2, 4}, true, 1e-4},
         {"corner", cornered, nullptr, 3, {3, 3}, {0, 0}, {5, 5}, true, 1e-4},
@@ -243,8 +250,8 @@ TEST(NxoBoundedLeastSquares, ReachesMinimaConfirmedByIndependentSolvers)
         settings.stepTolerance = c.f == flatAtMinimum ? 1e-4 : 1e-10;
         const Result result = solve(problem, c.start, c.lower, c.upper, settings);
         EXPECT_EQ(result.code, 0);
-        const std::vector<double> expected = c.boundsActive ? gridMinimum(c.f, c.m, c.lower, c.upper)
-                                                            : eigenMinimum(c.f, 2, c.m, c.start);
+        const std::vector<double> expected =
+            c.boundsActive ? gridMinimum(c.f, c.m, c.lower, c.upper) : eigenMinimum(c.f, 2, c.m, c.start);
         for (int i = 0; i < 2; ++i) {
             EXPECT_NEAR(result.x[i], expected[i], c.tolerance) << "variable " << i;
             EXPECT_GE(result.x[i], c.lower[i]);
@@ -339,8 +346,8 @@ TEST(NxoBoundedLeastSquares, BadArguments)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<double> nanTargets{0, nan, 0}, crossed{0, 2}, nanStart{nan, 0};
     auto run = [&](const double* targets, int m, const double* lower, double* start, int n) {
-        return problem.solveBounded(targets, m, w.data(), start, n, active.data(), lower, hi.data(), 0.0,
-                                    steps.data(), &cost, 10, 1e-6, 0, 0, 0, 0);
+        return problem.solveBounded(targets, m, w.data(), start, n, active.data(), lower, hi.data(), 0.0, steps.data(),
+                                    &cost, 10, 1e-6, 0, 0, 0, 0);
     };
     std::vector<double> bad = nanStart;
     EXPECT_EQ(run(t.data(), 3, crossed.data(), x.data(), 2), nxoErrBadArgument);
@@ -353,9 +360,9 @@ TEST(NxoBoundedLeastSquares, BadArguments)
 
     Function empty(0, 0);
     double none = 0;
-    EXPECT_EQ(empty.solveBounded(&none, 0, &none, &none, 0, nullptr, &none, &none, 0.0, &none, &cost, 10, 1e-6, 0,
-                                 0, 0, 0),
-              nxoErrBadArgument);
+    EXPECT_EQ(
+        empty.solveBounded(&none, 0, &none, &none, 0, nullptr, &none, &none, 0.0, &none, &cost, 10, 1e-6, 0, 0, 0, 0),
+        nxoErrBadArgument);
 
     // No free variable: the cost at the clamped start, converged.
     std::vector<std::uint8_t> fixed(2, 0);
@@ -378,9 +385,8 @@ TEST(NxoBoundedLeastSquares, ASolveAllocatesNothing)
     const long before = allocations;
     const std::int32_t first = numeric.solveBounded(t.data(), 3, w.data(), x.data(), 2, active.data(), lo.data(),
                                                     hi.data(), 0.0, steps.data(), &cost, 100, 1e-9, 1, 0, 1, 1);
-    const std::int32_t second = analytic.solveBounded(t.data(), 2, w.data(), y.data(), 2, active2.data(),
-                                                      wideLo.data(), wide.data(), 0.0, steps.data(), &cost, 100,
-                                                      1e-9, 0, 1, 0, 0);
+    const std::int32_t second = analytic.solveBounded(t.data(), 2, w.data(), y.data(), 2, active2.data(), wideLo.data(),
+                                                      wide.data(), 0.0, steps.data(), &cost, 100, 1e-9, 0, 1, 0, 0);
     EXPECT_EQ(allocations - before, 0);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 0);
