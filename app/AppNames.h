@@ -6,7 +6,7 @@ inline namespace HuemaroApp {
 namespace AppNames {
 
 // The one log of the program; every part logs through the logger of this name.
-inline constexpr char kLoggerName[] = "HuemaroBellunLogger.txt";
+inline constexpr char loggerName[] = "HuemaroBellunLogger.txt";
 // Base name of the translation file ("HuemaroLite_<locale>.qm").
 inline constexpr char kTranslationBaseName[] = "HuemaroLite";
 // The QML module that the program registers its types in.

@@ -86,7 +86,7 @@ Logger* getLogger(const QString& fileName)
 
 Logger* appLog()
 {
-    return getLogger(QLatin1String(AppNames::kLoggerName));
+    return getLogger(QLatin1String(AppNames::loggerName));
 }
 
 } // namespace HuemaroApp

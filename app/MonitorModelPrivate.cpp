@@ -60,17 +60,23 @@ void sizeRootItem(QQuickWidget* view, const QScreen* screen)
     root->setHeight(geometry.bottom() - geometry.top() + 1);
 }
 
-bool useSoftwareRenderer()
+// How the views draw. Qt Quick renders through OpenGL when the machine has
+// OpenGL 2.0; without it, and when the processor emulates OpenGL (a virtual X
+// server, a machine without a GPU driver), where a full-screen patch costs
+// many times more through OpenGL, the views keep Qt Quick's software
+// renderer. The choice holds for every view and must be made before the first
+// one exists.
+void setOpenGLViewport()
 {
-    if (!MonitorModelOpenGL::hasOpenGLVersion(MonitorModelOpenGL::kVersion2_0))
-        return true;
-    const QString renderer = MonitorModelOpenGL::currentRenderer();
-    if (!MonitorModelOpenGL::isSoftwareRasteriser(renderer))
-        return false;
-    appLog()->info(
-        QStringLiteral("OpenGL is emulated by the processor (%1); the views use Qt Quick's software renderer.")
-            .arg(renderer));
-    return true;
+    if (MonitorModelOpenGL::hasOpenGLVersion(MonitorModelOpenGL::kVersion2_0)) {
+        const QString renderer = MonitorModelOpenGL::currentRenderer();
+        if (!MonitorModelOpenGL::isSoftwareRasteriser(renderer))
+            return;
+        appLog()->info(
+            QStringLiteral("OpenGL is emulated by the processor (%1); the views use Qt Quick's software renderer.")
+                .arg(renderer));
+    }
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
 }
 
 } // namespace
@@ -178,12 +184,8 @@ void MonitorModelPrivate::createViews()
     windowList.fill(nullptr, monitorCount);
     viewList.fill(nullptr, monitorCount);
 
-    // Without OpenGL 2.0 the views draw with Qt Quick's software renderer; also
-    // when the processor emulates OpenGL (a virtual X server, a machine without a
-    // GPU driver), where a full-screen patch costs many times more through OpenGL.
-    // The choice must be made before the first view exists.
-    if (monitorCount > 0 && useSoftwareRenderer())
-        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    if (monitorCount > 0)
+        setOpenGLViewport();
 
     for (int i = 0; i < monitorCount; ++i) {
         QScreen* screen = screenAt(i);

@@ -317,7 +317,7 @@ NxoErr TestChartDataImplementation::setRowLength(std::int16_t n)
     return nxoNoErr;
 }
 
-NxoErr TestChartDataImplementation::changeSignature(NxoSignature signature)
+NxoErr TestChartDataImplementation::convertTo(NxoSignature signature)
 {
     return nxoConvertChartData(this, signature, nxoCopyPatchRoutine);
 }

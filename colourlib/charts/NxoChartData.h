@@ -84,7 +84,7 @@ public:
     virtual NxoSignature signature() const = 0;
     virtual NxoErr setCount(std::int16_t n) = 0;
     virtual NxoErr setRowLength(std::int16_t n) = 0;
-    virtual NxoErr changeSignature(NxoSignature signature) = 0;
+    virtual NxoErr convertTo(NxoSignature signature) = 0;
     virtual TestChartDataParameters* parameters() = 0;
     virtual NxoErr resetParameters(std::int32_t mode, std::int32_t first, std::int32_t second, std::int32_t type) = 0;
     virtual NxoErr setOption(std::int32_t value) = 0;
@@ -124,7 +124,7 @@ public:
     NxoSignature signature() const override { return signature_; }
     NxoErr setCount(std::int16_t n) override;
     NxoErr setRowLength(std::int16_t n) override;
-    NxoErr changeSignature(NxoSignature signature) override;
+    NxoErr convertTo(NxoSignature signature) override;
     TestChartDataParameters* parameters() override { return &parameters_; }
     NxoErr resetParameters(std::int32_t mode, std::int32_t first, std::int32_t second, std::int32_t type) override;
     NxoErr setOption(std::int32_t value) override;

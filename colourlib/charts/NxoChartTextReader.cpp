@@ -777,7 +777,7 @@ NxoErr nxoFinishChartData(TestChartDataInterface* source, NxoSignature declared,
         double max[4];
         NxoErr err = nxoChartValueRange(set, nullptr, max);
         if (err == nxoNoErr && max[3] <= 1.2e-6)
-            err = set->changeSignature(nxoSigCMY);
+            err = set->convertTo(nxoSigCMY);
         else if (err == nxoNoErr && max[0] <= 1.2e-6 && max[1] <= 1.2e-6 && max[2] <= 1.2e-6)
             err = nxoConvertChartData(set, nxoSigGray, kGreyRoutine);
         if (err != nxoNoErr)

@@ -47,10 +47,10 @@ class RGBProfileConverter : public DefaultColorSpaceConverter {
 public:
     ~RGBProfileConverter() override
     {
-        if (toPCS_)
-            cmsDeleteTransform(toPCS_);
-        if (fromPCS_)
-            cmsDeleteTransform(fromPCS_);
+        if (toPCS)
+            cmsDeleteTransform(toPCS);
+        if (fromPCS)
+            cmsDeleteTransform(fromPCS);
     }
 
     bool open(const char* path)
@@ -73,15 +73,15 @@ public:
         // The connection space as a profile of its own (D50).
         cmsHPROFILE connection = lab ? cmsCreateLab4Profile(nullptr) : cmsCreateXYZProfile();
         if (deviceFormat != 0 && connection) {
-            toPCS_ = cmsCreateTransform(profile, deviceFormat, connection, pcsFormat, INTENT_ABSOLUTE_COLORIMETRIC,
-                                        accurate);
-            fromPCS_ = cmsCreateTransform(connection, pcsFormat, profile, deviceFormat, INTENT_ABSOLUTE_COLORIMETRIC,
-                                          accurate);
+            toPCS = cmsCreateTransform(profile, deviceFormat, connection, pcsFormat, INTENT_ABSOLUTE_COLORIMETRIC,
+                                       accurate);
+            fromPCS = cmsCreateTransform(connection, pcsFormat, profile, deviceFormat, INTENT_ABSOLUTE_COLORIMETRIC,
+                                         accurate);
         }
         if (connection)
             cmsCloseProfile(connection);
         cmsCloseProfile(profile);
-        return toPCS_ && fromPCS_;
+        return toPCS && fromPCS;
     }
 
     NxoErr convert(nxo::nxoColorBase& destinationColour, const nxo::nxoColorBase& sourceColour) override
@@ -108,7 +108,7 @@ private:
         double in[4] = {};
         double out[4] = {};
         encode(input, in);
-        cmsDoTransform(toDevice ? fromPCS_ : toPCS_, in, out, 1);
+        cmsDoTransform(toDevice ? fromPCS : toPCS, in, out, 1);
         decode(out, &output);
         return defaultConvert(destination, output);
     }
@@ -140,8 +140,8 @@ private:
         }
     }
 
-    cmsHTRANSFORM toPCS_ = nullptr;
-    cmsHTRANSFORM fromPCS_ = nullptr;
+    cmsHTRANSFORM toPCS = nullptr;
+    cmsHTRANSFORM fromPCS = nullptr;
     NxoSignature device_ = 0;
     NxoSignature connection_ = nxoSigLab;
     double deviceScale_ = 1;
@@ -184,7 +184,7 @@ void syntheticReferenceSpectrum(int entry, double* spectrum)
 DefaultColorSpaceConverter::~DefaultColorSpaceConverter()
 {
     nxoDeleteChartData(spectra_);
-    nxoDeleteChartData(xyzTable_);
+    nxoDeleteChartData(xyzTable);
 }
 
 NxoSignature DefaultColorSpaceConverter::intermediateSignature(NxoSignature) const
@@ -229,9 +229,9 @@ NxoErr DefaultColorSpaceConverter::loadTables(TestChartDataImplementation* spect
         xyz->setColor(std::int16_t(l), colour);
     }
     nxoDeleteChartData(spectra_);
-    nxoDeleteChartData(xyzTable_);
+    nxoDeleteChartData(xyzTable);
     spectra_ = table;
-    xyzTable_ = xyz;
+    xyzTable = xyz;
     return nxoNoErr;
 }
 
@@ -264,9 +264,9 @@ NxoErr DefaultColorSpaceConverter::defaultConvert(NxoChartColor& destination, co
         return err;
     int nearest = 0;
     double best = 1e20;
-    for (int l = 0; l < xyzTable_->count(); ++l) {
+    for (int l = 0; l < xyzTable->count(); ++l) {
         double xyz[3];
-        xyzTable_->getValues(std::int16_t(l), xyz);
+        xyzTable->getValues(std::int16_t(l), xyz);
         const double d = (xyz[0] - to.v[0]) * (xyz[0] - to.v[0]) + (xyz[1] - to.v[1]) * (xyz[1] - to.v[1])
                          + (xyz[2] - to.v[2]) * (xyz[2] - to.v[2]);
         if (d < best) {
@@ -275,7 +275,7 @@ NxoErr DefaultColorSpaceConverter::defaultConvert(NxoChartColor& destination, co
         }
     }
     double entryXYZ[3];
-    xyzTable_->getValues(std::int16_t(nearest), entryXYZ);
+    xyzTable->getValues(std::int16_t(nearest), entryXYZ);
     const double difference[3] = {to.v[0] - entryXYZ[0], to.v[1] - entryXYZ[1], to.v[2] - entryXYZ[2]};
     if ((err = nxoColorToSpectrumBasis(nxoSigXYZ, difference, destination.values)) != nxoNoErr)
         return err;

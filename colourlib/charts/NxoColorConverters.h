@@ -44,7 +44,7 @@ protected:
 
 private:
     TestChartDataImplementation* spectra_ = nullptr;
-    TestChartDataImplementation* xyzTable_ = nullptr;
+    TestChartDataImplementation* xyzTable = nullptr;
 };
 
 // The synthetic reference spectrum of entry 100 j + 10 i + k (i, j, k in

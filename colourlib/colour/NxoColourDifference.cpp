@@ -207,3 +207,15 @@ double nxoColorInconstancyIndex(const double* reflectance, const double* illumin
         return -1.0;
     return squared ? known(nxoDistanceSquared3(lab0, lab1)) : nxoCIE94(nxoSigLab, lab0, lab1);
 }
+
+double nxoMetamerismIndex(const double* reflectance, const double* illuminants, const double* matrices, bool euclidean)
+{
+    if (!illuminants)
+        return -1.0;
+    const double* matrix1 = matrices ? matrices + 9 : nullptr;
+    const double index =
+        nxoColorInconstancyIndex(reflectance, illuminants, illuminants + 36, matrices, matrix1, euclidean);
+    if (!euclidean || index < 0.0 || index >= nxoDifferenceUnknown)
+        return index;
+    return std::sqrt(index);
+}

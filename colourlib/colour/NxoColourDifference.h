@@ -51,3 +51,8 @@ double nxoDistance3(const double* a, const double* b);
 // as reference. -1 when a step fails (null pointers, a light without white).
 double nxoColorInconstancyIndex(const double* reflectance, const double* illuminant0, const double* illuminant1,
                                 const double* matrix0, const double* matrix1, bool squared);
+// The same index as the separation's metamerism term asks for it: the two
+// lights one after the other (72 doubles), their two matrices likewise (18
+// doubles) or null; euclidean: the plain Euclidean Lab distance, otherwise
+// the default difference (CIE94). -1 when a step fails.
+double nxoMetamerismIndex(const double* reflectance, const double* illuminants, const double* matrices, bool euclidean);

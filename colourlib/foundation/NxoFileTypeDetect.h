@@ -6,6 +6,7 @@
 // at the extension of the whole path (the text after its last ".").
 #pragma once
 
+#include "foundation/NxoFileTypes.h"
 #include "foundation/NxoResult.h"
 
 #include <cstddef>
@@ -39,11 +40,11 @@ int nxoIsXMLData(const unsigned char* bytes, std::size_t n);
 
 // The type of the first content test that recognises the bytes (at most the
 // first 256 are looked at), else the type of the path's extension.
-int nxoFileTypeFromContent(const char* path, const unsigned char* bytes, std::size_t n);
+NxoFileType nxoFileTypeFromContent(const char* path, const unsigned char* bytes, std::size_t n);
 // Reads up to the first 256 bytes of the file and types it. The result is 0
 // when bytes were read; otherwise the open or read error (3003 for an empty
 // file), and the type then comes from the extension.
-NxoErr nxoDetectFileType(const char* path, int* type);
-NxoErr nxoDetectFileTypeW(const char16_t* path, int* type);
+NxoErr nxoDetectFileType(const char* path, NxoFileType* type);
+NxoErr nxoDetectFileTypeW(const char16_t* path, NxoFileType* type);
 // 1 when the extension is ".tif" or ".tiff" (any case) or the content is TIFF.
 int nxoIsTiffFile(const char* path);

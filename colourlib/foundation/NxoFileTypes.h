@@ -12,30 +12,31 @@
 #include <cstdint>
 
 // File-type codes.
-constexpr int nxoFileTIFF = 0;
-constexpr int nxoFilePostScript = 1;
-constexpr int nxoFileJPEG = 2;
-constexpr int nxoFilePICT = 3; // also a file whose header is all zero bytes
-constexpr int nxoFileICC = 4;
-constexpr int nxoFileText = 5;
-constexpr int nxoFileData = 7;
-constexpr int nxoFileScitexCT = 12;
-constexpr int nxoFileFamilyChart = 14;
-constexpr int nxoFilePNG = 15;
-constexpr int nxoFileTarga = 16;
-constexpr int nxoFileGIF = 17;
-constexpr int nxoFileBMP = 18;
-constexpr int nxoFilePDF = 20;
-constexpr int nxoFileIllustrator = 21;
-constexpr int nxoFileEPS = 24;
-constexpr int nxoFileApplication = 25;
-constexpr int nxoFileIllustratorEPS = 26;
-constexpr int nxoFileICCUnspecified = 28;
-constexpr int nxoFileCSV = 30;
-constexpr int nxoFileCxF = 32;
-constexpr int nxoFileXML = 35;
-constexpr int nxoFileText2 = 36;
-constexpr int nxoFileUnknown = -1;
+using NxoFileType = int;
+constexpr NxoFileType nxoFileTIFF = 0;
+constexpr NxoFileType nxoFilePostScript = 1;
+constexpr NxoFileType nxoFileJPEG = 2;
+constexpr NxoFileType nxoFilePICT = 3; // also a file whose header is all zero bytes
+constexpr NxoFileType nxoFileICC = 4;
+constexpr NxoFileType nxoFileText = 5;
+constexpr NxoFileType nxoFileData = 7;
+constexpr NxoFileType nxoFileScitexCT = 12;
+constexpr NxoFileType nxoFileFamilyChart = 14;
+constexpr NxoFileType nxoFilePNG = 15;
+constexpr NxoFileType nxoFileTarga = 16;
+constexpr NxoFileType nxoFileGIF = 17;
+constexpr NxoFileType nxoFileBMP = 18;
+constexpr NxoFileType nxoFilePDF = 20;
+constexpr NxoFileType nxoFileIllustrator = 21;
+constexpr NxoFileType nxoFileEPS = 24;
+constexpr NxoFileType nxoFileApplication = 25;
+constexpr NxoFileType nxoFileIllustratorEPS = 26;
+constexpr NxoFileType nxoFileICCUnspecified = 28;
+constexpr NxoFileType nxoFileCSV = 30;
+constexpr NxoFileType nxoFileCxF = 32;
+constexpr NxoFileType nxoFileXML = 35;
+constexpr NxoFileType nxoFileText2 = 36;
+constexpr NxoFileType nxoFileUnknown = -1;
 
 struct NxoFileTypeRow {
     std::int32_t code;
@@ -45,17 +46,17 @@ struct NxoFileTypeRow {
     const char16_t* extensionW; // the same as UTF-16
 };
 
-constexpr int nxoFileTypeRowCount = 50;
+constexpr NxoFileType nxoFileTypeRowCount = 50;
 const NxoFileTypeRow* nxoFileTypeTable();
 
 // The Macintosh type and creator (typeAndCreator[0], [1]) and the extension
 // of the first row with that code; 21506 when no row has it. Either output
 // may be null.
-NxoErr nxoFileTypeInfo(int code, std::uint32_t* typeAndCreator, const char** extension);
+NxoErr nxoFileTypeInfo(NxoFileType code, std::uint32_t* typeAndCreator, const char** extension);
 // The code of the first row whose extension equals the text after the last
 // "." of the path's file name, lower-cased; -1 without a "." or a match.
-int nxoFileTypeFromExtension(const char* path);
-int nxoFileTypeFromExtensionW(const char16_t* path);
+NxoFileType nxoFileTypeFromExtension(const char* path);
+NxoFileType nxoFileTypeFromExtensionW(const char16_t* path);
 
 // Gives name (a buffer of size bytes) the extension (given with its "."):
 // with replace, the text from the name's last "." is replaced unless it
@@ -65,6 +66,6 @@ int nxoFileTypeFromExtensionW(const char16_t* path);
 NxoErr nxoSetExtension(char* name, std::size_t size, const char* extension, int replace);
 // The same with "." and the extension of the first row with that code ("."
 // alone when no row has it).
-NxoErr nxoSetExtensionForType(char* name, std::size_t size, int code, int replace);
+NxoErr nxoSetExtensionForType(char* name, std::size_t size, NxoFileType code, int replace);
 // nxoSetExtensionForType on the file-name part of path (a buffer of size bytes).
-NxoErr nxoSetPathExtensionForType(char* path, std::size_t size, int code, int replace);
+NxoErr nxoSetPathExtensionForType(char* path, std::size_t size, NxoFileType code, int replace);

@@ -12,6 +12,25 @@ namespace {
 
 // ---- Writing ----
 
+// The text with a backslash before every '"' and '\\', in a new fixed block
+// (nxoFreePtr) of 2 x length + 1 bytes; 21002 when there is none.
+NxoErr nxoParamEscape(const char* text, char** escaped)
+{
+    const std::size_t length = std::strlen(text);
+    auto* out = static_cast<char*>(nxoAllocPtr(2 * length + 1));
+    if (out == nullptr)
+        return nxoErrNoMemory;
+    char* at = out;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c == '"' || *c == '\\')
+            *at++ = '\\';
+        *at++ = *c;
+    }
+    *at = '\0';
+    *escaped = out;
+    return nxoNoErr;
+}
+
 struct Writer {
     NxoParamSink sink;
     void* userData;
@@ -34,20 +53,19 @@ struct Writer {
         }
         return nxoNoErr;
     }
-    // text between double quotes, a backslash before every '"' and '\'.
+    // text between double quotes, a backslash before every '"' and '\\'.
     NxoErr quoted(const char* text) const
     {
-        NxoErr err = put("\"", 1);
-        while (err == nxoNoErr && *text != '\0') {
-            const std::size_t run = std::strcspn(text, "\"\\");
-            err = put(text, run);
-            text += run;
-            if (err == nxoNoErr && *text != '\0') {
-                const char escaped[2] = {'\\', *text++};
-                err = put(escaped, 2);
-            }
-        }
-        return err == nxoNoErr ? put("\"", 1) : err;
+        char* escaped = nullptr;
+        NxoErr err = nxoParamEscape(text, &escaped);
+        if (err == nxoNoErr)
+            err = put("\"", 1);
+        if (err == nxoNoErr)
+            err = put(escaped);
+        if (err == nxoNoErr)
+            err = put("\"", 1);
+        nxoFreePtr(escaped);
+        return err;
     }
 };
 
@@ -60,24 +78,28 @@ bool nameNeedsQuotes(const char* name)
 
 NxoErr writeValue(const Writer& w, const NxoParamEntry& e, int depth);
 
+// One entry at its group's depth: TABs, name, " = ", value, line end. A
+// private value is not written.
+NxoErr nxoParamWriteEntry(const Writer& w, const NxoParamEntry& e, int depth)
+{
+    if (e.type == nxoParamPrivate)
+        return nxoNoErr;
+    NxoErr err = w.tabs(depth);
+    if (err == nxoNoErr)
+        err = nameNeedsQuotes(e.name) ? w.quoted(e.name) : w.put(e.name);
+    if (err == nxoNoErr)
+        err = w.put(" = ");
+    if (err == nxoNoErr)
+        err = writeValue(w, e, depth);
+    return err == nxoNoErr ? w.put(nxoLineEnd()) : err;
+}
+
 NxoErr writeEntries(const Writer& w, const NxoParamTree* tree, int depth)
 {
     if (depth > nxoParamMaxDepth)
         return nxoErrBadArgument;
     for (int i = 0; i < nxoParamTreeCount(tree); ++i) {
-        const NxoParamEntry& e = tree->entries[i];
-        if (e.type == nxoParamPrivate)
-            continue;
-        NxoErr err = w.tabs(depth);
-        if (err == nxoNoErr)
-            err = nameNeedsQuotes(e.name) ? w.quoted(e.name) : w.put(e.name);
-        if (err == nxoNoErr)
-            err = w.put(" = ");
-        if (err == nxoNoErr)
-            err = writeValue(w, e, depth);
-        if (err == nxoNoErr)
-            err = w.put(nxoLineEnd());
-        if (err != nxoNoErr)
+        if (const NxoErr err = nxoParamWriteEntry(w, tree->entries[i], depth))
             return err;
     }
     return nxoNoErr;
@@ -234,15 +256,17 @@ public:
     }
     bool ended() const { return ended_; }
 
-    // lineValue: the value of a line-mode entry, the rest of its line.
-    Got read(Token& token, bool lineValue)
+    // The next token between the reader's bytes (the token rules at the top
+    // of NxoParamText.h). lineValue: the value of a line-mode entry, the rest
+    // of its line.
+    friend Got nxoParamReadToken(Reader& reader, Token& token, bool lineValue)
     {
         token.clear();
-        error_ = nxoNoErr;
+        reader.error_ = nxoNoErr;
         char c = 0;
         // Between tokens.
         for (;;) {
-            if (!next(&c))
+            if (!reader.next(&c))
                 return Got::end;
             if (c == ' ' || c == '\t')
                 continue;
@@ -252,17 +276,17 @@ public:
                 continue;
             }
             if (c == '"' && !lineValue)
-                return readQuoted(token);
+                return reader.readQuoted(token);
             if (c == '#') {
                 if (lineValue)
-                    return readOrdinary(token, true);
-                if (!skipComment())
+                    return reader.readOrdinary(token, true);
+                if (!reader.skipComment())
                     return Got::end;
                 continue;
             }
-            if (!keep(token, c))
+            if (!reader.keep(token, c))
                 return Got::error;
-            return readOrdinary(token, lineValue);
+            return reader.readOrdinary(token, lineValue);
         }
     }
 
@@ -344,19 +368,19 @@ NxoErr readEntries(Tokens& t, NxoParamTree* tree, int depth)
 {
     const bool lineMode = tree->lineMode != 0;
     for (;;) {
-        Got got = t.reader.read(t.name, false);
+        Got got = nxoParamReadToken(t.reader, t.name, false);
         if (got != Got::token)
             return got == Got::end ? nxoNoErr : t.reader.error();
         if (!t.name.quoted_ && t.name.is("}"))
             return nxoNoErr;
         if (!lineMode) {
-            got = t.reader.read(t.equals, false);
+            got = nxoParamReadToken(t.reader, t.equals, false);
             if (got != Got::token)
                 return got == Got::end ? nxoNoErr : t.reader.error();
             if (!t.equals.is("="))
                 return nxoErrEqualsExpected;
         }
-        got = t.reader.read(t.value, lineMode);
+        got = nxoParamReadToken(t.reader, t.value, lineMode);
         if (got != Got::token)
             return got == Got::end ? nxoNoErr : t.reader.error();
 

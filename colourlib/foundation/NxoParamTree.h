@@ -12,19 +12,20 @@
 #include <cstdint>
 
 // Type of an entry.
-constexpr int nxoParamString = 1;  // NUL-terminated text owned by the tree
-constexpr int nxoParamBool = 2;    // 0 or 1, stored directly
-constexpr int nxoParamInt = 3;     // signed 32-bit integer, stored directly
-constexpr int nxoParamGroup = 4;   // child NxoParamTree owned by the tree
-constexpr int nxoParamPrivate = 5; // any pointer-sized value, never written to text
-constexpr int nxoParamBlob = 6;    // block: 32-bit byte count, then the bytes
+using NxoParamType = int;
+constexpr NxoParamType nxoParamString = 1;  // NUL-terminated text owned by the tree
+constexpr NxoParamType nxoParamBool = 2;    // 0 or 1, stored directly
+constexpr NxoParamType nxoParamInt = 3;     // signed 32-bit integer, stored directly
+constexpr NxoParamType nxoParamGroup = 4;   // child NxoParamTree owned by the tree
+constexpr NxoParamType nxoParamPrivate = 5; // any pointer-sized value, never written to text
+constexpr NxoParamType nxoParamBlob = 6;    // block: 32-bit byte count, then the bytes
 
 // A value as the tree stores it: pointer-sized, read according to the type.
 using NxoParamValue = std::intptr_t;
 
 struct NxoParamEntry {
     char* name;
-    int type;
+    NxoParamType type;
     NxoParamValue value;
 };
 
@@ -50,13 +51,13 @@ void nxoParamTreeDispose(NxoParamTree* tree, int recursive);
 
 int nxoParamTreeCount(const NxoParamTree* tree);
 // 0 / null for an index out of range.
-int nxoParamTreeEntryType(const NxoParamTree* tree, int index);
+NxoParamType nxoParamTreeEntryType(const NxoParamTree* tree, int index);
 const char* nxoParamTreeEntryName(const NxoParamTree* tree, int index);
 NxoParamValue nxoParamTreeEntryValue(const NxoParamTree* tree, int index);
 
 // Index of the first entry named name, -1 when absent.
 int nxoParamTreeFind(const NxoParamTree* tree, const char* name);
-int nxoParamTreeTypeOf(const NxoParamTree* tree, const char* name);
+NxoParamType nxoParamTreeTypeOf(const NxoParamTree* tree, const char* name);
 NxoParamValue nxoParamTreeValueOf(const NxoParamTree* tree, const char* name);
 int nxoParamExists(const NxoParamTree* tree, const char* name);
 
@@ -65,7 +66,7 @@ int nxoParamExists(const NxoParamTree* tree, const char* name);
 // blob or group is freed after the new value is stored, so a value may be set
 // from its own old text. 20003 for a null tree or name, a null string or an
 // unknown type; 21002 when the array cannot grow or a copy cannot be made.
-NxoErr nxoParamTreeSet(NxoParamTree* tree, const char* name, int type, NxoParamValue value);
+NxoErr nxoParamTreeSet(NxoParamTree* tree, const char* name, NxoParamType type, NxoParamValue value);
 // Frees the entry with its value (a group with everything in it); later
 // entries move up. 20202 when absent.
 NxoErr nxoParamTreeDelete(NxoParamTree* tree, const char* name);
@@ -73,7 +74,7 @@ NxoErr nxoParamTreeDelete(NxoParamTree* tree, const char* name);
 // (fetch it before). 20202 when absent.
 NxoErr nxoParamTreeDetach(NxoParamTree* tree, const char* name);
 
-using NxoParamVisitor = NxoErr (*)(void* userData, const char* name, int type, NxoParamValue value);
+using NxoParamVisitor = NxoErr (*)(void* userData, const char* name, NxoParamType type, NxoParamValue value);
 // Calls visit for each entry in order until one returns non-zero; returns that.
 NxoErr nxoParamTreeForEach(const NxoParamTree* tree, NxoParamVisitor visit, void* userData);
 

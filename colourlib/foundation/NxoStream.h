@@ -27,3 +27,22 @@ NxoErr nxoStreamWrite(NxoStream* stream, std::size_t count, std::size_t* done, c
 NxoErr nxoStreamSeek(NxoStream* stream, std::int64_t offset, int fromStart);
 NxoErr nxoStreamSize(NxoStream* stream, std::uint32_t* size);
 NxoErr nxoStreamTell(NxoStream* stream, std::int64_t* position);
+
+// A stream opened from a UTF-16 specification (nxoStreamOpenW) is the same
+// kind of stream: its twins are the same operations.
+inline NxoErr nxoStreamReadW(NxoStream* stream, std::size_t count, std::size_t* done, void* buffer)
+{
+    return nxoStreamRead(stream, count, done, buffer);
+}
+inline NxoErr nxoStreamSeekW(NxoStream* stream, std::int64_t offset, int fromStart)
+{
+    return nxoStreamSeek(stream, offset, fromStart);
+}
+inline NxoErr nxoStreamSizeW(NxoStream* stream, std::uint32_t* size)
+{
+    return nxoStreamSize(stream, size);
+}
+inline void nxoStreamCloseW(NxoStream* stream)
+{
+    nxoStreamClose(stream);
+}

@@ -56,9 +56,14 @@ struct NxoTransferParameters {
     double shape[nxoTransferMaxChannels];
 };
 
-// A plain record that its owner allocates and frees (zero-filled it is an
-// identity set of no channels). The table and parameter parts are kept
-// apart.
+// The working fields and tables of a printer linearisation
+// (NxoPrinterLinearisation.h).
+struct NxoLinearisation;
+
+// A plain record that its owner allocates (zero-filled it is an identity set
+// of no channels) and frees, with nxoTransferCurvesDispose when a printer
+// linearisation may have been written into it. The table and parameter parts
+// are kept apart.
 struct NxoTransferCurves {
     std::int16_t type;
     std::int16_t channelCount;
@@ -66,6 +71,7 @@ struct NxoTransferCurves {
     std::int16_t linearResult; // 1 when a linearisation fell back to identity; not read here
     NxoTransferTables table;
     NxoTransferParameters params;
+    NxoLinearisation* linearisation; // owned; null unless the printer linearisation wrote the set
 };
 
 // One channel forwards or backwards. A null set copies x to out (0). 20707
@@ -89,6 +95,12 @@ NxoErr nxoTransferCurvesInverseColor(const NxoTransferCurves* curves, NxoSignatu
 NxoErr nxoTransferCurvesSet(NxoTransferCurves* curves, int type, int channelCount, const double* shapes);
 // Type 0; nothing for null.
 void nxoTransferCurvesReset(NxoTransferCurves* curves);
+// Releases the linearisation block the set owns (nothing for null or none).
+void nxoTransferCurvesDispose(NxoTransferCurves* curves);
+// Copies source into target, the linearisation block duplicated; target's
+// own block is released first. 20003 for null; 21002 without memory (target
+// then keeps no block).
+NxoErr nxoTransferCurvesCopy(const NxoTransferCurves* source, NxoTransferCurves* target);
 // Writes type 9 into the type field; nothing for null.
 void nxoTransferCurvesMarkLinearisation(std::int16_t* type);
 // The table of one channel of a type-1 set: up to 51 points are copied,

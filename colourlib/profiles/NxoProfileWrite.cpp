@@ -29,7 +29,7 @@ void putBigEndian32(std::uint8_t* p, std::uint32_t v)
 
 // Gives every entry its offset in the new file: shared blocks take the
 // offset of their first entry, others follow each other on multiples of 4.
-bool layoutProfile(NxoProfileState* state)
+bool nxoLayoutProfile(NxoProfileState* state)
 {
     std::uint64_t next = 128 + 4 + 12 * static_cast<std::uint64_t>(state->tagCount);
     for (int i = 0; i < state->tagCount; ++i) {
@@ -151,7 +151,7 @@ NxoErr nxoWriteProfile(NxoProfile* profile, const NxoFileSpec* spec)
     if (nxoLoadAllProfileTags(profile) != nxoNoErr)
         return nxoErrProfileWrite;
     NxoProfileState& state = profile->state;
-    if (!layoutProfile(&state))
+    if (!nxoLayoutProfile(&state))
         return nxoErrProfileWrite;
     auto* image = static_cast<std::uint8_t*>(nxoAllocPtr(state.declaredSize));
     if (image == nullptr)

@@ -9,19 +9,12 @@
 
 inline namespace HuemaroTray {
 
-namespace AppDataFolders {
-
-namespace {
-
-// Makes one level only, so that a missing parent makes the attempt fail.
-bool makeLevel(const QString& path)
+bool AppDataFolders::makeLevel(const QString& path)
 {
     return QDir(path).exists() || QDir().mkdir(path);
 }
 
-} // namespace
-
-QString userProductFolder()
+QString AppDataFolders::userProductFolder()
 {
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (dataHome.isEmpty())
@@ -30,12 +23,12 @@ QString userProductFolder()
            + ProductVariant::productFolderName() + QLatin1Char('/');
 }
 
-bool ensureFolder(const QString& path)
+bool AppDataFolders::ensureFolder(const QString& path)
 {
     return QDir(path).exists() || QDir().mkpath(path);
 }
 
-QString trayAppDataFolder()
+QString AppDataFolders::trayAppDataFolder()
 {
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (dataHome.isEmpty())
@@ -51,7 +44,7 @@ QString trayAppDataFolder()
     return QString();
 }
 
-QString trayLogFolder()
+QString AppDataFolders::trayLogFolder()
 {
     const QString tray = trayAppDataFolder();
     if (tray.isEmpty())
@@ -60,6 +53,25 @@ QString trayLogFolder()
     return makeLevel(folder) ? folder : QString();
 }
 
-} // namespace AppDataFolders
+QString AppDataFolders::commonAppDataFolder()
+{
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataHome.isEmpty() || !ensureFolder(dataHome))
+        return QStringLiteral("/");
+    return dataHome + QLatin1Char('/');
+}
+
+QString AppDataFolders::commonMakerFolder()
+{
+    const QString folder = commonAppDataFolder() + ProductVariant::organisationName() + QLatin1Char('/');
+    makeLevel(folder);
+    return folder;
+}
+
+AppDataFolders* appDataFoldersInstance()
+{
+    static AppDataFolders* const instance = new AppDataFolders;
+    return instance;
+}
 
 } // namespace HuemaroTray

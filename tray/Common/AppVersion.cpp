@@ -10,12 +10,6 @@ AppVersion::AppVersion(int major, int minor, int build, int fourth)
 {
 }
 
-AppVersion AppVersion::current()
-{
-    return AppVersion(HUEMARO_TRAY_VERSION_MAJOR, HUEMARO_TRAY_VERSION_MINOR, HUEMARO_TRAY_VERSION_BUILD,
-                      HUEMARO_TRAY_VERSION_FOURTH + 0);
-}
-
 QString AppVersion::toString() const
 {
     return QStringLiteral("%1.%2.%3").arg(majorPart).arg(minorPart).arg(buildPart);

@@ -9,9 +9,6 @@ class AppVersion {
 public:
     AppVersion(int major, int minor, int build, int fourth);
 
-    // The version of this build, from the project version.
-    static AppVersion current();
-
     // "major.minor.build"; the fourth part is not shown.
     QString toString() const;
 

@@ -2,15 +2,14 @@
 
 #include "Common/BrumoTrayLogger.h"
 #include "Common/EngineText.h"
+#include "Common/Utilities.h"
 #include "LogLine.h"
 
 #include "colour/NxoVideoLut.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QProcess>
-#include <QUrl>
 
 #include <cstdint>
 #include <vector>
@@ -60,7 +59,12 @@ bool BrumoTrayAppHelper::startProgram(const QString& name)
 
 bool BrumoTrayAppHelper::openUrl(const QString& address)
 {
-    return QDesktopServices::openUrl(QUrl(address));
+    return utilitiesInstance()->openWithShell(address);
+}
+
+bool BrumoTrayAppHelper::isVersionAtLeast61()
+{
+    return utilitiesInstance()->isVersionAtLeast61();
 }
 
 CVProfileRef BrumoTrayAppHelper::profileFromPath(const QString& path)
@@ -160,6 +164,19 @@ QString BrumoTrayAppHelper::activeProfilePath(int displayNumber)
         return QString();
     }
     return QDir::isAbsolutePath(stored) ? stored : colorDirectory() + stored;
+}
+
+CVProfileRef BrumoTrayAppHelper::currentProfileOfDisplay(int displayNumber)
+{
+    int error = 0;
+    CVProfileRef profile = CVDisplayProfileGetFromIndex(displayNumber, &error);
+    if (error == 0)
+        return profile;
+    const QString path = activeProfilePath(displayNumber);
+    if (path.isEmpty())
+        return profile;
+    releaseProfile(profile);
+    return profileFromPath(path);
 }
 
 bool BrumoTrayAppHelper::displayList(CVDisplayInfoRef*& displays, int& count)

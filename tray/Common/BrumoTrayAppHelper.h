@@ -42,6 +42,9 @@ public:
     bool startProgram(const QString& name);
     // Hands the address, as one argument, to the desktop's handler.
     bool openUrl(const QString& address);
+    // The operating-system test of the ambient sensors: the utilities
+    // service's answer for this system.
+    bool isVersionAtLeast61();
 
     // The engine profile of the file, or null (logged). Release it with releaseProfile.
     CVProfileRef profileFromPath(const QString& path);
@@ -60,6 +63,9 @@ public:
     // name (a path as is, a bare name in the colour directory); empty (logged)
     // when there is neither.
     QString activeProfilePath(int displayNumber);
+    // The display's current profile: the engine's, else the one at
+    // activeProfilePath; null when there is neither. Release it with releaseProfile.
+    CVProfileRef currentProfileOfDisplay(int displayNumber);
     // Stores the profile file name of the display's record; numbers outside
     // 0..99 are ignored.
     void setProfileFileName(int displayNumber, const QString& name);

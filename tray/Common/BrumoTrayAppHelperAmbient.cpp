@@ -20,22 +20,26 @@ inline namespace HuemaroTray {
 
 bool BrumoTrayAppHelper::measuredAmbient(int displayNumber, double& lux)
 {
-    const QString path = activeProfilePath(displayNumber);
-    if (path.isEmpty())
+    const EngineProfile profile(currentProfileOfDisplay(displayNumber));
+    if (!profile)
         return false;
-    DisplayProfile profile(Logger::getLogger(QLatin1String(kProfileLoggerFileName)));
-    if (!profile.load(path))
+    int error = 0;
+    const CVNameValueMapRef map = CVProfileGetMetaDataMap(profile.get(), &error);
+    if (error != 0 || !map) {
+        CVNameValueMapRelease(map);
         return false;
-    profile.loadMetaData();
-    const QMap<QString, QString> values = profile.metaData();
+    }
+    const QMap<QString, QString> values = cvNameValueMapToQMap(map);
+    CVNameValueMapRelease(map);
     const auto found = values.constFind(QStringLiteral("MeasuredAmbient"));
     if (found == values.constEnd())
         return false;
     bool number = false;
     const double level = found.value().toDouble(&number);
     if (!number) {
-        trayLog->error(HUEMARO_SOURCE_POSITION,
-                       QStringLiteral("The profile %1 names no light level: \"%2\"").arg(path, found.value()));
+        trayLog->error(HUEMARO_SOURCE_POSITION, QStringLiteral("The profile of display %1 names no light level: \"%2\"")
+                                                    .arg(displayNumber)
+                                                    .arg(found.value()));
         return false;
     }
     lux = level;

@@ -20,7 +20,7 @@ MeasurementLogger* MeasurementLogger::getLogger(const QString& name)
 }
 
 MeasurementLogger::MeasurementLogger(const QString& name)
-    : file(Utilities::logFolder() + name)
+    : file(utilitiesInstance()->logFolder() + name)
 {
     file.open(QIODevice::WriteOnly | QIODevice::Text);
 }

@@ -15,29 +15,29 @@ namespace ProductVariant {
 // "Calvora" for every product.
 QString organisationName();
 
-QString trayLoggerFileName(int productId = Utilities::productId());
+QString trayLoggerFileName(int productId = utilitiesInstance()->productId());
 // The calibration program that the tray starts (with its blank for id 11).
-QString mainApplicationName(int productId = Utilities::productId());
+QString mainApplicationName(int productId = utilitiesInstance()->productId());
 // The folder under the application-data folders, and the creator that a
 // profile rebuilt by the tray must carry (without a blank for id 11).
-QString productFolderName(int productId = Utilities::productId());
+QString productFolderName(int productId = utilitiesInstance()->productId());
 // Fills the "%1 Device Ready" menu text; a null string for products without one.
-QString deviceReadyName(int productId = Utilities::productId());
-QString flareMeasurementsKey(int productId = Utilities::productId());
+QString deviceReadyName(int productId = utilitiesInstance()->productId());
+QString flareMeasurementsKey(int productId = utilitiesInstance()->productId());
 // Translated with the disambiguation "MenuItem".
-QString launchMenuCaption(int productId = Utilities::productId());
-QString displayNameFormat(int productId = Utilities::productId());
+QString launchMenuCaption(int productId = utilitiesInstance()->productId());
+QString displayNameFormat(int productId = utilitiesInstance()->productId());
 
-bool isDisplayProfilingProduct(int productId = Utilities::productId());
-bool isNotDisplayProfilingProduct(int productId = Utilities::productId());
-bool showsDisplayCalibrationLaunch(int productId = Utilities::productId());
-bool showsAmbientMonitoringDisabled(int productId = Utilities::productId());
-bool showsPreferences(int productId = Utilities::productId());
-bool showsCreatePalette(int productId = Utilities::productId());
-bool isVuProfilerProduct(int productId = Utilities::productId());
+bool isDisplayProfilingProduct(int productId = utilitiesInstance()->productId());
+bool isNotDisplayProfilingProduct(int productId = utilitiesInstance()->productId());
+bool showsDisplayCalibrationLaunch(int productId = utilitiesInstance()->productId());
+bool showsAmbientMonitoringDisabled(int productId = utilitiesInstance()->productId());
+bool showsPreferences(int productId = utilitiesInstance()->productId());
+bool showsCreatePalette(int productId = utilitiesInstance()->productId());
+bool isVuProfilerProduct(int productId = utilitiesInstance()->productId());
 
-bool usesColorimeterAmbientSource(int deviceType, int productId = Utilities::productId());
-bool usesSystemAmbientSensors(bool operatingSystemTestPassed, int productId = Utilities::productId());
+bool usesColorimeterAmbientSource(int deviceType, int productId = utilitiesInstance()->productId());
+bool usesSystemAmbientSensors(bool operatingSystemTestPassed, int productId = utilitiesInstance()->productId());
 
 } // namespace ProductVariant
 

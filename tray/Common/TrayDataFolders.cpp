@@ -30,6 +30,11 @@ QString profiles()
     return dataFolder("Profiles");
 }
 
+QString sounds()
+{
+    return dataFolder("sounds");
+}
+
 } // namespace TrayDataFolders
 
 } // namespace HuemaroTray

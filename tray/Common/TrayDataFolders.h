@@ -1,5 +1,5 @@
 // The tray agent's data folders: its images and shipped profiles lie under
-// share/ (share/huemaro/tray/Images and .../Profiles), found relative to the
+// share/ (share/huemaro/tray/Images, .../Profiles and .../sounds), found relative to the
 // program's own folder, so that the build tree and any install prefix serve.
 #pragma once
 
@@ -13,6 +13,8 @@ namespace TrayDataFolders {
 QString images();
 // The folder of the shipped profiles (no trailing "/").
 QString profiles();
+// The folder of the measurement sounds (no trailing "/").
+QString sounds();
 
 } // namespace TrayDataFolders
 

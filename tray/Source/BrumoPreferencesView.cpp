@@ -64,9 +64,9 @@ BrumoPreferencesView::BrumoPreferencesView(BrumoPreferencesModel* preferencesMod
     buildForm();
     setWindowFlags((windowFlags() | Qt::CustomizeWindowHint)
                    & ~(Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint | Qt::WindowSystemMenuHint));
-    fill(cbProfileReminder, PreferencePeriods::reminderPeriodLabels(Utilities::productId()));
-    fill(measureAmbientFrequency, ProductVariant::isVuProfilerProduct() ? ambientMonitorIntervalsWithoutFiveMinutes()
-                                                                        : ambientMonitorIntervals());
+    fill(cbProfileReminder, PreferencePeriods::reminderPeriodLabels(utilitiesInstance()->productId()));
+    fill(measureAmbientFrequency, ProductVariant::isVuProfilerProduct() ? ambientMonitorIntervalLabelsNoFiveMinutes()
+                                                                        : ambientMonitorIntervalLabels());
     measureAmbientFrequency->setCurrentIndex(measureAmbientFrequency->findData(int(AmbientEvery60Minutes)));
     showModelValues();
     connect(okButton, &QPushButton::clicked, this, &QDialog::accepted);
@@ -210,7 +210,7 @@ void BrumoPreferencesView::showReminder(bool enabled, int period)
     const QSignalBlocker blockList(cbProfileReminder);
     profileSaveReminderChkBox->setChecked(enabled);
     cbProfileReminder->setEnabled(enabled);
-    const QString label = PreferencePeriods::reminderPeriodLabels(Utilities::productId()).value(period);
+    const QString label = PreferencePeriods::reminderPeriodLabels(utilitiesInstance()->productId()).value(period);
     cbProfileReminder->setCurrentIndex(label.isEmpty() ? -1 : cbProfileReminder->findText(label, Qt::MatchExactly));
 }
 
@@ -225,7 +225,7 @@ void BrumoPreferencesView::showAmbient(bool enabled, bool automaticCorrection, i
     enableAmbientLightChkBox->setChecked(enabled);
     rdoNotifyAboutAmbientChanges->setChecked(!automaticCorrection);
     rdoAutomaticallyCorrectForAmbient->setChecked(automaticCorrection);
-    const QString label = ambientMonitorIntervals().value(period);
+    const QString label = ambientMonitorIntervalLabels().value(period);
     const int index = label.isEmpty() ? -1 : measureAmbientFrequency->findText(label, Qt::MatchExactly);
     measureAmbientFrequency->setCurrentIndex(index < 0 ? 0 : index);
 }
@@ -296,7 +296,7 @@ void BrumoPreferencesView::onAllRejected()
 
 void BrumoPreferencesView::showOnDisplay()
 {
-    if (Utilities::productId() == 11) {
+    if (utilitiesInstance()->productId() == 11) {
         ambientLightGroupWidget->hide();
         line_2->hide();
     } else {

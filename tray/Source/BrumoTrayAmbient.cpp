@@ -6,6 +6,7 @@
 
 #include "Source/BrumoPreferencesModel.h"
 #include "Source/BrumoPreferencesView.h"
+#include "Common/BrumoTrayAppHelper.h"
 #include "Common/BrumoTrayLogger.h"
 #include "device/CAmbientLightAwareSensorManagerEvents.h"
 #include "device/DeviceAmbientLightAwareSensorManagerEvents.h"
@@ -33,8 +34,7 @@ constexpr int kAmbientBalloonMs = 30000;
 
 std::unique_ptr<IAmbientLightAwareSensorManagerEvents> BrumoTrayApp::createAmbientSource()
 {
-    // The sensor service needs no particular system version here.
-    if (ProductVariant::usesSystemAmbientSensors(true))
+    if (ProductVariant::usesSystemAmbientSensors(appHelper->isVersionAtLeast61()))
         return std::make_unique<CAmbientLightAwareSensorManagerEvents>();
     if (ProductVariant::usesColorimeterAmbientSource(device))
         return std::make_unique<DeviceAmbientLightAwareSensorManagerEvents>(static_cast<MeasurementDevice>(device),
@@ -45,8 +45,10 @@ std::unique_ptr<IAmbientLightAwareSensorManagerEvents> BrumoTrayApp::createAmbie
 void BrumoTrayApp::startAmbientSource()
 {
     ambientSource = createAmbientSource();
-    if (ambientSource)
+    if (ambientSource) {
+        onAmbientEnabled();
         ambientSource->start();
+    }
 }
 
 void BrumoTrayApp::createAmbientActions()
@@ -333,10 +335,12 @@ void BrumoTrayApp::disableAmbientLightMonitoring()
         ambientSwitchAction->setData(false);
         ambientSwitchAction->setText(tr("&Disable Ambient Light..."));
         measureNowAction->setVisible(true);
+        onAmbientEnabled();
     } else {
         ambientSwitchAction->setData(true);
         ambientSwitchAction->setText(tr("&Enable Ambient Light..."));
         measureNowAction->setVisible(false);
+        onAmbientDisabled();
     }
 }
 

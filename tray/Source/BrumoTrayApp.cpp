@@ -1,4 +1,5 @@
 #include "Source/BrumoTrayApp.h"
+#include "SingleInstanceGuard.h"
 
 #include "Source/BrumoNotification.h"
 #include "Source/BrumoPreferencesModel.h"
@@ -164,10 +165,20 @@ void BrumoTrayApp::determineProduct()
     }
     product = variant->productId;
     device = variant->deviceType;
-    const QString organisation = ProductChoice::organisationName(product);
-    QCoreApplication::setApplicationName(ProductChoice::applicationName(product));
+    applyProductNames(product);
+}
+
+void BrumoTrayApp::applyProductNames(int productId)
+{
+    const QString organisation = ProductChoice::organisationName(productId);
+    QCoreApplication::setApplicationName(ProductChoice::applicationName(productId));
     QCoreApplication::setOrganizationName(organisation);
     QCoreApplication::setOrganizationDomain(organisation);
+}
+
+bool BrumoTrayApp::isAlreadyRunning(const SingleInstanceGuard& guard)
+{
+    return guard.isAnotherInstanceRunning();
 }
 
 int BrumoTrayApp::readAmbientSampleCount() const

@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 class QAction;
+class SingleInstanceGuard;
 class QMenu;
 class QSystemTrayIcon;
 class QThread;
@@ -58,6 +59,10 @@ public:
     // The whole initialisation, once: product, icons, menu, models, tray
     // icon, timers and the power events.
     virtual void init();
+    // Called when an ambient source starts or the user switches ambient
+    // monitoring on or off; this product does nothing more.
+    virtual void onAmbientEnabled() {}
+    virtual void onAmbientDisabled() {}
 
     // The thread that rebuilds profiles for a new light level; owned, and
     // stopped with a bounded wait before it is deleted.
@@ -86,6 +91,11 @@ public:
 
     // The program's own file name without a trailing ".exe".
     static QString ownProgramName();
+    // Whether another copy of this program runs for this user. Linux: the
+    // single-instance guard answers, which main takes before anything is
+    // written; a count of processes by name would also count the copies of
+    // other sessions.
+    static bool isAlreadyRunning(const SingleInstanceGuard& guard);
     // 1 (current) or 3 (due) by the one reminder rule.
     static int reprofileState(const QDateTime& created, int days, const QDateTime& now);
     // The status line's text and the balloon's and tooltip's text for the
@@ -171,6 +181,9 @@ protected:
 
 private:
     void determineProduct();
+    // The application and organisation names of the product (the organisation
+    // also as the domain).
+    static void applyProductNames(int productId);
     int readAmbientSampleCount() const;
     void loadTrayIcons();
     void createActions();

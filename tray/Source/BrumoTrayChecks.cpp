@@ -5,6 +5,7 @@
 #include "Source/BrumoTrayApp.h"
 
 #include "Source/BrumoPreferencesModel.h"
+#include "Common/AppDataFolders.h"
 #include "Common/BrumoTrayLogger.h"
 #include "LogLine.h"
 #include "Source/ProductChoice.h"
@@ -15,11 +16,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -40,9 +39,7 @@ const QString kShowMessagesKey = QStringLiteral("MenuIconShowReProfilingMessage"
 // the balloons off.
 QString workflowFilePath()
 {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    QDir(data).mkpath(QStringLiteral("Calvora"));
-    return data + QStringLiteral("/Calvora/VuProfiler/CVVuG2WorkflowSettings.ini");
+    return appDataFoldersInstance()->commonMakerFolder() + QStringLiteral("VuProfiler/CVVuG2WorkflowSettings.ini");
 }
 
 } // namespace

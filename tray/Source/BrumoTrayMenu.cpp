@@ -148,7 +148,7 @@ void BrumoTrayApp::contactUs()
 {
     QUrl address{QLatin1String(kContactPage)};
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("lang"), QLocale::system().name().left(2));
+    query.addQueryItem(QStringLiteral("lang"), utilitiesInstance()->systemLocaleName().left(2));
     address.setQuery(query);
     appHelper->openUrl(address.toString());
 }

@@ -23,6 +23,6 @@ public:
                   QStyleHintReturn* returnData) const override;
 };
 
-void installProductStyle(int productId = Utilities::productId());
+void installProductStyle(int productId = utilitiesInstance()->productId());
 
 } // namespace HuemaroTray

@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     // A second start ends here, before it could touch the first one's log.
     const SingleInstanceGuard instance(instanceFolder(),
                                        SingleInstanceGuard::keyForProgram(QCoreApplication::applicationFilePath()));
-    if (instance.isAnotherInstanceRunning())
+    if (BrumoTrayApp::isAlreadyRunning(instance))
         return 0;
     installLoggerWarningBox();
     // The desktop entry (and autostart entry) that the suite installs for this program.

@@ -17,7 +17,7 @@ public:
     ~DisplayProfileObjectFactory();
 
     // Products 8 and 11 get the object that reads "Targets" / "Measurements".
-    DisplayProfileObject* getDisplayProfileObject(int productId = Utilities::productId());
+    DisplayProfileObject* getDisplayProfileObject(int productId = utilitiesInstance()->productId());
 
 private:
     std::unique_ptr<DisplayProfileObject> maroObject;

@@ -19,7 +19,7 @@ void fill(AmbientMonitorIntervals& table, bool withFiveMinutes)
 
 } // namespace
 
-AmbientMonitorIntervals ambientMonitorIntervals()
+AmbientMonitorIntervals ambientMonitorIntervalLabels()
 {
     static AmbientMonitorIntervals table;
     if (table.isEmpty())
@@ -27,7 +27,7 @@ AmbientMonitorIntervals ambientMonitorIntervals()
     return table;
 }
 
-AmbientMonitorIntervals ambientMonitorIntervalsWithoutFiveMinutes()
+AmbientMonitorIntervals ambientMonitorIntervalLabelsNoFiveMinutes()
 {
     static AmbientMonitorIntervals table;
     if (table.isEmpty())

@@ -10,8 +10,8 @@ inline namespace HuemaroTray {
 using AmbientMonitorIntervals = QMap<int, QString>;
 
 // Every interval.
-AmbientMonitorIntervals ambientMonitorIntervals();
+AmbientMonitorIntervals ambientMonitorIntervalLabels();
 // Without the five-minute interval (code 1).
-AmbientMonitorIntervals ambientMonitorIntervalsWithoutFiveMinutes();
+AmbientMonitorIntervals ambientMonitorIntervalLabelsNoFiveMinutes();
 
 } // namespace HuemaroTray

@@ -18,7 +18,7 @@ bool BrumoSDKWrapper::useBrumoDevice()
 
 int BrumoSDKWrapper::productId()
 {
-    return Utilities::productId();
+    return utilitiesInstance()->productId();
 }
 
 } // namespace HuemaroTray

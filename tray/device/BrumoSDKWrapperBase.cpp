@@ -64,6 +64,7 @@ BrumoSDKWrapperBase::BrumoSDKWrapperBase(CVDeviceCenterRef frameworkCentre)
 
 BrumoSDKWrapperBase::~BrumoSDKWrapperBase()
 {
+    observerCallbacksEnabled = false;
     if (registered)
         unregisterFromCentre();
     for (CVReceiptRef receipt : qAsConst(inFlight))
@@ -298,6 +299,7 @@ void BrumoSDKWrapperBase::processQueue(int type)
         const CVReceiptRef receipt = CVDeviceSendCommand(device, head);
         if (receipt) {
             inFlight[type] = receipt; // a new reference: the layer's
+            lastSentType = type;
             responseTimer(type).start(kResponseTimeoutMilliseconds);
             return;
         }
@@ -351,7 +353,9 @@ void BrumoSDKWrapperBase::onDeviceResponseTimeout(int type)
 
 void BrumoSDKWrapperBase::deviceObserverCallback(void* context, CVDeviceRef device, int change)
 {
-    static_cast<BrumoSDKWrapperBase*>(context)->onDeviceCallbackImpl(device, change);
+    auto* self = static_cast<BrumoSDKWrapperBase*>(context);
+    if (self->observerCallbacksEnabled)
+        self->onDeviceCallbackImpl(device, change);
 }
 
 void BrumoSDKWrapperBase::onDeviceCallbackImpl(CVDeviceRef device, int change)

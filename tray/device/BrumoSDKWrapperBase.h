@@ -64,6 +64,8 @@ public:
 
     // The type of a framework device name; -1 for other names.
     static int typeForDeviceName(const QString& name);
+    // The type of the command sent last; -1 before the first.
+    int currentType() const { return lastSentType; }
 
 signals:
     void sgDeviceState();
@@ -120,6 +122,11 @@ private:
 
     CVDeviceCenterRef centre;
     bool registered = false;
+    // Device callbacks reach the layer only while this is set: from its
+    // construction until its destruction begins. Per layer rather than per
+    // process, so that one layer's end does not silence another's.
+    bool observerCallbacksEnabled = true;
+    int lastSentType = -1;
     bool observerOption = false;
     QMap<int, CVReceiptRef> inFlight;            // retained receipts, null when none
     QMap<int, QList<CVDeviceCommandRef>> queues; // each command retained once

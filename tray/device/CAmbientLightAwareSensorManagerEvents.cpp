@@ -33,7 +33,7 @@ void logError(const QString& position, const QString& message)
 } // namespace
 
 CAmbientLightAwareSensorManagerEvents::CAmbientLightAwareSensorManagerEvents(const QDBusConnection& connection)
-    : bus(connection)
+    : sensorManager(connection)
     , sink(new CAmbientLightAwareSensorEvents(this))
 {
     connect(sink, &CAmbientLightAwareSensorEvents::sgMeasurementReceived, this,
@@ -49,21 +49,23 @@ void CAmbientLightAwareSensorManagerEvents::start()
 {
     if (started)
         return;
-    if (!bus.isConnected()) {
-        logError(HUEMARO_SOURCE_POSITION,
-                 QStringLiteral("No system bus, so no ambient-light sensor: %1").arg(bus.lastError().message()));
+    if (!sensorManager.isConnected()) {
+        logError(
+            HUEMARO_SOURCE_POSITION,
+            QStringLiteral("No system bus, so no ambient-light sensor: %1").arg(sensorManager.lastError().message()));
         return;
     }
     started = true;
     watcher = new QDBusServiceWatcher(
-        kService, bus, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, this);
+        kService, sensorManager,
+        QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, this);
     connect(watcher, &QDBusServiceWatcher::serviceRegistered, this,
             &CAmbientLightAwareSensorManagerEvents::onSensorEnter);
     connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this,
             &CAmbientLightAwareSensorManagerEvents::onSensorLeave);
-    bus.connect(kService, kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
-                SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
-    if (bus.interface() && bus.interface()->isServiceRegistered(kService))
+    sensorManager.connect(kService, kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
+                          SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+    if (sensorManager.interface() && sensorManager.interface()->isServiceRegistered(kService))
         onSensorEnter();
 }
 
@@ -73,10 +75,11 @@ void CAmbientLightAwareSensorManagerEvents::stop()
         return;
     started = false;
     if (sensors.contains(kSensorId))
-        bus.asyncCall(QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("ReleaseLight")));
+        sensorManager.asyncCall(
+            QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("ReleaseLight")));
     removeSensor();
-    bus.disconnect(kService, kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
-                   SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+    sensorManager.disconnect(kService, kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
+                             SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
     delete watcher;
     watcher = nullptr;
     unit.clear();
@@ -84,7 +87,7 @@ void CAmbientLightAwareSensorManagerEvents::stop()
 
 void CAmbientLightAwareSensorManagerEvents::onSensorEnter()
 {
-    readProperties();
+    readCurrent();
 }
 
 void CAmbientLightAwareSensorManagerEvents::onSensorLeave()
@@ -94,11 +97,11 @@ void CAmbientLightAwareSensorManagerEvents::onSensorLeave()
     emit sgDeviceStatusChanged();
 }
 
-void CAmbientLightAwareSensorManagerEvents::readProperties()
+void CAmbientLightAwareSensorManagerEvents::readCurrent()
 {
     QDBusMessage getAll = QDBusMessage::createMethodCall(kService, kPath, kProperties, QStringLiteral("GetAll"));
     getAll << kInterface;
-    auto* call = new QDBusPendingCallWatcher(bus.asyncCall(getAll), this);
+    auto* call = new QDBusPendingCallWatcher(sensorManager.asyncCall(getAll), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, &CAmbientLightAwareSensorManagerEvents::onPropertiesRead);
 }
 
@@ -128,8 +131,9 @@ void CAmbientLightAwareSensorManagerEvents::claim()
     if (claiming)
         return;
     claiming = true;
-    auto* call = new QDBusPendingCallWatcher(
-        bus.asyncCall(QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("ClaimLight"))), this);
+    auto* call = new QDBusPendingCallWatcher(sensorManager.asyncCall(QDBusMessage::createMethodCall(
+                                                 kService, kPath, kInterface, QStringLiteral("ClaimLight"))),
+                                             this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();
         claiming = false;
@@ -142,7 +146,7 @@ void CAmbientLightAwareSensorManagerEvents::claim()
             return;
         }
         addSensor();
-        readProperties();
+        readCurrent();
     });
 }
 
@@ -185,7 +189,7 @@ void CAmbientLightAwareSensorManagerEvents::onPropertiesChanged(const QString& i
         readLevel(changed);
     else if (changed.contains(kLightLevelUnit) || invalidated.contains(kLightLevel)
              || invalidated.contains(kLightLevelUnit))
-        readProperties(); // a new unit without its level: ask for both
+        readCurrent(); // a new unit without its level: ask for both
 }
 
 void CAmbientLightAwareSensorManagerEvents::readLevel(const QVariantMap& properties)

@@ -40,14 +40,16 @@ private slots:
     void onPropertiesChanged(const QString& interfaceName, const QVariantMap& changed, const QStringList& invalidated);
 
 private:
-    void readProperties();
+    // Asks the service for the light's current properties (level and unit).
+    void readCurrent();
     void onPropertiesRead(QDBusPendingCallWatcher* call);
     void claim();
     void addSensor();
     void removeSensor();
     void readLevel(const QVariantMap& properties);
 
-    QDBusConnection bus;
+    // The bus on which the sensor service is reached.
+    QDBusConnection sensorManager;
     CAmbientLightAwareSensorEvents* sink;
     QDBusServiceWatcher* watcher = nullptr;
     bool started = false;

@@ -10,7 +10,7 @@ namespace {
 
 bool calibrationProgramRuns()
 {
-    return Utilities::countProcessesNamed(ProductVariant::mainApplicationName()) > 0;
+    return utilitiesInstance()->countProcessesNamed(ProductVariant::mainApplicationName()) > 0;
 }
 
 BrumoDriver* factoryDriver(MeasurementDevice type)

@@ -2,7 +2,6 @@
 // org.freedesktop.ScreenSaver on a private session bus, the composition
 // switch of a desktop without a composition library, and the name of a
 // program's tray program.
-#include "Common/ScreenSaver.h"
 #include "Common/Utilities.h"
 
 #include <QCoreApplication>
@@ -61,21 +60,19 @@ TEST_F(Desktop, TheScreenSaverIsInhibitedOnceAndGivenBack)
                                        QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(desktop.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
 
-    {
-        ScreenSaver saver;
-        EXPECT_TRUE(saver.suspendScreenSaver());
-        EXPECT_TRUE(saver.suspendScreenSaver()); // one inhibition, not two
-        EXPECT_TRUE(saver.isSuspended());
-        EXPECT_EQ(service.inhibitions, QList<quint32>({42}));
-        EXPECT_EQ(service.applications, QStringList({"HuemaroBellun"}));
-        saver.restoreScreenSaver();
-        EXPECT_FALSE(saver.isSuspended());
-        EXPECT_TRUE(service.inhibitions.isEmpty());
-        saver.restoreScreenSaver(); // nothing left to give back
-        EXPECT_TRUE(saver.suspendScreenSaver());
-        EXPECT_EQ(service.inhibitions, QList<quint32>({43}));
-    }
-    // Going away gives the held inhibition back.
+    Utilities* const saver = utilitiesInstance();
+    EXPECT_TRUE(saver->suspendScreenSaver());
+    EXPECT_TRUE(saver->suspendScreenSaver()); // one inhibition, not two
+    EXPECT_TRUE(saver->screenSaverSuspended());
+    EXPECT_EQ(service.inhibitions, QList<quint32>({42}));
+    EXPECT_EQ(service.applications, QStringList({"HuemaroBellun"}));
+    saver->restoreScreenSaver();
+    EXPECT_FALSE(saver->screenSaverSuspended());
+    EXPECT_TRUE(service.inhibitions.isEmpty());
+    saver->restoreScreenSaver(); // nothing left to give back
+    EXPECT_TRUE(saver->suspendScreenSaver());
+    EXPECT_EQ(service.inhibitions, QList<quint32>({43}));
+    saver->restoreScreenSaver();
     EXPECT_TRUE(service.inhibitions.isEmpty());
     desktop.unregisterService(QStringLiteral("org.freedesktop.ScreenSaver"));
     desktop.unregisterObject(QStringLiteral("/org/freedesktop/ScreenSaver"));
@@ -83,22 +80,21 @@ TEST_F(Desktop, TheScreenSaverIsInhibitedOnceAndGivenBack)
     serviceThread.wait();
 
     // Without the service nothing is suspended.
-    ScreenSaver alone;
-    EXPECT_FALSE(alone.suspendScreenSaver());
-    EXPECT_FALSE(alone.isSuspended());
-    alone.restoreScreenSaver();
+    EXPECT_FALSE(saver->suspendScreenSaver());
+    EXPECT_FALSE(saver->screenSaverSuspended());
+    saver->restoreScreenSaver();
     QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
 }
 
 TEST_F(Desktop, WithoutACompositionLibraryNothingIsSwitched)
 {
-    EXPECT_FALSE(Utilities::isCompositionEnabled());
-    EXPECT_FALSE(Utilities::rememberComposition());
-    Utilities::setComposition(true);
-    EXPECT_FALSE(Utilities::isCompositionEnabled());
-    Utilities::setComposition(false);
-    Utilities::restoreComposition();
-    EXPECT_FALSE(Utilities::isCompositionEnabled());
+    EXPECT_FALSE(utilitiesInstance()->isCompositionEnabled());
+    EXPECT_FALSE(utilitiesInstance()->rememberComposition());
+    utilitiesInstance()->setComposition(true);
+    EXPECT_FALSE(utilitiesInstance()->isCompositionEnabled());
+    utilitiesInstance()->setComposition(false);
+    utilitiesInstance()->restoreComposition();
+    EXPECT_FALSE(utilitiesInstance()->isCompositionEnabled());
 }
 
 TEST_F(Desktop, TheTrayProgramOfAProgram)
@@ -110,8 +106,8 @@ TEST_F(Desktop, TheTrayProgramOfAProgram)
     EXPECT_EQ(Utilities::trayProgramPathFor(QStringLiteral("/opt/x/VuProfiler.EXE")),
               QStringLiteral("/opt/x/VuProfilerTray"));
     // This test program has no tray program beside it: nothing runs or starts.
-    EXPECT_EQ(Utilities::countProcessesNamed(QStringLiteral("tray_desktop_dbus_testTray")), 0);
-    EXPECT_FALSE(Utilities::launchTrayIfNotRunning());
+    EXPECT_EQ(utilitiesInstance()->countProcessesNamed(QStringLiteral("tray_desktop_dbus_testTray")), 0);
+    EXPECT_FALSE(utilitiesInstance()->launchTrayIfNotRunning());
 }
 
 } // namespace

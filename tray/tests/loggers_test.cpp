@@ -208,7 +208,7 @@ TEST_F(TrayLoggers, UnmakeableFoldersFallBack)
     ASSERT_TRUE(QDir::setCurrent(current.path()));
 
     EXPECT_TRUE(AppDataFolders::trayLogFolder().isEmpty());
-    EXPECT_TRUE(Utilities::logFolder().isEmpty());
+    EXPECT_TRUE(utilitiesInstance()->logFolder().isEmpty());
     {
         BrumoTrayLogger log(QStringLiteral("FallbackTray.txt"));
         EXPECT_EQ(log.filePath(), QStringLiteral("FallbackTray.txt"));
@@ -238,12 +238,12 @@ TEST_F(TrayLoggers, UnmakeableFoldersFallBack)
 
     // Only the last level of the measurement folder is made.
     QFile::remove(blocker.fileName());
-    EXPECT_TRUE(Utilities::logFolder().isEmpty());
+    EXPECT_TRUE(utilitiesInstance()->logFolder().isEmpty());
     EXPECT_FALSE(QDir(home.path() + QStringLiteral("/Calvora")).exists());
     ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/Calvora/Huemaro")));
-    const QString made = Utilities::logFolder();
+    const QString made = utilitiesInstance()->logFolder();
     EXPECT_EQ(made, home.path() + QStringLiteral("//Calvora//Huemaro////Logger//"));
-    EXPECT_EQ(Utilities::logFolder(), made);
+    EXPECT_EQ(utilitiesInstance()->logFolder(), made);
     EXPECT_TRUE(QDir(made).exists());
 
     QDir::setCurrent(savedCurrent);

@@ -14,8 +14,8 @@ using namespace ProductVariant;
 TEST(ProductIdentity, IsTheSameInEveryCall)
 {
     for (int call = 0; call < 3; ++call) {
-        EXPECT_EQ(Utilities::productId(), 11);
-        EXPECT_EQ(Utilities::deviceType(), 7);
+        EXPECT_EQ(utilitiesInstance()->productId(), 11);
+        EXPECT_EQ(utilitiesInstance()->deviceType(), 7);
     }
 }
 
@@ -122,7 +122,7 @@ TEST(AppVersion, ShowsThreePartsAndComesFromTheProject)
 {
     EXPECT_EQ(AppVersion(2, 1, 0, 17).toString(), QStringLiteral("2.1.0"));
     EXPECT_EQ(AppVersion(2, 1, 0, 17).fourthPartValue(), 17);
-    EXPECT_EQ(AppVersion::current().toString(), QStringLiteral(HUEMARO_PROJECT_VERSION));
+    EXPECT_EQ(utilitiesInstance()->appVersion().toString(), QStringLiteral(HUEMARO_PROJECT_VERSION));
 }
 
 } // namespace

@@ -212,7 +212,7 @@ TEST(NxoChartData, ChangeSignatureAndAppend)
     const double v[4] = {10, 20, 30, 40};
     set->setValues(1, v);
     nxoSetChartPatchName(set.get(), 1, "kept");
-    ASSERT_EQ(set->changeSignature(nxoSigCMY), 0);
+    ASSERT_EQ(set->convertTo(nxoSigCMY), 0);
     EXPECT_EQ(set->signature(), nxoSigCMY);
     double out[4] = {};
     set->getValues(1, out);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -124,6 +125,35 @@ TEST(NxoColourDifference, ColourInconstancy)
     EXPECT_EQ(nxoColorInconstancyIndex(reflectance, d65, dark, nullptr, nullptr, false), -1.0);
     EXPECT_EQ(nxoColorInconstancyIndex(nullptr, d65, a, nullptr, nullptr, false), -1.0);
     EXPECT_EQ(nxoColorInconstancyIndex(reflectance, nullptr, a, nullptr, nullptr, true), -1.0);
+}
+
+TEST(NxoColourDifference, MetamerismIndexTakesBothLightsInOneArray)
+{
+    double reflectance[nxoSpectrumBands];
+    for (int i = 0; i < nxoSpectrumBands; ++i)
+        reflectance[i] = 0.2 + 0.6 * i / 35.0;
+    double lights[2 * nxoSpectrumBands];
+    std::copy(nxoStandardIlluminantSpectra[1], nxoStandardIlluminantSpectra[1] + nxoSpectrumBands, lights);
+    std::copy(nxoStandardIlluminantSpectra[2], nxoStandardIlluminantSpectra[2] + nxoSpectrumBands,
+              lights + nxoSpectrumBands);
+    const double* d65 = lights;
+    const double* a = lights + nxoSpectrumBands;
+
+    // Euclidean: the root of the squared index; otherwise the default difference.
+    EXPECT_NEAR(nxoMetamerismIndex(reflectance, lights, nullptr, true),
+                std::sqrt(nxoColorInconstancyIndex(reflectance, d65, a, nullptr, nullptr, true)), 1e-12);
+    EXPECT_EQ(nxoMetamerismIndex(reflectance, lights, nullptr, false),
+              nxoColorInconstancyIndex(reflectance, d65, a, nullptr, nullptr, false));
+    // The matrices one after the other, the first for the first light.
+    double scaling[18] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::copy(nxoD50Spectrum, nxoD50Spectrum + nxoSpectrumBands, lights);
+    std::copy(nxoD50Spectrum, nxoD50Spectrum + nxoSpectrumBands, lights + nxoSpectrumBands);
+    EXPECT_NEAR(nxoMetamerismIndex(reflectance, lights, scaling, true), 0.0, 1e-12);
+    scaling[9] = 0.5; // the second light's X halved
+    EXPECT_GT(nxoMetamerismIndex(reflectance, lights, scaling, true), 1.0);
+
+    EXPECT_EQ(nxoMetamerismIndex(reflectance, nullptr, nullptr, true), -1.0);
+    EXPECT_EQ(nxoMetamerismIndex(nullptr, lights, nullptr, false), -1.0);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "sim/virtual_card.h"
 
+#include "json_fields.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -18,90 +20,6 @@ namespace huemaro::sim {
 namespace {
 
 using nlohmann::json;
-
-// Reads one JSON object with the place of every value in its error messages.
-class Fields {
-public:
-    Fields(const json& object, std::string where, const std::string& origin)
-        : object_(object)
-        , where_(std::move(where))
-        , origin_(origin)
-    {
-        if (!object_.is_object())
-            fail(where_, "expected an object");
-    }
-
-    [[noreturn]] void fail(const std::string& place, const std::string& what) const
-    {
-        throw SimulationError("simulation " + origin_ + ": " + place + ": " + what);
-    }
-
-    bool has(const char* key) const { return object_.contains(key); }
-    const std::string& where() const { return where_; }
-    std::string place(const char* key) const { return where_.empty() ? key : where_ + "." + key; }
-    const json& at(const char* key) const
-    {
-        if (!has(key))
-            fail(place(key), "missing");
-        return object_.at(key);
-    }
-    Fields child(const char* key) const { return Fields(at(key), place(key), origin_); }
-
-    double number(const char* key, double fallback, bool required = false) const
-    {
-        if (!has(key)) {
-            if (required)
-                fail(place(key), "missing");
-            return fallback;
-        }
-        if (!object_.at(key).is_number())
-            fail(place(key), "expected a number");
-        return object_.at(key).get<double>();
-    }
-    int integer(const char* key, int fallback) const
-    {
-        if (!has(key))
-            return fallback;
-        const json& v = object_.at(key);
-        if (!v.is_number_integer() || v.get<long long>() < INT_MIN || v.get<long long>() > INT_MAX)
-            fail(place(key), "expected a whole number");
-        return v.get<int>();
-    }
-    std::string text(const char* key, const std::string& fallback, bool required = false) const
-    {
-        if (!has(key)) {
-            if (required)
-                fail(place(key), "missing");
-            return fallback;
-        }
-        if (!object_.at(key).is_string())
-            fail(place(key), "expected a string");
-        return object_.at(key).get<std::string>();
-    }
-    bool flag(const char* key, bool fallback) const
-    {
-        if (!has(key))
-            return fallback;
-        if (!object_.at(key).is_boolean())
-            fail(place(key), "expected true or false");
-        return object_.at(key).get<bool>();
-    }
-    const json& array(const char* key) const
-    {
-        static const json empty = json::array();
-        if (!has(key))
-            return empty;
-        if (!object_.at(key).is_array())
-            fail(place(key), "expected an array");
-        return object_.at(key);
-    }
-    const std::string& origin() const { return origin_; }
-
-private:
-    const json& object_;
-    std::string where_;
-    const std::string& origin_;
-};
 
 Chromaticity chromaticity(const Fields& f, const char* key, Chromaticity fallback)
 {
@@ -277,7 +195,9 @@ Instrument instrument(const Fields& f, int displayCount)
     return i;
 }
 
-std::string readFile(const std::string& path)
+} // namespace
+
+std::string readSimulationFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -289,26 +209,28 @@ std::string readFile(const std::string& path)
     return text.str();
 }
 
-std::string canonicalPath(const std::string& path)
+std::string canonicalSimulationPath(const std::string& path)
 {
     char resolved[PATH_MAX];
     return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
 }
 
-} // namespace
+nlohmann::json parseSimulationText(const std::string& jsonText, const std::string& origin)
+{
+    // Every error of the JSON library becomes the loader's own: a number out
+    // of range ("1e400") or a value of another type as well as bad syntax.
+    try {
+        return json::parse(jsonText);
+    } catch (const json::exception& e) {
+        throw SimulationError("simulation " + origin + ": not valid JSON: " + e.what());
+    }
+}
 
 Simulation::~Simulation() = default;
 
 std::shared_ptr<const Simulation> Simulation::parse(const std::string& jsonText, const std::string& origin)
 {
-    // Every error of the JSON library becomes the loader's own: a number out
-    // of range ("1e400") or a value of another type as well as bad syntax.
-    json root;
-    try {
-        root = json::parse(jsonText);
-    } catch (const json::exception& e) {
-        throw SimulationError("simulation " + origin + ": not valid JSON: " + e.what());
-    }
+    const json root = parseSimulationText(jsonText, origin);
     try {
         return fromJson(root, origin);
     } catch (const json::exception& e) {
@@ -349,8 +271,8 @@ std::shared_ptr<const Simulation> Simulation::fromJson(const nlohmann::json& roo
 
 std::shared_ptr<const Simulation> Simulation::load(const std::string& path)
 {
-    const std::string canonical = canonicalPath(path);
-    return parse(readFile(canonical), canonical);
+    const std::string canonical = canonicalSimulationPath(path);
+    return parse(readSimulationFile(canonical), canonical);
 }
 
 std::shared_ptr<const Simulation> Simulation::fromEnvironment()

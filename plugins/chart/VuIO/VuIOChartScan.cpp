@@ -49,9 +49,21 @@ std::string numberText(int value)
 
 } // namespace
 
-ChartScanCommand::ChartScanCommand(const Command& original)
-    : command(copyOf(original))
+ScanThreadParameters::ScanThreadParameters(VuIO& scanningTable, const Command& original)
+    : table(scanningTable)
+    , command(copyOf(original))
 {
+}
+
+void advanceStripStart(ChartStrip& strip, int k)
+{
+    strip.start = pointOnStrip(strip, k);
+}
+
+VuIOChartScan::Point pointOnStrip(const ChartStrip& strip, int k)
+{
+    const double f = static_cast<double>(k) / (strip.columns - 1);
+    return {strip.start.x - (strip.start.x - strip.end.x) * f, strip.start.y - (strip.start.y - strip.end.y) * f};
 }
 
 VuIOChartScan::VuIOChartScan(VuIO& table, const Command& command, bool wholeChart)
@@ -61,9 +73,10 @@ VuIOChartScan::VuIOChartScan(VuIO& table, const Command& command, bool wholeChar
 {
 }
 
-void VuIOChartScan::run(VuIO* table, std::unique_ptr<ChartScanCommand> copy)
+void VuIOChartScan::chartScanThread(std::unique_ptr<ScanThreadParameters> parameters)
 {
-    const Command& command = copy->command;
+    VuIO* const table = &parameters->table;
+    const Command& command = parameters->command;
     MutableResponse response(command);
     const std::string rowText = command.argumentForKey("RowToScan");
     const long rowToScan = rowText.empty() ? -1 : std::strtol(rowText.c_str(), nullptr, 10);
@@ -318,29 +331,26 @@ void VuIOChartScan::measureChartRow(MutableResponse& response)
     if (isMeasureCancelled(response))
         return;
     CVLogInfo("VuIODeviceService::advancedMeasure - measuring row %d...\n", r);
-    plan.start = tl;
-    plan.end = tr;
+    ChartStrip strip{tl, tr, columns, 1, 0};
     if (r > 0) {
         const double ox = r * (static_cast<double>(tl.x) - bl.x) / (a.rows - 1);
         const double oy = r * (static_cast<double>(tl.y) - bl.y) / (a.rows - 1);
-        plan.start = {tl.x - ox, tl.y - oy};
-        plan.end = {tr.x - ox, tr.y - oy};
+        strip.start = {tl.x - ox, tl.y - oy};
+        strip.end = {tr.x - ox, tr.y - oy};
+        strip.rowNumber = r + 1;
     }
-    const Point fullStart = plan.start;
-    const Point end = plan.end;
-    plan.columns = columns;
+    // Patch centres count from the full row's start, before any spacer shift.
+    const ChartStrip fullStrip = strip;
     if (plan.last && a.lastRowColumns > 0) {
-        const int spacers = static_cast<int>(a.columns - a.lastRowColumns);
-        const double f = static_cast<double>(spacers) / (columns - 1);
-        plan.start.x -= (plan.start.x - end.x) * f;
-        plan.start.y -= (plan.start.y - end.y) * f;
-        plan.firstColumn = spacers;
-        plan.columns = static_cast<int>(a.lastRowColumns);
+        strip.spacers = static_cast<int>(a.columns - a.lastRowColumns);
+        advanceStripStart(strip, strip.spacers);
+        strip.columns = static_cast<int>(a.lastRowColumns);
     }
-    plan.centre = [fullStart, end, columns](int column) {
-        const double f = static_cast<double>(column) / (columns - 1);
-        return Point{fullStart.x - (fullStart.x - end.x) * f, fullStart.y - (fullStart.y - end.y) * f};
-    };
+    plan.start = strip.start;
+    plan.end = strip.end;
+    plan.columns = strip.columns;
+    plan.firstColumn = strip.spacers;
+    plan.centre = [fullStrip](int column) { return pointOnStrip(fullStrip, column); };
     plan.pitch = columnPitch;
     plan.delayBasis = columnPitch;
     response.setCode(kErrorSuccess);

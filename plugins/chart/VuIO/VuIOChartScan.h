@@ -18,9 +18,11 @@
 #include "VuIO.h"
 #include "cMatrixDC.h"
 
-// The worker's own copy of the "Measure" command.
-struct ChartScanCommand {
-    explicit ChartScanCommand(const CalvoraDevice::Command& original);
+// What the worker thread is handed: the table and its own copy of the
+// "Measure" command; the worker deletes it when it ends.
+struct ScanThreadParameters {
+    ScanThreadParameters(VuIO& scanningTable, const CalvoraDevice::Command& original);
+    VuIO& table;
     CalvoraDevice::Command command;
 };
 
@@ -28,7 +30,7 @@ class VuIOChartScan {
 public:
     // The worker thread's entry: runs the form the command asks for, then
     // ends the scan (flags, polling) and posts the single-row answer.
-    static void run(VuIO* table, std::unique_ptr<ChartScanCommand> command);
+    static void chartScanThread(std::unique_ptr<ScanThreadParameters> parameters);
 
     struct Point {
         double x = 0.0, y = 0.0;
@@ -100,3 +102,18 @@ private:
     std::vector<std::vector<double>> mSpectra;
     std::vector<VuIO::LabValues> mLab;
 };
+
+// One row's strip in the single-row form: the centres of the first and last
+// patch to measure, the number of columns, the 1-based row number (for the
+// log) and the spacers before the first patch.
+struct ChartStrip {
+    VuIOChartScan::Point start, end;
+    int columns = 0;
+    int rowNumber = 1;
+    int spacers = 0;
+};
+
+// Moves the strip's start k patch pitches toward its end.
+void advanceStripStart(ChartStrip& strip, int k);
+// The point k patch pitches from the strip's start.
+VuIOChartScan::Point pointOnStrip(const ChartStrip& strip, int k);

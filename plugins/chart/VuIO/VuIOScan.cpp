@@ -59,9 +59,9 @@ void VuIO::advancedMeasure(const Command& command)
     // Raised here, on the run loop, so that a second "Measure" that arrives
     // before the worker runs is refused rather than starting a second scan.
     setMeasuring(true);
-    auto copy = std::make_unique<ChartScanCommand>(command);
+    auto parameters = std::make_unique<ScanThreadParameters>(*this, command);
     try {
-        std::thread(&VuIOChartScan::run, this, std::move(copy)).detach();
+        std::thread(&VuIOChartScan::chartScanThread, std::move(parameters)).detach();
     } catch (const std::system_error& error) {
         CVLogError("VuIO: cannot start the chart scan: %s\n", error.what());
         setMeasuring(false);

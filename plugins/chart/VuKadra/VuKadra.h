@@ -52,11 +52,20 @@ private:
     std::string chartInDevice();
     int setOption(const char* key, const std::string& value);
 
-    bool isChartLoaded() { return mChartLoaded.get(); }
-    void setChartLoaded(bool loaded) { mChartLoaded.set(loaded); }
+    bool isChartLoaded()
+    {
+        const CalvoraDevice::ScopedLock guard(mChartLoadedLock);
+        return mChartLoaded;
+    }
+    void setChartLoaded(bool loaded)
+    {
+        const CalvoraDevice::ScopedLock guard(mChartLoadedLock);
+        mChartLoaded = loaded;
+    }
     std::string illuminationMode() { return mIlluminationMode.get(); }
     void setIlluminationMode(const std::string& value);
 
-    LockedValue<bool> mChartLoaded{false};
+    CalvoraDevice::CriticalSection mChartLoadedLock;
+    bool mChartLoaded = false;
     LockedValue<std::string> mIlluminationMode{"0"};
 };

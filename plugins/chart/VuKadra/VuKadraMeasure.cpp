@@ -28,7 +28,7 @@ public:
     }
 
     // The worker's entry: owns the command copy.
-    static void run(VuKadra* reader, std::unique_ptr<Command> command);
+    static void measureThreadProc(VuKadra* reader, std::unique_ptr<Command> command);
 
 private:
     void measureChart();
@@ -83,7 +83,7 @@ void VuKadra::advancedMeasure(const Command& command)
     // before the worker runs is refused rather than starting a second one.
     setMeasuring(true);
     try {
-        std::thread(&VuKadraMeasurement::run, this, copyOf(command)).detach();
+        std::thread(&VuKadraMeasurement::measureThreadProc, this, copyOf(command)).detach();
     } catch (const std::system_error& error) {
         CVLogError("VuKadra: cannot start the chart measurement: %s\n", error.what());
         setMeasuring(false);
@@ -94,7 +94,7 @@ void VuKadra::advancedMeasure(const Command& command)
     }
 }
 
-void VuKadraMeasurement::run(VuKadra* reader, std::unique_ptr<Command> command)
+void VuKadraMeasurement::measureThreadProc(VuKadra* reader, std::unique_ptr<Command> command)
 {
     VuKadraMeasurement measurement(*reader, *command);
     try {

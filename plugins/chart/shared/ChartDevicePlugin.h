@@ -7,8 +7,8 @@
 #include <exception>
 #include <string>
 
+#include "CalvoraDevice/CriticalSection.h"
 #include "CalvoraDevice/DevicePlugin.h"
-#include "LockedValue.h"
 
 class ChartDevicePlugin : public CalvoraDevice::DevicePlugin {
 public:
@@ -18,10 +18,26 @@ public:
     ChartDevicePlugin(CVStringRef devicePath, CVStringRef pluginPath, SdkOptionReader readOption);
 
     // The chart measurement's state, shared between the run loop and the worker.
-    bool isMeasuring() { return mMeasuring.get(); }
-    void setMeasuring(bool measuring) { mMeasuring.set(measuring); }
-    bool isCancelRequested() { return mCancelRequested.get(); }
-    void setCancelRequested(bool requested) { mCancelRequested.set(requested); }
+    bool isMeasuring()
+    {
+        const CalvoraDevice::ScopedLock guard(mMeasuringLock);
+        return mMeasuring;
+    }
+    void setMeasuring(bool measuring)
+    {
+        const CalvoraDevice::ScopedLock guard(mMeasuringLock);
+        mMeasuring = measuring;
+    }
+    bool isCancelRequested()
+    {
+        const CalvoraDevice::ScopedLock guard(mCancelLock);
+        return mCancelRequested;
+    }
+    void setCancelRequested(bool requested)
+    {
+        const CalvoraDevice::ScopedLock guard(mCancelLock);
+        mCancelRequested = requested;
+    }
 
 protected:
     // The option's text under the SDK lock; "" when the SDK has none.
@@ -67,6 +83,9 @@ protected:
 
 private:
     SdkOptionReader mReadOption;
-    LockedValue<bool> mCancelRequested{false};
-    LockedValue<bool> mMeasuring{false};
+    // Each held only for one read or write of its flag.
+    CalvoraDevice::CriticalSection mCancelLock;
+    bool mCancelRequested = false;
+    CalvoraDevice::CriticalSection mMeasuringLock;
+    bool mMeasuring = false;
 };

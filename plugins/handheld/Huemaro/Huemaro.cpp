@@ -7,7 +7,6 @@
 #include "HardwarePath.h"
 #include "HuemaroTables.h"
 #include "ReadColours.h"
-#include "RunLoopWork.h"
 #include "huemarosdk/HuemaroSDK.h"
 
 using namespace CalvoraDevice;
@@ -267,7 +266,7 @@ void Huemaro::huemaroEventCallback(int event, int, void* context)
 {
     auto* device = static_cast<Huemaro*>(context);
     if (event == kButtonEvent)
-        handheld::performOnRunLoop([device] { device->buttonPressed(); });
+        CalvoraDevice::RemoteObjectPerformer::schedule(std::make_unique<HuemaroButtonPressPerformer>(device));
     else if (event == kDialEvent)
-        handheld::performOnRunLoop([device] { device->sensorPositionChanged(); });
+        CalvoraDevice::RemoteObjectPerformer::schedule(std::make_unique<HuemaroPositionChangePerformer>(device));
 }

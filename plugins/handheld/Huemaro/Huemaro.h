@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CalvoraDevice/DevicePlugin.h"
+#include "CalvoraDevice/RemoteObjectPerformer.h"
 
 class Huemaro : public CalvoraDevice::DevicePlugin {
 public:
@@ -43,4 +44,30 @@ private:
     // The option's text; "" when the instrument lacks it.
     static std::string option(const char* key);
     void resetSdk();
+};
+
+// The SDK's events, handed from its thread to the run loop: the button and
+// the dial.
+class HuemaroButtonPressPerformer : public CalvoraDevice::RemoteObjectPerformer {
+public:
+    explicit HuemaroButtonPressPerformer(Huemaro* device)
+        : mDevice(device)
+    {
+    }
+    void perform() override { mDevice->buttonPressed(); }
+
+private:
+    Huemaro* mDevice;
+};
+
+class HuemaroPositionChangePerformer : public CalvoraDevice::RemoteObjectPerformer {
+public:
+    explicit HuemaroPositionChangePerformer(Huemaro* device)
+        : mDevice(device)
+    {
+    }
+    void perform() override { mDevice->sensorPositionChanged(); }
+
+private:
+    Huemaro* mDevice;
 };

@@ -8,7 +8,6 @@
 #include "CalvoraDevice/StringHelpers.h"
 #include "DeviceRecord.h"
 #include "HardwarePath.h"
-#include "RunLoopWork.h"
 #include "VuProTables.h"
 
 using namespace CalvoraDevice;
@@ -347,10 +346,13 @@ void VuPro::onDeviceEvent(VU_DeviceHandle, int event, void* context)
     if (event != kButtonEvent)
         return;
     CVLogInfo("Sending Vu button press to device center runLoop\n");
-    auto* device = static_cast<VuPro*>(context);
-    handheld::performOnRunLoop([device] {
-        CVLogInfo("Performing Vu button press on device center runLoop\n");
-        if (device)
-            device->buttonPressed();
-    });
+    CalvoraDevice::RemoteObjectPerformer::schedule(
+        std::make_unique<VuButtonPressPerformer>(static_cast<VuPro*>(context)));
+}
+
+void VuButtonPressPerformer::perform()
+{
+    CVLogInfo("Performing Vu button press on device center runLoop\n");
+    if (mDevice)
+        mDevice->buttonPressed();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CalvoraDevice/DevicePlugin.h"
+#include "CalvoraDevice/RemoteObjectPerformer.h"
 #include "vuprosdk/VuProSDK.h"
 
 class VuPro : public CalvoraDevice::DevicePlugin {
@@ -61,4 +62,17 @@ private:
     VU_DeviceHandle mDeviceHandle = 0;
     std::map<std::string, std::string> mModeToSdkMode;
     std::map<std::string, std::string> mSdkModeToMode;
+};
+
+// The instrument's button, handed from the SDK's thread to the run loop.
+class VuButtonPressPerformer : public CalvoraDevice::RemoteObjectPerformer {
+public:
+    explicit VuButtonPressPerformer(VuPro* device)
+        : mDevice(device)
+    {
+    }
+    void perform() override;
+
+private:
+    VuPro* mDevice;
 };

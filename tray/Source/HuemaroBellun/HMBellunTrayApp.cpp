@@ -18,14 +18,24 @@ void HMBellunTrayApp::buildPreferenceModels()
     displays = engineDisplays(trayLog);
     for (EngineDisplay& display : displays)
         display.name = displayNameOrDefault(display.name);
-    auto* model =
-        new HMBellunPreferencesModel(trayLog, appHelper, ambientSampleCount, ambientSource.get(), rebuildWorker);
-    auto* view = new BrumoPreferencesView(model);
-    view->setWindowIcon(trayIconAt(0));
+    BrumoPreferencesModel* model = createPreferencesModel();
+    BrumoPreferencesView* view = createPreferencesView(model);
     view->setDisplayIndex(0);
     addPreferencePair(model, view);
     view->setWindowTitle(ProductVariant::mainApplicationName());
     view->setReminderText(tr("Remind me to re-profile my display(s) every"));
+}
+
+BrumoPreferencesModel* HMBellunTrayApp::createPreferencesModel()
+{
+    return new HMBellunPreferencesModel(trayLog, appHelper, ambientSampleCount, ambientSource.get(), rebuildWorker);
+}
+
+BrumoPreferencesView* HMBellunTrayApp::createPreferencesView(BrumoPreferencesModel* model)
+{
+    auto* view = new BrumoPreferencesView(model);
+    view->setWindowIcon(trayIconAt(0));
+    return view;
 }
 
 int HMBellunTrayApp::commonReminderPeriod()

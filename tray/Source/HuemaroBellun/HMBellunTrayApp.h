@@ -20,6 +20,10 @@ protected:
     void updateReprofileStatus() override;
     int reminderPeriod(const QString& displayName) override;
     std::unique_ptr<BrumoNotification> createNotification() override;
+    // The one model of all displays, with this tray's services.
+    BrumoPreferencesModel* createPreferencesModel();
+    // The model's dialog, without parent, with the tray's start icon.
+    BrumoPreferencesView* createPreferencesView(BrumoPreferencesModel* model);
 
 private:
     // The top-level "Reminder", 0 when absent.

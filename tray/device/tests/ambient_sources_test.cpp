@@ -43,11 +43,11 @@ TEST(AmbientSensorMean, PublishesTheMeanOfValidValuesAndNothingWithoutOne)
 
 TEST(AmbientIntervals, TheFullTableAndTheOneWithoutFiveMinutes)
 {
-    const AmbientMonitorIntervals full = ambientMonitorIntervals();
+    const AmbientMonitorIntervals full = ambientMonitorIntervalLabels();
     EXPECT_EQ(full.keys(), (QList<int>{1, 2, 3, 4}));
     EXPECT_EQ(full.value(1), QStringLiteral("5 minutes"));
     EXPECT_EQ(full.value(4), QStringLiteral("60 minutes"));
-    EXPECT_EQ(ambientMonitorIntervalsWithoutFiveMinutes().keys(), (QList<int>{2, 3, 4}));
+    EXPECT_EQ(ambientMonitorIntervalLabelsNoFiveMinutes().keys(), (QList<int>{2, 3, 4}));
     EXPECT_NE(QMetaType::type("AmbientMonitorIntervals"), QMetaType::UnknownType);
 }
 

@@ -175,10 +175,16 @@ void ScreenWatch::run()
                 return;
             ask = std::exchange(timeWanted, false);
         }
-        if (ask)
+        if (ask) {
             x->askTime();
+            // Xlib may read the answer into its queue while it sends the
+            // question, and a queued event never wakes the poll below.
+            continue;
+        }
+        // Every change arrives on the connection and every question through
+        // the wake descriptor, so the wait needs no timeout.
         pollfd watched[2] = {{ConnectionNumber(display), POLLIN, 0}, {x->wakeFd, POLLIN, 0}};
-        poll(watched, 2, 1000);
+        poll(watched, 2, -1);
         if (watched[1].revents & POLLIN) {
             uint64_t count = 0;
             [[maybe_unused]] const ssize_t read = ::read(x->wakeFd, &count, sizeof count);
