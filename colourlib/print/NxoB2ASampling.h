@@ -1,0 +1,26 @@
+// Small pieces of the inverse sample-set builder: the corner and ramp
+// patches of an extended set, the test for matched single-channel ramps,
+// the hull-edge test of two colours of a Lab set and the white-patch test.
+#pragma once
+
+#include "charts/NxoChartData.h"
+
+// Extra patches (when given) replace the set's content; then the 2^n
+// corners (scaled to the ink limit) and each channel's ramp levels 2 .. 98
+// are stored where no patch lies within a squared distance of 0.5. count
+// (or null) receives how many patches the set holds or, without a set,
+// would hold. The data set's code; 20003 for n outside 1..10.
+NxoErr nxoAddCornersAndRamps(TestChartDataInterface* set, const TestChartDataInterface* extra, int n, double inkLimit,
+                             int* count);
+// True unless the set holds a ramp of channel 0 and one of channel 1 at a
+// common level (single-channel patches strictly between 0 and 100).
+bool nxoLacksMatchedRamps(const TestChartDataInterface* deviceSet);
+// out = u x v.
+void nxoCross3(const double* u, const double* v, double* out);
+// Whether the segment between patches a and b of a three-channel set lies
+// on the hull of the set's colours: walking around the segment from patch
+// to patch on the positive side, the turned angle stays below 0.95 pi.
+bool nxoIsHullEdge(const TestChartDataInterface* labSet, int a, int b);
+// Patch i equals the white of the set's signature; false when it cannot be
+// read.
+bool nxoIsWhitePatch(const TestChartDataInterface* set, int i);
