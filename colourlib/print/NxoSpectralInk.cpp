@@ -108,11 +108,15 @@ NxoErr writeName(NxoParamTree* tree, const char* key, const char* encodingKey, c
     return nxoWriteNameEncoding(tree, encodingKey, name);
 }
 
-// The stored name decoded with its encoding; null when absent.
+// The stored name decoded with its encoding; null when absent or empty, since
+// an empty name is written as no name: read back, it keeps the name there was.
 const char* readName(const NxoParamTree* tree, const char* key, const char* encodingKey)
 {
     const char* name = nxoParamGetText(tree, key, nullptr);
-    return name ? nxoDecodeName(name, nxoParamGetText(tree, encodingKey, "")) : nullptr;
+    if (!name || !name[0])
+        return nullptr;
+    const char* decoded = nxoDecodeName(name, nxoParamGetText(tree, encodingKey, ""));
+    return decoded && decoded[0] ? decoded : nullptr;
 }
 
 // Two spectra read together: both or neither are stored.

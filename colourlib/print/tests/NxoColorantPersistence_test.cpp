@@ -87,6 +87,30 @@ TEST(NxoColorantPersistence, KeywordsCarryTheWholeListOnOneLineEach)
     expectSameLists(list, back, shortFormat, shortFormat);
 }
 
+// An empty name is written as none, so read as none it keeps the name there
+// was, and what is read is written back the same.
+TEST(NxoColorantPersistence, AnEmptyPaperNameReadsAsNone)
+{
+    TColorantList list;
+    fillSixChannelList(list);
+    SetPtr set = sixColourSet();
+    ASSERT_EQ(list.writeToDataSet(set.get()), nxoNoErr);
+    const std::string options = set->keyword("NXOMCOPTIONS", "");
+    ASSERT_EQ(set->setKeyword("NXOMCOPTIONS", ("PaperName = '' " + options).c_str()), nxoNoErr);
+    TColorantList read;
+    ASSERT_EQ(read.readFromDataSet(set.get()), nxoNoErr);
+    char name[256];
+    read.paper().getPaperName(name, sizeof name);
+    EXPECT_STRNE(name, "");
+    SetPtr written = sixColourSet();
+    ASSERT_EQ(read.writeToDataSet(written.get()), nxoNoErr);
+    TColorantList again;
+    ASSERT_EQ(again.readFromDataSet(written.get()), nxoNoErr);
+    SetPtr rewritten = sixColourSet();
+    ASSERT_EQ(again.writeToDataSet(rewritten.get()), nxoNoErr);
+    EXPECT_STREQ(rewritten->keyword("NXOMCOPTIONS", ""), written->keyword("NXOMCOPTIONS", ""));
+}
+
 TEST(NxoColorantPersistence, KeywordsThroughAChartFile)
 {
     TColorantList list;
