@@ -92,8 +92,9 @@ TEST(NxoSeparationContext, InGamutTargetsAreMetWithinTheInkLimits)
     };
     // Every solve starts on a chart patch: the interpolation there must
     // still give the solver a slope.
-    for (const Case& c : {Case{"no options", &params, nullptr, false}, Case{"options", &params, &options, false},
-                          Case{"magenta maximum", &maxima, nullptr, false}, Case{"chart data", &params, &options, true}}) {
+    for (const Case& c :
+         {Case{"no options", &params, nullptr, false}, Case{"options", &params, &options, false},
+          Case{"magenta maximum", &maxima, nullptr, false}, Case{"chart data", &params, &options, true}}) {
         SCOPED_TRACE(c.name);
         f.forward.useCallback = c.chartData ? 0 : 1;
         NxoSeparationContext context(c.params, nxoSigCMYK, c.options, &f.forward);
