@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -114,6 +115,40 @@ NxoErr visibleAll(const TestChartDataInterface* set, const NxoColorValues* query
     return nxoNoErr;
 }
 
+// The largest squared length among the kept candidates and the first slot
+// (in slot order) within a tolerance of it, as a tournament over the slots:
+// each replacement costs a walk up the tree, not a pass over every slot.
+class FarthestTree {
+public:
+    FarthestTree() { std::fill(std::begin(node_), std::end(node_), -nxoInfinity); }
+
+    // A NaN never counts as the farthest.
+    void set(int slot, double value)
+    {
+        int i = leaves + slot;
+        node_[i] = std::isnan(value) ? -nxoInfinity : value;
+        for (i /= 2; i >= 1; i /= 2)
+            node_[i] = std::max(node_[2 * i], node_[2 * i + 1]);
+    }
+    double max() const { return node_[1]; }
+    // The first slot whose value v has max - v <= tolerance: max - v only
+    // grows as v falls, so a subtree holds one exactly when its own maximum
+    // qualifies.
+    int firstWithin(double tolerance) const
+    {
+        const double top = node_[1];
+        int i = 1;
+        while (i < leaves)
+            i = top - node_[2 * i] <= tolerance ? 2 * i : 2 * i + 1;
+        return i - leaves;
+    }
+
+private:
+    static constexpr int leaves = 128;
+    static_assert(leaves >= nxoNeighbourCandidates, "one leaf per kept candidate");
+    double node_[2 * leaves];
+};
+
 NxoNeighbourSearch current = nxoNeighboursVisible;
 
 } // namespace
@@ -128,12 +163,7 @@ NxoErr nxoNeighboursVisible(const TestChartDataInterface* set, const NxoColorVal
     const int n = reader.n();
     Offset kept[nxoNeighbourCandidates];
     int held = 0;
-    double farthest = -1.0;
-    const auto recompute = [&] {
-        farthest = -1.0;
-        for (int i = 0; i < held; ++i)
-            farthest = std::max(farthest, kept[i].lengthSq);
-    };
+    FarthestTree farthest;
     for (int s = 0; s < reader.patches(); ++s) {
         Offset candidate;
         if ((err = reader.read(s, &candidate)) != nxoNoErr)
@@ -141,15 +171,12 @@ NxoErr nxoNeighboursVisible(const TestChartDataInterface* set, const NxoColorVal
         if (candidate.lengthSq < hit)
             return single(s, count, indices);
         if (held < nxoNeighbourCandidates) {
+            farthest.set(held, candidate.lengthSq);
             kept[held++] = candidate;
-            farthest = std::max(farthest, candidate.lengthSq);
-        } else if (candidate.lengthSq < farthest) {
-            for (int i = 0; i < held; ++i)
-                if (std::fabs(kept[i].lengthSq - farthest) <= tie) {
-                    kept[i] = candidate;
-                    break;
-                }
-            recompute();
+        } else if (candidate.lengthSq < farthest.max()) {
+            const int slot = farthest.firstWithin(tie);
+            kept[slot] = candidate;
+            farthest.set(slot, candidate.lengthSq);
         }
     }
     // Nearest first; each choice drops the candidates behind it.
