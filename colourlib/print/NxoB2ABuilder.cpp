@@ -449,7 +449,13 @@ NxoErr NxoB2ABuilder::smooth(TestChartDataInterface* device, TestChartDataInterf
             err = printed(&estimate);
         if (err != nxoNoErr)
             return err;
-        if ((err = context_->solveNode(&estimate, nullptr, nullptr, nullptr, 1, inkWeightFlag, 1)) != nxoNoErr)
+        // Solved from the others' estimate towards the sample's own colour:
+        // towards the estimate's colour instead, samples on the gamut's
+        // surface would move inwards with their interior neighbours.
+        NxoColorValues target = own;
+        const NxoSignature pcs = forward_->pcsSet ? forward_->pcsSet->signature() : nxoSigLab;
+        nxoConvertColorimetric(nxoSigLab, own.v, pcs, target.v);
+        if ((err = context_->solveNode(&estimate, &target, nullptr, nullptr, 1, inkWeightFlag, 1)) != nxoNoErr)
             return err;
         NxoColorValues colour{};
         if ((err = colourOf(&estimate, &colour, options_ ? options_->noForwardRegression : 0)) != nxoNoErr

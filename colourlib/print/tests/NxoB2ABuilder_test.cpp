@@ -220,6 +220,33 @@ TEST(NxoB2ABuilder, ExtendingStartsFromTheExtraPatchesAndStopsAtTheCount)
     }
 }
 
+// Smoothing solves each sample again from its neighbours' estimate, towards
+// the sample's own colour: the colours stay where they were.
+TEST(NxoB2ABuilder, SmoothingKeepsTheSamplesColours)
+{
+    const SyntheticChart chart = syntheticChart(3, 5);
+    NxoSeparationOptions options;
+    options.gridSteps = 6.0;
+    options.prune = 0;
+    options.darkWeighting = 0;
+    options.nodeInkWeights = 0;
+    options.smooth = 0;
+    const Built plain = build(chart, &options, nullptr, 0, nullptr);
+    options.smooth = 1;
+    const Built smoothed = build(chart, &options, nullptr, 0, nullptr);
+    ASSERT_EQ(plain.err, nxoNoErr);
+    ASSERT_EQ(smoothed.err, nxoNoErr);
+    ASSERT_EQ(plain.lab->count(), smoothed.lab->count());
+    int moved = 0;
+    for (int i = 0; i < plain.lab->count(); ++i) {
+        double a[10] = {}, b[10] = {};
+        plain.lab->getValues(std::int16_t(i), a);
+        smoothed.lab->getValues(std::int16_t(i), b);
+        moved += deltaE2000(a, b) > 1.0 ? 1 : 0;
+    }
+    EXPECT_LE(moved, plain.lab->count() / 50) << "of " << plain.lab->count();
+}
+
 TEST(NxoB2ASampling, CornersAndRamps)
 {
     int count = 0;
