@@ -98,6 +98,9 @@ NxoB2ABuilder::NxoB2ABuilder(TestChartDataInterface* deviceSet, TestChartDataInt
                    callbackData);
     forward_->useCallback = !extend && (!options || options->allowCallback);
     forward_->useData = !extend && !(options && options->noData);
+    // The chart stays as it is while the builder lives; without an index
+    // the data path searches the set itself.
+    forward_->indexData();
     context_ = new NxoSeparationContext(params, deviceSignature_, options, forward_);
 }
 

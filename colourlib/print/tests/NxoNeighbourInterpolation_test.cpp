@@ -112,7 +112,7 @@ TEST(NxoNeighbourSearch, DefaultReplacesTheFirstFarthest)
     EXPECT_EQ(search(nxoNeighboursVisible, hundred.get(), {50, 50}).size(), 100u);
 }
 
-// The default search against a plain restatement of its rule (the 100
+// The default search (and its index) against a plain restatement of its rule (the 100
 // nearest kept in slots, a nearer patch replacing the first slot at the
 // farthest distance, then nearest first, dropping what lies behind): the
 // same neighbours in the same order, on grids full of ties and on random
@@ -192,7 +192,16 @@ TEST(NxoNeighbourSearch, DefaultFollowsItsRuleExactly)
             std::vector<double> q(4);
             for (double& v : q)
                 v = t % 2 ? percent(random) : 20.0 * std::floor(percent(random) / 20.0) + (t % 4 ? 10.0 : 0.0);
-            EXPECT_EQ(search(nxoNeighboursVisible, set.get(), q), visibleByRule(points, q)) << t;
+            const std::vector<int> found = search(nxoNeighboursVisible, set.get(), q);
+            EXPECT_EQ(found, visibleByRule(points, q)) << t;
+            // The index finds the same.
+            NxoNeighbourIndex index;
+            ASSERT_EQ(index.build(set.get()), nxoNoErr);
+            const NxoColorValues query = record(q);
+            int count = -1;
+            std::int32_t indices[nxoMaxNeighbours];
+            ASSERT_EQ(index.search(&query, &count, indices), nxoNoErr);
+            EXPECT_EQ(std::vector<int>(indices, indices + count), found) << t;
         }
     }
 }
