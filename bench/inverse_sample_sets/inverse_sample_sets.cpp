@@ -18,9 +18,10 @@
 //  - a checksum of the set's values: the same on every machine and run.
 //
 //   bench_inverse_sample_sets [--seed S] [--no-argyll] [--printer NAME] [--no-prune] [--no-smooth] [--no-dark-weighting]
+//                             [--no-node-ink-weights]
 //                             [printers.json]
-// (--no-prune, --no-smooth and --no-dark-weighting switch those off, to see
-// what they do.)
+// (--no-prune, --no-smooth, --no-dark-weighting and --no-node-ink-weights
+// switch those options off, to see what they do.)
 #include "sim/printer.h"
 
 #include "charts/NxoChartData.h"
@@ -320,6 +321,8 @@ int main(int argc, char** argv)
             options.prune = 0;
         else if (arg == "--no-dark-weighting")
             options.darkWeighting = 0;
+        else if (arg == "--no-node-ink-weights")
+            options.nodeInkWeights = 0;
         else if (arg.rfind("--", 0) == 0) {
             std::fprintf(stderr,
                          "usage: %s [--seed S] [--no-argyll] [--printer NAME] [--no-prune] [--no-smooth] "
