@@ -259,7 +259,8 @@ TEST(NxoForwardModel, IndexedDataPathGivesTheSameColours)
     }
     nxoSetNeighbourSearch(1);
     NxoColorValues bad = record({std::numeric_limits<double>::quiet_NaN()}), out{};
-    EXPECT_EQ(indexed.evaluate(bad, &out, nullptr, 2.0, nullptr, 0), plain.evaluate(bad, &out, nullptr, 2.0, nullptr, 0));
+    EXPECT_EQ(indexed.evaluate(bad, &out, nullptr, 2.0, nullptr, 0),
+              plain.evaluate(bad, &out, nullptr, 2.0, nullptr, 0));
     indexed.init(nullptr, chart.device.get(), chart.lab.get(), nullptr, 0, nullptr, nullptr);
     EXPECT_EQ(indexed.dataIndex, nullptr);
     NxoForwardModel empty;
