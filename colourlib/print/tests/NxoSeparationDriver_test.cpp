@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -49,19 +50,6 @@ const char* const sevenInkPress = R"({ "printers": [ {
 Printer sevenInks()
 {
     return huemaro::sim::printersFromJson(sevenInkPress, "test").at(0);
-}
-
-// The forward callback: the simulation's noise-free Lab.
-NxoErr printBySimulation(NxoSignature, NxoColorValues device, NxoSignature, NxoColorValues* out, void* data)
-{
-    const auto* printer = static_cast<const Printer*>(data);
-    const std::vector<double> values(device.v, device.v + printer->channelCount());
-    const auto patch = printer->measureNoiseFree(values);
-    *out = NxoColorValues{};
-    out->v[0] = patch.lab.L;
-    out->v[1] = patch.lab.a;
-    out->v[2] = patch.lab.b;
-    return nxoNoErr;
 }
 
 ChartSet setOf(NxoSignature signature, const std::vector<std::vector<double>>& rows)
@@ -393,6 +381,92 @@ TEST(NxoSolveDeepestBlack, DarkestWithinTheInkLimitOrTheModelsCode)
     EXPECT_EQ(nxoSolveDeepestBlack(&out, &options, &params, nxoSigCMYK, nullptr, chart.measured.get(), nullptr, nullptr,
                                    nullptr),
               20003);
+}
+
+TEST(NxoCMYSeparationPairs, SimulatedPrintersThroughTheEngine)
+{
+    // A small characterisation of each kind of simulated printer; the pairs
+    // come from the conversion engine over it.
+    struct Case {
+        const char* printer;
+        bool separate;
+    };
+    for (const Case& c : {Case{huemaro::sim::kGlossyInkjet, true}, Case{huemaro::sim::kOfficeRgb, false}}) {
+        SCOPED_TRACE(c.printer);
+        const Printer printer = shippedPrinter(c.printer);
+        const PrintedChart chart = printChart(printer, gridWithRamps(printer, 4, 8), false);
+        NxoSeparationSettings settings{};
+        const double maxima[4] = {100, 100, 100, 100};
+        ASSERT_EQ(nxoSeparationSettingsSet(&settings, nxoSepGCR2, 20, 0.5, maxima, 0, nullptr, nullptr), 0);
+        NxoSeparationParams params{};
+        nxoSeparationParamsInit(&params);
+        params.useSeparation = c.separate;
+        params.settings = &settings;
+
+        std::int16_t counts[3] = {};
+        TestChartDataInterface *device = nullptr, *lab = nullptr;
+        ASSERT_EQ(nxoBuildSeparationEx(chart.device.get(), chart.measured.get(), nullptr, nullptr, nullptr, 0, 1,
+                                       nullptr, nullptr, nullptr, &params, nullptr, nullptr, 0, counts, nullptr,
+                                       nullptr, 0),
+                  0);
+        EXPECT_EQ(counts[0], 1084); // the chart of 8 steps with its near-neutral grid
+        EXPECT_EQ(counts[2], 1084);
+
+        Progress progress;
+        ASSERT_EQ(nxoBuildSeparation(chart.device.get(), chart.measured.get(), nullptr, nullptr, &params,
+                                     recordProgress, &progress, 0, 1, &device, &lab, nullptr, nullptr),
+                  0);
+        const ChartSet deviceSet(nxoChartImpl(device)), labSet(nxoChartImpl(lab));
+        EXPECT_EQ(progress.values.size(), 11u); // 0, 100, ..., 1000 of 1084
+        ASSERT_EQ(device->count(), lab->count());
+        EXPECT_EQ(device->signature(), chart.device->signature());
+        EXPECT_GT(device->count(), 200);
+        expectApart(lab, nxoSepNoveltyThreshold);
+        const auto d = rowsOf(device);
+        const auto l = rowsOf(lab);
+        double sum = 0;
+        for (std::size_t i = 0; i < d.size(); ++i) {
+            const auto patch = printer.measureNoiseFree(d[i]);
+            sum += std::sqrt(squaredDistance(l[i], {patch.lab.L, patch.lab.a, patch.lab.b}));
+        }
+        printf("%s: %d pairs, mean distance to the simulation %.2f\n", c.printer, device->count(), sum / d.size());
+        EXPECT_LT(sum / d.size(), 3.0);
+        if (c.separate)
+            EXPECT_TRUE(std::any_of(d.begin(), d.end(), [](const auto& row) { return row[3] > 20; }));
+        else
+            EXPECT_EQ(*std::max_element(d[0].begin(), d[0].end()), 255.0); // white in RGB
+    }
+}
+
+TEST(NxoDataSetInverseCurves, UndoesTheCurvesInPlace)
+{
+    auto curves = std::make_unique<NxoTransferCurves>();
+    const double gammas[4] = {2.2, 1.8, 1.0, 0.7};
+    ASSERT_EQ(nxoTransferCurvesSet(curves.get(), nxoTransferPower, 4, gammas), 0);
+    for (int c = 0; c < 4; ++c) {
+        curves->params.inHigh[c] = 1;
+        curves->params.outHigh[c] = 1;
+    }
+    const std::vector<std::vector<double>> original = {{0, 0, 0, 0}, {10, 50, 90, 100}, {33, 66, 12, 5}};
+    std::vector<std::vector<double>> curved;
+    for (const auto& row : original) {
+        NxoColorValues in{};
+        std::copy(row.begin(), row.end(), in.v);
+        double out[16] = {};
+        ASSERT_EQ(nxoTransferCurvesApplyColor(curves.get(), nxoSigCMYK, in, out), 0);
+        curved.emplace_back(out, out + 4);
+    }
+    ChartSet set = setOf(nxoSigCMYK, curved);
+    ASSERT_EQ(nxoDataSetInverseCurves(set.get(), curves.get()), 0);
+    const auto back = rowsOf(set.get());
+    for (std::size_t i = 0; i < back.size(); ++i)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(back[i][std::size_t(c)], original[i][std::size_t(c)], 1e-6);
+
+    // A space of more channels than curves can hold stops at the first patch.
+    ChartSet spectra(nxoCreateChartData(nxoSigSpectrum, 2, 0));
+    EXPECT_EQ(nxoDataSetInverseCurves(spectra.get(), curves.get()), 20107);
+    EXPECT_EQ(nxoDataSetInverseCurves(nullptr, curves.get()), 20003);
 }
 
 TEST(NxoSeparationOptions, DefaultsAndSignatures)
