@@ -1,5 +1,6 @@
 #include "print/NxoSeparationSampling.h"
 
+#include "print/NxoConversionEngine.h"
 #include "print/NxoGeneratedCharts.h"
 #include "print/NxoNeighbourInterpolation.h"
 #include "print/NxoNeugebauerModel.h"
@@ -235,14 +236,28 @@ NxoSepPrinter::NxoSepPrinter(TestChartDataInterface* deviceSet, TestChartDataInt
     , deviceSignature_(deviceSet ? deviceSet->signature() : 0)
     , measuredSignature_(measuredSet ? measuredSet->signature() : nxoSigLab)
 {
+    if (callback_ || !deviceSet || !measuredSet)
+        return;
+    status_ = nxoEngineCreate(&engine_);
+    if (!status_)
+        status_ = nxoEngineAttach(engine_, deviceSet, measuredSet, nullptr);
+    if (status_) {
+        nxoEngineFree(engine_);
+        engine_ = nullptr;
+    }
 }
 
-NxoSepPrinter::~NxoSepPrinter() = default;
+NxoSepPrinter::~NxoSepPrinter()
+{
+    nxoEngineFree(engine_);
+}
 
 NxoErr NxoSepPrinter::colourOf(const NxoColorValues& device, NxoColorValues* colour) const
 {
     *colour = NxoColorValues{};
     if (callback_)
         return callback_(deviceSignature_, device, measuredSignature_, colour, callbackData_);
+    if (engine_)
+        return nxoEngineConvert(engine_, &device, colour, nullptr, nullptr);
     return nxoErrSepChartMissing;
 }

@@ -102,11 +102,12 @@ double squaredDistance(const std::vector<double>& a, const std::vector<double>& 
     return d;
 }
 
-void expectApart(const TestChartDataInterface* set, double limit)
+// Every patch from `from` on lies farther than limit from all before it.
+void expectApart(const TestChartDataInterface* set, double limit, std::size_t from = 1)
 {
     const auto rows = rowsOf(set);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        for (std::size_t j = i + 1; j < rows.size(); ++j)
+    for (std::size_t j = from; j < rows.size(); ++j)
+        for (std::size_t i = 0; i < j; ++i)
             ASSERT_GT(squaredDistance(rows[i], rows[j]), limit) << i << ", " << j;
 }
 
@@ -321,7 +322,7 @@ TEST(NxoNColorSeparation, CountsAndTargetMode)
     for (const auto& row : rows)
         ASSERT_LE(std::accumulate(row.begin(), row.end(), 0.0), 320 + 1e-6);
     EXPECT_EQ(rows[0], std::vector<double>(7, 0.0));
-    expectApart(target, nxoSepNoveltyThreshold);
+    expectApart(target, nxoSepNoveltyThreshold, std::size_t(e)); // the ramps lie closer
 
     // Below the corners and ramps there is no target.
     const int tooFew = e - 1;
