@@ -7,8 +7,9 @@
 // patches. colprof is run by hand here only (Debian's argyll), its profile
 // evaluated with LittleCMS (absolute colorimetric, as the readings are).
 //
-//   bench_device_models_printer [--fits N] [--seed S] [--no-argyll] [printers.json]
-//   (default: the shipped printers, 60 fits, seed 1)
+//   bench_device_models_printer [--fits N] [--radius R] [--rgb-options a,b,c,d,e] [--seed S]
+//                               [--no-argyll] [printers.json]
+//   (default: the shipped printers, 400 fits, radius 0.05, RGB options 0, seed 1)
 #include "colour_math.h"
 #include "sim/printer.h"
 
@@ -139,8 +140,8 @@ struct Fitted {
 // The fit's own settings: the narrowest local fit's radius (0: the
 // default) and the RGB input-curve options.
 struct Settings {
-    int maxFits = 60;
-    double radius = 0.0;
+    int maxFits = 400;
+    double radius = 0.05;
     int options[5] = {};
 };
 
