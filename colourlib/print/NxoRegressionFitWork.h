@@ -8,9 +8,10 @@
 // given sets. Per patch it keeps the blend weights of the fits made so far
 // as the evaluation leaves them (the newest fit's factor 1 - g is the last
 // one each weight is multiplied by), the parts of the fits whose weight is
-// not negligible (weights only ever shrink, so a dropped one stays dropped),
-// the blended prediction and its difference. A patch whose weights the
-// newest fit leaves exactly as they were keeps its difference.
+// not negligible (weights only ever shrink, so a dropped one stays dropped)
+// and the difference of the blended prediction. A patch whose weights the
+// newest fit leaves exactly as they were keeps its difference. It holds
+// 32 bytes per patch and fit of the model's capacity.
 #pragma once
 
 #include "charts/NxoChartData.h"
