@@ -25,18 +25,6 @@ namespace {
 
 using huemaro::sim::Printer;
 
-NxoErr printWithSimulation(NxoSignature, NxoColorValues device, NxoSignature, NxoColorValues* out, void* data)
-{
-    const auto* printer = static_cast<const Printer*>(data);
-    const std::vector<double> values(device.v, device.v + printer->channelCount());
-    const auto patch = printer->measureNoiseFree(values);
-    *out = NxoColorValues{};
-    out->v[0] = patch.lab.L;
-    out->v[1] = patch.lab.a;
-    out->v[2] = patch.lab.b;
-    return nxoNoErr;
-}
-
 std::vector<double> labOf(const Printer& printer, const double* device)
 {
     const auto patch = printer.measureNoiseFree(std::vector<double>(device, device + 4));
@@ -204,7 +192,7 @@ TEST_P(PrinterInversion, ModelsAndNodeSolverOnTheSimulation)
     for (bool data : {false, true}) {
         const char* path = data ? "chart data" : "printer";
         NxoForwardModel forward;
-        forward.init(nullptr, lab.device.get(), lab.measured.get(), nullptr, 0, printWithSimulation,
+        forward.init(nullptr, lab.device.get(), lab.measured.get(), nullptr, 0, printBySimulation,
                      const_cast<Printer*>(&printer));
         forward.useCallback = data ? 0 : 1;
         NxoSeparationContext context(&params, nxoSigCMYK, &options, &forward);
