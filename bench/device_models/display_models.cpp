@@ -230,18 +230,10 @@ bench::DisplayScore scoreCharacterisedDisplayModel(const huemaro::sim::Simulatio
 // and an eleven-step grey ramp), measured with the display's noise.
 bench::DisplayScore scoreFourteenPatchModel(const huemaro::sim::Simulation& sim, int display, int* error)
 {
-    std::vector<double> records(nxoDisplayRecordCount * nxoDisplayRecordSize, 0.0);
-    auto put = [&](int record, int r, int g, int b) {
+    const std::vector<double> records = nxoMeasureDisplayRecords([&](int r, int g, int b, double* out) {
         const Vec3 xyz = toVec(sim.xyzForPixel(display, r, g, b, huemaro::sim::identityRamp(), true));
-        std::copy(xyz.begin(), xyz.end(), records.begin() + record * nxoDisplayRecordSize);
-    };
-    put(0, 255, 0, 0);
-    put(1, 0, 255, 0);
-    put(2, 0, 0, 255);
-    for (int step = 0; step < nxoDisplayRampSteps; ++step) {
-        const int v = int(std::lround(255.0 * step / (nxoDisplayRampSteps - 1)));
-        put(3 + step, v, v, v);
-    }
+        std::copy(xyz.begin(), xyz.end(), out);
+    });
     const double* white = &records[13 * nxoDisplayRecordSize];
     nxo::nxoColor target, reached;
     target.setXYZ(white[0], white[1], white[2]);

@@ -31,32 +31,14 @@ namespace {
 
 using Vec3 = huemaro::verify::Vec3;
 
-// The device values of the fourteen patches, in record order.
-std::array<std::array<int, 3>, nxoDisplayRecordCount> patchValues()
-{
-    std::array<std::array<int, 3>, nxoDisplayRecordCount> patches{};
-    patches[0] = {255, 0, 0};
-    patches[1] = {0, 255, 0};
-    patches[2] = {0, 0, 255};
-    for (int step = 0; step < nxoDisplayRampSteps; ++step) {
-        const int v = int(std::lround(255.0 * step / (nxoDisplayRampSteps - 1)));
-        patches[std::size_t(3 + step)] = {v, v, v};
-    }
-    return patches;
-}
-
 std::vector<double> measure(const huemaro::sim::Simulation& sim, int display, const huemaro::sim::Ramp& ramp)
 {
-    std::vector<double> records(nxoDisplayRecordCount * nxoDisplayRecordSize, 0.0);
-    const auto patches = patchValues();
-    for (int r = 0; r < nxoDisplayRecordCount; ++r) {
-        const auto& p = patches[std::size_t(r)];
-        const auto xyz = sim.xyzForPixel(display, p[0], p[1], p[2], ramp, true);
-        records[std::size_t(r * nxoDisplayRecordSize)] = xyz.X;
-        records[std::size_t(r * nxoDisplayRecordSize + 1)] = xyz.Y;
-        records[std::size_t(r * nxoDisplayRecordSize + 2)] = xyz.Z;
-    }
-    return records;
+    return nxoMeasureDisplayRecords([&](int r, int g, int b, double* out) {
+        const auto xyz = sim.xyzForPixel(display, r, g, b, ramp, true);
+        out[0] = xyz.X;
+        out[1] = xyz.Y;
+        out[2] = xyz.Z;
+    });
 }
 
 huemaro::sim::Ramp rampOf(const NxoVideoLut& lut)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -75,19 +76,10 @@ Readings characterisationReadings(const huemaro::sim::Simulation& sim, int displ
 // The calibration's model from its fourteen patches, measured with noise.
 NxoDisplayModel fourteenPatchModel(const huemaro::sim::Simulation& sim, int display)
 {
-    std::vector<double> records(nxoDisplayRecordCount * nxoDisplayRecordSize, 0.0);
-    auto put = [&](int record, int r, int g, int b) {
+    const std::vector<double> records = nxoMeasureDisplayRecords([&](int r, int g, int b, double* out) {
         const Vec3 xyz = measure(sim, display, r, g, b, true);
-        for (int k = 0; k < 3; ++k)
-            records[std::size_t(record * nxoDisplayRecordSize + k)] = xyz[std::size_t(k)];
-    };
-    put(0, 255, 0, 0);
-    put(1, 0, 255, 0);
-    put(2, 0, 0, 255);
-    for (int step = 0; step < nxoDisplayRampSteps; ++step) {
-        const int v = int(std::lround(255.0 * step / (nxoDisplayRampSteps - 1)));
-        put(3 + step, v, v, v);
-    }
+        std::copy(xyz.begin(), xyz.end(), out);
+    });
     NxoVideoLut* lut = nxoCreateVideoLut();
     nxo::nxoColor target, reached;
     target.setXYZ(records[13 * nxoDisplayRecordSize], records[13 * nxoDisplayRecordSize + 1],
