@@ -104,11 +104,6 @@ bool nxoLacksMatchedRamps(const TestChartDataInterface* deviceSet)
     return true;
 }
 
-void nxoCross3(const double* u, const double* v, double* out)
-{
-    nxoVecCross3(u, v, out);
-}
-
 bool nxoIsHullEdge(const TestChartDataInterface* labSet, int a, int b)
 {
     if (!labSet || nxoChannelCount(labSet->signature()) != 3)

@@ -1,6 +1,7 @@
 #include "foundation/numerics/NxoCircumcenter.h"
 
 #include "foundation/numerics/NxoMatrix.h"
+#include "foundation/numerics/NxoMatrix3.h"
 #include "foundation/numerics/NxoNumericConstants.h"
 #include "foundation/numerics/NxoProjection.h"
 #include "foundation/numerics/NxoScratch.h"
@@ -167,12 +168,12 @@ void nxoTriangleCircumcenter3D(const double* p0, const double* p1, const double*
     nxoVecSub(3, p1, p0, u);
     nxoVecSub(3, p2, p0, v);
     double n[3];
-    nxoVecCross3(u, v, n);
+    nxoCross3(u, v, n);
     const double f = 0.5 / guarded(nxoVecNormSq(3, n));
     double a[3];
     nxoVecLinComb(3, nxoVecNormSq(3, u), v, -nxoVecNormSq(3, v), u, a);
     double c[3];
-    nxoVecCross3(a, n, c);
+    nxoCross3(a, n, c);
     nxoVecScale(3, c, f, c);
     nxoVecCopy(3, c, offset);
     // xi and eta in the coordinate plane where the normal is largest.
@@ -206,9 +207,9 @@ void nxoTetrahedronCircumcenter(const double* p0, const double* p1, const double
     double vw[3];
     double wu[3];
     double uv[3];
-    nxoVecCross3(v, w, vw);
-    nxoVecCross3(w, u, wu);
-    nxoVecCross3(u, v, uv);
+    nxoCross3(v, w, vw);
+    nxoCross3(w, u, wu);
+    nxoCross3(u, v, uv);
     const double det = guarded(nxoVecDot(3, u, vw));
     const double uu = nxoVecNormSq(3, u);
     const double vv = nxoVecNormSq(3, v);

@@ -86,16 +86,6 @@ void nxoVecSub(int n, const double* a, const double* b, double* out)
         out[i] = a[i] - b[i];
 }
 
-void nxoVecCross3(const double* a, const double* b, double* out)
-{
-    const double x = a[1] * b[2] - a[2] * b[1];
-    const double y = a[2] * b[0] - a[0] * b[2];
-    const double z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
-
 double nxoVecDot(int n, const double* a, const double* b)
 {
     return pairwiseSum(0, n, [a, b](int i) { return a[i] * b[i]; });

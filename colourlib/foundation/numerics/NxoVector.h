@@ -20,8 +20,6 @@ void nxoVecAdd(int n, const double* a, const double* b, double* out);
 void nxoVecLinComb(int n, double alpha, const double* a, double beta, const double* b, double* out);
 void nxoVecSub(int n, const double* a, const double* b, double* out);
 double nxoVecDot(int n, const double* a, const double* b);
-// out = a x b over three values; out may be a or b.
-void nxoVecCross3(const double* a, const double* b, double* out);
 double nxoVecDistSq(int n, const double* a, const double* b);
 double nxoVecDist(int n, const double* a, const double* b);
 void nxoVecMul(int n, const double* a, const double* b, double* out);
