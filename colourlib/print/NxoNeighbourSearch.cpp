@@ -274,6 +274,8 @@ NxoErr NxoNeighbourIndex::build(const TestChartDataInterface* set)
         std::copy(values, values + n_, values_.begin() + std::ptrdiff_t(s) * n_);
     }
     set_ = set;
+    answersHeld_ = 0;
+    nextAnswer_ = 0;
     return nxoNoErr;
 }
 
@@ -285,6 +287,29 @@ NxoErr NxoNeighbourIndex::search(const NxoColorValues* query, int* count, std::i
     for (int c = 0; c < n_; ++c)
         if (!std::isfinite(query->v[c]))
             return nxoErrBadArgument;
+    const std::size_t queryBytes = sizeof(double) * std::size_t(n_);
+    for (int a = 0; a < answersHeld_; ++a) {
+        const Answer& answer = answers_[a];
+        if (std::memcmp(answer.query, query->v, queryBytes) == 0) {
+            *count = answer.count;
+            std::copy(answer.indices, answer.indices + answer.count, indices);
+            return nxoNoErr;
+        }
+    }
+    const NxoErr err = searchAnew(query, count, indices);
+    if (err == nxoNoErr) {
+        Answer& answer = answers_[nextAnswer_];
+        std::memcpy(answer.query, query->v, queryBytes);
+        answer.count = *count;
+        std::copy(indices, indices + *count, answer.indices);
+        nextAnswer_ = (nextAnswer_ + 1) % remembered;
+        answersHeld_ = std::min(answersHeld_ + 1, remembered);
+    }
+    return err;
+}
+
+NxoErr NxoNeighbourIndex::searchAnew(const NxoColorValues* query, int* count, std::int32_t* indices) const
+{
     // A plain sum of squares differs from the search's own by a few units
     // in the last place; a patch that stays beyond the limit by more than
     // that margin cannot be kept and is not read exactly.

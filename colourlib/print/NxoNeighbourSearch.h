@@ -13,6 +13,7 @@
 #include "charts/NxoChartData.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 constexpr int nxoMaxNeighbours = 128;
@@ -37,13 +38,27 @@ public:
     NxoErr build(const TestChartDataInterface* set);
     // As nxoNeighboursVisible; 20003 for an empty index.
     NxoErr search(const NxoColorValues* query, int* count, std::int32_t* indices) const;
+
     // The indexed set, null when empty.
     const TestChartDataInterface* set() const { return set_; }
 
 private:
+    NxoErr searchAnew(const NxoColorValues* query, int* count, std::int32_t* indices) const;
+
     const TestChartDataInterface* set_ = nullptr;
     int n_ = 0;
     std::vector<double> values_; // n_ per patch
+    // The last searches' queries and answers: a solver asks again for
+    // points it has just asked for, and the answer depends on the query alone.
+    struct Answer {
+        double query[10];
+        int count;
+        std::int32_t indices[nxoMaxNeighbours];
+    };
+    static constexpr int remembered = 8;
+    mutable Answer answers_[remembered] = {};
+    mutable int answersHeld_ = 0;
+    mutable int nextAnswer_ = 0;
 };
 // One pass over every patch: a patch behind a kept one is rejected, a kept
 // one behind the patch is removed.

@@ -186,22 +186,28 @@ TEST(NxoNeighbourSearch, DefaultFollowsItsRuleExactly)
     for (int i = 0; i < 1500; ++i)
         scattered.push_back({percent(random), percent(random), percent(random), percent(random)});
     // Grid queries on grid planes tie many patches at one distance.
+    // One index over both sets: rebuilt, it forgets the answers it
+    // remembered for the other set (the first query repeats the last).
+    NxoNeighbourIndex index;
+    std::vector<double> q(4);
     for (const Points& points : {gridPoints(4, 6), scattered}) {
         const ChartPtr set = makeSet(nxoSigCMYK, points);
+        ASSERT_EQ(index.build(set.get()), nxoNoErr);
         for (int t = 0; t < 200; ++t) {
-            std::vector<double> q(4);
             for (double& v : q)
-                v = t % 2 ? percent(random) : 20.0 * std::floor(percent(random) / 20.0) + (t % 4 ? 10.0 : 0.0);
+                v = t == 0 && points.size() == scattered.size() ? v
+                    : t % 2                                     ? percent(random)
+                            : 20.0 * std::floor(percent(random) / 20.0) + (t % 4 ? 10.0 : 0.0);
             const std::vector<int> found = search(nxoNeighboursVisible, set.get(), q);
             EXPECT_EQ(found, visibleByRule(points, q)) << t;
-            // The index finds the same.
-            NxoNeighbourIndex index;
-            ASSERT_EQ(index.build(set.get()), nxoNoErr);
+            // The index finds the same, and again from memory.
             const NxoColorValues query = record(q);
-            int count = -1;
-            std::int32_t indices[nxoMaxNeighbours];
-            ASSERT_EQ(index.search(&query, &count, indices), nxoNoErr);
-            EXPECT_EQ(std::vector<int>(indices, indices + count), found) << t;
+            for (int again = 0; again < 2; ++again) {
+                int count = -1;
+                std::int32_t indices[nxoMaxNeighbours];
+                ASSERT_EQ(index.search(&query, &count, indices), nxoNoErr);
+                EXPECT_EQ(std::vector<int>(indices, indices + count), found) << t << " " << again;
+            }
         }
     }
 }
