@@ -104,12 +104,12 @@ int main(int argc, char** argv)
     std::printf("%zu profiles, %d colours per chain; %d chains the engine refuses, %d it builds whose colours "
                 "LittleCMS cannot read\n\n",
                 profiles.size(), colours, unbuilt, unmeasured);
-    std::printf("| spaces | chains | fast runs | sampled grids | 8-bit worst | 8-bit mean | 16-bit worst | 16-bit mean | "
-                "missing 0.5 / 0.02 |\n|---|---|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "| spaces | chains | fast runs | sampled grids | 8-bit worst | 8-bit mean | 16-bit worst | 16-bit mean | "
+        "missing 0.5 / 0.02 |\n|---|---|---|---|---|---|---|---|---|\n");
     auto print = [](const std::string& name, const Row& row) {
         std::printf("| %s | %d | %d | %d | %.3f | %.4f | %.3f | %.4f | %d |\n", name.c_str(), row.chains, row.grids,
-                    row.sampled, row.eight.worst, row.eight.mean(), row.sixteen.worst, row.sixteen.mean(),
-                    row.missing);
+                    row.sampled, row.eight.worst, row.eight.mean(), row.sixteen.worst, row.sixteen.mean(), row.missing);
     };
     for (const auto& [name, row] : rows)
         print(name, row);

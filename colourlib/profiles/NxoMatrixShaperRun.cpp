@@ -240,8 +240,8 @@ void nxoMatrixShaperRunApply16(const NxoMatrixShaperRun& run, const std::uint16_
     const Floats words = unit * 65535.0f;
     for (std::size_t i = 0; i < count; ++i, in += inStride, out += outStride) {
         // The source TRCs interpolated in their tables.
-        const Floats p = Floats{static_cast<float>(in[0]), static_cast<float>(in[1]), static_cast<float>(in[2]), 0.0f}
-                         * scale;
+        const Floats p =
+            Floats{static_cast<float>(in[0]), static_cast<float>(in[1]), static_cast<float>(in[2]), 0.0f} * scale;
         const Ints at = __builtin_convertvector(p, Ints);
         const Floats f = p - __builtin_convertvector(at, Floats);
         const Floats lo = {linear[0][at[0]], linear[1][at[1]], linear[2][at[2]], 0.0f};

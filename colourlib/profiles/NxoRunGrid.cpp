@@ -262,7 +262,8 @@ bool sample(NxoRunGrid* g, const std::vector<std::vector<int>>& axes, const NxoR
         const std::size_t n = std::min(block, nodeCount - done);
         for (std::size_t i = 0; i < n; ++i) {
             for (std::size_t j = 0; j < inputs; ++j)
-                words[i * inputs + j] = static_cast<std::uint16_t>(g->axes[j].points[static_cast<std::size_t>(index[j])]);
+                words[i * inputs + j] =
+                    static_cast<std::uint16_t>(g->axes[j].points[static_cast<std::size_t>(index[j])]);
             // The last input varies fastest.
             for (int j = g->inputs - 1; j >= 0 && ++index[j] == static_cast<int>(g->axes[j].points.size()); --j)
                 index[j] = 0;
@@ -316,8 +317,8 @@ std::vector<std::uint16_t> testInputs(const NxoRunGrid& g, bool bytes)
 
 // The grid against exact at the inputs tested, for words or bytes; false
 // when exact fails.
-bool measure(const NxoRunGrid& g, bool bytes, const NxoRunGridExact& exact, const NxoRunGridBound& bound,
-             double* worst, double* mean)
+bool measure(const NxoRunGrid& g, bool bytes, const NxoRunGridExact& exact, const NxoRunGridBound& bound, double* worst,
+             double* mean)
 {
     const std::vector<std::uint16_t> in = testInputs(g, bytes);
     const std::size_t tests = in.size() / static_cast<std::size_t>(g.inputs);
@@ -335,8 +336,7 @@ bool measure(const NxoRunGrid& g, bool bytes, const NxoRunGridExact& exact, cons
     }
     for (std::size_t done = 0; done < tests; done += block) {
         const std::size_t n = std::min(block, tests - done);
-        if (exact(in.data() + done * static_cast<std::size_t>(g.inputs), theirs.data() + done * outputs, n)
-            != nxoNoErr)
+        if (exact(in.data() + done * static_cast<std::size_t>(g.inputs), theirs.data() + done * outputs, n) != nxoNoErr)
             return false;
     }
     if (bytes)
@@ -395,17 +395,14 @@ NxoRunGrid* nxoNewRunGrid(int inputs, int outputs, bool labOutput, std::int32_t 
             }
         }
         const auto meets = [&bound](double worst, double mean) { return worst <= bound.worst && mean <= bound.mean; };
-        const auto meets8 = [&bound](double worst, double mean) {
-            return worst <= bound.worst8 && mean <= bound.mean;
-        };
+        const auto meets8 = [&bound](double worst, double mean) { return worst <= bound.worst8 && mean <= bound.mean; };
         for (int points : densities(inputs)) {
             std::vector<std::vector<int>> axes;
             for (int j = 0; j < inputs; ++j)
                 axes.push_back(points == fineLinePoints ? fineLine()
                                                         : placePoints(density[static_cast<std::size_t>(j)], points));
             g->usable = g->usable8 = true;
-            if (!sample(g, axes, exact)
-                || !measure(*g, false, exact, bound, &g->worstError, &g->meanError)
+            if (!sample(g, axes, exact) || !measure(*g, false, exact, bound, &g->worstError, &g->meanError)
                 || !measure(*g, true, exact, bound, &g->worstError8, &g->meanError8)) {
                 g->usable = g->usable8 = false;
                 break;

@@ -121,8 +121,9 @@ RunAccuracy measureRunAccuracy(const std::string& source, const std::string& des
     compare<std::uint8_t>(t.get(), meter, colours, &r.eightBit, &r.eightBitSteps);
     compare<std::uint16_t>(t.get(), meter, colours, &r.sixteenBit, &wordSteps);
     const NxoRunGrid* g = t->runGrid;
-    r.gridUsed = g != nullptr && (g->matrixShaper != nullptr || g->chain != nullptr
-                                  || (g->sampled != nullptr && (g->sampled->usable || g->sampled->usable8)));
+    r.gridUsed = g != nullptr
+                 && (g->matrixShaper != nullptr || g->chain != nullptr
+                     || (g->sampled != nullptr && (g->sampled->usable || g->sampled->usable8)));
     r.sampledGrid = g != nullptr && g->sampled != nullptr && (g->sampled->usable || g->sampled->usable8);
     return r;
 }

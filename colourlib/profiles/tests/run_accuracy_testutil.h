@@ -10,11 +10,11 @@
 #include <string>
 
 struct RunAccuracy {
-    bool built = false;      // the engine built the chain
-    bool measurable = false; // LittleCMS can read the destination's colours
+    bool built = false;       // the engine built the chain
+    bool measurable = false;  // LittleCMS can read the destination's colours
     bool gridUsed = false;    // runs went through a grid, a matrix/TRC run or a compiled chain
     bool sampledGrid = false; // 8- or 16-bit runs went through a sampled grid
-    std::string inputSpace;  // four characters
+    std::string inputSpace;   // four characters
     std::string outputSpace;
     DeltaStats eightBit;
     DeltaStats sixteenBit;

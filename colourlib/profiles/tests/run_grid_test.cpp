@@ -132,8 +132,9 @@ TEST(RunGrid, PointsOfTheGridGiveWhatSinglePixelsGive)
     std::vector<std::uint16_t> singles(results.size());
     for (int b = 0; b < 256; ++b) {
         words[static_cast<std::size_t>(b)] = static_cast<std::uint16_t>(b * 257);
-        ASSERT_EQ(nxoTranslatePixel(&words[static_cast<std::size_t>(b)], &singles[3 * static_cast<std::size_t>(b)], t, 2),
-                  nxoNoErr);
+        ASSERT_EQ(
+            nxoTranslatePixel(&words[static_cast<std::size_t>(b)], &singles[3 * static_cast<std::size_t>(b)], t, 2),
+            nxoNoErr);
     }
     ASSERT_EQ(nxoTranslatePixels(t, nullptr, words.data(), results.data(), 256, 1, 3, 0, 0, 2), nxoNoErr);
     EXPECT_EQ(std::vector<std::uint16_t>(results.begin(), results.begin() + 768),
@@ -143,8 +144,9 @@ TEST(RunGrid, PointsOfTheGridGiveWhatSinglePixelsGive)
     std::vector<std::uint8_t> byteSingles(768);
     for (int b = 0; b < 256; ++b) {
         bytes[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b);
-        ASSERT_EQ(nxoTranslatePixel(&bytes[static_cast<std::size_t>(b)], &byteSingles[3 * static_cast<std::size_t>(b)], t, 1),
-                  nxoNoErr);
+        ASSERT_EQ(
+            nxoTranslatePixel(&bytes[static_cast<std::size_t>(b)], &byteSingles[3 * static_cast<std::size_t>(b)], t, 1),
+            nxoNoErr);
     }
     ASSERT_EQ(nxoTranslatePixels(t, nullptr, bytes.data(), byteResults.data(), 256, 1, 3, 0, 0, 1), nxoNoErr);
     EXPECT_EQ(byteResults, byteSingles);
