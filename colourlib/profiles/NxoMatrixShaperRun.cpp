@@ -4,6 +4,7 @@
 
 #include "colour/NxoColorimetricHub.h"
 #include "colour/NxoSignatures.h"
+#include "foundation/numerics/NxoQuantize.h"
 #include "profiles/NxoPerceptualBlack.h"
 #include "profiles/NxoPixelEncodings.h"
 
@@ -132,6 +133,64 @@ bool sampleForward(const NxoCurveSet& trc, std::array<double, 256>* eight,
     return true;
 }
 
+// The byte the inverse stage makes of a linear value: the high byte of its
+// rounded word.
+int byteOf(const NxoCurveSet& trc, double y)
+{
+    double x = 0.0;
+    nxoEvalCurveInverse(&trc, y, &x);
+    return nxoQuantize16(x, 0.0, 1.0) >> 8;
+}
+
+// The least linear values giving each byte, where the bytes never fall as
+// the linear value rises (checked where the guesses are sampled); false
+// otherwise.
+bool findByteSteps(const NxoCurveSet& trc, std::array<double, 257>* from, std::array<std::uint8_t, 4097>* guess)
+{
+    for (int i = 0; i <= 4096; ++i) {
+        (*guess)[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(byteOf(trc, i / 4096.0));
+        if (i > 0 && (*guess)[static_cast<std::size_t>(i)] < (*guess)[static_cast<std::size_t>(i) - 1])
+            return false;
+    }
+    // Beyond 0..1 the inverse holds its ends.
+    (*from)[0] = -HUGE_VAL;
+    for (int k = 1; k <= 256; ++k) {
+        if (k == 256 || byteOf(trc, 1.0) < k) {
+            (*from)[static_cast<std::size_t>(k)] = HUGE_VAL;
+            continue;
+        }
+        double lo = -1.0;
+        double hi = 1.0;
+        if (byteOf(trc, lo) >= k) {
+            (*from)[static_cast<std::size_t>(k)] = -HUGE_VAL;
+            continue;
+        }
+        // byteOf(lo) < k <= byteOf(hi), down to neighbouring doubles.
+        for (int step = 0; step < 200; ++step) {
+            const double mid = lo + (hi - lo) / 2;
+            if (mid <= lo || mid >= hi)
+                break;
+            (byteOf(trc, mid) >= k ? hi : lo) = mid;
+        }
+        (*from)[static_cast<std::size_t>(k)] = hi;
+        // A byte whose step comes before the last one's: the bytes fall.
+        if (hi < (*from)[static_cast<std::size_t>(k) - 1])
+            return false;
+    }
+    return true;
+}
+
+// Whether anything acts on the XYZ between the two bodies at these intents.
+bool plainBetween(const NxoMatrixTrcRecord& source, const NxoMatrixTrcRecord& destination,
+                  const NxoMatrixShaperSteps& s)
+{
+    const bool black = s.singleProfile == 0
+                       && ((source.version2 && isPerceptual(s.sourceIntent))
+                           || (destination.version2 && isPerceptual(s.destinationIntent)));
+    const bool adapted = s.adaptation != nullptr && !isPerceptual(s.sourceIntent);
+    return !black && !adapted && !isAbsolute(s.sourceIntent) && !isAbsolute(s.destinationIntent);
+}
+
 // The 8-bit run's tables from the TRCs at the byte values and the encoding
 // tables.
 void tabulateBytes(const std::array<std::array<double, 256>, 3>& linear, NxoMatrixShaperRun* run)
@@ -185,10 +244,69 @@ std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcReco
                 return nullptr;
         }
         tabulateBytes(linear8, run.get());
+        run->linear8 = linear8;
+        run->exact8 = plainBetween(source, destination, steps);
+        for (std::size_t c = 0; c < 3 && run->exact8; ++c) {
+            const std::size_t sameOut = c > 0 && nxoSameCurve(destination.trc[c], destination.trc[c - 1]) ? c - 1 : c;
+            if (sameOut != c) {
+                run->byteFrom[c] = run->byteFrom[sameOut];
+                run->byteGuess[c] = run->byteGuess[sameOut];
+            } else {
+                run->exact8 = findByteSteps(destination.trc[c], &run->byteFrom[c], &run->byteGuess[c]);
+            }
+        }
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+    std::copy(source.matrix, source.matrix + 9, run->sourceMatrix.begin());
+    std::copy(destination.matrix, destination.matrix + 9, run->destinationMatrix.begin());
     return run;
+}
+
+namespace {
+
+// The byte of a linear value: between the bytes of the guesses around it,
+// mostly a step at most apart (then without a branch to mispredict).
+std::uint8_t byteAt(const std::array<double, 257>& from, const std::array<std::uint8_t, 4097>& guess, double y)
+{
+    if (y >= 0.0 && y < 1.0) {
+        const auto i = static_cast<std::size_t>(y * 4096.0);
+        const int lo = guess[i];
+        if (guess[i + 1] - lo <= 1)
+            return static_cast<std::uint8_t>(lo + (y >= from[static_cast<std::size_t>(lo) + 1] ? 1 : 0));
+    }
+    const double p = y > 0.0 ? (y < 1.0 ? y * 4096.0 : 4096.0) : 0.0;
+    int b = guess[static_cast<std::size_t>(p)];
+    while (b < 255 && y >= from[static_cast<std::size_t>(b) + 1])
+        ++b;
+    while (b > 0 && y < from[static_cast<std::size_t>(b)])
+        --b;
+    return static_cast<std::uint8_t>(b);
+}
+
+} // namespace
+
+void nxoMatrixShaperRunApplyExact8(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::size_t inStride,
+                                   std::uint8_t* out, std::size_t outStride, std::size_t count)
+{
+    const double* a = run.sourceMatrix.data();
+    const double* m = run.destinationMatrix.data();
+    for (std::size_t i = 0; i < count; ++i, in += inStride, out += outStride) {
+        const double x[3] = {run.linear8[0][in[0]], run.linear8[1][in[1]], run.linear8[2][in[2]]};
+        // The source body's XYZ words and the destination body's reading of
+        // them, in the stages' own order of operations.
+        double v[3];
+        for (int k = 0; k < 3; ++k) {
+            const double y = a[3 * k] * x[0] + a[3 * k + 1] * x[1] + a[3 * k + 2] * x[2];
+            v[k] = nxoQuantize16(y, 0.0, 2.0) * xyzUnitsPerWord;
+        }
+        std::uint8_t result[3];
+        for (std::size_t k = 0; k < 3; ++k) {
+            const double y = m[3 * k] * v[0] + m[3 * k + 1] * v[1] + m[3 * k + 2] * v[2];
+            result[k] = byteAt(run.byteFrom[k], run.byteGuess[k], y);
+        }
+        std::memcpy(out, result, 3);
+    }
 }
 
 namespace {

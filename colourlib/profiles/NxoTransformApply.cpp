@@ -207,12 +207,13 @@ NxoErr exactWords(const Transform* t, const NxoChainRun* chain, const std::uint1
 // of the two results, read as Lab through the last profile where the output
 // is a device space; where nothing reads it, in 8-bit steps of the words.
 // Well within what a user sees; 8-bit results may differ by a byte's step
-// (where a word lies a hair from a step), which shows as up to about 0.4.
+// (where a word lies a hair from a step), which in places shows as more than
+// the bound: such runs take the exact path.
 template <typename Transform>
 NxoRunGridBound runGridBound(const Transform* t)
 {
     constexpr double worst = 0.2;
-    constexpr double worst8 = 0.4;
+    constexpr double worst8 = 0.25;
     constexpr double mean = 0.01;
     const std::uint32_t space = t->outputSpace;
     if (nxoIsColorimetricSignature(space))
@@ -253,7 +254,7 @@ NxoRunGridBound runGridBound(const Transform* t)
 template <typename Transform>
 void measureMatrixShaper(const Transform* t, NxoRunGrid* g)
 {
-    constexpr std::size_t tests = 2048;
+    constexpr std::size_t tests = 4096;
     const NxoRunGridBound bound = runGridBound(t);
     std::vector<std::uint8_t> bytes(3 * tests);
     std::vector<std::uint16_t> words(3 * tests);
@@ -294,6 +295,8 @@ struct RunPath {
     const NxoMatrixShaperRun* matrixShaper = nullptr;
     const NxoRunGrid* grid = nullptr;
     const NxoChainRun* chain = nullptr;
+    // 8-bit runs of the matrix/TRC run: its exact bytes.
+    bool exactBytes = false;
 };
 
 // What stands for the whole transform in runs of pixels: the compiled
@@ -350,8 +353,9 @@ RunPath runPathOf(const Transform* t, int format, const void* in, void* out, std
                     return exactWords(t, exact, words, result, n);
                 }));
     }
-    if (g->matrixShaper != nullptr && (format == 1 ? g->matrixShaperBytes : g->matrixShaperWords))
-        return {g->matrixShaper.get(), nullptr, nullptr};
+    if (g->matrixShaper != nullptr
+        && (format == 1 ? g->matrixShaperBytes || g->matrixShaper->exact8 : g->matrixShaperWords))
+        return {g->matrixShaper.get(), nullptr, nullptr, format == 1 && !g->matrixShaperBytes};
     const NxoRunGrid* sampled = g->sampled.get();
     if (sampled != nullptr && (format == 1 ? sampled->usable8 : sampled->usable))
         return {nullptr, sampled, nullptr};
@@ -379,7 +383,9 @@ NxoErr translatePixels(const Transform* t, const void* in, void* out, std::size_
     const std::size_t inWords = inStride / 2;
     const std::size_t outWords = outStride / 2;
     if (path.matrixShaper != nullptr) {
-        if (format == 1)
+        if (format == 1 && path.exactBytes)
+            nxoMatrixShaperRunApplyExact8(*path.matrixShaper, source, inStride, destination, outStride, count);
+        else if (format == 1)
             nxoMatrixShaperRunApply8(*path.matrixShaper, source, inStride, destination, outStride, count);
         else
             nxoMatrixShaperRunApply16(*path.matrixShaper, words, inWords, results, outWords, count);
