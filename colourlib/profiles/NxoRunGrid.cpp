@@ -11,9 +11,11 @@ constexpr int maxOutputs = 10;
 constexpr int one = 1 << nxoRunGridFractionBits;
 constexpr std::uint32_t fractionMask = (1u << nxoRunGridCellShift) - 1;
 // Cells tested at random, beside those along the neutral axis, and random
-// inputs tested anywhere.
+// inputs tested anywhere: more of them for bytes, which differ rarely (where
+// a word lies a hair from a step) but then by a whole step.
 constexpr int testedCells = 1536;
 constexpr int testedAnywhere = 512;
+constexpr int testedBytesAnywhere = 4096;
 // Pixels sampled or tested at a time.
 constexpr std::size_t block = 4096;
 
@@ -292,7 +294,7 @@ std::vector<std::uint16_t> testInputs(const NxoRunGrid& g, bool bytes)
     int cells = 1 << 30;
     for (int j = 0; j < g.inputs; ++j)
         cells = std::min(cells, static_cast<int>(g.axes[static_cast<std::size_t>(j)].points.size()) - 1);
-    const int tests = cells + testedCells + testedAnywhere;
+    const int tests = cells + testedCells + (bytes ? testedBytesAnywhere : testedAnywhere);
     std::vector<std::uint16_t> in(static_cast<std::size_t>(tests) * static_cast<std::size_t>(g.inputs));
     std::uint32_t random = 12345;
     for (int t = 0; t < tests; ++t) {
