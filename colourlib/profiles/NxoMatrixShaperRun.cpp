@@ -191,6 +191,25 @@ bool plainBetween(const NxoMatrixTrcRecord& source, const NxoMatrixTrcRecord& de
     return !black && !adapted && !isAbsolute(s.sourceIntent) && !isAbsolute(s.destinationIntent);
 }
 
+// Where the byte of a linear word could differ from the bytes a few words
+// away: the fixed-point value and the stages' lie within as many words as
+// half an XYZ word moves the destination's linear value (the stages round
+// the XYZ between them to words), and two more.
+void markNearSteps(NxoMatrixShaperRun* run)
+{
+    for (std::size_t k = 0; k < 3; ++k) {
+        const double* m = &run->destinationMatrix[3 * k];
+        const double moved = (std::abs(m[0]) + std::abs(m[1]) + std::abs(m[2])) * 0.5 * xyzUnitsPerWord * 65535.0;
+        const int nearWords = static_cast<int>(std::ceil(moved)) + 2;
+        const std::vector<std::uint8_t>& b = run->bytes[k];
+        run->nearStep[k].assign(65536, 0);
+        for (int i = 0; i < 65536; ++i)
+            run->nearStep[k][static_cast<std::size_t>(i)] =
+                b[static_cast<std::size_t>(std::max(i - nearWords, 0))]
+                != b[static_cast<std::size_t>(std::min(i + nearWords, 65535))];
+    }
+}
+
 // The 8-bit run's tables from the TRCs at the byte values and the encoding
 // tables.
 void tabulateBytes(const std::array<std::array<double, 256>, 3>& linear, NxoMatrixShaperRun* run)
@@ -245,6 +264,8 @@ std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcReco
         }
         tabulateBytes(linear8, run.get());
         run->linear8 = linear8;
+        std::copy(source.matrix, source.matrix + 9, run->sourceMatrix.begin());
+        std::copy(destination.matrix, destination.matrix + 9, run->destinationMatrix.begin());
         run->exact8 = plainBetween(source, destination, steps);
         for (std::size_t c = 0; c < 3 && run->exact8; ++c) {
             const std::size_t sameOut = c > 0 && nxoSameCurve(destination.trc[c], destination.trc[c - 1]) ? c - 1 : c;
@@ -255,11 +276,10 @@ std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcReco
                 run->exact8 = findByteSteps(destination.trc[c], &run->byteFrom[c], &run->byteGuess[c]);
             }
         }
+        markNearSteps(run.get());
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    std::copy(source.matrix, source.matrix + 9, run->sourceMatrix.begin());
-    std::copy(destination.matrix, destination.matrix + 9, run->destinationMatrix.begin());
     return run;
 }
 
@@ -284,30 +304,26 @@ std::uint8_t byteAt(const std::array<double, 257>& from, const std::array<std::u
     return static_cast<std::uint8_t>(b);
 }
 
-} // namespace
-
-void nxoMatrixShaperRunApplyExact8(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::size_t inStride,
-                                   std::uint8_t* out, std::size_t outStride, std::size_t count)
+// One pixel's bytes exactly as the stages make them (run.exact8).
+void exactPixel(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::uint8_t* out)
 {
     const double* a = run.sourceMatrix.data();
     const double* m = run.destinationMatrix.data();
-    for (std::size_t i = 0; i < count; ++i, in += inStride, out += outStride) {
-        const double x[3] = {run.linear8[0][in[0]], run.linear8[1][in[1]], run.linear8[2][in[2]]};
-        // The source body's XYZ words and the destination body's reading of
-        // them, in the stages' own order of operations.
-        double v[3];
-        for (int k = 0; k < 3; ++k) {
-            const double y = a[3 * k] * x[0] + a[3 * k + 1] * x[1] + a[3 * k + 2] * x[2];
-            v[k] = nxoQuantize16(y, 0.0, 2.0) * xyzUnitsPerWord;
-        }
-        std::uint8_t result[3];
-        for (std::size_t k = 0; k < 3; ++k) {
-            const double y = m[3 * k] * v[0] + m[3 * k + 1] * v[1] + m[3 * k + 2] * v[2];
-            result[k] = byteAt(run.byteFrom[k], run.byteGuess[k], y);
-        }
-        std::memcpy(out, result, 3);
+    const double x[3] = {run.linear8[0][in[0]], run.linear8[1][in[1]], run.linear8[2][in[2]]};
+    // The source body's XYZ words and the destination body's reading of
+    // them, in the stages' own order of operations.
+    double v[3];
+    for (int k = 0; k < 3; ++k) {
+        const double y = a[3 * k] * x[0] + a[3 * k + 1] * x[1] + a[3 * k + 2] * x[2];
+        v[k] = nxoQuantize16(y, 0.0, 2.0) * xyzUnitsPerWord;
+    }
+    for (std::size_t k = 0; k < 3; ++k) {
+        const double y = m[3 * k] * v[0] + m[3 * k + 1] * v[1] + m[3 * k + 2] * v[2];
+        out[k] = byteAt(run.byteFrom[k], run.byteGuess[k], y);
     }
 }
+
+} // namespace
 
 namespace {
 
@@ -333,12 +349,17 @@ void nxoMatrixShaperRunApply8(const NxoMatrixShaperRun& run, const std::uint8_t*
     const Ints offset = {run.offset8[0], run.offset8[1], run.offset8[2], 0};
     const Ints zero = {0, 0, 0, 0};
     const Ints high = {top, top, top, top};
+    const std::uint8_t* near[3] = {run.nearStep[0].data(), run.nearStep[1].data(), run.nearStep[2].data()};
     for (std::size_t i = 0; i < count; ++i, in += inStride, out += outStride) {
         Ints v = offset + loadInts(c[0][in[0]]) + loadInts(c[1][in[1]]) + loadInts(c[2][in[2]]);
         v = v < zero ? zero : v;
         v = v > high ? high : v;
         v >>= nxoMatrixShaperRunBits;
-        const std::uint8_t result[3] = {bytes[0][v[0]], bytes[1][v[1]], bytes[2][v[2]]};
+        std::uint8_t result[3] = {bytes[0][v[0]], bytes[1][v[1]], bytes[2][v[2]]};
+        // Near a step the stages' roundings decide the byte: their own
+        // arithmetic, for the few pixels there.
+        if (run.exact8 && (near[0][v[0]] | near[1][v[1]] | near[2][v[2]]) != 0)
+            exactPixel(run, in, result);
         std::memcpy(out, result, 3);
     }
 }

@@ -17,11 +17,12 @@
 //   the stages to words; both roundings move the linear value by about a
 //   word, which moves a byte only where the word lies at a step. Where
 //   nothing acts between the two bodies (no adaptation, white or black
-//   scaling) there is also an exact 8-bit run: the stages' arithmetic up to
-//   the destination's linear values (the TRCs at the 256 byte values, the
-//   source primaries, the XYZ words), then each output byte from the linear
-//   values where the inverse TRC's rounded word reaches the next multiple
-//   of 256, found once by bisection: the bytes single pixels give.
+//   scaling) the 8-bit run is exact (exact8): pixels whose linear word lies
+//   near a step take the stages' arithmetic up to the destination's linear
+//   values (the TRCs at the 256 byte values, the source primaries, the XYZ
+//   words), then each output byte from the linear values where the inverse
+//   TRC's rounded word reaches the next multiple of 256, found once by
+//   bisection: the bytes single pixels give.
 //
 // The stages clamp the XYZ between them to their encodings' ranges and the
 // adapted XYZ to positive values; one affine map stands for them only where
@@ -64,6 +65,9 @@ struct NxoMatrixShaperRun {
     // 255), and the byte at each linear value i / 4096 as a first guess.
     std::array<std::array<double, 257>, 3> byteFrom{};
     std::array<std::array<std::uint8_t, 4097>, 3> byteGuess{};
+    // Per output channel and linear word: 1 near a step of the bytes, where
+    // an exact 8-bit run takes the exact arithmetic.
+    std::array<std::vector<std::uint8_t>, 3> nearStep;
 };
 
 // What the two stages do around their bodies at the chain's intents.
@@ -84,8 +88,5 @@ std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcReco
                                                           const NxoMatrixShaperSteps& steps);
 void nxoMatrixShaperRunApply8(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::size_t inStride,
                               std::uint8_t* out, std::size_t outStride, std::size_t count);
-// Exactly the bytes single pixels give, where run.exact8 holds.
-void nxoMatrixShaperRunApplyExact8(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::size_t inStride,
-                                   std::uint8_t* out, std::size_t outStride, std::size_t count);
 void nxoMatrixShaperRunApply16(const NxoMatrixShaperRun& run, const std::uint16_t* in, std::size_t inStride,
                                std::uint16_t* out, std::size_t outStride, std::size_t count);

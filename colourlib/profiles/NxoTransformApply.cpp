@@ -295,8 +295,6 @@ struct RunPath {
     const NxoMatrixShaperRun* matrixShaper = nullptr;
     const NxoRunGrid* grid = nullptr;
     const NxoChainRun* chain = nullptr;
-    // 8-bit runs of the matrix/TRC run: its exact bytes.
-    bool exactBytes = false;
 };
 
 // What stands for the whole transform in runs of pixels: the compiled
@@ -355,7 +353,7 @@ RunPath runPathOf(const Transform* t, int format, const void* in, void* out, std
     }
     if (g->matrixShaper != nullptr
         && (format == 1 ? g->matrixShaperBytes || g->matrixShaper->exact8 : g->matrixShaperWords))
-        return {g->matrixShaper.get(), nullptr, nullptr, format == 1 && !g->matrixShaperBytes};
+        return {g->matrixShaper.get(), nullptr, nullptr};
     const NxoRunGrid* sampled = g->sampled.get();
     if (sampled != nullptr && (format == 1 ? sampled->usable8 : sampled->usable))
         return {nullptr, sampled, nullptr};
@@ -383,9 +381,7 @@ NxoErr translatePixels(const Transform* t, const void* in, void* out, std::size_
     const std::size_t inWords = inStride / 2;
     const std::size_t outWords = outStride / 2;
     if (path.matrixShaper != nullptr) {
-        if (format == 1 && path.exactBytes)
-            nxoMatrixShaperRunApplyExact8(*path.matrixShaper, source, inStride, destination, outStride, count);
-        else if (format == 1)
+        if (format == 1)
             nxoMatrixShaperRunApply8(*path.matrixShaper, source, inStride, destination, outStride, count);
         else
             nxoMatrixShaperRunApply16(*path.matrixShaper, words, inWords, results, outWords, count);

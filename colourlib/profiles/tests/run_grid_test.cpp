@@ -311,7 +311,8 @@ TEST(RunGrid, PerPixelHooksStillActInRuns)
 } // namespace
 
 // Where the stages compile and no grid is taken, 8-bit runs are the bytes
-// single pixels give, CMYK inputs and outputs included.
+// single pixels give, CMYK inputs and outputs included; so are a
+// matrix/TRC pair's, in fixed point but for the pixels near a step.
 TEST(RunGrid, EightBitRunsOfCompiledStagesAreSinglePixelBytes)
 {
     const std::string ps = "/usr/share/color/icc/ghostscript/ps_cmyk.icc";
@@ -319,7 +320,8 @@ TEST(RunGrid, EightBitRunsOfCompiledStagesAreSinglePixelBytes)
         const std::string& source;
         const std::string& destination;
         std::int16_t intent;
-    } chains[] = {{srgbPath, cmykPath, 1}, {cmykPath, srgbPath, 0}, {cmykPath, srgbPath, 1}, {ps, cmykPath, 1}};
+    } chains[] = {{srgbPath, adobePath, 1}, {adobePath, srgbPath, 1}, {srgbPath, cmykPath, 1},
+                  {cmykPath, srgbPath, 0},  {cmykPath, srgbPath, 1},  {ps, cmykPath, 1}};
     for (const auto& c : chains) {
         NxoFileSpec specs[2];
         nxoFileSpecFromPath(&specs[0], c.source.c_str());
@@ -329,7 +331,9 @@ TEST(RunGrid, EightBitRunsOfCompiledStagesAreSinglePixelBytes)
         ASSERT_EQ(nxoBuildTransformFromFiles(t, 0, 0, 2, specs, intents), nxoNoErr);
         const int in = nxoTransformInputChannels(t);
         const int out = nxoTransformOutputChannels(t);
-        const std::size_t count = 3000;
+        // Long enough to make the matrix/TRC run (the compiled stages of
+        // CMYK tables are checked on fewer).
+        const std::size_t count = c.destination == cmykPath || c.source == cmykPath ? 3000 : nxoRunGridSampleRun;
         std::vector<std::uint8_t> pixels(count * static_cast<std::size_t>(in));
         std::mt19937 random(9);
         for (std::uint8_t& b : pixels)
@@ -343,7 +347,7 @@ TEST(RunGrid, EightBitRunsOfCompiledStagesAreSinglePixelBytes)
                       nxoNoErr);
         const std::string what = c.source + " -> " + c.destination + " intent " + std::to_string(c.intent);
         ASSERT_NE(t->runGrid, nullptr) << what;
-        EXPECT_EQ(t->runGrid->sampled, nullptr) << what << ": no grid is sampled by a short run";
+        EXPECT_EQ(t->runGrid->sampled, nullptr) << what;
         EXPECT_EQ(runs, singles) << what;
         nxoDeleteTransform(t);
     }
