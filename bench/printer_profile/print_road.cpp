@@ -1,0 +1,333 @@
+#include "print_road.h"
+
+#include "charts/NxoChartComparison.h"
+#include "colour/NxoColorimetricHub.h"
+#include "colour/NxoSignatures.h"
+#include "foundation/NxoFileSpec.h"
+#include "print/NxoB2ABuilder.h"
+#include "print/NxoB2ASolver.h"
+#include "print/NxoForwardModel.h"
+#include "print/NxoSeparationContext.h"
+#include "profiles/NxoLutTags.h"
+#include "profiles/NxoPixelEncodings.h"
+#include "profiles/NxoProfileTags.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+namespace huemaro::bench {
+
+namespace {
+
+constexpr double d50[3] = {96.42, 100.0, 82.49};
+constexpr std::uint32_t tagA2B0 = nxoSig('A', '2', 'B', '0');
+constexpr std::uint32_t tagA2B1 = nxoSig('A', '2', 'B', '1');
+constexpr std::uint32_t tagB2A0 = nxoSig('B', '2', 'A', '0');
+constexpr std::uint32_t tagB2A1 = nxoSig('B', '2', 'A', '1');
+constexpr std::uint32_t version4 = 0x04200000u;
+// Samples farther than this from a node (in Lab) give it no estimate.
+constexpr double estimateLimit = 100.0;
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+ChartPtr setOf(NxoSignature signature, const std::vector<const double*>& rows)
+{
+    ChartPtr set(nxoCreateChartData(signature, int(rows.size()), 0));
+    for (std::size_t i = 0; set && i < rows.size(); ++i)
+        if (set->setValues(std::int16_t(i), rows[i]) != nxoNoErr)
+            return nullptr;
+    return set;
+}
+
+// The fitted model as the printer the node solves and the inverse set see.
+NxoErr printWithModel(NxoSignature, NxoColorValues device, NxoSignature, NxoColorValues* out, void* data)
+{
+    *out = NxoColorValues{};
+    return nxoDeviceTransformColor(nxoSigCMYK, device, nxoSigLab, out->v, static_cast<const NxoDeviceTransform*>(data));
+}
+
+// What every node solve of one printer shares.
+class NodeSolver {
+public:
+    explicit NodeSolver(const PrinterRoad& road)
+        : road_(road)
+    {
+        nxoSeparationParamsInit(&params_);
+        params_.totalInkLimit = road.inkLimit;
+        forward_.init(nullptr, road.inverseDevice.get(), road.inverseLab.get(), nullptr, 0, printWithModel,
+                      road.model.get());
+        forward_.useData = 0;
+        context_ = std::make_unique<NxoSeparationContext>(&params_, nxoSigCMYK, &options_, &forward_);
+    }
+
+    // The inverse set's estimate for the target: interpolated where the set
+    // surrounds it, else the nearest sample's device values; found tells which.
+    NxoErr estimate(const Lab3& target, NxoColorValues* device, int* found) const
+    {
+        NxoColorValues query{};
+        std::copy(target.begin(), target.end(), query.v);
+        *device = NxoColorValues{};
+        NxoErr err = nxoInterpolateAcrossSets(road_.inverseLab.get(), road_.inverseDevice.get(), nullptr, &query,
+                                              device, nullptr, estimateLimit, found, 1);
+        if (err == nxoErrTooFewPatches)
+            *found = 0, err = nxoNoErr;
+        if (err != nxoNoErr || *found)
+            return err;
+        std::int16_t nearest = 0;
+        if ((err = nxoFindNearestPatch(road_.inverseLab.get(), query, &nearest, nullptr)) != nxoNoErr)
+            return err;
+        *device = NxoColorValues{};
+        return road_.inverseDevice->getValues(nearest, device->v);
+    }
+
+    NxoErr solve(const Lab3& target, NxoColorValues* device) const
+    {
+        NxoColorValues goal{};
+        std::copy(target.begin(), target.end(), goal.v);
+        double cost = 0.0;
+        // As the inverse set's own grid nodes are solved: black folded,
+        // the ink weights on, the optional terms on.
+        return context_->solveNode(device, &goal, &cost, nullptr, 1, options_.nodeInkWeights, 1);
+    }
+
+private:
+    const PrinterRoad& road_;
+    NxoSeparationParams params_{};
+    NxoSeparationOptions options_;
+    NxoForwardModel forward_;
+    std::unique_ptr<NxoSeparationContext> context_;
+};
+
+std::vector<double> withinLimit(const NxoColorValues& device, double limit)
+{
+    std::vector<double> out(device.v, device.v + 4);
+    for (double& v : out)
+        v = std::clamp(v, 0.0, 100.0);
+    nxoScaleToInkLimit(out.data(), 4, limit);
+    return out;
+}
+
+// The chart to print. The characterisation-target generator replaces this
+// once it is there.
+Chart characterisationChart(const huemaro::sim::Printer& printer, const RoadSettings& settings)
+{
+    return printerChart(printer, settings.chartPatches, settings.seed, true);
+}
+
+// The inverse sample set, solved over the fitted model. The separation
+// driver's entry point replaces the builder here once it is there.
+NxoErr buildInverseSet(PrinterRoad& road, TestChartDataInterface* device, TestChartDataInterface* lab)
+{
+    NxoSeparationParams params{};
+    nxoSeparationParamsInit(&params);
+    params.totalInkLimit = road.inkLimit;
+    const NxoSeparationOptions options;
+    NxoB2ABuilder builder(device, lab, nullptr, nullptr, nullptr, 0.0, 1.0, &options, &params, nullptr, nullptr, 0,
+                          printWithModel, road.model.get());
+    TestChartDataInterface* deviceOut = nullptr;
+    TestChartDataInterface* labOut = nullptr;
+    const NxoErr err = builder.build(&deviceOut, &labOut, nullptr);
+    road.inverseDevice.reset(deviceOut);
+    road.inverseLab.reset(labOut);
+    return err;
+}
+
+NxoErr sampleA2B(PrinterRoad& road, int grid)
+{
+    const std::size_t nodes = std::size_t(std::pow(grid, 4));
+    road.a2b.assign(nodes * 3, 0);
+    for (std::size_t i = 0; i < nodes; ++i) {
+        std::vector<double> device(4);
+        for (std::size_t c = 0, rest = i; c < 4; ++c, rest /= grid)
+            device[3 - c] = 100.0 * double(rest % grid) / (grid - 1);
+        const Lab3 lab = toMediaRelative(modelLab(road.model.get(), device), road.paper);
+        const NxoErr err = nxoEncodeEngineColor16(nxoSigLab, lab.data(), &road.a2b[i * 3]);
+        if (err != nxoNoErr)
+            return err;
+    }
+    return nxoNoErr;
+}
+
+NxoErr sampleB2A(PrinterRoad& road, int grid, bool bySolver)
+{
+    const NodeSolver solver(road);
+    const std::size_t nodes = std::size_t(grid) * grid * grid;
+    road.b2a.assign(nodes * 4, 0);
+    for (std::size_t i = 0; i < nodes; ++i) {
+        std::uint16_t words[3] = {std::uint16_t(std::lround(65535.0 * double(i / (grid * grid)) / (grid - 1))),
+                                  std::uint16_t(std::lround(65535.0 * double(i / grid % grid) / (grid - 1))),
+                                  std::uint16_t(std::lround(65535.0 * double(i % grid) / (grid - 1)))};
+        Lab3 relative{};
+        NxoErr err = nxoDecodeEngineColor16(nxoSigLab, words, relative.data());
+        const Lab3 target = toAbsolute(relative, road.paper);
+        NxoColorValues device{};
+        int found = 0;
+        if (err == nxoNoErr)
+            err = solver.estimate(target, &device, &found);
+        if (err == nxoNoErr && (bySolver || !found))
+            err = solver.solve(target, &device);
+        if (err != nxoNoErr)
+            return err;
+        const std::vector<double> inks = withinLimit(device, road.inkLimit);
+        if ((err = nxoEncodeEngineColor16(nxoSigCMYK, inks.data(), &road.b2a[i * 4])) != nxoNoErr)
+            return err;
+    }
+    return nxoNoErr;
+}
+
+NxoErr writeTables(NxoProfile* p, const PrinterRoad& road, const RoadSettings& settings, int version)
+{
+    NxoErr err = nxoNoErr;
+    if (version < 4) {
+        const NxoLut16Request a2b{p,       tagA2B0, nxoSigCMYK,       nullptr, nxoSigLab,
+                                  nullptr, nullptr, settings.a2bGrid, 256,     road.a2b.data()};
+        const NxoLut16Request b2a{p,       tagB2A0, nxoSigLab,        nullptr, nxoSigCMYK,
+                                  nullptr, nullptr, settings.b2aGrid, 256,     road.b2a.data()};
+        if ((err = nxoSetProfileLut16FromCurves(&a2b)) != nxoNoErr ||
+            (err = nxoSetProfileLut16FromCurves(&b2a)) != nxoNoErr)
+            return err;
+    } else if ((err = nxoSetProfileLutABGrid(p, tagA2B0, nxoSigCMYK, nullptr, nxoSigLab, nullptr, settings.a2bGrid,
+                                             256, road.a2b.data())) != nxoNoErr ||
+               (err = nxoSetProfileLutABGrid(p, tagB2A0, nxoSigLab, nullptr, nxoSigCMYK, nullptr, settings.b2aGrid,
+                                             256, road.b2a.data())) != nxoNoErr)
+        return err;
+    // No gamut mapping of its own: every intent takes the colorimetric tables.
+    if ((err = nxoDuplicateProfileTag(p, tagA2B0, tagA2B1)) != nxoNoErr)
+        return err;
+    return nxoDuplicateProfileTag(p, tagB2A0, tagB2A1);
+}
+
+} // namespace
+
+Lab3 toMediaRelative(const Lab3& lab, const std::array<double, 3>& paper)
+{
+    double xyz[3];
+    nxoLabToXYZ(lab[0], lab[1], lab[2], xyz, d50[0], d50[1], d50[2]);
+    Lab3 out;
+    nxoXYZToLab(xyz[0] * d50[0] / paper[0], xyz[1] * d50[1] / paper[1], xyz[2] * d50[2] / paper[2], out.data(), d50[0],
+                d50[1], d50[2]);
+    return out;
+}
+
+Lab3 toAbsolute(const Lab3& lab, const std::array<double, 3>& paper)
+{
+    double xyz[3];
+    nxoLabToXYZ(lab[0], lab[1], lab[2], xyz, d50[0], d50[1], d50[2]);
+    Lab3 out;
+    nxoXYZToLab(xyz[0] * paper[0] / d50[0], xyz[1] * paper[1] / d50[1], xyz[2] * paper[2] / d50[2], out.data(), d50[0],
+                d50[1], d50[2]);
+    return out;
+}
+
+Lab3 modelLab(const NxoDeviceTransform* model, const std::vector<double>& device)
+{
+    NxoColorValues colour{};
+    std::copy(device.begin(), device.end(), colour.v);
+    Lab3 lab{};
+    nxoDeviceTransformColor(nxoSigCMYK, colour, nxoSigLab, lab.data(), model);
+    return lab;
+}
+
+NxoErr solveForTarget(const PrinterRoad& road, const Lab3& target, std::vector<double>* device)
+{
+    const NodeSolver solver(road);
+    NxoColorValues values{};
+    int found = 0;
+    NxoErr err = solver.estimate(target, &values, &found);
+    if (err == nxoNoErr)
+        err = solver.solve(target, &values);
+    if (err == nxoNoErr)
+        *device = withinLimit(values, road.inkLimit);
+    return err;
+}
+
+PrinterRoad runPrintRoad(const huemaro::sim::Printer& printer, const RoadSettings& settings)
+{
+    PrinterRoad road;
+    road.inkLimit = printer.model().inkLimit > 0.0 ? printer.model().inkLimit : 400.0;
+    auto fail = [&road](NxoErr err, const char* step) {
+        road.error = err;
+        road.failedStep = step;
+        return std::move(road);
+    };
+
+    auto started = std::chrono::steady_clock::now();
+    road.chart = characterisationChart(printer, settings);
+    for (const auto& patch : printer.print(road.chart, settings.seed))
+        road.readings.push_back({patch.lab.L, patch.lab.a, patch.lab.b});
+    std::vector<const double*> deviceRows, labRows;
+    for (std::size_t i = 0; i < road.chart.size(); ++i) {
+        deviceRows.push_back(road.chart[i].data());
+        labRows.push_back(road.readings[i].data());
+    }
+    ChartPtr device = setOf(nxoSigCMYK, deviceRows);
+    ChartPtr lab = setOf(nxoSigLab, labRows);
+    road.times.chart = secondsSince(started);
+    if (!device || !lab)
+        return fail(nxoErrNoMemory, "chart");
+
+    started = std::chrono::steady_clock::now();
+    road.model.reset(nxoDeviceTransformNew());
+    NxoErr err = road.model ? nxoDeviceFit(device.get(), lab.get(), 0.0, settings.maxFits, road.model.get(), nullptr,
+                                           0, 0.0f, 1.0f, 0, 0, 0, 0, 0)
+                            : nxoErrNoMemory;
+    road.times.fit = secondsSince(started);
+    if (err != nxoNoErr)
+        return fail(err, "forward model");
+    double paperXYZ[3];
+    const Lab3 paperLab = modelLab(road.model.get(), {0.0, 0.0, 0.0, 0.0});
+    nxoLabToXYZ(paperLab[0], paperLab[1], paperLab[2], paperXYZ, d50[0], d50[1], d50[2]);
+    road.paper = {paperXYZ[0], paperXYZ[1], paperXYZ[2]};
+
+    started = std::chrono::steady_clock::now();
+    err = buildInverseSet(road, device.get(), lab.get());
+    road.times.inverseSet = secondsSince(started);
+    if (err != nxoNoErr)
+        return fail(err, "inverse sample set");
+
+    started = std::chrono::steady_clock::now();
+    err = sampleA2B(road, settings.a2bGrid);
+    road.times.a2b = secondsSince(started);
+    if (err != nxoNoErr)
+        return fail(err, "A2B table");
+
+    started = std::chrono::steady_clock::now();
+    err = sampleB2A(road, settings.b2aGrid, settings.b2aBySolver);
+    road.times.b2a = secondsSince(started);
+    if (err != nxoNoErr)
+        return fail(err, "B2A table");
+    return road;
+}
+
+NxoErr writeOutputProfile(const PrinterRoad& road, const RoadSettings& settings, const std::string& path,
+                          int version, const std::string& description)
+{
+    NxoFileSpec spec;
+    NxoErr err = nxoFileSpecFromPath(&spec, path.c_str());
+    if (err != nxoNoErr)
+        return err;
+    NxoProfile* p = nullptr;
+    if ((err = nxoCreateProfile(&p, &spec, 0, nxoSig('p', 'r', 't', 'r'), nxoSigCMYK, nxoSigLab, 0,
+                                version < 4 ? 0 : version4)) != nxoNoErr)
+        return err;
+    if ((err = nxoSetProfileDescription(p, description.c_str())) == nxoNoErr &&
+        (err = nxoSetProfileCopyright(p, "No copyright")) == nxoNoErr &&
+        (err = nxoSetProfileXYZTag(p, nxoSig('w', 't', 'p', 't'), road.paper[0], road.paper[1], road.paper[2])) ==
+            nxoNoErr &&
+        (err = writeTables(p, road, settings, version)) == nxoNoErr)
+        err = nxoSaveProfile(p);
+    nxoFreeProfile(p);
+    if (err != nxoNoErr) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    return err;
+}
+
+} // namespace huemaro::bench
