@@ -75,3 +75,15 @@ PrintedChart printChart(const Printer& printer, const std::vector<std::vector<do
     const NxoSignature deviceSignature = printer.model().input == PrinterInput::Rgb ? nxoSigRGB : nxoSigCMYK;
     return {setOf(deviceSignature, device), setOf(spectral ? nxoSigSpectrum : nxoSigLab, measured)};
 }
+
+NxoErr printBySimulation(NxoSignature, NxoColorValues device, NxoSignature, NxoColorValues* out, void* data)
+{
+    const auto* printer = static_cast<const Printer*>(data);
+    const std::vector<double> values(device.v, device.v + printer->channelCount());
+    const auto patch = printer->measureNoiseFree(values);
+    *out = NxoColorValues{};
+    out->v[0] = patch.lab.L;
+    out->v[1] = patch.lab.a;
+    out->v[2] = patch.lab.b;
+    return nxoNoErr;
+}

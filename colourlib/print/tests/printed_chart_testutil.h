@@ -33,3 +33,8 @@ std::vector<std::vector<double>> gridWithRamps(const huemaro::sim::Printer& prin
 // 'spkt' spectra.
 PrintedChart printChart(const huemaro::sim::Printer& printer, const std::vector<std::vector<double>>& device,
                         bool spectral, std::uint64_t seed = 1);
+
+// A forward callback (NxoForwardModel.h) printing through the simulation:
+// data is the Printer; the colour is its noise-free 'Lab '.
+NxoErr printBySimulation(NxoSignature deviceSignature, NxoColorValues device, NxoSignature pcsSignature,
+                         NxoColorValues* out, void* data);

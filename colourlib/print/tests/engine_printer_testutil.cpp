@@ -1,0 +1,186 @@
+#include "engine_printer_testutil.h"
+
+#include "printed_chart_testutil.h"
+#include "synthetic_printer_testutil.h"
+
+#include "print/NxoConversionEngine.h"
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+#include <random>
+
+using huemaro::sim::Printer;
+using huemaro::sim::PrinterInput;
+
+namespace {
+
+struct EngineDeleter {
+    void operator()(NxoConversionEngine* e) const { nxoEngineFree(e); }
+};
+using Engine = std::unique_ptr<NxoConversionEngine, EngineDeleter>;
+
+Engine engineFor(TestChartDataInterface* source, TestChartDataInterface* destination)
+{
+    NxoConversionEngine* e = nullptr;
+    if (nxoEngineCreate(&e) != nxoNoErr)
+        return nullptr;
+    Engine engine(e);
+    if (nxoEngineAttach(e, source, destination, nullptr) != nxoNoErr)
+        return nullptr;
+    return engine;
+}
+
+double total(const std::vector<double>& device)
+{
+    return std::accumulate(device.begin(), device.end(), 0.0);
+}
+
+bool inkPrinter(const Printer& printer)
+{
+    return printer.model().input == PrinterInput::Inks;
+}
+
+NxoColorValues record(const std::vector<double>& v)
+{
+    NxoColorValues r{};
+    std::copy(v.begin(), v.end(), r.v);
+    return r;
+}
+
+// Lab -> device: the inverse engine's mix, then coordinate searches on the
+// forward engine in narrowing windows. Black stays as the mix chose it, and
+// no channel may rise past its share of the ink left under the limit, so
+// the total never passes the limit the chart kept.
+NxoErr invert(const Printer& printer, NxoConversionEngine* forward, NxoConversionEngine* inverse,
+              const NxoColorValues& target, std::vector<double>* device)
+{
+    const int n = printer.channelCount();
+    const double top = printer.channelMaximum();
+    const double limit = printerInkLimit(printer);
+    NxoColorValues current{};
+    NxoErr err = nxoEngineConvert(inverse, &target, &current, nullptr, nullptr);
+    for (double window : {0.15, 0.05, 0.02}) {
+        if (err != nxoNoErr)
+            return err;
+        const int free = n == 4 ? 3 : n;
+        const double share = std::max(0.0, limit - std::accumulate(current.v, current.v + n, 0.0)) / free;
+        double lower[10], upper[10];
+        for (int c = 0; c < n; ++c) {
+            lower[c] = std::max(0.0, current.v[c] - window * top);
+            upper[c] = std::min({top, current.v[c] + window * top, current.v[c] + share});
+        }
+        if (n == 4)
+            lower[3] = upper[3] = current.v[3];
+        NxoColorValues best{};
+        err = nxoEngineRefineInput(forward, &current, &target, lower, upper, &best, nullptr);
+        current = best;
+    }
+    if (err == nxoNoErr)
+        device->assign(current.v, current.v + n);
+    return err;
+}
+
+} // namespace
+
+double printerInkLimit(const Printer& printer)
+{
+    const double limit = printer.model().inkLimit;
+    return inkPrinter(printer) && limit > 0 ? limit : 1e9;
+}
+
+DeviceChart randomWithinLimit(const Printer& printer, int count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> value(0.0, printer.channelMaximum());
+    DeviceChart chart;
+    while (static_cast<int>(chart.size()) < count) {
+        std::vector<double> p(static_cast<std::size_t>(printer.channelCount()));
+        for (double& v : p)
+            v = value(random);
+        if (total(p) <= printerInkLimit(printer))
+            chart.push_back(p);
+    }
+    return chart;
+}
+
+DeviceChart chartWithinLimit(const Printer& printer, int count, int gridLevels, unsigned seed)
+{
+    DeviceChart chart;
+    for (const std::vector<double>& p : gridWithRamps(printer, gridLevels, 16))
+        if (total(p) <= printerInkLimit(printer))
+            chart.push_back(p);
+    if (static_cast<int>(chart.size()) < count) {
+        const DeviceChart rest = randomWithinLimit(printer, count - static_cast<int>(chart.size()), seed);
+        chart.insert(chart.end(), rest.begin(), rest.end());
+    }
+    return chart;
+}
+
+EngineScores scoreEngine(const Printer& printer, const DeviceChart& chart, const DeviceChart& heldOut,
+                         std::uint64_t seed)
+{
+    EngineScores s;
+    s.inkLimit = printerInkLimit(printer);
+    PrintedChart noisy = printChart(printer, chart, false, seed);
+    // The same chart read by a perfect instrument: the interpolation alone.
+    PrintedChart clean = printChart(printer, chart, false, seed);
+    for (std::size_t i = 0; i < chart.size(); ++i) {
+        const huemaro::sim::Lab lab = printer.measureNoiseFree(chart[i]).lab;
+        const double values[10] = {lab.L, lab.a, lab.b};
+        clean.measured->setValues(static_cast<std::int16_t>(i), values);
+    }
+    Engine forward = engineFor(noisy.device.get(), noisy.measured.get());
+    Engine forwardClean = engineFor(clean.device.get(), clean.measured.get());
+    Engine inverse = engineFor(noisy.measured.get(), noisy.device.get());
+    if (!forward || !forwardClean || !inverse) {
+        s.failures = static_cast<int>(heldOut.size());
+        return s;
+    }
+    const std::vector<huemaro::sim::PrintedPatch> readings = printer.print(heldOut, seed + 1);
+    for (std::size_t i = 0; i < heldOut.size(); ++i) {
+        const huemaro::sim::Lab truthLab = printer.measureNoiseFree(heldOut[i]).lab;
+        const double truth[3] = {truthLab.L, truthLab.a, truthLab.b};
+        const double reading[3] = {readings[i].lab.L, readings[i].lab.a, readings[i].lab.b};
+        s.noise.push_back(deltaE2000(reading, truth));
+        const NxoColorValues device = record(heldOut[i]);
+        NxoColorValues lab{}, labClean{};
+        if (nxoEngineConvert(forward.get(), &device, &lab, nullptr, nullptr) != nxoNoErr
+            || nxoEngineConvert(forwardClean.get(), &device, &labClean, nullptr, nullptr) != nxoNoErr) {
+            ++s.failures;
+            continue;
+        }
+        s.forward.push_back(deltaE2000(lab.v, truth));
+        s.forwardClean.push_back(deltaE2000(labClean.v, truth));
+        std::vector<double> inverted;
+        if (invert(printer, forward.get(), inverse.get(), record({truth[0], truth[1], truth[2]}), &inverted)
+            != nxoNoErr) {
+            ++s.failures;
+            continue;
+        }
+        s.worstInkTotal = std::max(s.worstInkTotal, inkPrinter(printer) ? total(inverted) : 0.0);
+        const huemaro::sim::Lab printed = printer.measureNoiseFree(inverted).lab;
+        const double printedLab[3] = {printed.L, printed.a, printed.b};
+        s.inverse.push_back(deltaE2000(printedLab, truth));
+    }
+    return s;
+}
+
+double meanOf(const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+}
+
+double maxOf(const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+}
+
+double quantileOf(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    const auto rank = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size())));
+    return v[std::min(v.size() - 1, rank == 0 ? 0 : rank - 1)];
+}
