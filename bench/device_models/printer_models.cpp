@@ -32,9 +32,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using huemaro::bench::Chart;
 using huemaro::verify::deltaE2000;
 using huemaro::verify::Vec3;
-using huemaro::bench::Chart;
 
 Vec3 toVec(const huemaro::sim::Lab& lab)
 {

@@ -7,6 +7,8 @@
 #include "print/NxoB2ABuilder.h"
 #include "print/NxoB2ASolver.h"
 #include "print/NxoForwardModel.h"
+#include "print/NxoGeneratedCharts.h"
+#include "print/NxoLocalRegression.h"
 #include "print/NxoSeparationContext.h"
 #include "profiles/NxoLutTags.h"
 #include "profiles/NxoPixelEncodings.h"
@@ -63,6 +65,8 @@ public:
         forward_.init(nullptr, road.inverseDevice.get(), road.inverseLab.get(), nullptr, 0, printWithModel,
                       road.model.get());
         forward_.useData = 0;
+        // A hard ink limit: the table never asks for more than the printer takes.
+        options_.softInkLimit = 0;
         context_ = std::make_unique<NxoSeparationContext>(&params_, nxoSigCMYK, &options_, &forward_);
     }
 
@@ -91,9 +95,10 @@ public:
         NxoColorValues goal{};
         std::copy(target.begin(), target.end(), goal.v);
         double cost = 0.0;
-        // As the inverse set's own grid nodes are solved: black folded,
-        // the ink weights on, the optional terms on.
-        return context_->solveNode(device, &goal, &cost, nullptr, 1, options_.nodeInkWeights, 1);
+        // The colour first: black kept as estimated (not folded) and no
+        // pull of the inks towards zero, which costs the inverse set's
+        // own weighting 2 to 3 CIEDE2000 on in-gamut targets.
+        return context_->solveNode(device, &goal, &cost, nullptr, 0, 0, 1);
     }
 
 private:
@@ -113,11 +118,39 @@ std::vector<double> withinLimit(const NxoColorValues& device, double limit)
     return out;
 }
 
-// The chart to print. The characterisation-target generator replaces this
-// once it is there.
-Chart characterisationChart(const huemaro::sim::Printer& printer, const RoadSettings& settings)
+// The chart to print: the library's characterisation target for the patch
+// budget, every patch scaled to the printer's ink limit (as its driver
+// would print it) and kept once.
+NxoErr characterisationChart(const huemaro::sim::Printer& printer, const RoadSettings& settings, double inkLimit,
+                             Chart* chart)
 {
-    return printerChart(printer, settings.chartPatches, settings.seed, true);
+    if (!settings.generatedChart) {
+        *chart = printerChart(printer, settings.chartPatches, settings.seed, true);
+        return nxoNoErr;
+    }
+    TestChartDataImplementation* built = nullptr;
+    const int requested = settings.chartPatches;
+    NxoErr err = nxoBuildTarget(&built, &requested, nxoSigCMYK, nullptr, nullptr, nullptr);
+    if (err != nxoNoErr)
+        return err;
+    const ChartPtr target(built);
+    ChartPtr kept(nxoCreateChartData(nxoSigCMYK, target->count(), 0));
+    if (!kept)
+        return nxoErrNoMemory;
+    kept->setCount(0);
+    for (int i = 0; i < target->count() && err == nxoNoErr; ++i) {
+        NxoColorValues patch{};
+        if ((err = target->getValues(std::int16_t(i), patch.v)) != nxoNoErr
+            || (err = nxoScaleToInkLimit(patch.v, 4, inkLimit)) != nxoNoErr)
+            break;
+        err = nxoAppendIfDistinct(kept.get(), patch, 1.0);
+    }
+    for (int i = 0; i < kept->count() && err == nxoNoErr; ++i) {
+        std::vector<double> values(4);
+        err = kept->getValues(std::int16_t(i), values.data());
+        chart->push_back(values);
+    }
+    return err;
 }
 
 // The inverse sample set, solved over the fitted model. The separation
@@ -138,24 +171,38 @@ NxoErr buildInverseSet(PrinterRoad& road, TestChartDataInterface* device, TestCh
     return err;
 }
 
-NxoErr sampleA2B(PrinterRoad& road, int grid)
+const NxoTransferCurves* deviceCurves(const PrinterRoad& road, const RoadSettings& settings)
 {
+    return settings.deviceCurves ? &road.model->curves : nullptr;
+}
+
+NxoErr sampleA2B(PrinterRoad& road, const RoadSettings& settings)
+{
+    const int grid = settings.a2bGrid;
+    const NxoTransferCurves* curves = deviceCurves(road, settings);
     const std::size_t nodes = std::size_t(std::pow(grid, 4));
     road.a2b.assign(nodes * 3, 0);
     for (std::size_t i = 0; i < nodes; ++i) {
+        // The node's place on the curves' side, back to device values.
         std::vector<double> device(4);
-        for (std::size_t c = 0, rest = i; c < 4; ++c, rest /= grid)
-            device[3 - c] = 100.0 * double(rest % grid) / (grid - 1);
-        const Lab3 lab = toMediaRelative(modelLab(road.model.get(), device), road.paper);
-        const NxoErr err = nxoEncodeEngineColor16(nxoSigLab, lab.data(), &road.a2b[i * 3]);
+        NxoErr err = nxoNoErr;
+        for (std::size_t c = 0, rest = i; c < 4 && err == nxoNoErr; ++c, rest /= grid) {
+            const double place = 100.0 * double(rest % grid) / (grid - 1);
+            err = nxoTransferCurvesInverse(curves, nxoSigCMYK, int(3 - c), place, &device[3 - c]);
+        }
         if (err != nxoNoErr)
+            return err;
+        const Lab3 lab = toMediaRelative(modelLab(road.model.get(), device), road.paper);
+        if ((err = nxoEncodeEngineColor16(nxoSigLab, lab.data(), &road.a2b[i * 3])) != nxoNoErr)
             return err;
     }
     return nxoNoErr;
 }
 
-NxoErr sampleB2A(PrinterRoad& road, int grid, bool bySolver)
+NxoErr sampleB2A(PrinterRoad& road, const RoadSettings& settings)
 {
+    const int grid = settings.b2aGrid;
+    const NxoTransferCurves* curves = deviceCurves(road, settings);
     const NodeSolver solver(road);
     const std::size_t nodes = std::size_t(grid) * grid * grid;
     road.b2a.assign(nodes * 4, 0);
@@ -170,12 +217,15 @@ NxoErr sampleB2A(PrinterRoad& road, int grid, bool bySolver)
         int found = 0;
         if (err == nxoNoErr)
             err = solver.estimate(target, &device, &found);
-        if (err == nxoNoErr && (bySolver || !found))
+        if (err == nxoNoErr && (settings.b2aBySolver || !found))
             err = solver.solve(target, &device);
         if (err != nxoNoErr)
             return err;
-        const std::vector<double> inks = withinLimit(device, road.inkLimit);
-        if ((err = nxoEncodeEngineColor16(nxoSigCMYK, inks.data(), &road.b2a[i * 4])) != nxoNoErr)
+        // Stored on the curves' side: the output curves take it back.
+        std::vector<double> inks = withinLimit(device, road.inkLimit);
+        for (int c = 0; c < 4 && err == nxoNoErr; ++c)
+            err = nxoTransferCurvesApply(curves, nxoSigCMYK, c, inks[c], &inks[c]);
+        if (err != nxoNoErr || (err = nxoEncodeEngineColor16(nxoSigCMYK, inks.data(), &road.b2a[i * 4])) != nxoNoErr)
             return err;
     }
     return nxoNoErr;
@@ -184,18 +234,21 @@ NxoErr sampleB2A(PrinterRoad& road, int grid, bool bySolver)
 NxoErr writeTables(NxoProfile* p, const PrinterRoad& road, const RoadSettings& settings, int version)
 {
     NxoErr err = nxoNoErr;
+    const NxoTransferCurves* curves = deviceCurves(road, settings);
     if (version < 4) {
-        const NxoLut16Request a2b{p,       tagA2B0, nxoSigCMYK,       nullptr, nxoSigLab,
-                                  nullptr, nullptr, settings.a2bGrid, 256,     road.a2b.data()};
-        const NxoLut16Request b2a{p,       tagB2A0, nxoSigLab,        nullptr, nxoSigCMYK,
-                                  nullptr, nullptr, settings.b2aGrid, 256,     road.b2a.data()};
-        if ((err = nxoSetProfileLut16FromCurves(&a2b)) != nxoNoErr ||
-            (err = nxoSetProfileLut16FromCurves(&b2a)) != nxoNoErr)
+        const NxoLut16Request a2b{p,       tagA2B0, nxoSigCMYK,       curves, nxoSigLab,
+                                  nullptr, nullptr, settings.a2bGrid, 1024,   road.a2b.data()};
+        const NxoLut16Request b2a{p,      tagB2A0, nxoSigLab,        nullptr, nxoSigCMYK,
+                                  curves, nullptr, settings.b2aGrid, 1024,    road.b2a.data()};
+        if ((err = nxoSetProfileLut16FromCurves(&a2b)) != nxoNoErr
+            || (err = nxoSetProfileLut16FromCurves(&b2a)) != nxoNoErr)
             return err;
-    } else if ((err = nxoSetProfileLutABGrid(p, tagA2B0, nxoSigCMYK, nullptr, nxoSigLab, nullptr, settings.a2bGrid,
-                                             256, road.a2b.data())) != nxoNoErr ||
-               (err = nxoSetProfileLutABGrid(p, tagB2A0, nxoSigLab, nullptr, nxoSigCMYK, nullptr, settings.b2aGrid,
-                                             256, road.b2a.data())) != nxoNoErr)
+    } else if ((err = nxoSetProfileLutABGrid(p, tagA2B0, nxoSigCMYK, curves, nxoSigLab, nullptr, settings.a2bGrid, 1024,
+                                             road.a2b.data()))
+                   != nxoNoErr
+               || (err = nxoSetProfileLutABGrid(p, tagB2A0, nxoSigLab, nullptr, nxoSigCMYK, curves, settings.b2aGrid,
+                                                1024, road.b2a.data()))
+                      != nxoNoErr)
         return err;
     // No gamut mapping of its own: every intent takes the colorimetric tables.
     if ((err = nxoDuplicateProfileTag(p, tagA2B0, tagA2B1)) != nxoNoErr)
@@ -258,7 +311,9 @@ PrinterRoad runPrintRoad(const huemaro::sim::Printer& printer, const RoadSetting
     };
 
     auto started = std::chrono::steady_clock::now();
-    road.chart = characterisationChart(printer, settings);
+    NxoErr err = characterisationChart(printer, settings, road.inkLimit, &road.chart);
+    if (err != nxoNoErr)
+        return fail(err, "chart");
     for (const auto& patch : printer.print(road.chart, settings.seed))
         road.readings.push_back({patch.lab.L, patch.lab.a, patch.lab.b});
     std::vector<const double*> deviceRows, labRows;
@@ -274,9 +329,9 @@ PrinterRoad runPrintRoad(const huemaro::sim::Printer& printer, const RoadSetting
 
     started = std::chrono::steady_clock::now();
     road.model.reset(nxoDeviceTransformNew());
-    NxoErr err = road.model ? nxoDeviceFit(device.get(), lab.get(), 0.0, settings.maxFits, road.model.get(), nullptr,
-                                           0, 0.0f, 1.0f, 0, 0, 0, 0, 0)
-                            : nxoErrNoMemory;
+    err = road.model ? nxoDeviceFit(device.get(), lab.get(), 0.0, settings.maxFits, road.model.get(), nullptr, 0, 0.0f,
+                                    1.0f, 0, 0, 0, 0, 0)
+                     : nxoErrNoMemory;
     road.times.fit = secondsSince(started);
     if (err != nxoNoErr)
         return fail(err, "forward model");
@@ -292,21 +347,21 @@ PrinterRoad runPrintRoad(const huemaro::sim::Printer& printer, const RoadSetting
         return fail(err, "inverse sample set");
 
     started = std::chrono::steady_clock::now();
-    err = sampleA2B(road, settings.a2bGrid);
+    err = sampleA2B(road, settings);
     road.times.a2b = secondsSince(started);
     if (err != nxoNoErr)
         return fail(err, "A2B table");
 
     started = std::chrono::steady_clock::now();
-    err = sampleB2A(road, settings.b2aGrid, settings.b2aBySolver);
+    err = sampleB2A(road, settings);
     road.times.b2a = secondsSince(started);
     if (err != nxoNoErr)
         return fail(err, "B2A table");
     return road;
 }
 
-NxoErr writeOutputProfile(const PrinterRoad& road, const RoadSettings& settings, const std::string& path,
-                          int version, const std::string& description)
+NxoErr writeOutputProfile(const PrinterRoad& road, const RoadSettings& settings, const std::string& path, int version,
+                          const std::string& description)
 {
     NxoFileSpec spec;
     NxoErr err = nxoFileSpecFromPath(&spec, path.c_str());
@@ -314,13 +369,14 @@ NxoErr writeOutputProfile(const PrinterRoad& road, const RoadSettings& settings,
         return err;
     NxoProfile* p = nullptr;
     if ((err = nxoCreateProfile(&p, &spec, 0, nxoSig('p', 'r', 't', 'r'), nxoSigCMYK, nxoSigLab, 0,
-                                version < 4 ? 0 : version4)) != nxoNoErr)
+                                version < 4 ? 0 : version4))
+        != nxoNoErr)
         return err;
-    if ((err = nxoSetProfileDescription(p, description.c_str())) == nxoNoErr &&
-        (err = nxoSetProfileCopyright(p, "No copyright")) == nxoNoErr &&
-        (err = nxoSetProfileXYZTag(p, nxoSig('w', 't', 'p', 't'), road.paper[0], road.paper[1], road.paper[2])) ==
-            nxoNoErr &&
-        (err = writeTables(p, road, settings, version)) == nxoNoErr)
+    if ((err = nxoSetProfileDescription(p, description.c_str())) == nxoNoErr
+        && (err = nxoSetProfileCopyright(p, "No copyright")) == nxoNoErr
+        && (err = nxoSetProfileXYZTag(p, nxoSig('w', 't', 'p', 't'), road.paper[0], road.paper[1], road.paper[2]))
+               == nxoNoErr
+        && (err = writeTables(p, road, settings, version)) == nxoNoErr)
         err = nxoSaveProfile(p);
     nxoFreeProfile(p);
     if (err != nxoNoErr) {

@@ -35,6 +35,12 @@ struct RoadSettings {
     // set's estimate (true), or the estimate itself where the node lies
     // within the set (solved only outside it).
     bool b2aBySolver = true;
+    // The model's perceptual ramp curves as the tables' device-side curves
+    // (A2B input, B2A output), so that the grid steps evenly in colour.
+    bool deviceCurves = false;
+    // The library's characterisation target (true) or the device-model
+    // benchmark's chart of ramps, a coarse grid and random patches.
+    bool generatedChart = true;
     unsigned seed = 1;
 };
 
@@ -69,8 +75,8 @@ PrinterRoad runPrintRoad(const huemaro::sim::Printer& printer, const RoadSetting
 
 // Writes the road's tables as a CMYK output profile (version 2 or 4);
 // the library's code, nothing written on failure.
-NxoErr writeOutputProfile(const PrinterRoad& road, const RoadSettings& settings, const std::string& path,
-                          int version, const std::string& description);
+NxoErr writeOutputProfile(const PrinterRoad& road, const RoadSettings& settings, const std::string& path, int version,
+                          const std::string& description);
 
 // What the fitted model predicts for device values (absolute Lab).
 Lab3 modelLab(const NxoDeviceTransform* model, const std::vector<double>& device);

@@ -17,7 +17,8 @@
 // driven by its inks (its CMYK side) to get a CMYK output profile.
 //
 //   bench_printer_profile [--patches N] [--fits N] [--seed S] [--b2a solve|interpolate]
-//                         [--printer NAME] [--keep DIR] [--no-argyll] [printers.json]
+//                         [--curves] [--random-chart] [--printer NAME] [--keep DIR]
+//                         [--no-argyll] [printers.json]
 #include "colprof_peer.h"
 #include "print_road.h"
 #include "profile_scoring.h"
@@ -50,12 +51,12 @@ Lab3 truthOf(const Printer& printer, const std::vector<double>& device)
 
 // What the scores are taken against, the same for every profile of a printer.
 struct Reference {
-    Chart held;                 // held-out device values
-    std::vector<Lab3> heldLab;  // their noise-free colours
-    std::vector<Lab3> targets;  // in-gamut colours (of other held-out values)
-    Chart probes;               // the gamut grid
-    LabGamut gamut;             // the simulation's
-    std::vector<Lab3> labGrid;  // for the ink totals and the engines' B2A
+    Chart held;                // held-out device values
+    std::vector<Lab3> heldLab; // their noise-free colours
+    std::vector<Lab3> targets; // in-gamut colours (of other held-out values)
+    Chart probes;              // the gamut grid
+    LabGamut gamut;            // the simulation's
+    std::vector<Lab3> labGrid; // for the ink totals and the engines' B2A
 };
 
 Reference referenceFor(const Printer& printer, double inkLimit, unsigned seed)
@@ -112,8 +113,7 @@ struct Agreement {
     Stats a2b, b2a;
 };
 
-Agreement agreement(const Printer& printer, const ProfileAnswers& lcms, const ProfileAnswers& ours,
-                    const Reference& r)
+Agreement agreement(const Printer& printer, const ProfileAnswers& lcms, const ProfileAnswers& ours, const Reference& r)
 {
     Agreement a;
     std::vector<double> d;
@@ -129,10 +129,10 @@ Agreement agreement(const Printer& printer, const ProfileAnswers& lcms, const Pr
     return a;
 }
 
-std::string cells(const Stats& s)
+std::string cells(const Stats& s, const char* between = " | ")
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%.2f | %.2f | %.2f", s.mean, s.p95, s.max);
+    std::snprintf(text, sizeof text, "%.2f%s%.2f%s%.2f", s.mean, between, s.p95, between, s.max);
     return text;
 }
 
@@ -148,6 +148,7 @@ struct Findings {
     Stats noise, model, a2bTable, solver, b2aTable;
     RoadTimes times;
     int inverseSamples = 0;
+    int patches = 0;
     Agreement v2, v4;
     bool engineOpened = false;
 };
@@ -171,6 +172,10 @@ int main(int argc, char** argv)
             settings.seed = unsigned(std::atoi(argv[++i]));
         else if (arg == "--b2a" && value)
             settings.b2aBySolver = std::string(argv[++i]) != "interpolate";
+        else if (arg == "--curves")
+            settings.deviceCurves = true;
+        else if (arg == "--random-chart")
+            settings.generatedChart = false;
         else if (arg == "--printer" && value)
             only = argv[++i];
         else if (arg == "--keep" && value)
@@ -179,8 +184,8 @@ int main(int argc, char** argv)
             argyll = false;
         else if (arg.rfind("--", 0) == 0) {
             std::fprintf(stderr,
-                         "usage: %s [--patches N] [--fits N] [--seed S] [--b2a solve|interpolate] [--printer NAME] "
-                         "[--keep DIR] [--no-argyll] [printers.json]\n",
+                         "usage: %s [--patches N] [--fits N] [--seed S] [--b2a solve|interpolate] [--curves] "
+                         "[--random-chart] [--printer NAME] [--keep DIR] [--no-argyll] [printers.json]\n",
                          argv[0]);
             return 2;
         } else
@@ -190,9 +195,10 @@ int main(int argc, char** argv)
         keep.empty() ? fs::temp_directory_path() / ("printer_profile_" + std::to_string(getpid())) : fs::path(keep);
     fs::create_directories(folder);
 
-    std::printf("| printer | profile | A2B mean | A2B p95 | A2B max | round trip mean | round trip p95 | round trip max "
-                "| gamut (k) | of simulation's | simulation's covered | worst ink | build s |\n"
-                "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "| printer | profile | A2B mean | A2B p95 | A2B max | round trip mean | round trip p95 | round trip max "
+        "| gamut (k) | of simulation's | simulation's covered | worst ink | build s |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
     std::vector<Findings> findings;
     int failures = 0;
@@ -221,8 +227,7 @@ int main(int argc, char** argv)
             const auto started = std::chrono::steady_clock::now();
             err = writeOutputProfile(road, settings, paths[v], v == 0 ? 2 : 4, name);
             if (v == 0)
-                road.times.write =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+                road.times.write = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         }
         if (err != nxoNoErr) {
             std::printf("| %s | failed writing the profile: %d |\n", name.c_str(), err);
@@ -238,6 +243,7 @@ int main(int argc, char** argv)
         f.printer = name;
         f.times = road.times;
         f.inverseSamples = road.inverseDevice->count();
+        f.patches = int(road.chart.size());
         for (int v = 0; v < 2; ++v) {
             const auto lcms = answersByLittleCms(paths[v]);
             const auto ours = answersByEngine(paths[v]);
@@ -293,15 +299,16 @@ int main(int argc, char** argv)
                 "| printer | readings' noise | model alone, held out | A2B table, held out | node solver per target, "
                 "round trip | B2A table, round trip |\n|---|---|---|---|---|---|\n");
     for (const auto& f : findings)
-        std::printf("| %s | %s | %s | %s | %s | %s |\n", f.printer.c_str(), cells(f.noise).c_str(),
-                    cells(f.model).c_str(), cells(f.a2bTable).c_str(), cells(f.solver).c_str(),
-                    cells(f.b2aTable).c_str());
-    std::printf("\nBuild steps (s):\n\n| printer | chart | fit | inverse set (samples) | A2B table | B2A table | "
-                "write | total |\n|---|---|---|---|---|---|---|---|\n");
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", f.printer.c_str(), cells(f.noise, " / ").c_str(),
+                    cells(f.model, " / ").c_str(), cells(f.a2bTable, " / ").c_str(), cells(f.solver, " / ").c_str(),
+                    cells(f.b2aTable, " / ").c_str());
+    std::printf(
+        "\nBuild steps (s):\n\n| printer | chart (patches) | fit | inverse set (samples) | A2B table | B2A table | "
+        "write | total |\n|---|---|---|---|---|---|---|---|\n");
     for (const auto& f : findings)
-        std::printf("| %s | %.2f | %.2f | %.2f (%d) | %.2f | %.2f | %.2f | %.2f |\n", f.printer.c_str(),
-                    f.times.chart, f.times.fit, f.times.inverseSet, f.inverseSamples, f.times.a2b, f.times.b2a,
-                    f.times.write, f.times.total());
+        std::printf("| %s | %.2f (%d) | %.2f | %.2f (%d) | %.2f | %.2f | %.2f | %.2f |\n", f.printer.c_str(),
+                    f.times.chart, f.patches, f.times.fit, f.times.inverseSet, f.inverseSamples, f.times.a2b,
+                    f.times.b2a, f.times.write, f.times.total());
     std::printf("\nLittleCMS against the engine on our profiles (CIEDE2000 mean / max; B2A: what the simulation "
                 "prints for the two device answers):\n\n| printer | v2 A2B | v2 B2A | v4 A2B | v4 B2A |\n"
                 "|---|---|---|---|---|\n");
@@ -310,11 +317,16 @@ int main(int argc, char** argv)
             std::printf("| %s | %.3f / %.3f | %.3f / %.3f | %.3f / %.3f | %.3f / %.3f |\n", f.printer.c_str(),
                         f.v2.a2b.mean, f.v2.a2b.max, f.v2.b2a.mean, f.v2.b2a.max, f.v4.a2b.mean, f.v4.a2b.max,
                         f.v4.b2a.mean, f.v4.b2a.max);
-    std::printf("\n%d-patch chart (seed %u), %d fits, A2B grid %d, B2A grid %d (%s); 600 held-out device values, "
+    std::printf("\n%s of at most %d patches (noise seed %u), %d fits, A2B grid %d, B2A grid %d (%s), %s; 600 "
+                "held-out device values, "
                 "600 in-gamut targets; gamut in thousands of cubic CIELAB units (cells of 2); colprof -qm, "
                 "LittleCMS at the absolute colorimetric intent.\n",
+                settings.generatedChart ? "The library's characterisation target"
+                                        : "A chart of ramps, grid and random "
+                                          "patches",
                 settings.chartPatches, settings.seed, settings.maxFits, settings.a2bGrid, settings.b2aGrid,
-                settings.b2aBySolver ? "every node solved" : "nodes interpolated in the inverse set");
+                settings.b2aBySolver ? "every node solved" : "nodes interpolated in the inverse set",
+                settings.deviceCurves ? "the model's ramp curves on the device side" : "no device curves");
     if (keep.empty())
         fs::remove_all(folder);
     return failures == 0 ? 0 : 1;

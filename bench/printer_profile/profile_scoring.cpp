@@ -79,8 +79,8 @@ public:
         NxoProfile* chain[1] = {profile_};
         toLab_ = nxoCreateTransform();
         toDevice_ = nxoCreateTransform();
-        ready_ = toLab_ && toDevice_ && nxoBuildTransform(toLab_, 0, nxoSigLab, 1, chain, &intent) == nxoNoErr &&
-                 nxoBuildTransform(toDevice_, nxoSigLab, 0, 1, chain, &intent) == nxoNoErr;
+        ready_ = toLab_ && toDevice_ && nxoBuildTransform(toLab_, 0, nxoSigLab, 1, chain, &intent) == nxoNoErr
+                 && nxoBuildTransform(toDevice_, nxoSigLab, 0, 1, chain, &intent) == nxoNoErr;
     }
     ~EngineAnswers() override
     {
