@@ -33,6 +33,17 @@ constexpr std::uint32_t version4 = 0x04200000u;
 // Samples farther than this from a node (in Lab) give it no estimate.
 constexpr double estimateLimit = 100.0;
 
+// The colour's XYZ scaled per component from one white to the other.
+Lab3 underOtherWhite(const Lab3& lab, const double* from, const double* to)
+{
+    double xyz[3];
+    nxoLabToXYZ(lab[0], lab[1], lab[2], xyz, d50[0], d50[1], d50[2]);
+    Lab3 out;
+    nxoXYZToLab(xyz[0] * to[0] / from[0], xyz[1] * to[1] / from[1], xyz[2] * to[2] / from[2], out.data(), d50[0],
+                d50[1], d50[2]);
+    return out;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -260,22 +271,12 @@ NxoErr writeTables(NxoProfile* p, const PrinterRoad& road, const RoadSettings& s
 
 Lab3 toMediaRelative(const Lab3& lab, const std::array<double, 3>& paper)
 {
-    double xyz[3];
-    nxoLabToXYZ(lab[0], lab[1], lab[2], xyz, d50[0], d50[1], d50[2]);
-    Lab3 out;
-    nxoXYZToLab(xyz[0] * d50[0] / paper[0], xyz[1] * d50[1] / paper[1], xyz[2] * d50[2] / paper[2], out.data(), d50[0],
-                d50[1], d50[2]);
-    return out;
+    return underOtherWhite(lab, paper.data(), d50);
 }
 
 Lab3 toAbsolute(const Lab3& lab, const std::array<double, 3>& paper)
 {
-    double xyz[3];
-    nxoLabToXYZ(lab[0], lab[1], lab[2], xyz, d50[0], d50[1], d50[2]);
-    Lab3 out;
-    nxoXYZToLab(xyz[0] * paper[0] / d50[0], xyz[1] * paper[1] / d50[1], xyz[2] * paper[2] / d50[2], out.data(), d50[0],
-                d50[1], d50[2]);
-    return out;
+    return underOtherWhite(lab, d50, paper.data());
 }
 
 Lab3 modelLab(const NxoDeviceTransform* model, const std::vector<double>& device)

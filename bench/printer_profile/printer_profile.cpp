@@ -62,10 +62,10 @@ struct Reference {
 Reference referenceFor(const Printer& printer, double inkLimit, unsigned seed)
 {
     Reference r;
-    r.held = randomDevices(600, seed + 1000, inkLimit);
+    r.held = printerChart(printer, 600, seed + 1000, false);
     for (const auto& d : r.held)
         r.heldLab.push_back(truthOf(printer, d));
-    for (const auto& d : randomDevices(600, seed + 2000, inkLimit))
+    for (const auto& d : printerChart(printer, 600, seed + 2000, false))
         r.targets.push_back(truthOf(printer, d));
     r.probes = gamutProbes(inkLimit);
     for (const auto& d : r.probes)

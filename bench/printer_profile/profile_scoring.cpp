@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <random>
 
 namespace huemaro::bench {
 
@@ -193,21 +192,6 @@ Chart gamutProbes(double inkLimit)
                     if (c + m + y + k <= inkLimit + 1e-9)
                         probes.push_back({c, m, y, k});
     return probes;
-}
-
-Chart randomDevices(int count, unsigned seed, double inkLimit)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> percent(0.0, 100.0);
-    Chart out;
-    while (int(out.size()) < count) {
-        std::vector<double> d(4);
-        for (double& v : d)
-            v = percent(random);
-        if (std::accumulate(d.begin(), d.end(), 0.0) <= inkLimit)
-            out.push_back(d);
-    }
-    return out;
 }
 
 } // namespace huemaro::bench

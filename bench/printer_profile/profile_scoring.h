@@ -51,7 +51,4 @@ private:
 // paper, whose colours trace the printer's gamut.
 Chart gamutProbes(double inkLimit);
 
-// Random device values within the ink limit (seeded).
-Chart randomDevices(int count, unsigned seed, double inkLimit);
-
 } // namespace huemaro::bench

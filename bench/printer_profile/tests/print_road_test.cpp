@@ -48,7 +48,7 @@ TEST(PrintRoad, SmallProfilesDescribeThePrinterAndBothEnginesAgree)
     const char* data = std::getenv("XDG_DATA_HOME");
     const fs::path folder = fs::path(data != nullptr ? data : fs::temp_directory_path().string()) / "print_road";
     fs::create_directories(folder);
-    const Chart held = randomDevices(60, 7, road.inkLimit);
+    const Chart held = printerChart(printer, 60, 7, false);
     for (int version : {2, 4}) {
         SCOPED_TRACE(version);
         const std::string path = (folder / ("glossy_v" + std::to_string(version) + ".icc")).string();
