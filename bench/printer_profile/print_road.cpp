@@ -78,7 +78,10 @@ public:
         forward_.useData = 0;
         // A hard ink limit: the table never asks for more than the printer takes.
         options_.softInkLimit = 0;
+        coarseOptions_ = options_;
+        coarseOptions_.coarse = 1;
         context_ = std::make_unique<NxoSeparationContext>(&params_, nxoSigCMYK, &options_, &forward_);
+        coarseContext_ = std::make_unique<NxoSeparationContext>(&params_, nxoSigCMYK, &coarseOptions_, &forward_);
     }
 
     // The inverse set's estimate for the target: interpolated where the set
@@ -101,7 +104,9 @@ public:
         return road_.inverseDevice->getValues(nearest, device->v);
     }
 
-    NxoErr solve(const Lab3& target, NxoColorValues* device) const
+    // coarse: one pass with larger steps, for targets the set does not
+    // surround (the printer's colour nearest to them is all there is).
+    NxoErr solve(const Lab3& target, NxoColorValues* device, bool coarse = false) const
     {
         NxoColorValues goal{};
         std::copy(target.begin(), target.end(), goal.v);
@@ -109,15 +114,15 @@ public:
         // The colour first: black kept as estimated (not folded) and no
         // pull of the inks towards zero, which costs the inverse set's
         // own weighting 2 to 3 CIEDE2000 on in-gamut targets.
-        return context_->solveNode(device, &goal, &cost, nullptr, 0, 0, 1);
+        return (coarse ? coarseContext_ : context_)->solveNode(device, &goal, &cost, nullptr, 0, 0, 1);
     }
 
 private:
     const PrinterRoad& road_;
     NxoSeparationParams params_{};
-    NxoSeparationOptions options_;
+    NxoSeparationOptions options_, coarseOptions_;
     NxoForwardModel forward_;
-    std::unique_ptr<NxoSeparationContext> context_;
+    std::unique_ptr<NxoSeparationContext> context_, coarseContext_;
 };
 
 std::vector<double> withinLimit(const NxoColorValues& device, double limit)
@@ -229,7 +234,7 @@ NxoErr sampleB2A(PrinterRoad& road, const RoadSettings& settings)
         if (err == nxoNoErr)
             err = solver.estimate(target, &device, &found);
         if (err == nxoNoErr && (settings.b2aBySolver || !found))
-            err = solver.solve(target, &device);
+            err = solver.solve(target, &device, settings.coarseOutside && !found);
         if (err != nxoNoErr)
             return err;
         // Stored on the curves' side: the output curves take it back.

@@ -30,11 +30,13 @@ struct RoadSettings {
     int chartPatches = 1600;
     int maxFits = 100;
     int a2bGrid = 17;
-    int b2aGrid = 33;
+    int b2aGrid = 25;
     // B2A nodes: each solved over the forward model from the inverse sample
     // set's estimate (true), or the estimate itself where the node lies
     // within the set (solved only outside it).
     bool b2aBySolver = true;
+    // B2A nodes the inverse set does not surround are solved coarsely.
+    bool coarseOutside = true;
     // The model's perceptual ramp curves as the tables' device-side curves
     // (A2B input, B2A output), so that the grid steps evenly in colour.
     bool deviceCurves = false;

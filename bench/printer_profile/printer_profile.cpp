@@ -17,7 +17,8 @@
 // driven by its inks (its CMYK side) to get a CMYK output profile.
 //
 //   bench_printer_profile [--patches N] [--fits N] [--seed S] [--b2a solve|interpolate]
-//                         [--curves] [--random-chart] [--printer NAME] [--keep DIR]
+//                         [--a2b-grid N] [--b2a-grid N]
+//                         [--fine-outside] [--curves] [--random-chart] [--printer NAME] [--keep DIR]
 //                         [--no-argyll] [printers.json]
 #include "colprof_peer.h"
 #include "print_road.h"
@@ -172,6 +173,12 @@ int main(int argc, char** argv)
             settings.seed = unsigned(std::atoi(argv[++i]));
         else if (arg == "--b2a" && value)
             settings.b2aBySolver = std::string(argv[++i]) != "interpolate";
+        else if (arg == "--a2b-grid" && value)
+            settings.a2bGrid = std::clamp(std::atoi(argv[++i]), 2, 33);
+        else if (arg == "--b2a-grid" && value)
+            settings.b2aGrid = std::clamp(std::atoi(argv[++i]), 2, 65);
+        else if (arg == "--fine-outside")
+            settings.coarseOutside = false;
         else if (arg == "--curves")
             settings.deviceCurves = true;
         else if (arg == "--random-chart")
@@ -184,8 +191,9 @@ int main(int argc, char** argv)
             argyll = false;
         else if (arg.rfind("--", 0) == 0) {
             std::fprintf(stderr,
-                         "usage: %s [--patches N] [--fits N] [--seed S] [--b2a solve|interpolate] [--curves] "
-                         "[--random-chart] [--printer NAME] [--keep DIR] [--no-argyll] [printers.json]\n",
+                         "usage: %s [--patches N] [--fits N] [--seed S] [--b2a solve|interpolate] [--a2b-grid N] "
+                         "[--b2a-grid N] [--fine-outside] "
+                         "[--curves] [--random-chart] [--printer NAME] [--keep DIR] [--no-argyll] [printers.json]\n",
                          argv[0]);
             return 2;
         } else
