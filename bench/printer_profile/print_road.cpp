@@ -11,7 +11,7 @@
 #include "print/NxoLocalRegression.h"
 #include "print/NxoSeparationContext.h"
 #include "profiles/NxoLutTags.h"
-#include "profiles/NxoPixelEncodings.h"
+#include "foundation/numerics/NxoQuantize.h"
 #include "profiles/NxoProfileTags.h"
 
 #include <algorithm>
@@ -42,6 +42,14 @@ Lab3 underOtherWhite(const Lab3& lab, const double* from, const double* to)
     nxoXYZToLab(xyz[0] * to[0] / from[0], xyz[1] * to[1] / from[1], xyz[2] * to[2] / from[2], out.data(), d50[0],
                 d50[1], d50[2]);
     return out;
+}
+
+// A CLUT's words as the table writers take them: each channel's whole range
+// (Lab a and b -128..128, CMYK 0..100) over 0..65535.
+void toClutWords(NxoSignature space, const double* values, std::uint16_t* words)
+{
+    for (int k = 0; k < nxoChannelCount(space); ++k)
+        words[k] = nxoQuantize16(values[k], nxoChannelMinimum(space, k), nxoChannelMaximum(space, k));
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start)
@@ -209,8 +217,7 @@ NxoErr sampleA2B(PrinterRoad& road, const RoadSettings& settings)
         if (err != nxoNoErr)
             return err;
         const Lab3 lab = toMediaRelative(modelLab(road.model.get(), device), road.paper);
-        if ((err = nxoEncodeEngineColor16(nxoSigLab, lab.data(), &road.a2b[i * 3])) != nxoNoErr)
-            return err;
+        toClutWords(nxoSigLab, lab.data(), &road.a2b[i * 3]);
     }
     return nxoNoErr;
 }
@@ -223,12 +230,15 @@ NxoErr sampleB2A(PrinterRoad& road, const RoadSettings& settings)
     const std::size_t nodes = std::size_t(grid) * grid * grid;
     road.b2a.assign(nodes * 4, 0);
     for (std::size_t i = 0; i < nodes; ++i) {
-        std::uint16_t words[3] = {std::uint16_t(std::lround(65535.0 * double(i / (grid * grid)) / (grid - 1))),
-                                  std::uint16_t(std::lround(65535.0 * double(i / grid % grid) / (grid - 1))),
-                                  std::uint16_t(std::lround(65535.0 * double(i % grid) / (grid - 1)))};
+        // The node's place in the writers' Lab range.
+        const double place[3] = {double(i / (grid * grid)) / (grid - 1), double(i / grid % grid) / (grid - 1),
+                                 double(i % grid) / (grid - 1)};
         Lab3 relative{};
-        NxoErr err = nxoDecodeEngineColor16(nxoSigLab, words, relative.data());
+        for (int k = 0; k < 3; ++k)
+            relative[k] = nxoChannelMinimum(nxoSigLab, k)
+                          + place[k] * (nxoChannelMaximum(nxoSigLab, k) - nxoChannelMinimum(nxoSigLab, k));
         const Lab3 target = toAbsolute(relative, road.paper);
+        NxoErr err = nxoNoErr;
         NxoColorValues device{};
         int found = 0;
         if (err == nxoNoErr)
@@ -241,8 +251,9 @@ NxoErr sampleB2A(PrinterRoad& road, const RoadSettings& settings)
         std::vector<double> inks = withinLimit(device, road.inkLimit);
         for (int c = 0; c < 4 && err == nxoNoErr; ++c)
             err = nxoTransferCurvesApply(curves, nxoSigCMYK, c, inks[c], &inks[c]);
-        if (err != nxoNoErr || (err = nxoEncodeEngineColor16(nxoSigCMYK, inks.data(), &road.b2a[i * 4])) != nxoNoErr)
+        if (err != nxoNoErr)
             return err;
+        toClutWords(nxoSigCMYK, inks.data(), &road.b2a[i * 4]);
     }
     return nxoNoErr;
 }
