@@ -8,13 +8,15 @@
 //  - interpolation: the engine built from noise-free readings of the chart;
 //  - forward: the engine built from the noisy readings;
 //  - inverse: the held-out patch's noise-free Lab (an in-gamut target)
-//    through the inverse, printed again without noise.
+//    through the inverse, printed again without noise; also the share of
+//    targets that come back within 1.0.
 //
 //   bench_conversion_engine [--held-out N] [--seed S] [patches ...]
 //   (default: 600 held out, seed 1, charts of 700 and 1600 patches)
 #include "engine_printer_testutil.h"
 #include "printed_chart_testutil.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,9 +33,14 @@ void row(const char* printer, int patches, const EngineScores& s, double seconds
         std::snprintf(text, sizeof text, "%.2f / %.2f / %.2f", meanOf(v), quantileOf(v, 0.95), maxOf(v));
         return std::string(text);
     };
-    std::printf("| %s | %d | %s | %s | %s | %.2f | %s | %.1f / %.0f | %d | %.1f |\n", printer, patches,
+    const double within =
+        s.inverse.empty() ? 0.0
+                          : 100.0 * static_cast<double>(std::count_if(s.inverse.begin(), s.inverse.end(), [](double d) {
+                                return d <= 1.0;
+                            })) / static_cast<double>(s.inverse.size());
+    std::printf("| %s | %d | %s | %s | %s | %.2f | %s | %.1f %% | %.1f / %.0f | %d | %.1f |\n", printer, patches,
                 triple(s.noise).c_str(), triple(s.forwardClean).c_str(), triple(s.forward).c_str(),
-                meanOf(s.noise) + meanOf(s.forwardClean), triple(s.inverse).c_str(), s.worstInkTotal,
+                meanOf(s.noise) + meanOf(s.forwardClean), triple(s.inverse).c_str(), within, s.worstInkTotal,
                 s.inkLimit > 1e8 ? 0.0 : s.inkLimit, s.failures, seconds);
     std::fflush(stdout);
 }
@@ -56,7 +63,8 @@ int main(int argc, char** argv)
     if (sizes.empty())
         sizes = {700, 1600};
     std::printf("| printer | patches | noise mean / p95 / max | interpolation | forward | noise + interp. mean | "
-                "inverse | worst ink / limit | failures | s |\n|---|---|---|---|---|---|---|---|---|---|\n");
+                "inverse | inverse <= 1.0 | worst ink / limit | failures | s "
+                "|\n|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const char* name : {huemaro::sim::kGlossyInkjet, huemaro::sim::kUncoatedPress, huemaro::sim::kOfficeRgb}) {
         const huemaro::sim::Printer printer = shippedPrinter(name);
         const DeviceChart heldOut = randomWithinLimit(printer, heldOutCount, seed + 1000);

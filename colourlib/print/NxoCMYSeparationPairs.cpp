@@ -49,9 +49,6 @@ NxoErr nxoBuildCMYSeparationPairs(TestChartDataInterface* deviceSet, TestChartDa
     if (channels != 3 && channels != 4)
         return nxoErrBadArgument;
 
-    const NxoSepPrinter printer(deviceSet, measuredSet, nullptr, nullptr);
-    if (const NxoErr err = printer.status())
-        return err;
     TestChartDataImplementation* chartOut = nullptr;
     NxoErr err = nxoBuildSepChart(&chartOut, 0, nullptr, useResource, 1, nxoDefaultSepChartSteps);
     const NxoSepSet chart(chartOut);
@@ -65,6 +62,9 @@ NxoErr nxoBuildCMYSeparationPairs(TestChartDataInterface* deviceSet, TestChartDa
         return nxoNoErr;
     }
 
+    const NxoSepPrinter printer(deviceSet, measuredSet, nullptr, nullptr);
+    if ((err = printer.status()))
+        return err;
     NxoSepSet device(nxoCreateEmptyChartData(signature, chart->count()));
     NxoSepSet colours(nxoCreateEmptyChartData(measuredSet->signature(), chart->count()));
     if (!device || !colours)

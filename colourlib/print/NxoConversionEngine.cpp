@@ -187,6 +187,23 @@ NxoErr checkSets(const TestChartDataInterface* source, const TestChartDataInterf
     return source->count() > 0 ? nxoNoErr : nxoErrBadArgument;
 }
 
+// 20003 when a patch of the set holds a value that is not finite.
+NxoErr checkFinite(const TestChartDataInterface* set)
+{
+    const int n = nxoChannelCount(set->signature());
+    if (n < 1 || n > 10)
+        return nxoErrBadArgument;
+    for (int i = 0; i < set->count(); ++i) {
+        double v[16] = {};
+        const NxoErr err = set->getValues(static_cast<std::int16_t>(i), v);
+        if (err != nxoNoErr)
+            return err;
+        if (!finite(n, v))
+            return nxoErrBadArgument;
+    }
+    return nxoNoErr;
+}
+
 } // namespace
 
 NxoErr nxoEngineCreate(NxoConversionEngine** engine)
@@ -213,7 +230,11 @@ NxoErr nxoEngineAttach(NxoConversionEngine* engine, TestChartDataInterface* sour
 {
     if (!engine)
         return nxoErrBadArgument;
-    const NxoErr err = checkSets(source, destination);
+    NxoErr err = checkSets(source, destination);
+    if (err == nxoNoErr)
+        err = checkFinite(source);
+    if (err == nxoNoErr)
+        err = checkFinite(destination);
     if (err != nxoNoErr)
         return err;
     engine->source = source;

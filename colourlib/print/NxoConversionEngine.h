@@ -55,8 +55,9 @@ void nxoEngineFree(NxoConversionEngine* engine);
 // Takes the two sets and the model (or null) and fits the global transform
 // from A to B (an 'RGB ' or 'CMYK' A against a colorimetric B; any other
 // pairing, or a fit that fails, leaves it null and the engine mixing
-// neighbours plainly). 20003 for a null engine or set; 20703 for sets of
-// different lengths, 20003 for an empty one.
+// neighbours plainly). 20003 for a null engine or set, an empty set, one of
+// more than 10 channels or a value that is not finite; 20703 for sets of
+// different lengths. A refused attach leaves the engine as it was.
 NxoErr nxoEngineAttach(NxoConversionEngine* engine, TestChartDataInterface* source, TestChartDataInterface* destination,
                        NxoSeparationModel* model);
 // colour (A's signature) to out (B's signature); reproduced gets the point

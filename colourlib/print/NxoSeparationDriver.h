@@ -46,7 +46,7 @@ NxoErr nxoBuildSeparation(TestChartDataInterface* deviceSet, TestChartDataInterf
                           NxoForwardCallback callback, void* callbackData);
 
 // The paired device and measured sets into the holders (target mode: the
-// target into the device holder), or with counts only the counts of a
+// target into the device holder, the measured holder left empty), or with counts only the counts of a
 // small, medium and large run. A multi-colour device set goes to
 // nxoBuildNColorSeparation when the params separate with settings and their
 // solver's first flag, else to the inverse sample-set builder; other device
@@ -74,11 +74,13 @@ NxoErr nxoTargetPatchCounts(TestChartDataInterface* deviceSet, TestChartDataInte
                             const NxoSeparationParams* params, const TestChartDataInterface* extraPatches,
                             std::int16_t* counts);
 
-// A 'CMY ' or three-channel device: the CMY separation chart of 8 steps
-// with its near-neutral grid, separated by settings (when given) and
-// converted by a conversion engine from the device set to the measured
-// set; a sample is stored when its colour is new. With counts, all three
-// are the chart's patch count. 20701 when the chart is missing.
+// A three- or four-channel device: the CMY separation chart of 8 steps with
+// its near-neutral grid (in the device's own signature for a three-channel
+// one), separated by settings for a four-channel device, converted by a
+// conversion engine from the device set to the measured set; a sample is
+// stored when its colour is new. With counts, all three are the chart's
+// patch count and nothing else is made. 20003 for other devices, 20701
+// when the chart is missing.
 NxoErr nxoBuildCMYSeparationPairs(TestChartDataInterface* deviceSet, TestChartDataInterface* measuredSet,
                                   const NxoSeparationSettings* settings, NxoB2AProgress progress, void* userData,
                                   double start, double end, TestChartDataInterface** deviceHolder,

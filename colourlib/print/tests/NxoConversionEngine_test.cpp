@@ -85,6 +85,11 @@ TEST(ConversionEngine, RefusesBadSetsAndColours)
     EXPECT_EQ(nxoEngineAttach(engine.get(), nullptr, chart.lab.get(), nullptr), nxoErrBadArgument);
     EXPECT_EQ(nxoEngineAttach(engine.get(), emptyDevice.get(), empty.get(), nullptr), nxoErrBadArgument);
     EXPECT_EQ(nxoEngineAttach(engine.get(), chart.device.get(), shorter.get(), nullptr), nxoErrChartIndex);
+    ChartPtr withNaN(nxoCloneChartData(chart.lab.get()));
+    const double nanLab[10] = {50, NAN, 0};
+    ASSERT_EQ(withNaN->setValues(3, nanLab), nxoNoErr);
+    EXPECT_EQ(nxoEngineAttach(engine.get(), chart.device.get(), withNaN.get(), nullptr), nxoErrBadArgument);
+    EXPECT_EQ(engine->source, nullptr);
     ASSERT_EQ(nxoEngineAttach(engine.get(), chart.device.get(), chart.lab.get(), nullptr), nxoNoErr);
     colour.v[1] = NAN;
     EXPECT_EQ(nxoEngineConvert(engine.get(), &colour, &out, nullptr, nullptr), nxoErrBadArgument);

@@ -131,6 +131,32 @@ TEST(HuePreAdjust, KindFourWithALightBlackOnlyRotatesHueWithinItsChromaRamp)
     }
 }
 
+TEST(HuePreAdjust, LightnessShiftsBySegmentAndChroma)
+{
+    // Three inks with the three-channel variant: at hue 280 the shift is +5
+    // for colours near the tent centred on L 5, in full above chroma 17.
+    const struct {
+        double hue, chroma;
+        double lo, hi; // the rise of L against the same colour without the shift
+    } cases[] = {{280, 20, 4.0, 5.0}, {150, 20, 0, 0}, {280, 6, 0, 0}, {280, 12.5, 1.5, 2.5}};
+    for (const auto& c : cases) {
+        double lightness[2] = {};
+        for (int shift = 0; shift < 2; ++shift) {
+            TestChartDataParameters record = pressRecord();
+            record.secondBlockOn = shift;
+            record.secondInt = 1;
+            const double h = c.hue * M_PI / 180;
+            NxoColorValues colour = lab(5.2, c.chroma * std::cos(h), c.chroma * std::sin(h));
+            NxoHuePreAdjustResult result;
+            ASSERT_EQ(nxoHuePreAdjust(&colour, nxoSigLab, &record, 3, 3.0, &result), nxoNoErr);
+            lightness[shift] = colour.v[0];
+        }
+        const double rise = lightness[1] - lightness[0];
+        EXPECT_GE(rise, c.lo - 1e-9) << c.hue << " " << c.chroma;
+        EXPECT_LE(rise, c.hi + 1e-9) << c.hue << " " << c.chroma;
+    }
+}
+
 TEST(HuePreAdjust, PrimariesSetTheMarkers)
 {
     struct Case {

@@ -7,6 +7,7 @@
 #include "print/NxoB2ASampling.h"
 #include "print/NxoGeneratedCharts.h"
 #include "print/NxoNeighbourInterpolation.h"
+#include "print/NxoNeighbourSearch.h"
 #include "print/NxoSeparationDriver.h"
 #include "print/NxoSeparationSampling.h"
 
@@ -330,6 +331,24 @@ TEST(NxoNColorSeparation, CountsAndTargetMode)
                                              &p.params, &tooFew, nullptr),
               20003);
     EXPECT_EQ(target, nullptr);
+}
+
+TEST(NxoNColorSeparation, WithoutTheSolverFlagTheInverseBuilderCounts)
+{
+    // Multi-colour sets whose params do not ask for the driver's own branch
+    // go to the inverse sample-set builder; target mode switches to the
+    // all-patch neighbour search around it and back.
+    Printer printer = sevenInks();
+    PrintedChart chart = sevenInkChart(printer);
+    NColorParams p;
+    p.params.solver.fixedInkSet = 0;
+    ASSERT_TRUE(nxoNeighbourSearchIsDefault());
+    std::int16_t counts[3] = {};
+    ASSERT_EQ(nxoTargetPatchCounts(chart.device.get(), chart.measured.get(), &p.params, nullptr, counts), 0);
+    EXPECT_TRUE(nxoNeighbourSearchIsDefault());
+    EXPECT_GT(counts[0], 0);
+    EXPECT_LE(counts[0], counts[1]);
+    EXPECT_LE(counts[1], counts[2]);
 }
 
 TEST(NxoSolveDeepestBlack, DarkestWithinTheInkLimitOrTheModelsCode)
