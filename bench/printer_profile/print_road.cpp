@@ -10,6 +10,7 @@
 #include "print/NxoGeneratedCharts.h"
 #include "print/NxoLocalRegression.h"
 #include "print/NxoSeparationContext.h"
+#include "print/NxoSeparationDriver.h"
 #include "profiles/NxoLutTags.h"
 #include "foundation/numerics/NxoQuantize.h"
 #include "profiles/NxoProfileTags.h"
@@ -177,19 +178,28 @@ NxoErr characterisationChart(const huemaro::sim::Printer& printer, const RoadSet
     return err;
 }
 
-// The inverse sample set, solved over the fitted model. The separation
-// driver's entry point replaces the builder here once it is there.
-NxoErr buildInverseSet(PrinterRoad& road, TestChartDataInterface* device, TestChartDataInterface* lab)
+// The inverse sample set over the fitted model: the inverse sample-set
+// builder directly, or the separation driver's entry point (which samples
+// a CMYK printer over its CMY separation chart).
+NxoErr buildInverseSet(PrinterRoad& road, const RoadSettings& settings, TestChartDataInterface* device,
+                       TestChartDataInterface* lab)
 {
     NxoSeparationParams params{};
     nxoSeparationParamsInit(&params);
     params.totalInkLimit = road.inkLimit;
-    const NxoSeparationOptions options;
-    NxoB2ABuilder builder(device, lab, nullptr, nullptr, nullptr, 0.0, 1.0, &options, &params, nullptr, nullptr, 0,
-                          printWithModel, road.model.get());
+    NxoSeparationOptions options;
+    nxoSeparationOptionsDefaults(&options);
     TestChartDataInterface* deviceOut = nullptr;
     TestChartDataInterface* labOut = nullptr;
-    const NxoErr err = builder.build(&deviceOut, &labOut, nullptr);
+    NxoErr err = nxoNoErr;
+    if (settings.separationDriver) {
+        err = nxoBuildSeparation(device, lab, nullptr, &options, &params, nullptr, nullptr, 0.0, 1.0, &deviceOut,
+                                 &labOut, printWithModel, road.model.get());
+    } else {
+        NxoB2ABuilder builder(device, lab, nullptr, nullptr, nullptr, 0.0, 1.0, &options, &params, nullptr, nullptr, 0,
+                              printWithModel, road.model.get());
+        err = builder.build(&deviceOut, &labOut, nullptr);
+    }
     road.inverseDevice.reset(deviceOut);
     road.inverseLab.reset(labOut);
     return err;
@@ -358,7 +368,7 @@ PrinterRoad runPrintRoad(const huemaro::sim::Printer& printer, const RoadSetting
     road.paper = {paperXYZ[0], paperXYZ[1], paperXYZ[2]};
 
     started = std::chrono::steady_clock::now();
-    err = buildInverseSet(road, device.get(), lab.get());
+    err = buildInverseSet(road, settings, device.get(), lab.get());
     road.times.inverseSet = secondsSince(started);
     if (err != nxoNoErr)
         return fail(err, "inverse sample set");

@@ -43,6 +43,9 @@ struct RoadSettings {
     // The library's characterisation target (true) or the device-model
     // benchmark's chart of ramps, a coarse grid and random patches.
     bool generatedChart = true;
+    // The inverse sample set by the separation driver (true) or by the
+    // inverse sample-set builder.
+    bool separationDriver = false;
     unsigned seed = 1;
 };
 

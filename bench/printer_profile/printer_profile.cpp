@@ -17,8 +17,8 @@
 // driven by its inks (its CMYK side) to get a CMYK output profile.
 //
 //   bench_printer_profile [--patches N] [--fits N] [--seed S] [--b2a solve|interpolate]
-//                         [--a2b-grid N] [--b2a-grid N]
-//                         [--fine-outside] [--curves] [--random-chart] [--printer NAME] [--keep DIR]
+//                         [--a2b-grid N] [--b2a-grid N] [--fine-outside] [--curves]
+//                         [--separation-driver] [--random-chart] [--printer NAME] [--keep DIR]
 //                         [--no-argyll] [printers.json]
 #include "colprof_peer.h"
 #include "print_road.h"
@@ -190,6 +190,8 @@ int main(int argc, char** argv)
             settings.coarseOutside = false;
         else if (arg == "--curves")
             settings.deviceCurves = true;
+        else if (arg == "--separation-driver")
+            settings.separationDriver = true;
         else if (arg == "--random-chart")
             settings.generatedChart = false;
         else if (arg == "--printer" && value)
@@ -201,8 +203,8 @@ int main(int argc, char** argv)
         else if (arg.rfind("--", 0) == 0) {
             std::fprintf(stderr,
                          "usage: %s [--patches N] [--fits N] [--seed S] [--b2a solve|interpolate] [--a2b-grid N] "
-                         "[--b2a-grid N] [--fine-outside] "
-                         "[--curves] [--random-chart] [--printer NAME] [--keep DIR] [--no-argyll] [printers.json]\n",
+                         "[--b2a-grid N] [--fine-outside] [--curves] [--separation-driver] [--random-chart] "
+                         "[--printer NAME] [--keep DIR] [--no-argyll] [printers.json]\n",
                          argv[0]);
             return 2;
         } else
