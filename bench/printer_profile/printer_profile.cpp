@@ -46,12 +46,6 @@ using namespace huemaro::bench;
 using huemaro::sim::Printer;
 using huemaro::verify::deltaE2000;
 
-Lab3 truthOf(const Printer& printer, const std::vector<double>& device)
-{
-    const auto patch = printer.measureNoiseFree(device);
-    return {patch.lab.L, patch.lab.a, patch.lab.b};
-}
-
 // What the scores are taken against, the same for every profile of a printer.
 struct Reference {
     Chart held;                // held-out device values
@@ -67,12 +61,12 @@ Reference referenceFor(const Printer& printer, double inkLimit, unsigned seed)
     Reference r;
     r.held = printerChart(printer, 600, seed + 1000, false);
     for (const auto& d : r.held)
-        r.heldLab.push_back(truthOf(printer, d));
+        r.heldLab.push_back(simulatedLab(printer, d));
     for (const auto& d : printerChart(printer, 600, seed + 2000, false))
-        r.targets.push_back(truthOf(printer, d));
+        r.targets.push_back(simulatedLab(printer, d));
     r.probes = gamutProbes(inkLimit);
     for (const auto& d : r.probes)
-        r.gamut.add(truthOf(printer, d));
+        r.gamut.add(simulatedLab(printer, d));
     for (double L = 0; L <= 100; L += 5)
         for (double a = -128; a <= 127; a += 8)
             for (double b = -128; b <= 127; b += 8)
@@ -94,7 +88,7 @@ Score scoreProfile(const Printer& printer, const ProfileAnswers& answers, const 
     s.a2b = statsOf(d);
     d.clear();
     for (const Lab3& target : r.targets)
-        d.push_back(deltaE2000(truthOf(printer, answers.toDevice(target)), target));
+        d.push_back(deltaE2000(simulatedLab(printer, answers.toDevice(target)), target));
     s.roundTrip = statsOf(d);
     LabGamut gamut;
     for (const auto& probe : r.probes)
@@ -134,7 +128,7 @@ Agreement agreement(const Printer& printer, const ProfileAnswers& lcms, const Pr
             labs.push_back(lab);
     }
     for (const Lab3& lab : labs)
-        d.push_back(deltaE2000(truthOf(printer, lcms.toDevice(lab)), truthOf(printer, ours.toDevice(lab))));
+        d.push_back(deltaE2000(simulatedLab(printer, lcms.toDevice(lab)), simulatedLab(printer, ours.toDevice(lab))));
     a.b2a = statsOf(d);
     return a;
 }
@@ -298,7 +292,7 @@ int main(int argc, char** argv)
         // node solver per target over the model (no table).
         std::vector<double> d;
         for (std::size_t i = 0; i < road.chart.size(); ++i)
-            d.push_back(deltaE2000(road.readings[i], truthOf(printer, road.chart[i])));
+            d.push_back(deltaE2000(road.readings[i], simulatedLab(printer, road.chart[i])));
         f.noise = statsOf(d);
         d.clear();
         for (std::size_t i = 0; i < reference.held.size(); ++i)
@@ -308,7 +302,7 @@ int main(int argc, char** argv)
         for (const Lab3& target : reference.targets) {
             std::vector<double> device;
             if (solveForTarget(road, target, &device) == nxoNoErr)
-                d.push_back(deltaE2000(truthOf(printer, device), target));
+                d.push_back(deltaE2000(simulatedLab(printer, device), target));
         }
         f.solver = statsOf(d);
         findings.push_back(f);

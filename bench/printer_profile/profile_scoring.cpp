@@ -133,6 +133,12 @@ std::unique_ptr<ProfileAnswers> answersByEngine(const std::string& path)
     return answers->ready() ? std::move(answers) : nullptr;
 }
 
+Lab3 simulatedLab(const huemaro::sim::Printer& printer, const std::vector<double>& device)
+{
+    const auto patch = printer.measureNoiseFree(device);
+    return {patch.lab.L, patch.lab.a, patch.lab.b};
+}
+
 Stats statsOf(std::vector<double> differences)
 {
     Stats s;

@@ -28,6 +28,9 @@ public:
 std::unique_ptr<ProfileAnswers> answersByLittleCms(const std::string& path);
 std::unique_ptr<ProfileAnswers> answersByEngine(const std::string& path);
 
+// What the simulated printer prints for device values, measured without noise.
+Lab3 simulatedLab(const huemaro::sim::Printer& printer, const std::vector<double>& device);
+
 struct Stats {
     double mean = 0, p95 = 0, max = 0;
 };

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -24,12 +25,6 @@ huemaro::sim::Printer glossyInkjet()
 {
     return huemaro::sim::printerFromFile(std::string(HUEMARO_SIMULATIONS) + "/printers.json",
                                          huemaro::sim::kGlossyInkjet);
-}
-
-Lab3 truthOf(const huemaro::sim::Printer& printer, const std::vector<double>& device)
-{
-    const auto patch = printer.measureNoiseFree(device);
-    return {patch.lab.L, patch.lab.a, patch.lab.b};
 }
 
 TEST(PrintRoad, SmallProfilesDescribeThePrinterAndBothEnginesAgree)
@@ -57,13 +52,16 @@ TEST(PrintRoad, SmallProfilesDescribeThePrinterAndBothEnginesAgree)
         const auto ours = answersByEngine(path);
         ASSERT_TRUE(lcms && ours);
         std::vector<double> toTruth, between, roundTrip, betweenB2A;
+        double inkTotal = 0;
         for (const auto& device : held) {
-            const Lab3 truth = truthOf(printer, device);
+            const Lab3 truth = simulatedLab(printer, device);
             toTruth.push_back(deltaE2000(lcms->toLab(device), truth));
             between.push_back(deltaE2000(lcms->toLab(device), ours->toLab(device)));
-            roundTrip.push_back(deltaE2000(truthOf(printer, lcms->toDevice(truth)), truth));
+            const auto inks = lcms->toDevice(truth);
+            inkTotal = std::max(inkTotal, inks[0] + inks[1] + inks[2] + inks[3]);
+            roundTrip.push_back(deltaE2000(simulatedLab(printer, lcms->toDevice(truth)), truth));
             betweenB2A.push_back(
-                deltaE2000(truthOf(printer, lcms->toDevice(truth)), truthOf(printer, ours->toDevice(truth))));
+                deltaE2000(simulatedLab(printer, lcms->toDevice(truth)), simulatedLab(printer, ours->toDevice(truth))));
         }
         // A coarse model and coarse tables: loose bounds that a wrong PCS
         // encoding, white scaling or channel order would break by far.
@@ -71,6 +69,7 @@ TEST(PrintRoad, SmallProfilesDescribeThePrinterAndBothEnginesAgree)
         EXPECT_LT(statsOf(roundTrip).mean, 4.0);
         EXPECT_LE(statsOf(between).max, 0.5);
         EXPECT_LE(statsOf(betweenB2A).max, 0.5);
+        EXPECT_LE(inkTotal, road.inkLimit + 0.5);
     }
 
     const std::string blocked = (folder / "no_such_folder" / "profile.icc").string();
