@@ -16,6 +16,8 @@
 #include "vireon/vireon.h"
 
 #include "charts/NxoChartData.h"
+#include "colour/NxoDisplayCalibration.h"
+#include "colour/NxoDisplayModel.h"
 #include "foundation/NxoMemory.h"
 #include "print/NxoDeviceModel.h"
 
@@ -24,11 +26,13 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -191,6 +195,55 @@ bench::DisplayScore scoreModel(const huemaro::sim::Simulation& sim, int display,
     return score;
 }
 
+// The display model against the display as measured, each relative to its
+// own white (the display model's white is D50 by construction).
+bench::DisplayScore scoreDisplayModel(const huemaro::sim::Simulation& sim, int display, const NxoDisplayModel& model)
+{
+    auto truth = [&](int r, int g, int b) {
+        return toVec(sim.xyzForPixel(display, r, g, b, huemaro::sim::identityRamp(), false));
+    };
+    Vec3 modelWhite{};
+    model.deviceToXYZ(255, 255, 255, modelWhite.data());
+    return bench::scoreDisplay(truth, [&](int r, int g, int b) {
+        Vec3 xyz{};
+        model.deviceToXYZ(r, g, b, xyz.data());
+        return labRelativeTo(xyz, modelWhite);
+    });
+}
+
+// The display model built from a device characterisation of the readings
+// (setFromCharacterisation: the calibration's three-term model).
+bench::DisplayScore scoreCharacterisedDisplayModel(const huemaro::sim::Simulation& sim, int display,
+                                                   const Readings& readings, int* error)
+{
+    ChartPtr device = chartOf(nxoSigRGB, readings.rgb, 1.0);
+    double brightest = 0.0;
+    for (const Vec3& xyz : readings.xyz)
+        brightest = std::max(brightest, xyz[1]);
+    ChartPtr measured = chartOf(nxoSigXYZ, readings.xyz, 100.0 / brightest);
+    NxoDisplayModel model;
+    *error = model.setFromCharacterisation(device.get(), measured.get());
+    return *error == 0 ? scoreDisplayModel(sim, display, model) : bench::DisplayScore{};
+}
+
+// The display calibration's model from its own fourteen patches (primaries
+// and an eleven-step grey ramp), measured with the display's noise.
+bench::DisplayScore scoreFourteenPatchModel(const huemaro::sim::Simulation& sim, int display, int* error)
+{
+    const std::vector<double> records = nxoMeasureDisplayRecords([&](int r, int g, int b, double* out) {
+        const Vec3 xyz = toVec(sim.xyzForPixel(display, r, g, b, huemaro::sim::identityRamp(), true));
+        std::copy(xyz.begin(), xyz.end(), out);
+    });
+    const double* white = &records[13 * nxoDisplayRecordSize];
+    nxo::nxoColor target, reached;
+    target.setXYZ(white[0], white[1], white[2]);
+    NxoVideoLut* lut = nxoCreateVideoLut();
+    NxoDisplayModel model;
+    *error = lut ? nxoCalibrateDisplay(lut, records.data(), target, 2.2, 1.0, &reached, nullptr, false, &model) : 21002;
+    nxoDeleteVideoLut(lut);
+    return *error == 0 ? scoreDisplayModel(sim, display, model) : bench::DisplayScore{};
+}
+
 struct Row {
     double mean = 0, p95 = 0, max = 0, seconds = 0;
     int error = 0;
@@ -235,7 +288,7 @@ int main(int argc, char** argv)
             sims.push_back(bench::simulationWithSeedOffset(file, k));
         for (int d = 0; d < int(sims[0]->displays().size()); ++d) {
             const std::string name = sims[0]->displays()[d].name.empty() ? "(unnamed)" : sims[0]->displays()[d].name;
-            Row engine, models[kKindCount];
+            Row engine, models[kKindCount], characterised, fourteen;
             int count = 0;
             for (int k = 0; k < runs; ++k) {
                 Readings readings;
@@ -251,6 +304,9 @@ int main(int argc, char** argv)
                         scoreModel(*sims[k], d, readings, kKinds[m], &models[m].error, &seconds);
                     add(models[m], s, seconds, runs);
                 }
+                add(characterised, scoreCharacterisedDisplayModel(*sims[k], d, readings, &characterised.error), 0.0,
+                    runs);
+                add(fourteen, scoreFourteenPatchModel(*sims[k], d, &fourteen.error), 0.0, runs);
             }
             const std::string sim = fs::path(file).filename().string();
             if (engine.error != 0) {
@@ -269,6 +325,18 @@ int main(int argc, char** argv)
                 }
                 std::printf("| %s | %s | %s | %d | %.3f | %.3f | %.3f | %.4f |\n", sim.c_str(), name.c_str(),
                             kKinds[m].name, count, models[m].mean, models[m].p95, models[m].max, models[m].seconds);
+            }
+            const std::pair<const char*, const Row*> displayRows[] = {
+                {"display model: from the characterisation", &characterised},
+                {"display model: calibration's 14 patches", &fourteen}};
+            for (const auto& [label, row] : displayRows) {
+                if (row->error != 0) {
+                    std::printf("| %s | %s | %s | | error %d | | | |\n", sim.c_str(), name.c_str(), label, row->error);
+                    ++failures;
+                    continue;
+                }
+                std::printf("| %s | %s | %s | %d | %.3f | %.3f | %.3f | |\n", sim.c_str(), name.c_str(), label,
+                            row == &fourteen ? nxoDisplayRecordCount : count, row->mean, row->p95, row->max);
             }
             std::fflush(stdout);
         }

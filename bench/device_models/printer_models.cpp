@@ -7,8 +7,9 @@
 // patches. colprof is run by hand here only (Debian's argyll), its profile
 // evaluated with LittleCMS (absolute colorimetric, as the readings are).
 //
-//   bench_device_models_printer [--fits N] [--seed S] [--no-argyll] [printers.json]
-//   (default: the shipped printers, 60 fits, seed 1)
+//   bench_device_models_printer [--fits N] [--radius R] [--rgb-options a,b,c,d,e] [--seed S]
+//                               [--no-argyll] [printers.json]
+//   (default: the shipped printers, 400 fits, radius 0.05, RGB options 0, seed 1)
 #include "colour_math.h"
 #include "printer_chart.h"
 #include "sim/printer.h"
@@ -80,15 +81,24 @@ struct Fitted {
     std::unique_ptr<NxoDeviceTransform, void (*)(NxoDeviceTransform*)> transform{nullptr, nxoDeviceTransformFree};
 };
 
-Fitted fitModel(bool rgb, TestChartDataInterface* device, TestChartDataInterface* lab, int maxFits)
+// The fit's own settings: the narrowest local fit's radius (0: the
+// default) and the RGB input-curve options.
+struct Settings {
+    int maxFits = 400;
+    double radius = 0.05;
+    int options[5] = {};
+};
+
+Fitted fitModel(TestChartDataInterface* device, TestChartDataInterface* lab, int maxFits, const Settings& settings)
 {
     Fitted f;
     f.transform.reset(nxoDeviceTransformNew());
+    const int* o = settings.options;
     const auto started = std::chrono::steady_clock::now();
-    f.error = nxoDeviceFit(device, lab, 0.0, maxFits, f.transform.get(), nullptr, 0, 0.0f, 1.0f, 0, 0, 0, 0, 0);
+    f.error = nxoDeviceFit(device, lab, settings.radius, maxFits, f.transform.get(), nullptr, 0, 0.0f, 1.0f, o[0], o[1],
+                           o[2], o[3], o[4]);
     f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     f.fits = nxoRegressionModelCount(f.transform->model);
-    (void)rgb;
     return f;
 }
 
@@ -150,20 +160,28 @@ Argyll runColprof(const fs::path& folder, const huemaro::sim::Printer& printer, 
 
 int main(int argc, char** argv)
 {
-    int maxFits = 60;
+    Settings settings;
     unsigned seed = 1;
     bool argyll = true;
     std::string file = std::string(HUEMARO_SIMULATIONS) + "/printers.json";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--fits" && i + 1 < argc)
-            maxFits = std::max(1, std::atoi(argv[++i]));
+            settings.maxFits = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--radius" && i + 1 < argc)
+            settings.radius = std::atof(argv[++i]);
+        else if (arg == "--rgb-options" && i + 1 < argc)
+            std::sscanf(argv[++i], "%d,%d,%d,%d,%d", &settings.options[0], &settings.options[1], &settings.options[2],
+                        &settings.options[3], &settings.options[4]);
         else if (arg == "--seed" && i + 1 < argc)
             seed = unsigned(std::atoi(argv[++i]));
         else if (arg == "--no-argyll")
             argyll = false;
         else if (arg.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "usage: %s [--fits N] [--seed S] [--no-argyll] [printers.json]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--fits N] [--radius R] [--rgb-options a,b,c,d,e] [--seed S] [--no-argyll] "
+                         "[printers.json]\n",
+                         argv[0]);
             return 2;
         } else
             file = arg;
@@ -202,8 +220,8 @@ int main(int argc, char** argv)
         for (const Vec3& v : readings)
             labValues.push_back({v[0], v[1], v[2]});
         ChartPtr lab = setOf(nxoSigLab, labValues);
-        const Fitted global = fitModel(rgb, device.get(), lab.get(), 1);
-        const Fitted local = fitModel(rgb, device.get(), lab.get(), maxFits);
+        const Fitted global = fitModel(device.get(), lab.get(), 1, settings);
+        const Fitted local = fitModel(device.get(), lab.get(), settings.maxFits, settings);
         if (global.error != 0 || local.error != 0) {
             std::printf("| %s | fit error %d / %d |\n", printer.name().c_str(), global.error, local.error);
             ++failures;
@@ -237,6 +255,6 @@ int main(int argc, char** argv)
                 "with the global fit alone and with the local fits; fits: fits in the model (global included, at most "
                 "%d); fit s and colprof s: wall-clock seconds of the fit and of colprof -qm -b n (the A2B table "
                 "only).\n",
-                maxFits);
+                settings.maxFits);
     return failures == 0 ? 0 : 1;
 }

@@ -50,19 +50,10 @@ Vec3 toVec(const huemaro::sim::Xyz& x)
 
 std::vector<double> measure(const huemaro::sim::Simulation& sim, int display, const huemaro::sim::Ramp& ramp)
 {
-    std::vector<double> records(nxoDisplayRecordCount * nxoDisplayRecordSize, 0.0);
-    auto put = [&](int record, int r, int g, int b) {
+    return nxoMeasureDisplayRecords([&](int r, int g, int b, double* out) {
         const Vec3 xyz = toVec(sim.xyzForPixel(display, r, g, b, ramp, true));
-        std::copy(xyz.begin(), xyz.end(), records.begin() + record * nxoDisplayRecordSize);
-    };
-    put(0, 255, 0, 0);
-    put(1, 0, 255, 0);
-    put(2, 0, 0, 255);
-    for (int step = 0; step < nxoDisplayRampSteps; ++step) {
-        const int v = int(std::lround(255.0 * step / (nxoDisplayRampSteps - 1)));
-        put(3 + step, v, v, v);
-    }
-    return records;
+        std::copy(xyz.begin(), xyz.end(), out);
+    });
 }
 
 using Stats = bench::DisplayScore;

@@ -38,6 +38,27 @@ bool calibratable(const double* measurements)
 
 } // namespace
 
+std::array<int, 3> nxoDisplayRecordDrive(int record)
+{
+    if (record < 3) {
+        std::array<int, 3> primary{0, 0, 0};
+        primary[std::size_t(record)] = 255;
+        return primary;
+    }
+    const int v = int(std::lround(255.0 * (record - 3) / (nxoDisplayRampSteps - 1)));
+    return {v, v, v};
+}
+
+std::vector<double> nxoMeasureDisplayRecords(const std::function<void(int, int, int, double*)>& measure)
+{
+    std::vector<double> records(nxoDisplayRecordCount * nxoDisplayRecordSize, 0.0);
+    for (int r = 0; r < nxoDisplayRecordCount; ++r) {
+        const std::array<int, 3> drive = nxoDisplayRecordDrive(r);
+        measure(drive[0], drive[1], drive[2], &records[std::size_t(r * nxoDisplayRecordSize)]);
+    }
+    return records;
+}
+
 NxoErr nxoCalibrateDisplay(NxoVideoLut* lut, const double* measurements, nxo::nxoColor target, double gamma,
                            double whiteScale, nxo::nxoColor* reachedWhite, double* meanGamma, bool subtractBlack,
                            NxoDisplayModel* modelOut)

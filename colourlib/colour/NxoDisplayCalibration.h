@@ -11,9 +11,20 @@
 #include "colour/NxoDisplayModel.h"
 #include "colour/NxoVideoLut.h"
 
+#include <array>
+#include <functional>
+#include <vector>
+
 constexpr int nxoDisplayRecordCount = 14;
 constexpr int nxoDisplayRecordSize = 10;
 constexpr int nxoDisplayRampSteps = 11;
+
+// The 8-bit drive of the patch each record holds: the primaries at full
+// drive, then the ramp in equal steps, rounded.
+std::array<int, 3> nxoDisplayRecordDrive(int record);
+// The fourteen records, each filled by measure(r, g, b, xyz) with its patch's
+// X, Y, Z.
+std::vector<double> nxoMeasureDisplayRecords(const std::function<void(int, int, int, double*)>& measure);
 
 // Fills the LUT and reports the white reached (in the measurements' units,
 // the measured black included) and, when asked, the model's mean gamma.

@@ -1,13 +1,18 @@
 #include "colour/NxoDisplayModel.h"
 
+#include "charts/NxoChartData.h"
 #include "colour/NxoColorConversion.h"
 #include "colour/NxoColorimetricHub.h"
 #include "colour/NxoColourDifference.h"
+#include "colour/NxoColourErrors.h"
 #include "colour/NxoDisplayPrimaries.h"
 #include "colour/NxoWhitePoints.h"
 #include "foundation/numerics/NxoGammaCurves.h"
 #include "foundation/numerics/NxoInterpolators.h"
+#include "foundation/NxoMemory.h"
 #include "foundation/numerics/NxoMatrix.h"
+#include "foundation/numerics/NxoNumericConstants.h"
+#include "print/NxoDeviceModel.h"
 
 #include <algorithm>
 #include <array>
@@ -178,6 +183,78 @@ NxoErr NxoDisplayModel::setFromPrimariesAndGrey(const double* red, const double*
     setGammaCurves(nxoGammaFromPoint(0, 1, 0.5, 0, 100, linear[0]), nxoGammaFromPoint(0, 1, 0.5, 0, 100, linear[1]),
                    nxoGammaFromPoint(0, 1, 0.5, 0, 100, linear[2]));
     return nxoNoErr;
+}
+
+NxoErr NxoDisplayModel::setFromDeviceModel(const NxoDeviceModel* model)
+{
+    if (!model)
+        return nxoErrBadArgument;
+    auto evaluate = [model](double r, double g, double b, double* xyz) {
+        const double device[3] = {r, g, b};
+        const NxoErr err = nxoDeviceModelEvaluate(device, nxoSigXYZ, xyz, model);
+        if (err == nxoNoErr && !(std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2])))
+            return nxoErrBadArgument;
+        return err;
+    };
+    double black[3], primaries[3][3];
+    NxoErr err = evaluate(0, 0, 0, black);
+    for (int c = 0; c < 3 && err == nxoNoErr; ++c)
+        err = evaluate(c == 0 ? 255 : 0, c == 1 ? 255 : 0, c == 2 ? 255 : 0, primaries[c]);
+    if (err != nxoNoErr)
+        return err;
+    // The curves are normalised against the model's own full channels; the
+    // scaled primaries are on the matrix's D50 scale, not the model's.
+    double full[3];
+    for (int c = 0; c < 3; ++c) {
+        full[c] = std::sqrt(nxoDistanceSquared3(primaries[c], black));
+        if (!(full[c] > 1e-9))
+            return nxoErrSingularMatrix;
+    }
+    NxoDisplayModel next = *this;
+    nxoScalePrimariesToWhite(nxoWhiteD50, primaries[0], primaries[1], primaries[2]);
+    if ((err = next.setPrimaries(primaries[0], primaries[1], primaries[2])) != nxoNoErr)
+        return err;
+    for (int i = 0; i <= last; ++i) {
+        next.x_[i] = i / double(last);
+        for (int c = 0; c < 3 && err == nxoNoErr; ++c) {
+            const double v = next.x_[i] * 255.0;
+            double xyz[3];
+            err = evaluate(c == 0 ? v : 0, c == 1 ? v : 0, c == 2 ? v : 0, xyz);
+            next.curves_[c][i] = std::sqrt(nxoDistanceSquared3(xyz, black)) / full[c];
+        }
+    }
+    if (err != nxoNoErr)
+        return err;
+    *this = next;
+    return nxoNoErr;
+}
+
+NxoErr NxoDisplayModel::setFromCharacterisation(TestChartDataInterface* deviceSet, TestChartDataInterface* measuredSet)
+{
+    if (!deviceSet || !measuredSet)
+        return nxoErrBadArgument;
+    if (deviceSet->count() != measuredSet->count())
+        return nxoErrColorArgument;
+    if (deviceSet->signature() != nxoSigRGB || !nxoIsColorimetricSignature(measuredSet->signature()))
+        return nxoErrUnknownSignature;
+    NxoDeviceModel* model = nullptr;
+    NxoErr err = nxoDeviceModelBuild(deviceSet, measuredSet, &model, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    if (err == nxoNoErr)
+        err = setFromDeviceModel(model);
+    nxoFreePtr(model);
+    return err;
+}
+
+NxoErr NxoDisplayModel::setPrimariesFromThreeColours(const double device[3][3], const double measured[3][3])
+{
+    double red[3], green[3], blue[3];
+    NxoErr err = primariesFromThreeColours(device, measured, red, green, blue);
+    if (err == nxoNoErr)
+        err = nxoClampAndClipPrimaries(red, green, blue);
+    if (err != nxoNoErr)
+        return err;
+    nxoScalePrimariesToWhite(nxoWhiteD50, red, green, blue);
+    return setPrimaries(red, green, blue);
 }
 
 NxoErr NxoDisplayModel::primariesFromThreeColours(const double device[3][3], const double measured[3][3], double* red,

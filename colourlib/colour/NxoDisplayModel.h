@@ -10,6 +10,9 @@
 
 #include <array>
 
+class TestChartDataInterface;
+struct NxoDeviceModel;
+
 constexpr int nxoDisplayCurvePoints = 101;
 
 class NxoDisplayModel {
@@ -41,11 +44,29 @@ public:
     NxoErr setPrimaries(const double* red, const double* green, const double* blue);
     // Primaries, then power curves whose gammas go through the 50 % grey.
     NxoErr setFromPrimariesAndGrey(const double* red, const double* green, const double* blue, const double* grey);
+    // From a fitted device characterisation model: its black and primaries
+    // (the primaries scaled to add up to D50) and each channel's curve, the
+    // distance of the channel's colour from black relative to the full
+    // channel's, at the 101 positions. 20003 for a null model, 20104 when a
+    // primary sits on black or the primaries are singular, 20003 for a model
+    // that predicts colours that are not finite; the model's codes. The
+    // display model is unchanged on every failure.
+    NxoErr setFromDeviceModel(const NxoDeviceModel* model);
+    // A device characterisation model fitted to the two sets ('RGB ' device
+    // values 0..255, measured colours in any colorimetric signature), then
+    // setFromDeviceModel. 20003 for a null set, 20703 for sets of different
+    // patch counts, 20704 for a device set that is not 'RGB ' or a measured
+    // set that is not colorimetric; the fit's codes.
+    NxoErr setFromCharacterisation(TestChartDataInterface* deviceSet, TestChartDataInterface* measuredSet);
     // Primaries that take the three device colours (rows of three, 0..255)
     // to their measured XYZ; each output may be null. 20104 when the
     // colours' responses are not independent.
     NxoErr primariesFromThreeColours(const double device[3][3], const double measured[3][3], double* red, double* green,
                                      double* blue) const;
+    // The primaries of primariesFromThreeColours brought into the surface
+    // colours (nxoClampAndClipPrimaries), scaled to add up to D50 and set;
+    // the first failure's code, the model then unchanged.
+    NxoErr setPrimariesFromThreeColours(const double device[3][3], const double measured[3][3]);
     // Sum of the three squared CIELAB differences between the model's XYZ
     // of the device colours and their measured XYZ; out may be null.
     NxoErr squaredError(const double device[3][3], const double measured[3][3], double* out) const;

@@ -5,6 +5,7 @@
 #include "colour/NxoColourDifference.h"
 #include "colour/NxoWhitePoints.h"
 #include "foundation/numerics/NxoMatrix.h"
+#include "print/NxoGamutRegion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +44,20 @@ void nxoScalePrimariesToWhite(const double* white, double* red, double* green, d
         green[k] *= factor;
         blue[k] *= factor;
     }
+}
+
+NxoErr nxoClampAndClipPrimaries(double* red, double* green, double* blue)
+{
+    for (double* primary : {red, green, blue}) {
+        if (!primary)
+            continue;
+        primary[0] = std::clamp(primary[0], 10.0, 70.0);
+        primary[1] = std::clamp(primary[1], 5.0, 80.0);
+        primary[2] = std::clamp(primary[2], 0.0, 80.0);
+        if (NxoErr err = nxoClipToGamut(nxoSigXYZ, primary, primary, 0.0))
+            return err;
+    }
+    return nxoNoErr;
 }
 
 NxoErr nxoScalePrimariesByAmounts(const double* white, double* red, double* green, double* blue)

@@ -13,6 +13,10 @@ void nxoScalePrimariesToWhite(const double* white, double* red, double* green, d
 // Each primary clipped to 0..200, then multiplied as a whole by its amount in
 // inverse([red green blue]) x white; 20104 when the primaries are dependent.
 NxoErr nxoScalePrimariesByAmounts(const double* white, double* red, double* green, double* blue);
+// Each given primary (any may be null) clamped to X 10..70, Y 5..80,
+// Z 0..80 and brought into the surface colours with nxoClipToGamut (mix 0);
+// the first failure stops (20003 for a primary that is not finite).
+NxoErr nxoClampAndClipPrimaries(double* red, double* green, double* blue);
 // Moves the primaries' chroma until their sum is neutral (chroma below 1)
 // under the white, at most 100 steps, and scales them to the white.
 NxoErr nxoBalancePrimaries(const double* white, double* red, double* green, double* blue);

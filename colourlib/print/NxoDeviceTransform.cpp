@@ -5,6 +5,7 @@
 #include "print/NxoBasisTerms.h"
 #include "print/NxoDeviceModel.h"
 #include "print/NxoInputCurves.h"
+#include "print/NxoRegressionFitWork.h"
 #include "print/NxoTransferCurvesFromCharts.h"
 
 #include <algorithm>
@@ -121,6 +122,33 @@ NxoErr prepareClones(TestChartDataInterface* deviceClone, TestChartDataInterface
     return nxoNoErr;
 }
 
+// The width search: the newest fit at widths startWidth x 2^k below
+// endWidth while the summed difference falls, then once more at the best.
+// fitAt(w) fits it at width w, sumNow(&sum) scores the model as it stands.
+template <typename FitAt, typename SumNow>
+NxoErr searchWidth(double startWidth, double endWidth, NxoFitProgress progress, int userData, float progressValue,
+                   FitAt fitAt, SumNow sumNow)
+{
+    double best = 3.4e38;
+    double bestWidth = startWidth;
+    NxoErr err = nxoNoErr;
+    for (double w = startWidth; err == nxoNoErr && endWidth > w; w *= 2.0) {
+        if ((err = report(progress, userData, progressValue)) != nxoNoErr)
+            break;
+        double sum = 0.0;
+        err = fitAt(w);
+        if (err == nxoNoErr)
+            err = sumNow(&sum);
+        if (err != nxoNoErr || sum > best)
+            break;
+        best = sum;
+        bestWidth = w;
+    }
+    if (err == nxoNoErr)
+        err = fitAt(bestWidth);
+    return err;
+}
+
 void resetTransform(NxoDeviceTransform* transform)
 {
     nxoTransferCurvesReset(&transform->curves);
@@ -151,6 +179,20 @@ NxoErr fitModel(TestChartDataInterface* deviceSet, TestChartDataInterface* pcsSe
     if (kind.input == nxoSigRGB)
         nxoClampGlobalRows(nxoRegressionModelCoefs(model, 0));
 
+    // The local fits are placed and scored through the working state, which
+    // gives the numbers nxoDeviceTransformFitLocal and nxoDeviceTransformError
+    // give, without a pass of the whole model per width.
+    if (model->fitCount >= maxFits)
+        return nxoNoErr;
+    NxoRegressionFitWork work;
+    err = work.init(deviceSet, pcsSet, deviceClone, pcsClone, transform, kind.localTerms, kind.localTermCount);
+    if (err == nxoErrNoMemory)
+        return err;
+    if (err == nxoNoErr)
+        err = work.commitNewest();
+    if (err != nxoNoErr)
+        return nxoNoErr; // a model that cannot be scored keeps its global fit
+
     if (radius <= 0.0)
         radius = kind.defaultRadius;
     const double startWidth = nxoGaussWidth(kind.range, 0.01);
@@ -160,8 +202,8 @@ NxoErr fitModel(TestChartDataInterface* deviceSet, TestChartDataInterface* pcsSe
         const float value = (1.0f - f) * progressStart + f * progressEnd;
         std::int16_t worst = -1;
         double worstDifference = 0.0;
-        if (nxoDeviceTransformError(deviceSet, pcsSet, transform, &worst, &worstDifference, nullptr) != nxoNoErr
-            || worst < 0 || worstDifference < 1.0)
+        work.worst(&worst, &worstDifference);
+        if (worst < 0 || worstDifference < 1.0)
             break;
         NxoColorValues centre{};
         err = deviceClone->getValues(worst, centre.v);
@@ -169,14 +211,17 @@ NxoErr fitModel(TestChartDataInterface* deviceSet, TestChartDataInterface* pcsSe
             err = nxoRegressionModelAdd(kind.localTermCount, kind.localTerms, model);
         if (err != nxoNoErr)
             return err;
-        err = nxoDeviceTransformWidthSearch(transform, centre.v, startWidth, endWidth, deviceSet, pcsSet, deviceClone,
-                                            pcsClone, progress, userData, value);
+        err = searchWidth(
+            startWidth, endWidth, progress, userData, value, [&](double w) { return work.fitNewest(centre.v, w); },
+            [&](double* sum) { return work.trialSum(sum); });
         if (err != nxoNoErr) {
             // Whatever stopped the search, the fit it was placing is not whole.
             nxoRegressionModelRemoveLast(model);
             *stopped = true;
             return err;
         }
+        if (work.commitNewest() != nxoNoErr)
+            break; // as a model that cannot be scored ends the fitting
     }
     return nxoNoErr;
 }
@@ -329,24 +374,10 @@ NxoErr nxoDeviceTransformWidthSearch(NxoDeviceTransform* transform, const double
                                      TestChartDataInterface* fitDeviceSet, TestChartDataInterface* fitPcsSet,
                                      NxoFitProgress progress, int userData, float progressValue)
 {
-    double best = 3.4e38;
-    double bestWidth = startWidth;
-    NxoErr err = nxoNoErr;
-    for (double w = startWidth; err == nxoNoErr && endWidth > w; w *= 2.0) {
-        if ((err = report(progress, userData, progressValue)) != nxoNoErr)
-            break;
-        double sum = 0.0;
-        err = nxoDeviceTransformFitLocal(centre, w, fitDeviceSet, fitPcsSet, transform);
-        if (err == nxoNoErr)
-            err = nxoDeviceTransformError(deviceSet, pcsSet, transform, nullptr, nullptr, &sum);
-        if (err != nxoNoErr || sum > best)
-            break;
-        best = sum;
-        bestWidth = w;
-    }
-    if (err == nxoNoErr)
-        err = nxoDeviceTransformFitLocal(centre, bestWidth, fitDeviceSet, fitPcsSet, transform);
-    return err;
+    return searchWidth(
+        startWidth, endWidth, progress, userData, progressValue,
+        [&](double w) { return nxoDeviceTransformFitLocal(centre, w, fitDeviceSet, fitPcsSet, transform); },
+        [&](double* sum) { return nxoDeviceTransformError(deviceSet, pcsSet, transform, nullptr, nullptr, sum); });
 }
 
 // A global RGB row keeps its sum with its negative contributions removed; a

@@ -52,22 +52,6 @@ NxoErr reproduceByConvexMix(const NxoColorValues& colour, const TestChartDataInt
     return nxoNoErr;
 }
 
-// The first steps of both maps: the colour in the region (by compression)
-// and in the gamut's signature.
-NxoErr clippedInGamutSpace(const NxoGamut* gamut, NxoSignature signature, const NxoColorValues& in,
-                           NxoColorValues* colour)
-{
-    *colour = in;
-    if (NxoErr err = nxoClipToLocusByCompression(signature, in.v, colour->v))
-        return err;
-    return nxoConvertColorimetric(signature, colour->v, gamut->signature, colour->v);
-}
-
-bool mapsNothing(const NxoGamut* gamut, NxoSignature signature)
-{
-    return !gamut || !gamut->data || !nxoIsColorimetricSignature(signature);
-}
-
 } // namespace
 
 NxoErr nxoGamutNew(NxoGamut** out)
@@ -193,27 +177,55 @@ NxoErr nxoGamutCompress(const NxoGamut* gamut, const double* colour, double f, d
                                1 - (1 - f) * gamut->hueWeight, out);
 }
 
-NxoErr nxoGamutMap(NxoGamut* gamut, NxoSignature signature, const NxoColorValues* in, NxoColorValues* out)
+namespace {
+
+// The steps both maps share. pass is set when the colour goes through
+// unchanged (no gamut or data, a signature that is not colorimetric; out
+// then holds it). Otherwise: clipped, the colour brought into the region;
+// colour, the same in the gamut's signature; its reproduction and residual.
+struct MapStart {
+    bool pass = false;
+    NxoColorValues clipped{}, colour{}, reproduced{};
+    double residual = 0.0;
+};
+
+NxoErr startMap(NxoGamut* gamut, NxoSignature signature, const NxoColorValues* in, NxoColorValues* out, MapStart* start)
 {
     if (!in || !out)
         return nxoErrBadArgument;
     if (!finite3(in->v))
         return nxoErrBadArgument;
-    if (mapsNothing(gamut, signature)) {
+    if (!gamut || !gamut->data || !nxoIsColorimetricSignature(signature)) {
         *out = *in;
+        start->pass = true;
         return nxoNoErr;
     }
-    NxoColorValues colour{}, reproduced{};
-    double residual = 0.0;
-    NxoErr err = clippedInGamutSpace(gamut, signature, *in, &colour);
+    start->clipped = *in;
+    NxoErr err = nxoClipToLocusByCompression(signature, in->v, start->clipped.v);
+    start->colour = start->clipped;
     if (err == nxoNoErr)
-        err = nxoGamutReproduce(colour, gamut->data, gamut->triangulation, &reproduced, &residual);
-    if (err == nxoNoErr && gamut->limit < residual) {
+        err = nxoConvertColorimetric(signature, start->clipped.v, gamut->signature, start->colour.v);
+    if (err == nxoNoErr)
+        err = nxoGamutReproduce(start->colour, gamut->data, gamut->triangulation, &start->reproduced, &start->residual);
+    return err;
+}
+
+} // namespace
+
+NxoErr nxoGamutMap(NxoGamut* gamut, NxoSignature signature, const NxoColorValues* in, NxoColorValues* out)
+{
+    MapStart start;
+    NxoErr err = startMap(gamut, signature, in, out, &start);
+    if (err != nxoNoErr || start.pass)
+        return err;
+    NxoColorValues reproduced = start.reproduced;
+    double residual = start.residual;
+    if (gamut->limit < residual) {
         double lo = 0.0, hi = 1.0;
         for (int step = 0; step < halvings && err == nxoNoErr; ++step) {
             const double c = (lo + hi) / 2;
-            NxoColorValues candidate = colour;
-            err = nxoGamutCompress(gamut, colour.v, c, candidate.v);
+            NxoColorValues candidate = start.colour;
+            err = nxoGamutCompress(gamut, start.colour.v, c, candidate.v);
             if (err == nxoNoErr)
                 err = nxoGamutReproduce(candidate, gamut->data, gamut->triangulation, &reproduced, &residual);
             if (gamut->limit > residual)
@@ -231,23 +243,10 @@ NxoErr nxoGamutMap(NxoGamut* gamut, NxoSignature signature, const NxoColorValues
 
 NxoErr nxoGamutMapPlain(NxoGamut* gamut, NxoSignature signature, const NxoColorValues* in, NxoColorValues* out)
 {
-    if (!in || !out)
-        return nxoErrBadArgument;
-    if (!finite3(in->v))
-        return nxoErrBadArgument;
-    if (mapsNothing(gamut, signature)) {
-        *out = *in;
-        return nxoNoErr;
-    }
-    NxoColorValues clipped = *in, colour{}, reproduced{};
-    NxoErr err = nxoClipToLocusByCompression(signature, in->v, clipped.v);
-    colour = clipped;
-    if (err == nxoNoErr)
-        err = nxoConvertColorimetric(signature, clipped.v, gamut->signature, colour.v);
-    if (err == nxoNoErr)
-        err = nxoGamutReproduce(colour, gamut->data, gamut->triangulation, &reproduced, nullptr);
-    if (err == nxoNoErr)
-        *out = clipped;
+    MapStart start;
+    const NxoErr err = startMap(gamut, signature, in, out, &start);
+    if (err == nxoNoErr && !start.pass)
+        *out = start.clipped;
     return err;
 }
 

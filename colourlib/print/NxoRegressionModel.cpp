@@ -11,7 +11,6 @@
 namespace {
 
 constexpr double evaluationWidening = 1.1;
-constexpr double negligibleWeight = 1.2e-6;
 
 template <typename T>
 T* allocateArray(std::int64_t count)
@@ -163,16 +162,20 @@ double nxoGaussWidth(double distance, double level)
     return -std::log(level) / (distance * distance);
 }
 
+double nxoRegressionModelKernel(const NxoRegressionModel* model, int i, const double* input)
+{
+    if (i == 0)
+        return 1.0;
+    const NxoLocalFit& fit = model->fits[i];
+    return nxoGaussKernel(model->inputCount, input, fit.centre, evaluationWidening * fit.width);
+}
+
 NxoErr nxoRegressionModelWeights(const double* input, double* weights, const NxoRegressionModel* model)
 {
     if (!input || !weights || !model)
         return nxoErrBadArgument;
-    for (int i = 0; i < model->fitCount; ++i) {
-        const NxoLocalFit& fit = model->fits[i];
-        weights[i] = nxoGaussKernel(model->inputCount, input, fit.centre, evaluationWidening * fit.width);
-    }
-    if (model->fitCount > 0)
-        weights[0] = 1.0;
+    for (int i = 0; i < model->fitCount; ++i)
+        weights[i] = nxoRegressionModelKernel(model, i, input);
     for (int i = 1; i < model->fitCount; ++i)
         for (int j = 0; j < i; ++j)
             weights[j] *= 1.0 - weights[i];
@@ -187,7 +190,7 @@ NxoErr nxoRegressionModelEval(const double* input, double* output, NxoRegression
     double sum[nxoBasisModelMaxValues] = {};
     for (int i = 0; i < model->fitCount; ++i) {
         const double weight = model->blendWeights[i];
-        if (!(std::fabs(weight) > negligibleWeight))
+        if (!(std::fabs(weight) > nxoRegressionNegligibleWeight))
             continue;
         const NxoLocalFit& fit = model->fits[i];
         double part[nxoBasisModelMaxValues];

@@ -11,6 +11,8 @@
 
 constexpr int nxoRegressionMaxInputs = 32;
 constexpr NxoErr nxoErrRegressionFull = 20108;
+// A fit whose blend weight is not above this contributes nothing.
+constexpr double nxoRegressionNegligibleWeight = 1.2e-6;
 
 struct NxoLocalFit {
     std::int32_t termCount;
@@ -70,6 +72,10 @@ double nxoGaussWidth(double distance, double level);
 // Blend weights of every fit at the input (evaluation widens each fit by
 // the factor 1.1): the first fit is global, and each later fit i takes the
 // share g_i of what the earlier ones had. They sum to 1. 0.
+// The blend kernel of fit i at the input before later fits take their
+// share: 1 for the global fit (i = 0), else the Gaussian of the fit's
+// width widened for evaluation.
+double nxoRegressionModelKernel(const NxoRegressionModel* model, int i, const double* input);
 NxoErr nxoRegressionModelWeights(const double* input, double* weights, const NxoRegressionModel* model);
 // The blended prediction (outputCount values); fits whose weight is at most
 // 1.2e-6 in magnitude are skipped. 20003 for a null argument.

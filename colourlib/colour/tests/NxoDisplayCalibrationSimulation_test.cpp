@@ -5,6 +5,8 @@
 #include "NxoColourTestSupport.h"
 
 #include "colour/NxoDisplayCalibration.h"
+#include "colour/NxoDisplayPrimaries.h"
+#include "colour/NxoWhitePoints.h"
 #include "colour_math.h"
 #include "sim/simulation.h"
 
@@ -14,6 +16,8 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,32 +31,14 @@ namespace {
 
 using Vec3 = huemaro::verify::Vec3;
 
-// The device values of the fourteen patches, in record order.
-std::array<std::array<int, 3>, nxoDisplayRecordCount> patchValues()
-{
-    std::array<std::array<int, 3>, nxoDisplayRecordCount> patches{};
-    patches[0] = {255, 0, 0};
-    patches[1] = {0, 255, 0};
-    patches[2] = {0, 0, 255};
-    for (int step = 0; step < nxoDisplayRampSteps; ++step) {
-        const int v = int(std::lround(255.0 * step / (nxoDisplayRampSteps - 1)));
-        patches[std::size_t(3 + step)] = {v, v, v};
-    }
-    return patches;
-}
-
 std::vector<double> measure(const huemaro::sim::Simulation& sim, int display, const huemaro::sim::Ramp& ramp)
 {
-    std::vector<double> records(nxoDisplayRecordCount * nxoDisplayRecordSize, 0.0);
-    const auto patches = patchValues();
-    for (int r = 0; r < nxoDisplayRecordCount; ++r) {
-        const auto& p = patches[std::size_t(r)];
-        const auto xyz = sim.xyzForPixel(display, p[0], p[1], p[2], ramp, true);
-        records[std::size_t(r * nxoDisplayRecordSize)] = xyz.X;
-        records[std::size_t(r * nxoDisplayRecordSize + 1)] = xyz.Y;
-        records[std::size_t(r * nxoDisplayRecordSize + 2)] = xyz.Z;
-    }
-    return records;
+    return nxoMeasureDisplayRecords([&](int r, int g, int b, double* out) {
+        const auto xyz = sim.xyzForPixel(display, r, g, b, ramp, true);
+        out[0] = xyz.X;
+        out[1] = xyz.Y;
+        out[2] = xyz.Z;
+    });
 }
 
 huemaro::sim::Ramp rampOf(const NxoVideoLut& lut)
@@ -170,6 +156,56 @@ TEST_F(NxoDisplayCalibrationSimulation, FourteenPatchesGiveALutAndAProfileThatLi
         cmsCloseProfile(lab);
         cmsCloseProfile(profile);
     }
+    fs::remove_all(folder);
+}
+
+// The display's own primaries lie inside the surface colours, so setting
+// them through the clamp and the gamut clip writes the same profile as
+// setting them directly (header date and ID aside).
+TEST_F(NxoDisplayCalibrationSimulation, PrimariesInsideTheGamutWriteTheSameProfile)
+{
+    const auto sim =
+        huemaro::sim::Simulation::load(std::string(HUEMARO_SOURCE_DIR) + "/platform/sim/simulations/two-displays.json");
+    const std::vector<double> raw = measure(*sim, 0, huemaro::sim::identityRamp());
+    const double* white = &raw[13 * nxoDisplayRecordSize];
+    nxo::nxoColor target, reached;
+    target.setXYZ(white[0], white[1], white[2]);
+    LutPtr lut(nxoCreateVideoLut());
+    NxoDisplayModel calibrated;
+    ASSERT_EQ(nxoCalibrateDisplay(lut.get(), raw.data(), target, 2.2, 1.0, &reached, nullptr, false, &calibrated), 0);
+
+    const double device[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    double measured[3][3];
+    for (int c = 0; c < 3; ++c)
+        calibrated.deviceToXYZ(device[c][0], device[c][1], device[c][2], measured[c]);
+    // On the D50 scale the primaries are given in (the clamp box is D50's:
+    // a D65 blue reads Z above 80 until scaled).
+    nxoScalePrimariesToWhite(nxoWhiteD50, measured[0], measured[1], measured[2]);
+    NxoDisplayModel clipped = calibrated, direct = calibrated;
+    ASSERT_EQ(clipped.setPrimariesFromThreeColours(device, measured), 0);
+    double r[3], g[3], b[3];
+    ASSERT_EQ(direct.primariesFromThreeColours(device, measured, r, g, b), 0);
+    nxoScalePrimariesToWhite(nxoWhiteD50, r, g, b);
+    ASSERT_EQ(direct.setPrimaries(r, g, b), 0);
+
+    const fs::path folder = fs::path(testing::TempDir()) / "display_primaries";
+    fs::create_directories(folder);
+    auto save = [&](const NxoDisplayModel& model, const char* name) {
+        const fs::path path = folder / name;
+        NxoFileSpec spec;
+        EXPECT_EQ(nxoFileSpecFromPath(&spec, path.c_str()), 0);
+        EXPECT_EQ(model.saveProfile(spec, nullptr, 0), 0);
+        std::ifstream file(path, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(file), {});
+    };
+    std::vector<char> a = save(clipped, "display.icc"), bytes = save(direct, "display.icc");
+    ASSERT_EQ(a.size(), bytes.size());
+    ASSERT_GT(a.size(), 128u);
+    for (std::vector<char>* p : {&a, &bytes}) {
+        std::fill(p->begin() + 24, p->begin() + 36, 0);  // creation date
+        std::fill(p->begin() + 84, p->begin() + 100, 0); // profile ID
+    }
+    EXPECT_TRUE(a == bytes);
     fs::remove_all(folder);
 }
 

@@ -3,10 +3,13 @@
 #include "colour/NxoDisplayCalibration.h"
 #include "colour/NxoDisplayModel.h"
 #include "colour/NxoDisplayPrimaries.h"
+#include "colour/NxoWhitePoints.h"
+#include "print/NxoGamutRegion.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -127,6 +130,62 @@ TEST(NxoDisplayModel, BuildsFromGreyRampQuarterTonesAndThreeColours)
     EXPECT_NEAR(error, 0, 1e-12);
     const double dependent[3][3] = {{100, 100, 100}, {200, 200, 200}, {90, 20, 230}};
     EXPECT_EQ(truth.primariesFromThreeColours(dependent, measured, r, nullptr, nullptr), 20104);
+}
+
+TEST(NxoDisplayPrimaries, ClampAndClipBringPrimariesIntoSurfaceColours)
+{
+    // X = 90 becomes 70 and Y = 2 becomes 5 before the clip; the clip then
+    // pulls what still lies beyond the locus towards its anchor.
+    double r[3] = {90, 40, 5}, b[3] = {20, 2, 60};
+    double clampedR[3] = {70, 40, 5}, clampedB[3] = {20, 5, 60};
+    ASSERT_EQ(nxoClipToGamut(nxoSigXYZ, clampedR, clampedR, 0.0), 0);
+    ASSERT_EQ(nxoClipToGamut(nxoSigXYZ, clampedB, clampedB, 0.0), 0);
+    ASSERT_EQ(nxoClampAndClipPrimaries(r, nullptr, b), 0);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(r[k], clampedR[k]);
+        EXPECT_EQ(b[k], clampedB[k]);
+    }
+    // Primaries already within the box and the locus stay bit for bit.
+    double g[3] = {green[0], green[1], green[2]};
+    ASSERT_EQ(nxoClampAndClipPrimaries(nullptr, g, nullptr), 0);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(g[k], green[k]);
+    // A primary that is not finite stops the walk before the next.
+    double bad[3] = {NAN, 20, 20}, next[3] = {90, 40, 5};
+    EXPECT_EQ(nxoClampAndClipPrimaries(bad, next, nullptr), nxoErrBadArgument);
+    EXPECT_EQ(next[0], 90);
+}
+
+TEST(NxoDisplayModel, PrimariesFromThreeColoursAreClippedScaledAndSet)
+{
+    NxoDisplayModel curves;
+    curves.setGammaCurves(2.2, 2.0, 2.4);
+    const double device[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    // Colours a surface can have: the model is the one set from the derived
+    // primaries scaled to D50, exactly (the clip changes nothing).
+    const double inside[3][3] = {{red[0], red[1], red[2]}, {green[0], green[1], green[2]}, {blue[0], blue[1], blue[2]}};
+    NxoDisplayModel clipped = curves, direct = curves;
+    ASSERT_EQ(clipped.setPrimariesFromThreeColours(device, inside), 0);
+    double r[3], g[3], b[3];
+    ASSERT_EQ(direct.primariesFromThreeColours(device, inside, r, g, b), 0);
+    nxoScalePrimariesToWhite(nxoWhiteD50, r, g, b);
+    ASSERT_EQ(direct.setPrimaries(r, g, b), 0);
+    EXPECT_EQ(std::memcmp(&clipped, &direct, sizeof clipped), 0);
+
+    // A red beyond the spectral locus: its column comes out inside.
+    const double beyond[3][3] = {{60, 15, 0}, {green[0], green[1], green[2]}, {blue[0], blue[1], blue[2]}};
+    const double* m = clipped.matrix();
+    ASSERT_EQ(clipped.setPrimariesFromThreeColours(device, beyond), 0);
+    const double redColumn[3] = {100 * m[0], 100 * m[3], 100 * m[6]};
+    EXPECT_EQ(nxoInValidColourRegion(nxoSigXYZ, redColumn, 0.0, false), 1);
+    const double unclipped[3] = {60, 15, 0};
+    EXPECT_EQ(nxoInValidColourRegion(nxoSigXYZ, unclipped, 0.0, false), 0);
+
+    // Dependent colours: the inversion's code, the model as it was.
+    const NxoDisplayModel before = clipped;
+    const double dependent[3][3] = {{100, 100, 100}, {100, 100, 100}, {90, 20, 230}};
+    EXPECT_EQ(clipped.setPrimariesFromThreeColours(dependent, inside), 20104);
+    EXPECT_EQ(std::memcmp(&clipped, &before, sizeof clipped), 0);
 }
 
 TEST(NxoDisplayPrimaries, ScaleBalanceAndGammas)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -158,6 +159,91 @@ TEST(NxoDeviceTransform, CmykFitPredictsHeldOutColours)
     }
     EXPECT_LT(mean[1], mean[0]);
     EXPECT_LT(mean[1], 3.5);
+}
+
+// The greedy fit done step by step with the public steps, on clones
+// linearised here: what the fit gives must be this, bit for bit.
+void fitStepByStep(TestChartDataInterface* device, TestChartDataInterface* measured, int maxFits,
+                   const NxoBasisFunction* localTerms, int localCount, double range, double radius,
+                   NxoDeviceTransform* transform)
+{
+    // The curves, signatures and global fit of a one-fit model, in a model
+    // with room for the local fits.
+    ASSERT_EQ(nxoDeviceFit(device, measured, 0.0, 1, transform, nullptr, 0, 0, 1, 0, 0, 0, 0, 0), 0);
+    NxoRegressionModel* model = transform->model;
+    const NxoLocalFit global = model->fits[0];
+    const std::vector<NxoBasisFunction> globalTerms(global.terms, global.terms + global.termCount);
+    const std::vector<double> globalCoefs(global.coefs, global.coefs + 3 * global.termCount);
+    ASSERT_EQ(nxoRegressionModelInit(model, model->inputCount, 3, maxFits, std::max(localCount, global.termCount)), 0);
+    ASSERT_EQ(nxoRegressionModelAdd(global.termCount, globalTerms.data(), model), 0);
+    std::copy(globalCoefs.begin(), globalCoefs.end(), model->fits[0].coefs);
+
+    ChartPtr fitDevice(nxoCloneChartData(device));
+    ChartPtr fitMeasured(nxoCloneChartData(measured));
+    for (int i = 0; i < device->count(); ++i) {
+        NxoColorValues record{}, converted{};
+        double linear[nxoTransferMaxChannels] = {};
+        fitDevice->getValues(std::int16_t(i), record.v);
+        ASSERT_EQ(nxoConvertColor(device->signature(), record, transform->inputSignature, &converted), 0);
+        ASSERT_EQ(nxoTransferCurvesApplyColor(&transform->curves, transform->inputSignature, converted, linear), 0);
+        fitDevice->setValues(std::int16_t(i), linear);
+        fitMeasured->getValues(std::int16_t(i), record.v);
+        ASSERT_EQ(nxoConvertColor(measured->signature(), record, transform->outputSignature, &converted), 0);
+        fitMeasured->setValues(std::int16_t(i), converted.v);
+    }
+    const double startWidth = nxoGaussWidth(range, 0.01);
+    const double endWidth = nxoGaussWidth(radius * range, 0.01);
+    while (model->fitCount < maxFits) {
+        std::int16_t worst = -1;
+        double difference = 0.0;
+        ASSERT_EQ(nxoDeviceTransformError(device, measured, transform, &worst, &difference, nullptr), 0);
+        if (worst < 0 || difference < 1.0)
+            break;
+        NxoColorValues centre{};
+        fitDevice->getValues(worst, centre.v);
+        ASSERT_EQ(nxoRegressionModelAdd(localCount, localTerms, model), 0);
+        ASSERT_EQ(nxoDeviceTransformWidthSearch(transform, centre.v, startWidth, endWidth, device, measured,
+                                                fitDevice.get(), fitMeasured.get(), nullptr, 0, 0.0f),
+                  0);
+    }
+}
+
+TEST(NxoDeviceTransform, FitIsTheStepByStepFitExactly)
+{
+    struct Case {
+        PairedSets sets;
+        int maxFits;
+        const NxoBasisFunction* localTerms;
+        int localCount;
+        double range, radius;
+    };
+    Case cases[] = {
+        {displaySets(gridPoints(3, 6, 0.0, 255.0)), 14, nxoAffineSignedSquareTerms, nxoAffineSignedSquareTermCount,
+         255.0, 0.04},
+        {printerSets(gridPoints(4, 5, 0.0, 100.0)), 8, nxoMultilinearFourTerms, nxoMultilinearFourTermCount, 100.0,
+         0.2},
+    };
+    for (const Case& c : cases) {
+        TransformPtr fitted(nxoDeviceTransformNew());
+        ASSERT_EQ(nxoDeviceFit(c.sets.device.get(), c.sets.measured.get(), 0.0, c.maxFits, fitted.get(), nullptr, 0, 0,
+                               1, 0, 0, 0, 0, 0),
+                  0);
+        TransformPtr plain(nxoDeviceTransformNew());
+        fitStepByStep(c.sets.device.get(), c.sets.measured.get(), c.maxFits, c.localTerms, c.localCount, c.range,
+                      c.radius, plain.get());
+        const NxoRegressionModel* a = fitted->model;
+        const NxoRegressionModel* b = plain->model;
+        ASSERT_EQ(a->fitCount, b->fitCount);
+        EXPECT_GT(a->fitCount, 2);
+        for (int i = 0; i < a->fitCount; ++i) {
+            const NxoLocalFit& x = a->fits[i];
+            const NxoLocalFit& y = b->fits[i];
+            ASSERT_EQ(x.termCount, y.termCount);
+            EXPECT_EQ(x.width, y.width) << "fit " << i;
+            EXPECT_TRUE(std::equal(x.centre, x.centre + 4, y.centre)) << "fit " << i;
+            EXPECT_TRUE(std::equal(x.coefs, x.coefs + 3 * x.termCount, y.coefs)) << "fit " << i;
+        }
+    }
 }
 
 TEST(NxoDeviceTransform, StoppedByProgressKeepsWholeFitsOnly)

@@ -5,6 +5,7 @@
 #include "print/NxoGamut.h"
 
 #include "printed_chart_testutil.h"
+#include "scattered_data_testutil.h"
 
 #include "colour/NxoColorimetricHub.h"
 #include "print/NxoGamutRegion.h"
@@ -12,13 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <limits>
 #include <random>
 #include <set>
-#include <sstream>
-#include <string>
 
 namespace {
 
@@ -36,43 +33,14 @@ const PrintedChart& pressChart()
     return chart;
 }
 
-std::vector<std::array<double, 3>> valuesOf(const TestChartDataInterface* set)
+Points valuesOf(const TestChartDataInterface* set)
 {
-    std::vector<std::array<double, 3>> out;
+    Points out;
     for (int i = 0; i < set->count(); ++i) {
         double v[16] = {};
         set->getValues(std::int16_t(i), v);
         out.push_back({v[0], v[1], v[2]});
     }
-    return out;
-}
-
-// The indices of the hull's vertices by qconvex; empty when it fails.
-std::set<int> qhullVertices(const std::vector<std::array<double, 3>>& points)
-{
-    const std::string input = testing::TempDir() + "/gamut_hull_input.txt";
-    {
-        std::ofstream file(input);
-        file.precision(17);
-        file << "3\n" << points.size() << "\n";
-        for (const auto& p : points)
-            file << p[0] << " " << p[1] << " " << p[2] << "\n";
-    }
-    std::set<int> out;
-    FILE* pipe = popen(("qconvex Fx < " + input).c_str(), "r");
-    if (!pipe)
-        return out;
-    std::string text;
-    char buffer[4096];
-    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
-        text.append(buffer, got);
-    if (pclose(pipe) != 0)
-        return {};
-    std::istringstream numbers(text);
-    int count = 0, index = 0;
-    numbers >> count;
-    while (numbers >> index)
-        out.insert(index);
     return out;
 }
 
@@ -134,13 +102,13 @@ TEST(Gamut, PruningKeepsTheHull)
     const auto original = valuesOf(pressChart().measured.get());
     const auto kept = valuesOf(gamut->data);
     EXPECT_LT(kept.size(), original.size() / 2) << "pruning removed too little";
-    const std::set<int> hull = qhullVertices(original);
+    const std::set<int> hull = qhullHullVertices(original);
     ASSERT_FALSE(hull.empty()) << "qconvex did not run";
     // A hull vertex goes only when the others reproduce it within the
     // pruning's tolerance (at most 0.64 squared, a little more as later
     // passes thin its neighbours): what stands out further stays, and the
     // pruned gamut still reproduces every hull vertex within its limit.
-    const std::set<std::array<double, 3>> keptSet(kept.begin(), kept.end());
+    const std::set<std::vector<double>> keptSet(kept.begin(), kept.end());
     int dropped = 0;
     for (int index : hull) {
         const auto& p = original[std::size_t(index)];
@@ -226,6 +194,21 @@ TEST(Gamut, ColoursInsideStay)
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(out.v[c], in.v[c], 1e-6);
     }
+}
+
+TEST(Gamut, PlainMapOnlyClipsToTheRegion)
+{
+    GamutPtr gamut = pressGamut();
+    ASSERT_TRUE(gamut->data);
+    // Beyond any surface colour and far outside the press: only the region
+    // clip moves it.
+    const NxoColorValues in{{104, -70, 100}};
+    NxoColorValues out{}, clipped = in;
+    ASSERT_EQ(nxoClipToLocusByCompression(nxoSigLab, in.v, clipped.v), 0);
+    ASSERT_EQ(nxoGamutMapPlain(gamut.get(), nxoSigLab, &in, &out), 0);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(out.v[k], clipped.v[k]);
+    EXPECT_NE(out.v[0], in.v[0]);
 }
 
 TEST(Gamut, ReproductionWithoutTriangulation)

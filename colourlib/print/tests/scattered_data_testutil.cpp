@@ -68,7 +68,11 @@ Simplices simplicesOf(const NxoTriangulation* t)
     return out;
 }
 
-Simplices qhullDelaunay(const Points& points)
+namespace {
+
+// The output of a qhull program given the points on its input; false when
+// it cannot be run or fails.
+bool runQhull(const std::string& program, const Points& points, std::string* text)
 {
     const std::string input = testing::TempDir() + "/qhull_input.txt";
     {
@@ -81,15 +85,39 @@ Simplices qhullDelaunay(const Points& points)
             file << "\n";
         }
     }
-    Simplices out;
-    FILE* pipe = popen(("qdelaunay Qt i < " + input).c_str(), "r");
+    FILE* pipe = popen((program + " < " + input).c_str(), "r");
     if (!pipe)
-        return out;
-    std::string text;
+        return false;
     char buffer[4096];
     while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
-        text.append(buffer, got);
-    if (pclose(pipe) != 0)
+        text->append(buffer, got);
+    return pclose(pipe) == 0;
+}
+
+} // namespace
+
+std::set<int> qhullHullVertices(const Points& points)
+{
+    std::string text;
+    std::set<int> out;
+    if (!runQhull("qconvex Fx", points, &text))
+        return out;
+    std::istringstream numbers(text);
+    std::size_t count = 0;
+    int index = 0;
+    numbers >> count;
+    while (numbers >> index)
+        out.insert(index);
+    if (out.size() != count)
+        out.clear();
+    return out;
+}
+
+Simplices qhullDelaunay(const Points& points)
+{
+    Simplices out;
+    std::string text;
+    if (!runQhull("qdelaunay Qt i", points, &text))
         return out;
     std::istringstream lines(text);
     std::size_t count = 0;

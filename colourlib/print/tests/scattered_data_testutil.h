@@ -1,6 +1,6 @@
 // Point sets for the scattered-data tests: colour data sets made from
 // points, seeded random and grid point sets, the simplices of a
-// triangulation, and qhull's Delaunay triangulation as the oracle.
+// triangulation, and qhull's Delaunay triangulation and hull as oracles.
 #pragma once
 
 #include "charts/NxoChartData.h"
@@ -33,6 +33,8 @@ Points gridPoints(int n, int steps, double lo = 0.0, double hi = 100.0);
 Simplices simplicesOf(const NxoTriangulation* t);
 // qdelaunay's simplices (sorted indices); an empty set when it fails.
 Simplices qhullDelaunay(const Points& points);
+// qconvex's vertices of the points' hull (indices); empty when it fails.
+std::set<int> qhullHullVertices(const Points& points);
 
 // A smooth three-ink printer: CMY in percent to Lab (a subtractive mix of
 // three broad bands with some cross-absorption).
