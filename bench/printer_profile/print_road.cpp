@@ -356,8 +356,8 @@ PrinterRoad runPrintRoad(const huemaro::sim::Printer& printer, const RoadSetting
 
     started = std::chrono::steady_clock::now();
     road.model.reset(nxoDeviceTransformNew());
-    err = road.model ? nxoDeviceFit(device.get(), lab.get(), 0.0, settings.maxFits, road.model.get(), nullptr, 0, 0.0f,
-                                    1.0f, 0, 0, 0, 0, 0)
+    err = road.model ? nxoDeviceFit(device.get(), lab.get(), settings.fitRadius, settings.maxFits, road.model.get(),
+                                    nullptr, 0, 0.0f, 1.0f, 0, 0, 0, 0, 0)
                      : nxoErrNoMemory;
     road.times.fit = secondsSince(started);
     if (err != nxoNoErr)

@@ -28,7 +28,10 @@ using Lab3 = std::array<double, 3>;
 
 struct RoadSettings {
     int chartPatches = 1600;
-    int maxFits = 100;
+    // The regression fit's capacity and narrowest local fit (fraction of the
+    // device range), as the device-model benchmark found best.
+    int maxFits = 400;
+    double fitRadius = 0.05;
     int a2bGrid = 17;
     int b2aGrid = 25;
     // B2A nodes: each solved over the forward model from the inverse sample

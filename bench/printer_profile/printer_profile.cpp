@@ -16,7 +16,7 @@
 // and the two engines' answers are compared. The RGB printer's press is
 // driven by its inks (its CMYK side) to get a CMYK output profile.
 //
-//   bench_printer_profile [--patches N] [--fits N] [--seed S] [--b2a solve|interpolate]
+//   bench_printer_profile [--patches N] [--fits N] [--radius R] [--seed S] [--b2a solve|interpolate]
 //                         [--a2b-grid N] [--b2a-grid N] [--fine-outside] [--curves]
 //                         [--separation-driver] [--random-chart] [--printer NAME] [--keep DIR]
 //                         [--no-argyll] [printers.json]
@@ -172,6 +172,8 @@ int main(int argc, char** argv)
             settings.chartPatches = std::max(100, std::atoi(argv[++i]));
         else if (arg == "--fits" && value)
             settings.maxFits = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--radius" && value)
+            settings.fitRadius = std::atof(argv[++i]);
         else if (arg == "--seed" && value)
             settings.seed = unsigned(std::atoi(argv[++i]));
         else if (arg == "--b2a" && value)
@@ -195,11 +197,12 @@ int main(int argc, char** argv)
         else if (arg == "--no-argyll")
             argyll = false;
         else if (arg.rfind("--", 0) == 0) {
-            std::fprintf(stderr,
-                         "usage: %s [--patches N] [--fits N] [--seed S] [--b2a solve|interpolate] [--a2b-grid N] "
-                         "[--b2a-grid N] [--fine-outside] [--curves] [--separation-driver] [--random-chart] "
-                         "[--printer NAME] [--keep DIR] [--no-argyll] [printers.json]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [--patches N] [--fits N] [--radius R] [--seed S] [--b2a solve|interpolate] [--a2b-grid N] "
+                "[--b2a-grid N] [--fine-outside] [--curves] [--separation-driver] [--random-chart] "
+                "[--printer NAME] [--keep DIR] [--no-argyll] [printers.json]\n",
+                argv[0]);
             return 2;
         } else
             file = arg;
@@ -331,16 +334,17 @@ int main(int argc, char** argv)
             std::printf("| %s | %.3f / %.3f | %.3f / %.3f | %.3f / %.3f | %.3f / %.3f |\n", f.printer.c_str(),
                         f.v2.a2b.mean, f.v2.a2b.max, f.v2.b2a.mean, f.v2.b2a.max, f.v4.a2b.mean, f.v4.a2b.max,
                         f.v4.b2a.mean, f.v4.b2a.max);
-    std::printf("\n%s of at most %d patches (noise seed %u), %d fits, A2B grid %d, B2A grid %d (%s), %s; 600 "
-                "held-out device values, "
-                "600 in-gamut targets; gamut in thousands of cubic CIELAB units (cells of 2); colprof -qm, "
-                "LittleCMS at the absolute colorimetric intent.\n",
-                settings.generatedChart ? "The library's characterisation target"
-                                        : "A chart of ramps, grid and random "
-                                          "patches",
-                settings.chartPatches, settings.seed, settings.maxFits, settings.a2bGrid, settings.b2aGrid,
-                settings.b2aBySolver ? "every node solved" : "nodes interpolated in the inverse set",
-                settings.deviceCurves ? "the model's ramp curves on the device side" : "no device curves");
+    std::printf(
+        "\n%s of at most %d patches (noise seed %u), %d fits (radius %.2f), A2B grid %d, B2A grid %d (%s), %s; 600 "
+        "held-out device values, "
+        "600 in-gamut targets; gamut in thousands of cubic CIELAB units (cells of 2); colprof -qm, "
+        "LittleCMS at the absolute colorimetric intent.\n",
+        settings.generatedChart ? "The library's characterisation target"
+                                : "A chart of ramps, grid and random "
+                                  "patches",
+        settings.chartPatches, settings.seed, settings.maxFits, settings.fitRadius, settings.a2bGrid, settings.b2aGrid,
+        settings.b2aBySolver ? "every node solved" : "nodes interpolated in the inverse set",
+        settings.deviceCurves ? "the model's ramp curves on the device side" : "no device curves");
     if (keep.empty())
         fs::remove_all(folder);
     return failures == 0 ? 0 : 1;
