@@ -5,7 +5,8 @@
 # One test executable, one ctest entry; huemaro_add_tests makes one of each
 # <x>_test.cpp, named <prefix><x>_test, with the other options (SOURCES: shared
 # helpers) for all of them.
-# Every test file is listed by name: a file not listed is not built.
+# Every test file is listed by name: a file not listed is not built, and
+# configuring fails on it (HuemaroTestListing.cmake).
 #
 # X11 and DBUS are the only ways to ask for an X server or a bus. Every test runs through cmake/run-test,
 # which gives it fresh XDG folders (runtime folder mode 0700) and keeps them in

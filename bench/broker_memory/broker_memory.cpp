@@ -12,30 +12,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Transport.h"
-#include "Wire.h"
+#include "RawPeer.h"
 
 extern char** environ;
 
 namespace wire = cvd::wire;
 
 namespace {
-
-size_t residentBytes(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    size_t kilobytes = 0;
-    while (status >> key)
-        if (key == "VmRSS:" && status >> kilobytes)
-            return kilobytes << 10;
-    return 0;
-}
 
 double mebibytes(size_t bytes)
 {
@@ -46,37 +33,12 @@ double mebibytes(size_t bytes)
 // answers that it cannot decode it.
 std::vector<uint8_t> largeCommandFrame(size_t payloadBytes)
 {
-    wire::Frame frame;
-    frame.type = wire::Type::Send;
-    frame.serial = 1;
-    frame.envelope.kind = cvd::Envelope::Command;
-    frame.envelope.path = "sim:usb-bench-memory";
-    frame.envelope.payload.assign(payloadBytes, 0x5a);
-    std::vector<uint8_t> bytes;
-    wire::encodeFrame(frame, bytes);
-    return bytes;
+    cvd::Envelope junk;
+    junk.kind = cvd::Envelope::Command;
+    junk.path = "sim:usb-bench-memory";
+    junk.payload.assign(payloadBytes, 0x5a);
+    return cvtest::frameBytes(wire::Type::Send, std::string(), junk);
 }
-
-struct Peer {
-    int fd = -1;
-    std::vector<uint8_t> pending;
-    ~Peer()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    // Sends the frame and waits for the broker's answer to it.
-    bool sendAndAwaitReply(const std::vector<uint8_t>& frame)
-    {
-        if (!wire::writeAll(fd, frame.data(), frame.size()))
-            return false;
-        wire::Frame reply;
-        while (wire::readFrame(fd, pending, reply))
-            if (reply.type == wire::Type::Reply && reply.serial == 1)
-                return true;
-        return false;
-    }
-};
 
 } // namespace
 
@@ -104,7 +66,7 @@ int main(int argc, char* argv[])
     }
 
     int code = 1;
-    std::vector<std::unique_ptr<Peer>> peers;
+    std::vector<std::unique_ptr<cvtest::RawPeer>> peers;
     const std::vector<uint8_t> frame = largeCommandFrame(payloadBytes);
     // The broker listens once its socket connects.
     for (int tries = 0; tries < 500; ++tries) {
@@ -115,21 +77,19 @@ int main(int argc, char* argv[])
         }
         usleep(10000);
     }
-    const size_t before = residentBytes(broker);
+    const size_t before = cvtest::residentBytes(broker);
     size_t peak = before;
     for (size_t i = 0; i < peerCount; ++i) {
-        auto peer = std::make_unique<Peer>();
-        peer->fd = wire::connectTo(wire::socketPath());
-        wire::Frame hello;
-        if (peer->fd < 0 || !wire::greet(peer->fd, wire::ClientRole, std::string(), peer->pending, hello)
-            || !peer->sendAndAwaitReply(frame)) {
+        auto peer = std::make_unique<cvtest::RawPeer>(true);
+        int32_t answer = 0; // the broker's refusal of the junk
+        if (!peer->ready() || !peer->write(frame) || !peer->reply(answer)) {
             std::printf("peer %zu was refused or dropped\n", i + 1);
             break;
         }
         peers.push_back(std::move(peer));
-        peak = std::max(peak, residentBytes(broker));
+        peak = std::max(peak, cvtest::residentBytes(broker));
     }
-    const size_t idle = residentBytes(broker);
+    const size_t idle = cvtest::residentBytes(broker);
     if (peers.size() == peerCount) {
         std::printf("broker resident memory: %.1f MiB before, %.1f MiB with %zu idle peers that each sent a %.0f MiB "
                     "command (%.1f MiB sampled between commands)\n",

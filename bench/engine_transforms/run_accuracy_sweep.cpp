@@ -5,10 +5,10 @@
 // the destination profile, by input and output space, with the pairs that
 // miss 0.5 at worst or 0.02 on average. Single-threaded; a few minutes.
 // Usage: bench_engine_run_accuracy [colours per pair, default 2000]
+#include "profiles/tests/installed_profiles_testutil.h"
 #include "profiles/tests/run_accuracy_testutil.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,23 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> installedProfiles()
-{
-    std::vector<std::string> paths;
-    for (const char* folder :
-         {"/usr/share/color/icc", "/usr/share/color/icc/colord", "/usr/share/color/icc/ghostscript"}) {
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-            std::string ext = entry.path().extension().string();
-            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-            if (entry.is_regular_file() && (ext == ".icc" || ext == ".icm"))
-                paths.push_back(entry.path().string());
-        }
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
 
 struct Row {
     int chains = 0;
@@ -60,7 +43,9 @@ bool misses(const DeltaStats& d)
 int main(int argc, char** argv)
 {
     const int colours = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
-    const std::vector<std::string> profiles = installedProfiles();
+    std::vector<std::string> folders = freeProfileFolders();
+    folders.push_back("/usr/share/color/icc/ghostscript");
+    const std::vector<std::string> profiles = installedProfiles(folders);
     std::map<std::string, Row> rows;
     Row all;
     int unbuilt = 0;

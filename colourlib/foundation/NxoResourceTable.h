@@ -21,6 +21,9 @@ struct NxoResourceEntry {
 
 extern "C" {
 using NxoResourceTableFunction = const NxoResourceEntry* (*)(std::size_t* count);
+// What a program or library carrying resources defines (and exports); the
+// colour library never calls it directly, only through dlsym.
+const NxoResourceEntry* nxoResourceTable(std::size_t* count);
 }
 
 constexpr const char nxoResourceTableSymbol[] = "nxoResourceTable";

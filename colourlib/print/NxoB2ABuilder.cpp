@@ -6,6 +6,7 @@
 #include "print/NxoB2ASolver.h"
 #include "print/NxoLocalRegression.h"
 #include "print/NxoNeighbourInterpolation.h"
+#include "print/NxoTransferCurvesFromCharts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,11 +98,15 @@ NxoB2ABuilder::NxoB2ABuilder(TestChartDataInterface* deviceSet, TestChartDataInt
                    callbackData);
     forward_->useCallback = !extend && (!options || options->allowCallback);
     forward_->useData = !extend && !(options && options->noData);
+    // The chart stays as it is while the builder lives; without an index
+    // the data path searches the set itself.
+    forward_->indexData();
     context_ = new NxoSeparationContext(params, deviceSignature_, options, forward_);
 }
 
 NxoB2ABuilder::~NxoB2ABuilder()
 {
+    nxoTransferCurvesDispose(&rampCurves_);
     delete context_;
     delete forward_;
     delete neugebauer_;
@@ -112,6 +117,28 @@ NxoErr NxoB2ABuilder::report(double fraction)
     if (!progress_)
         return nxoNoErr;
     return progress_(userData_, int(std::clamp(fraction, 0.0, 1.0) * 65535.0));
+}
+
+NxoErr NxoB2ABuilder::stored(NxoColorValues* device) const
+{
+    if (!hasRampCurves_)
+        return nxoNoErr;
+    NxoColorValues out{};
+    const NxoErr err = nxoTransferCurvesInverseColor(&rampCurves_, deviceSignature_, *device, out.v);
+    if (err == nxoNoErr)
+        *device = out;
+    return err;
+}
+
+NxoErr NxoB2ABuilder::printed(NxoColorValues* device) const
+{
+    if (!hasRampCurves_)
+        return nxoNoErr;
+    NxoColorValues out{};
+    const NxoErr err = nxoTransferCurvesApplyColor(&rampCurves_, deviceSignature_, *device, out.v);
+    if (err == nxoNoErr)
+        *device = out;
+    return err;
 }
 
 NxoErr NxoB2ABuilder::colourOf(NxoColorValues* device, NxoColorValues* lab, int noRegression)
@@ -326,6 +353,8 @@ NxoErr NxoB2ABuilder::sampleNode(const double* lab, TestChartDataInterface* from
     // Too few samples around the node for a regression: no estimate.
     if (err == nxoErrTooFewPatches || (err == nxoNoErr && !found))
         return nxoNoErr;
+    if (err == nxoNoErr)
+        err = printed(&estimate);
     if (err != nxoNoErr)
         return err;
     NxoColorValues target = node;
@@ -342,7 +371,7 @@ NxoErr NxoB2ABuilder::sampleNode(const double* lab, TestChartDataInterface* from
     const double d = nearestSq(outLab, colour, &err);
     if (err != nxoNoErr || d <= storeDistanceSq || full(outLab) || full(outDevice))
         return err;
-    if ((err = outDevice->addValues(estimate)) != nxoNoErr)
+    if ((err = stored(&estimate)) != nxoNoErr || (err = outDevice->addValues(estimate)) != nxoNoErr)
         return err;
     return outLab->addValues(colour);
 }
@@ -419,12 +448,21 @@ NxoErr NxoB2ABuilder::smooth(TestChartDataInterface* device, TestChartDataInterf
         lab->setValues(std::int16_t(i), own.v);
         if (err == nxoErrTooFewPatches || (err == nxoNoErr && !found))
             continue;
+        if (err == nxoNoErr)
+            err = printed(&estimate);
         if (err != nxoNoErr)
             return err;
-        if ((err = context_->solveNode(&estimate, nullptr, nullptr, nullptr, 1, inkWeightFlag, 1)) != nxoNoErr)
+        // Solved from the others' estimate towards the sample's own colour:
+        // towards the estimate's colour instead, samples on the gamut's
+        // surface would move inwards with their interior neighbours.
+        NxoColorValues target = own;
+        const NxoSignature pcs = forward_->pcsSet ? forward_->pcsSet->signature() : nxoSigLab;
+        nxoConvertColorimetric(nxoSigLab, own.v, pcs, target.v);
+        if ((err = context_->solveNode(&estimate, &target, nullptr, nullptr, 1, inkWeightFlag, 1)) != nxoNoErr)
             return err;
         NxoColorValues colour{};
-        if ((err = colourOf(&estimate, &colour, options_ ? options_->noForwardRegression : 0)) != nxoNoErr)
+        if ((err = colourOf(&estimate, &colour, options_ ? options_->noForwardRegression : 0)) != nxoNoErr
+            || (err = stored(&estimate)) != nxoNoErr)
             return err;
         if ((err = device->setValues(std::int16_t(i), estimate.v)) != nxoNoErr
             || (err = lab->setValues(std::int16_t(i), colour.v)) != nxoNoErr)
@@ -450,7 +488,7 @@ NxoErr NxoB2ABuilder::labSampling(Sets& s, TestChartDataInterface** deviceHolder
         return err;
     for (int i = 0; i < s.device->count() && !full(outDevice.get()); ++i) {
         NxoColorValues values{};
-        if ((err = s.device->getValues(std::int16_t(i), values.v)) != nxoNoErr)
+        if ((err = s.device->getValues(std::int16_t(i), values.v)) != nxoNoErr || (err = stored(&values)) != nxoNoErr)
             return err;
         const double d = nearestSq(outDevice.get(), values, &err);
         if (err != nxoNoErr)
@@ -487,8 +525,8 @@ NxoErr NxoB2ABuilder::labSampling(Sets& s, TestChartDataInterface** deviceHolder
     const int noRegression = options_ ? options_->noForwardRegression : 0;
     for (int i = 0; i < outDevice->count(); ++i) {
         NxoColorValues values{}, lab{};
-        if ((err = outDevice->getValues(std::int16_t(i), values.v)) != nxoNoErr
-            || (err = colourOf(&values, &lab, noRegression)) != nxoNoErr
+        if ((err = outDevice->getValues(std::int16_t(i), values.v)) != nxoNoErr || (err = printed(&values)) != nxoNoErr
+            || (err = colourOf(&values, &lab, noRegression)) != nxoNoErr || (err = stored(&values)) != nxoNoErr
             || (err = outDevice->setValues(std::int16_t(i), values.v)) != nxoNoErr
             || (err = outLab->addValues(lab)) != nxoNoErr)
             return err;
@@ -591,6 +629,12 @@ NxoErr NxoB2ABuilder::build(TestChartDataInterface** deviceHolder, TestChartData
         err = hullEdges(s);
     if (err == nxoNoErr && options_ && options_->interiorGrid)
         err = interiorGrid(s);
+    // Without matched ramps in the chart, the stored device values from here
+    // on are those of the luminance-ramp curves.
+    if (err == nxoNoErr && !extend_ && nxoLacksMatchedRamps(deviceSet_)) {
+        err = nxoTransferCurvesFromRamps(deviceSet_, measuredSet_, &rampCurves_);
+        hasRampCurves_ = err == nxoNoErr;
+    }
     forward_->useCallback = !extend_;
     if (err == nxoNoErr)
         err = labSampling(s, deviceHolder, labHolder, counts);

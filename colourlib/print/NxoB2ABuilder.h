@@ -15,6 +15,7 @@
 #include "print/NxoSeparationContext.h"
 #include "print/NxoSeparationOptions.h"
 #include "print/NxoSeparationParams.h"
+#include "print/NxoTransferCurves.h"
 
 #include <cstdint>
 #include <vector>
@@ -66,6 +67,10 @@ private:
                       TestChartDataInterface* outDevice, TestChartDataInterface* outLab, int inkWeightFlag,
                       double costLimit);
     int gridNodesInside(TestChartDataInterface* labSet, int steps, NxoErr* err);
+    // With ramp curves the stored device values are their inverse: stored()
+    // takes a device value there, printed() back. Both copy without curves.
+    NxoErr stored(NxoColorValues* device) const;
+    NxoErr printed(NxoColorValues* device) const;
     NxoErr prune(TestChartDataInterface* device, TestChartDataInterface* lab, int first);
     NxoErr smooth(TestChartDataInterface* device, TestChartDataInterface* lab, int first);
 
@@ -86,4 +91,6 @@ private:
     const std::int16_t* requestedCount_;
     const NxoSeparationOptions* options_;
     int vertexCount_ = 0;
+    NxoTransferCurves rampCurves_{};
+    bool hasRampCurves_ = false;
 };

@@ -104,16 +104,6 @@ bool nxoLacksMatchedRamps(const TestChartDataInterface* deviceSet)
     return true;
 }
 
-void nxoCross3(const double* u, const double* v, double* out)
-{
-    const double x = u[1] * v[2] - u[2] * v[1];
-    const double y = u[2] * v[0] - u[0] * v[2];
-    const double z = u[0] * v[1] - u[1] * v[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
-
 bool nxoIsHullEdge(const TestChartDataInterface* labSet, int a, int b)
 {
     if (!labSet || nxoChannelCount(labSet->signature()) != 3)

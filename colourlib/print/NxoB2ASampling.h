@@ -4,6 +4,8 @@
 #pragma once
 
 #include "charts/NxoChartData.h"
+// nxoCross3, the sampling's cross product, is the foundation's 3-vector kernel.
+#include "foundation/numerics/NxoMatrix3.h"
 
 // Extra patches (when given) replace the set's content; then the 2^n
 // corners (scaled to the ink limit) and each channel's ramp levels 2 .. 98
@@ -15,8 +17,6 @@ NxoErr nxoAddCornersAndRamps(TestChartDataInterface* set, const TestChartDataInt
 // True unless the set holds a ramp of channel 0 and one of channel 1 at a
 // common level (single-channel patches strictly between 0 and 100).
 bool nxoLacksMatchedRamps(const TestChartDataInterface* deviceSet);
-// out = u x v.
-void nxoCross3(const double* u, const double* v, double* out);
 // Whether the segment between patches a and b of a three-channel set lies
 // on the hull of the set's colours: walking around the segment from patch
 // to patch on the positive side, the turned angle stays below 0.95 pi.

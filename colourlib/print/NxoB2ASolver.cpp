@@ -3,6 +3,7 @@
 #include "colour/NxoColorimetricHub.h"
 #include "colour/NxoColourDifference.h"
 #include "foundation/numerics/NxoDirectionMinimizers.h"
+#include "foundation/numerics/NxoNumericConstants.h"
 #include "foundation/numerics/NxoSimplexMinimizer.h"
 #include "print/NxoBlackModel.h"
 #include "print/NxoSeparation.h"
@@ -14,7 +15,11 @@
 namespace {
 
 constexpr double coarseMinimumStep = 10.0;
-constexpr double fineMinimumStep = 0.001;
+// Finite-difference steps stay outside the neighbour search's snap radius
+// (squared 1.2e-6, about 0.0011): a smaller probe from a chart patch sees
+// that patch again and the interpolated chart shows the solver no slope.
+constexpr double fineMinimumStep = 0.01;
+static_assert(fineMinimumStep * fineMinimumStep > 10.0 * nxoZeroThreshold, "a probe must leave the snap radius");
 constexpr double hardInkLimitWeight = 1000.0;
 constexpr double softInkLimitWeight = 5.0;
 constexpr double sensitivityScale = 15.0;

@@ -16,6 +16,26 @@ NxoErr nxoInterpolateAcrossSets(TestChartDataInterface* a, TestChartDataInterfac
     return nxoNeighbourInterpolateAnySimple(a, spectral, query, spectrum);
 }
 
+NxoErr NxoForwardModel::interpolateIndexed(const NxoNeighbourIndex& index, const NxoColorValues& device,
+                                           NxoColorValues* out, double* spectrum, double limit, int* found) const
+{
+    int count = 0;
+    std::int32_t indices[nxoMaxNeighbours];
+    NxoErr err = index.search(&device, &count, indices);
+    double residual = 0.0;
+    if (err == nxoNoErr)
+        err = nxoInterpolateFromNeighbours(deviceSet, pcsSet, count, indices, &device, out, nullptr, &residual, nullptr,
+                                           nullptr);
+    if (err != nxoNoErr)
+        return err;
+    if (found)
+        *found = limit > residual ? 1 : 0;
+    if (!spectrum || !spectralSet)
+        return nxoNoErr;
+    return nxoInterpolateFromNeighbours(deviceSet, spectralSet, count, indices, &device, nullptr, nullptr, nullptr,
+                                        nullptr, spectrum);
+}
+
 void NxoForwardModel::init(NxoNeugebauerModel* model, TestChartDataInterface* device, TestChartDataInterface* pcs,
                            TestChartDataInterface* spectral, std::int32_t regressionFlag,
                            NxoForwardCallback forwardCallback, void* callbackData)
@@ -29,6 +49,15 @@ void NxoForwardModel::init(NxoNeugebauerModel* model, TestChartDataInterface* de
     userData = callbackData;
     useCallback = 1;
     useData = 1;
+    dataIndex.reset();
+}
+
+NxoErr NxoForwardModel::indexData()
+{
+    auto index = std::make_shared<NxoNeighbourIndex>();
+    const NxoErr err = index->build(deviceSet);
+    dataIndex = err == nxoNoErr ? std::move(index) : nullptr;
+    return err;
 }
 
 NxoErr NxoForwardModel::evaluate(const NxoColorValues& device, NxoColorValues* out, double* spectrum, double limit,
@@ -41,9 +70,13 @@ NxoErr NxoForwardModel::evaluate(const NxoColorValues& device, NxoColorValues* o
     if (useCallback && callback && userData)
         return callback(deviceSet ? deviceSet->signature() : 0, device, pcsSet ? pcsSet->signature() : 0, out,
                         userData);
-    if (useData && deviceSet && pcsSet)
+    if (useData && deviceSet && pcsSet) {
+        const bool useRegression = regression && !noRegression;
+        if (!useRegression && dataIndex && dataIndex->set() == deviceSet && nxoNeighbourSearchIsDefault())
+            return interpolateIndexed(*dataIndex, device, out, spectrum, limit, found);
         return nxoInterpolateAcrossSets(deviceSet, pcsSet, spectralSet, &device, out, spectrum, limit, found,
-                                        regression && !noRegression);
+                                        useRegression);
+    }
     if (neugebauer)
         return neugebauer->predictColour(device, out, spectrum);
     return nxoNoErr;

@@ -5,9 +5,11 @@
 #pragma once
 
 #include "charts/NxoChartData.h"
+#include "print/NxoNeighbourSearch.h"
 #include "print/NxoNeugebauerModel.h"
 
 #include <cstdint>
+#include <memory>
 
 // The caller's printer: the colour (PCS signature) of device values.
 using NxoForwardCallback = NxoErr (*)(NxoSignature deviceSignature, NxoColorValues device, NxoSignature pcsSignature,
@@ -32,8 +34,11 @@ struct NxoForwardModel {
     NxoForwardCallback callback = nullptr;
     void* userData = nullptr;
     std::int32_t regression = 0;
+    // A copy of the device set for the data path's neighbour search (while
+    // the default search is installed); null until indexData.
+    std::shared_ptr<const NxoNeighbourIndex> dataIndex;
 
-    // Stores everything and turns both paths on.
+    // Stores everything and turns both paths on; drops the index.
     void init(NxoNeugebauerModel* model, TestChartDataInterface* device, TestChartDataInterface* pcs,
               TestChartDataInterface* spectral, std::int32_t regressionFlag, NxoForwardCallback forwardCallback,
               void* callbackData);
@@ -50,4 +55,12 @@ struct NxoForwardModel {
     // serve (on, without regression or callback, both sets there) and out and
     // the matrix are given; 20003 otherwise.
     NxoErr derivative(const NxoColorValues& device, NxoColorValues* out, double* matrix) const;
+    // Indexes the device set for the data path: the same colours, found
+    // faster while the set stays as it is (index again after changing it).
+    // The index's code; without an index the data path searches the set.
+    NxoErr indexData();
+
+private:
+    NxoErr interpolateIndexed(const NxoNeighbourIndex& index, const NxoColorValues& device, NxoColorValues* out,
+                              double* spectrum, double limit, int* found) const;
 };

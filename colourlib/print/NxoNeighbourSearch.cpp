@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <new>
 
 namespace {
 
@@ -114,7 +116,117 @@ NxoErr visibleAll(const TestChartDataInterface* set, const NxoColorValues* query
     return nxoNoErr;
 }
 
+// The largest squared length among the kept candidates and the first slot
+// (in slot order) within a tolerance of it, as a tournament over the slots:
+// each replacement costs a walk up the tree, not a pass over every slot.
+class FarthestTree {
+public:
+    FarthestTree() { std::fill(std::begin(node_), std::end(node_), -nxoInfinity); }
+
+    // A NaN never counts as the farthest.
+    void set(int slot, double value)
+    {
+        int i = leaves + slot;
+        node_[i] = std::isnan(value) ? -nxoInfinity : value;
+        for (i /= 2; i >= 1; i /= 2)
+            node_[i] = std::max(node_[2 * i], node_[2 * i + 1]);
+    }
+    // Every slot at once, from the kept candidates.
+    template <typename Kept>
+    void fill(const Kept* kept, int count)
+    {
+        for (int slot = 0; slot < count; ++slot)
+            node_[leaves + slot] = std::isnan(kept[slot].lengthSq) ? -nxoInfinity : kept[slot].lengthSq;
+        for (int i = leaves - 1; i >= 1; --i)
+            node_[i] = std::max(node_[2 * i], node_[2 * i + 1]);
+    }
+    double max() const { return node_[1]; }
+    // The first slot whose value v has max - v <= tolerance: max - v only
+    // grows as v falls, so a subtree holds one exactly when its own maximum
+    // qualifies.
+    int firstWithin(double tolerance) const
+    {
+        const double top = node_[1];
+        int i = 1;
+        while (i < leaves)
+            i = top - node_[2 * i] <= tolerance ? 2 * i : 2 * i + 1;
+        return i - leaves;
+    }
+
+private:
+    static constexpr int leaves = 128;
+    static_assert(leaves >= nxoNeighbourCandidates, "one leaf per kept candidate");
+    double node_[2 * leaves];
+};
+
 NxoNeighbourSearch current = nxoNeighboursVisible;
+
+} // namespace
+
+namespace {
+
+// The default search's rule over patches offered in patch order: the 100
+// nearest kept in slots (a nearer patch replaces the first slot at the
+// farthest distance), then nearest first, each choice dropping the kept
+// candidates behind it. offer(s) answers whether patch s may be skipped as
+// no nearer than `limit` (limit: the farthest kept, or the hit distance
+// while fewer than 100 are kept, then any patch must be read).
+class VisibleSelection {
+public:
+    explicit VisibleSelection(int n)
+        : n_(n)
+    {
+    }
+
+    // Below the square of this no patch matters unless read.
+    double limit() const { return held_ < nxoNeighbourCandidates ? nxoInfinity : std::max(farthest_.max(), hit); }
+
+    // True when the candidate hits the query: the search ends with it.
+    bool take(const Offset& candidate)
+    {
+        if (candidate.lengthSq < hit)
+            return true;
+        if (held_ < nxoNeighbourCandidates) {
+            kept_[held_++] = candidate;
+            if (held_ == nxoNeighbourCandidates)
+                farthest_.fill(kept_, held_);
+        } else if (candidate.lengthSq < farthest_.max()) {
+            const int slot = farthest_.firstWithin(tie);
+            kept_[slot] = candidate;
+            farthest_.set(slot, candidate.lengthSq);
+        }
+        return false;
+    }
+
+    void order(int* count, std::int32_t* indices)
+    {
+        int out = 0;
+        while (held_ > 0) {
+            int nearest = 0;
+            for (int i = 1; i < held_; ++i)
+                if (kept_[i].lengthSq < kept_[nearest].lengthSq)
+                    nearest = i;
+            const Offset chosen = kept_[nearest];
+            kept_[nearest] = kept_[--held_];
+            indices[out++] = chosen.index;
+            for (int i = 0; i < held_;) {
+                if (nxoVecDot(n_, kept_[i].o, chosen.o) - tie > chosen.lengthSq) {
+                    // Keep the remaining order: the selection is by distance.
+                    kept_[i] = kept_[--held_];
+                } else {
+                    ++i;
+                }
+            }
+        }
+        *count = out;
+    }
+
+private:
+    int n_;
+    Offset kept_[nxoNeighbourCandidates];
+    int held_ = 0;
+    FarthestTree farthest_;
+};
 
 } // namespace
 
@@ -125,53 +237,75 @@ NxoErr nxoNeighboursVisible(const TestChartDataInterface* set, const NxoColorVal
     NxoErr err = reader.check(count, indices);
     if (err != nxoNoErr)
         return err;
-    const int n = reader.n();
-    Offset kept[nxoNeighbourCandidates];
-    int held = 0;
-    double farthest = -1.0;
-    const auto recompute = [&] {
-        farthest = -1.0;
-        for (int i = 0; i < held; ++i)
-            farthest = std::max(farthest, kept[i].lengthSq);
-    };
+    VisibleSelection selection(reader.n());
     for (int s = 0; s < reader.patches(); ++s) {
         Offset candidate;
         if ((err = reader.read(s, &candidate)) != nxoNoErr)
             return err;
-        if (candidate.lengthSq < hit)
+        if (selection.take(candidate))
             return single(s, count, indices);
-        if (held < nxoNeighbourCandidates) {
-            kept[held++] = candidate;
-            farthest = std::max(farthest, candidate.lengthSq);
-        } else if (candidate.lengthSq < farthest) {
-            for (int i = 0; i < held; ++i)
-                if (std::fabs(kept[i].lengthSq - farthest) <= tie) {
-                    kept[i] = candidate;
-                    break;
-                }
-            recompute();
-        }
     }
-    // Nearest first; each choice drops the candidates behind it.
-    int out = 0;
-    while (held > 0) {
-        int nearest = 0;
-        for (int i = 1; i < held; ++i)
-            if (kept[i].lengthSq < kept[nearest].lengthSq)
-                nearest = i;
-        const Offset chosen = kept[nearest];
-        kept[nearest] = kept[--held];
-        indices[out++] = chosen.index;
-        for (int i = 0; i < held;) {
-            if (nxoVecDot(n, kept[i].o, chosen.o) - tie > chosen.lengthSq) {
-                // Keep the remaining order: the selection is by distance.
-                kept[i] = kept[--held];
-            } else {
-                ++i;
-            }
-        }
+    selection.order(count, indices);
+    return nxoNoErr;
+}
+
+NxoErr NxoNeighbourIndex::build(const TestChartDataInterface* set)
+{
+    set_ = nullptr;
+    values_.clear();
+    if (!set)
+        return nxoErrBadArgument;
+    n_ = nxoChannelCount(set->signature());
+    if (n_ < 1 || n_ > maxN)
+        return nxoErrChartTooManyChannels;
+    const int patches = std::max<int>(set->count(), 0);
+    try {
+        values_.resize(std::size_t(patches) * std::size_t(n_));
+    } catch (const std::bad_alloc&) {
+        return nxoErrNoMemory;
     }
-    *count = out;
+    for (int s = 0; s < patches; ++s) {
+        double values[16] = {};
+        const NxoErr err = set->getValues(static_cast<std::int16_t>(s), values);
+        if (err != nxoNoErr) {
+            values_.clear();
+            return err;
+        }
+        std::copy(values, values + n_, values_.begin() + std::ptrdiff_t(s) * n_);
+    }
+    set_ = set;
+    return nxoNoErr;
+}
+
+NxoErr NxoNeighbourIndex::search(const NxoColorValues* query, int* count, std::int32_t* indices) const
+{
+    if (!set_ || !query || !count || !indices)
+        return nxoErrBadArgument;
+    *count = 0;
+    for (int c = 0; c < n_; ++c)
+        if (!std::isfinite(query->v[c]))
+            return nxoErrBadArgument;
+    // A plain sum of squares differs from the search's own by a few units
+    // in the last place; a patch that stays beyond the limit by more than
+    // that margin cannot be kept and is not read exactly.
+    constexpr double margin = 1.0 + 1e-12;
+    VisibleSelection selection(n_);
+    const int patches = int(values_.size()) / n_;
+    const double* v = values_.data();
+    for (int s = 0; s < patches; ++s, v += n_) {
+        double plain = 0.0;
+        for (int c = 0; c < n_; ++c)
+            plain += (v[c] - query->v[c]) * (v[c] - query->v[c]);
+        if (plain > selection.limit() * margin)
+            continue;
+        Offset candidate;
+        candidate.index = s;
+        nxoVecSub(n_, v, query->v, candidate.o);
+        candidate.lengthSq = nxoVecNormSq(n_, candidate.o);
+        if (selection.take(candidate))
+            return single(s, count, indices);
+    }
+    selection.order(count, indices);
     return nxoNoErr;
 }
 

@@ -13,6 +13,7 @@
 #include "charts/NxoChartData.h"
 
 #include <cstdint>
+#include <vector>
 
 constexpr int nxoMaxNeighbours = 128;
 constexpr int nxoNeighbourCandidates = 100;
@@ -25,6 +26,25 @@ using NxoNeighbourSearch = NxoErr (*)(const TestChartDataInterface* set, const N
 // dropping the candidates that lie behind it as seen from the query.
 NxoErr nxoNeighboursVisible(const TestChartDataInterface* set, const NxoColorValues* query, int* count,
                             std::int32_t* indices);
+// A copy of a set's values for repeated searches by the default rule: the
+// same neighbours, in the same order, as nxoNeighboursVisible finds on the
+// set as it was when built, without reading it again. Rebuild it after the
+// set changes.
+class NxoNeighbourIndex {
+public:
+    // 20003 for a null set, 20107 above 10 channels, 21002 without memory,
+    // the set's read codes; the index is then empty.
+    NxoErr build(const TestChartDataInterface* set);
+    // As nxoNeighboursVisible; 20003 for an empty index.
+    NxoErr search(const NxoColorValues* query, int* count, std::int32_t* indices) const;
+    // The indexed set, null when empty.
+    const TestChartDataInterface* set() const { return set_; }
+
+private:
+    const TestChartDataInterface* set_ = nullptr;
+    int n_ = 0;
+    std::vector<double> values_; // n_ per patch
+};
 // One pass over every patch: a patch behind a kept one is rejected, a kept
 // one behind the patch is removed.
 NxoErr nxoNeighboursVisibleAll(const TestChartDataInterface* set, const NxoColorValues* query, int* count,

@@ -254,7 +254,7 @@ TEST(DeviceExceptionLog, OneLineNamingFileLineAndFunction)
 
 namespace {
 
-struct RaisingObserver : IDeviceObserver, ICommandResponseObserver {
+struct RaisingObserver final : IDeviceObserver, ICommandResponseObserver {
     int calls = 0;
     void deviceDidChange(const Device&, int) override
     {

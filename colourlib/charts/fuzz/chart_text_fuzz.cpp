@@ -2,6 +2,7 @@
 // signatures. Whatever set comes out must be written by the chart text
 // writer and read back, under its own signature, to a set of the same size
 // and colour space; a refused text must leave no set behind.
+#include "huemaro_test/FuzzTarget.h"
 #include "charts/NxoChartTextReader.h"
 #include "charts/NxoChartTextWriter.h"
 #include "foundation/NxoMemory.h"

@@ -2,6 +2,7 @@
 // adaptation, colour-temperature, colour-difference and appearance
 // functions. Each must return its documented code and keep its promise of
 // finite results; a broken promise stops the run.
+#include "huemaro_test/FuzzTarget.h"
 #include "colour/NxoChromaticAdaptation.h"
 #include "colour/NxoCiecam97s.h"
 #include "colour/NxoColourDifference.h"

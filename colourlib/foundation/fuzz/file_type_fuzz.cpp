@@ -2,6 +2,7 @@
 // extension may lie, and arbitrary names to the extension functions. The
 // content tests must stay inside the bytes they are given and look at no
 // more than the first 256.
+#include "huemaro_test/FuzzTarget.h"
 #include "foundation/NxoFileTypeDetect.h"
 #include "foundation/NxoFileTypes.h"
 #include "foundation/NxoUtf.h"

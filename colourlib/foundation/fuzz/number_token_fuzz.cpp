@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the number-text, token and path-text parsers.
 // Every parser must stay inside the text and inside the caller's buffers.
+#include "huemaro_test/FuzzTarget.h"
 #include "foundation/NxoMemory.h"
 #include "foundation/NxoNumberText.h"
 #include "foundation/NxoString.h"

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the parameter-text reader (ordinary and line mode)
 // and checks that whatever tree comes out is written and read back to the
 // same text, and that the typed getters stay inside their buffers.
+#include "huemaro_test/FuzzTarget.h"
 #include "foundation/NxoMemory.h"
 #include "foundation/NxoParamText.h"
 #include "foundation/NxoParamTree.h"

@@ -1,6 +1,7 @@
 #include "foundation/numerics/NxoCircumcenter.h"
 
 #include "foundation/numerics/NxoMatrix.h"
+#include "foundation/numerics/NxoMatrix3.h"
 #include "foundation/numerics/NxoNumericConstants.h"
 #include "foundation/numerics/NxoProjection.h"
 #include "foundation/numerics/NxoScratch.h"
@@ -18,16 +19,6 @@ double guarded(double det)
     if (std::fabs(det) > nxoZeroThreshold)
         return det;
     return det > 0.0 ? nxoZeroThreshold : -nxoZeroThreshold;
-}
-
-void cross(const double* a, const double* b, double* out)
-{
-    const double x = a[1] * b[2] - a[2] * b[1];
-    const double y = a[2] * b[0] - a[0] * b[2];
-    const double z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
 }
 
 void setOptional(double* out, double value)
@@ -177,12 +168,12 @@ void nxoTriangleCircumcenter3D(const double* p0, const double* p1, const double*
     nxoVecSub(3, p1, p0, u);
     nxoVecSub(3, p2, p0, v);
     double n[3];
-    cross(u, v, n);
+    nxoCross3(u, v, n);
     const double f = 0.5 / guarded(nxoVecNormSq(3, n));
     double a[3];
     nxoVecLinComb(3, nxoVecNormSq(3, u), v, -nxoVecNormSq(3, v), u, a);
     double c[3];
-    cross(a, n, c);
+    nxoCross3(a, n, c);
     nxoVecScale(3, c, f, c);
     nxoVecCopy(3, c, offset);
     // xi and eta in the coordinate plane where the normal is largest.
@@ -216,9 +207,9 @@ void nxoTetrahedronCircumcenter(const double* p0, const double* p1, const double
     double vw[3];
     double wu[3];
     double uv[3];
-    cross(v, w, vw);
-    cross(w, u, wu);
-    cross(u, v, uv);
+    nxoCross3(v, w, vw);
+    nxoCross3(w, u, wu);
+    nxoCross3(u, v, uv);
     const double det = guarded(nxoVecDot(3, u, vw));
     const double uu = nxoVecNormSq(3, u);
     const double vv = nxoVecNormSq(3, v);

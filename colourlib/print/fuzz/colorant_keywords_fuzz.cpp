@@ -6,6 +6,7 @@
 // A refused set must leave the list as it was; an accepted one must be
 // written back as keywords that hold no double quote, TAB or line end and
 // that another list reads into the very same keywords.
+#include "huemaro_test/FuzzTarget.h"
 #include "print/NxoColorantList.h"
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the ink measurement text reader. Whatever ink it
 // takes must keep spectra of 36 finite values, and must come back the same
 // from its parameter-tree form.
+#include "huemaro_test/FuzzTarget.h"
 #include "print/NxoInkFiles.h"
 
 #include <cmath>

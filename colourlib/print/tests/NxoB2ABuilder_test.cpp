@@ -6,6 +6,7 @@
 #include "print/NxoB2ABuilder.h"
 #include "print/NxoB2ASampling.h"
 #include "print/NxoSeparationParams.h"
+#include "print/NxoTransferCurvesFromCharts.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,126 @@ TEST(NxoB2ABuilder, CountingModeStoresNothing)
                           nullptr, nullptr);
     EXPECT_EQ(noChart.build(nullptr, &lab, nullptr), nxoErrBadArgument);
     EXPECT_EQ(builder.build(nullptr, nullptr, nullptr), nxoErrBadArgument);
+}
+
+// Random patches and the corners: no single-channel ramps to match.
+SyntheticChart chartWithoutRamps(int channels)
+{
+    std::vector<std::vector<double>> device = syntheticSamples(channels, 400, 3, 100.0 * channels);
+    for (int corner = 0; corner < (1 << channels); ++corner) {
+        std::vector<double> d(std::size_t(channels), 0.0);
+        for (int c = 0; c < channels; ++c)
+            d[std::size_t(c)] = corner >> c & 1 ? 100.0 : 0.0;
+        device.push_back(d);
+    }
+    std::vector<std::vector<double>> lab;
+    for (const auto& d : device) {
+        double l[3];
+        syntheticLab(d.data(), channels, l);
+        lab.push_back({l[0], l[1], l[2]});
+    }
+    const NxoSignature signature = channels == 3 ? nxoSigCMY : nxoSigCMYK;
+    return {makeSet(signature, device), makeSet(nxoSigLab, lab), nullptr};
+}
+
+// A chart without matched ramps: the stored device values are those of the
+// luminance-ramp curves, and the curves take them back to device values
+// that print the stored colours.
+TEST(NxoB2ABuilder, WithoutMatchedRampsSamplesAreStoredThroughTheRampCurves)
+{
+    const SyntheticChart chart = chartWithoutRamps(3);
+    ASSERT_TRUE(nxoLacksMatchedRamps(chart.device.get()));
+    NxoTransferCurves curves{};
+    ASSERT_EQ(nxoTransferCurvesFromRamps(chart.device.get(), chart.lab.get(), &curves), nxoNoErr);
+    NxoSeparationOptions options;
+    options.gridSteps = 6.0;
+    const Built out = build(chart, &options, nullptr, 0, nullptr);
+    ASSERT_EQ(out.err, nxoNoErr);
+    ASSERT_GT(out.lab->count(), 30);
+    double throughCurves = 0, direct = 0;
+    for (int i = 0; i < out.lab->count(); ++i) {
+        NxoColorValues stored{};
+        double lab[10] = {}, device[10] = {}, truth[3];
+        out.device->getValues(std::int16_t(i), stored.v);
+        out.lab->getValues(std::int16_t(i), lab);
+        ASSERT_EQ(nxoTransferCurvesApplyColor(&curves, nxoSigCMY, stored, device), nxoNoErr);
+        syntheticLab(device, 3, truth);
+        throughCurves = std::max(throughCurves, deltaE2000(lab, truth));
+        syntheticLab(stored.v, 3, truth);
+        direct = std::max(direct, deltaE2000(lab, truth));
+    }
+    EXPECT_LT(throughCurves, 5.0);
+    EXPECT_GT(direct, 10.0);
+    nxoTransferCurvesDispose(&curves);
+}
+
+// Extending: the output starts with the extra patches, the corners within
+// the ink limit and the ramps, holds the requested count, and its colours
+// come from the Neugebauer model (neither the callback nor the chart data).
+TEST(NxoB2ABuilder, ExtendingStartsFromTheExtraPatchesAndStopsAtTheCount)
+{
+    const SyntheticChart chart = syntheticChart(4, 5);
+    const ChartPtr extra = makeSet(nxoSigCMYK, {{10, 20, 30, 0}, {60, 0, 40, 20}, {5, 5, 5, 90}});
+    NxoSeparationParams params{};
+    nxoSeparationParamsInit(&params);
+    params.totalInkLimit = 260.0;
+    NxoSeparationOptions options;
+    options.gridSteps = 8.0;
+    const std::int16_t requested = 400;
+    NxoB2ABuilder builder(chart.device.get(), chart.lab.get(), nullptr, nullptr, nullptr, 0.0, 1.0, &options, &params,
+                          &requested, extra.get(), 1, nullptr, nullptr);
+    TestChartDataInterface *device = nullptr, *lab = nullptr;
+    ASSERT_EQ(builder.build(&device, &lab, nullptr), nxoNoErr);
+    const ChartPtr ownedDevice(nxoChartImpl(device)), ownedLab(nxoChartImpl(lab));
+    EXPECT_EQ(lab->count(), requested);
+    ASSERT_EQ(device->count(), lab->count());
+    int head = 0;
+    ASSERT_EQ(nxoAddCornersAndRamps(nullptr, extra.get(), 4, 260.0, &head), nxoNoErr);
+    ChartPtr expected(nxoCreateEmptyChartData(nxoSigCMYK, head));
+    ASSERT_EQ(nxoAddCornersAndRamps(expected.get(), extra.get(), 4, 260.0, nullptr), nxoNoErr);
+    const NxoNeugebauerModel& model = builder.neugebauerModel();
+    for (int i = 0; i < lab->count(); ++i) {
+        NxoColorValues d{}, l{}, predicted{};
+        device->getValues(std::int16_t(i), d.v);
+        lab->getValues(std::int16_t(i), l.v);
+        if (i < expected->count()) {
+            double e[10] = {};
+            expected->getValues(std::int16_t(i), e);
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(d.v[c], e[c], 1e-9) << i;
+        }
+        EXPECT_LE(inkSum(device, i), 260.0 + 1e-9) << i;
+        ASSERT_EQ(model.predictColour(d, &predicted, nullptr), nxoNoErr);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(l.v[c], predicted.v[c], 1e-6) << i;
+    }
+}
+
+// Smoothing solves each sample again from its neighbours' estimate, towards
+// the sample's own colour: the colours stay where they were.
+TEST(NxoB2ABuilder, SmoothingKeepsTheSamplesColours)
+{
+    const SyntheticChart chart = syntheticChart(3, 5);
+    NxoSeparationOptions options;
+    options.gridSteps = 6.0;
+    options.prune = 0;
+    options.darkWeighting = 0;
+    options.nodeInkWeights = 0;
+    options.smooth = 0;
+    const Built plain = build(chart, &options, nullptr, 0, nullptr);
+    options.smooth = 1;
+    const Built smoothed = build(chart, &options, nullptr, 0, nullptr);
+    ASSERT_EQ(plain.err, nxoNoErr);
+    ASSERT_EQ(smoothed.err, nxoNoErr);
+    ASSERT_EQ(plain.lab->count(), smoothed.lab->count());
+    int moved = 0;
+    for (int i = 0; i < plain.lab->count(); ++i) {
+        double a[10] = {}, b[10] = {};
+        plain.lab->getValues(std::int16_t(i), a);
+        smoothed.lab->getValues(std::int16_t(i), b);
+        moved += deltaE2000(a, b) > 1.0 ? 1 : 0;
+    }
+    EXPECT_LE(moved, plain.lab->count() / 50) << "of " << plain.lab->count();
 }
 
 TEST(NxoB2ASampling, CornersAndRamps)

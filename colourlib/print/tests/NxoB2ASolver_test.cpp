@@ -88,10 +88,15 @@ TEST(NxoSeparationContext, InGamutTargetsAreMetWithinTheInkLimits)
         const char* name;
         const NxoSeparationParams* params;
         const NxoSeparationOptions* options;
+        bool chartData; // the forward model interpolates the chart
     };
-    for (const Case& c : {Case{"no options", &params, nullptr}, Case{"options", &params, &options},
-                          Case{"magenta maximum", &maxima, nullptr}}) {
+    // Every solve starts on a chart patch: the interpolation there must
+    // still give the solver a slope.
+    for (const Case& c :
+         {Case{"no options", &params, nullptr, false}, Case{"options", &params, &options, false},
+          Case{"magenta maximum", &maxima, nullptr, false}, Case{"chart data", &params, &options, true}}) {
         SCOPED_TRACE(c.name);
+        f.forward.useCallback = c.chartData ? 0 : 1;
         NxoSeparationContext context(c.params, nxoSigCMYK, c.options, &f.forward);
         double worst = 0;
         for (const auto& device : syntheticSamples(4, 40, 11, 280)) {
@@ -102,9 +107,9 @@ TEST(NxoSeparationContext, InGamutTargetsAreMetWithinTheInkLimits)
             NxoColorValues start = record({50, 50, 50, 50}), goal = record({target[0], target[1], target[2]});
             double cost = -1;
             ASSERT_EQ(context.solveNode(&start, &goal, &cost, nullptr, 0, 0, 0), nxoNoErr);
-            double printed[3];
-            syntheticLab(start.v, 4, printed);
-            worst = std::max(worst, deltaE2000(printed, target));
+            NxoColorValues printed{};
+            ASSERT_EQ(f.forward.evaluate(start, &printed, nullptr, 0.0, nullptr, 0), nxoNoErr);
+            worst = std::max(worst, deltaE2000(printed.v, target));
             EXPECT_LE(sum(start, 4), 300.0 + 0.5);
             for (int i = 0; i < 4; ++i) {
                 EXPECT_GE(start.v[i], 0.0);

@@ -6,6 +6,7 @@
 #include "colour/NxoSpectral.h"
 #include "print/NxoCurveShapes.h"
 #include "print/NxoForwardModel.h"
+#include "print/NxoNeighbourSearch.h"
 #include "print/NxoNeugebauerModel.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +227,45 @@ TEST(NxoForwardModel, InterpolatesAcrossSetsBothWays)
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(back.v[i], device.v[i], 6.0) << regression;
     }
+}
+
+// The indexed data path gives what the plain one gives, colour, spectrum,
+// found flag and failure alike; init drops the index, and another installed
+// search is searched as installed.
+TEST(NxoForwardModel, IndexedDataPathGivesTheSameColours)
+{
+    const SyntheticChart chart = syntheticChart(4, 5);
+    NxoForwardModel plain, indexed;
+    for (NxoForwardModel* f : {&plain, &indexed})
+        f->init(nullptr, chart.device.get(), chart.lab.get(), chart.spectra.get(), 0, nullptr, nullptr);
+    ASSERT_EQ(indexed.indexData(), nxoNoErr);
+    const auto samples = syntheticSamples(4, 60, 21, 400.0);
+    for (int search : {1, 0}) {
+        nxoSetNeighbourSearch(search);
+        for (std::size_t i = 0; i <= samples.size(); ++i) {
+            NxoColorValues device = record({25, 50, 75, 0}); // a chart patch
+            if (i < samples.size())
+                std::copy(samples[i].begin(), samples[i].end(), device.v);
+            NxoColorValues a{}, b{};
+            double spectrumA[nxoSpectrumBands] = {}, spectrumB[nxoSpectrumBands] = {};
+            int foundA = -1, foundB = -1;
+            ASSERT_EQ(plain.evaluate(device, &a, spectrumA, 2.0, &foundA, 0), nxoNoErr);
+            ASSERT_EQ(indexed.evaluate(device, &b, spectrumB, 2.0, &foundB, 0), nxoNoErr);
+            EXPECT_EQ(std::vector<double>(a.v, a.v + 10), std::vector<double>(b.v, b.v + 10)) << i;
+            EXPECT_EQ(std::vector<double>(spectrumA, spectrumA + nxoSpectrumBands),
+                      std::vector<double>(spectrumB, spectrumB + nxoSpectrumBands));
+            EXPECT_EQ(foundA, foundB);
+        }
+    }
+    nxoSetNeighbourSearch(1);
+    NxoColorValues bad = record({std::numeric_limits<double>::quiet_NaN()}), out{};
+    EXPECT_EQ(indexed.evaluate(bad, &out, nullptr, 2.0, nullptr, 0),
+              plain.evaluate(bad, &out, nullptr, 2.0, nullptr, 0));
+    indexed.init(nullptr, chart.device.get(), chart.lab.get(), nullptr, 0, nullptr, nullptr);
+    EXPECT_EQ(indexed.dataIndex, nullptr);
+    NxoForwardModel empty;
+    EXPECT_EQ(empty.indexData(), nxoErrBadArgument);
+    EXPECT_EQ(empty.dataIndex, nullptr);
 }
 
 } // namespace

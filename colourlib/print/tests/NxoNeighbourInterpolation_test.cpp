@@ -112,6 +112,100 @@ TEST(NxoNeighbourSearch, DefaultReplacesTheFirstFarthest)
     EXPECT_EQ(search(nxoNeighboursVisible, hundred.get(), {50, 50}).size(), 100u);
 }
 
+// The default search (and its index) against a plain restatement of its rule (the 100
+// nearest kept in slots, a nearer patch replacing the first slot at the
+// farthest distance, then nearest first, dropping what lies behind): the
+// same neighbours in the same order, on grids full of ties and on random
+// sets.
+std::vector<int> visibleByRule(const Points& points, const std::vector<double>& q)
+{
+    const int n = int(q.size());
+    struct Kept {
+        int index;
+        std::vector<double> o;
+        double lengthSq;
+    };
+    auto offset = [&](int i) {
+        Kept k{i, std::vector<double>(n), 0.0};
+        for (int c = 0; c < n; ++c)
+            k.o[c] = points[i][c] - q[c];
+        for (double v : k.o)
+            k.lengthSq += v * v;
+        return k;
+    };
+    std::vector<Kept> kept;
+    double farthest = -1.0;
+    for (int i = 0; i < int(points.size()); ++i) {
+        const Kept k = offset(i);
+        if (k.lengthSq < 1.2e-6)
+            return {i};
+        if (kept.size() < 100) {
+            kept.push_back(k);
+            farthest = std::max(farthest, k.lengthSq);
+        } else if (k.lengthSq < farthest) {
+            for (Kept& slot : kept)
+                if (std::fabs(slot.lengthSq - farthest) <= 1.2e-6) {
+                    slot = k;
+                    break;
+                }
+            farthest = -1.0;
+            for (const Kept& slot : kept)
+                farthest = std::max(farthest, slot.lengthSq);
+        }
+    }
+    std::vector<int> out;
+    while (!kept.empty()) {
+        std::size_t nearest = 0;
+        for (std::size_t i = 1; i < kept.size(); ++i)
+            if (kept[i].lengthSq < kept[nearest].lengthSq)
+                nearest = i;
+        const Kept chosen = kept[nearest];
+        kept[nearest] = kept.back();
+        kept.pop_back();
+        out.push_back(chosen.index);
+        for (std::size_t i = 0; i < kept.size();) {
+            double dot = 0.0;
+            for (int c = 0; c < n; ++c)
+                dot += kept[i].o[c] * chosen.o[c];
+            if (dot - 1.2e-6 > chosen.lengthSq) {
+                kept[i] = kept.back();
+                kept.pop_back();
+            } else {
+                ++i;
+            }
+        }
+    }
+    return out;
+}
+
+TEST(NxoNeighbourSearch, DefaultFollowsItsRuleExactly)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> percent(0.0, 100.0);
+    Points scattered;
+    for (int i = 0; i < 1500; ++i)
+        scattered.push_back({percent(random), percent(random), percent(random), percent(random)});
+    // Grid queries on grid planes tie many patches at one distance.
+    for (const Points& points : {gridPoints(4, 6), scattered}) {
+        const ChartPtr set = makeSet(nxoSigCMYK, points);
+        for (int t = 0; t < 200; ++t) {
+            std::vector<double> q(4);
+            for (double& v : q)
+                v = t % 2 ? percent(random) : 20.0 * std::floor(percent(random) / 20.0) + (t % 4 ? 10.0 : 0.0);
+            const std::vector<int> found = search(nxoNeighboursVisible, set.get(), q);
+            EXPECT_EQ(found, visibleByRule(points, q)) << t;
+            // The index finds the same.
+            NxoNeighbourIndex index;
+            ASSERT_EQ(index.build(set.get()), nxoNoErr);
+            const NxoColorValues query = record(q);
+            int count = -1;
+            std::int32_t indices[nxoMaxNeighbours];
+            ASSERT_EQ(index.search(&query, &count, indices), nxoNoErr);
+            EXPECT_EQ(std::vector<int>(indices, indices + count), found) << t;
+        }
+    }
+}
+
 TEST(NxoNeighbourSearch, ProcessWideChoice)
 {
     EXPECT_TRUE(nxoNeighbourSearchIsDefault());

@@ -2,6 +2,7 @@
 // loading every tag, the curve and lookup-table setup and evaluation, the
 // lut8/lut16 entry access, the 'vcgt' and 'Pmtr' readers, then a write into
 // memory and a reopen, which must give the same tag bytes.
+#include "huemaro_test/FuzzTarget.h"
 #include "foundation/NxoFileSpec.h"
 #include "foundation/NxoMemory.h"
 #include "profiles/NxoLutStage.h"

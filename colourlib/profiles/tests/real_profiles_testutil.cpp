@@ -1,28 +1,11 @@
 #include "profiles/tests/real_profiles_testutil.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> installedProfiles()
-{
-    std::vector<std::string> paths;
-    for (const char* folder : {"/usr/share/color/icc", "/usr/share/color/icc/colord"}) {
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(folder, ec)) {
-            std::string ext = entry.path().extension().string();
-            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-            if (entry.is_regular_file() && (ext == ".icc" || ext == ".icm"))
-                paths.push_back(entry.path().string());
-        }
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
 
 std::string scratchPath(const std::string& name)
 {

@@ -6,10 +6,12 @@
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -80,14 +82,14 @@ void logRefusal(CVResult result, const Envelope& envelope, pid_t pid)
 
 // A period of the environment variable `name` in seconds (above 0, at most an
 // hour), else `fallback`.
-std::chrono::steady_clock::duration periodFromEnvironment(const char* name, std::chrono::seconds fallback)
+Broker::Clock::duration periodFromEnvironment(const char* name, std::chrono::seconds fallback)
 {
     const char* text = std::getenv(name);
     char* end = nullptr;
     const double seconds = text ? std::strtod(text, &end) : 0;
     if (!text || end == text || *end || !(seconds > 0) || seconds > 3600)
         return fallback;
-    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+    return std::chrono::duration_cast<Broker::Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 // What all connections' buffers may hold together: "CVDEVICED_MEMORY_LIMIT"
@@ -132,6 +134,26 @@ void reserveForFrame(std::vector<uint8_t>& input)
 
 } // namespace
 
+int listenOn(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    unlink(path.c_str()); // left by a broker that died; the lock says none runs
+    // Linux gives the socket file the socket's own mode (less the umask): set
+    // before bind, it keeps the file private without a process-wide umask change.
+    const bool bound =
+        fd >= 0 && fchmod(fd, 0600) == 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (!bound || listen(fd, 64) != 0) {
+        std::fprintf(stderr, "cvdeviced: cannot listen on %s: %s\n", path.c_str(), std::strerror(errno));
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 Broker::Broker(int listenFd, std::string socketPath, bool ownsSocketFile, std::vector<std::string> pluginFolders)
     : listenFd_(listenFd)
     , socketPath_(std::move(socketPath))
@@ -142,6 +164,8 @@ Broker::Broker(int listenFd, std::string socketPath, bool ownsSocketFile, std::v
     , helloTimeout_(periodFromEnvironment("CVDEVICED_HELLO_TIMEOUT", std::chrono::seconds(10)))
     // How long the broker stays without clients before it ends.
     , idleTimeout_(periodFromEnvironment("CVDEVICED_IDLE_TIMEOUT", std::chrono::seconds(30)))
+    , idleSince_(now())
+    , lastCheck_(idleSince_)
     , memoryLimit_(memoryLimit())
 {
     struct stat info {};
@@ -173,70 +197,79 @@ Broker::~Broker()
         ::close(reserveFd_);
 }
 
+Broker::Clock::time_point Broker::now()
+{
+    return Clock::time_point(
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(CVClockGetCurrentTime())));
+}
+
 int Broker::run()
 {
-    auto lastCheck = std::chrono::steady_clock::now();
-    auto idleSince = lastCheck;
-    for (;;) {
-        // Matches and removals of instruments attached or detached since the last turn.
-        while (CVRunLoopRunOnce(loop_) > 0) {
-        }
-        sweepClosed();
-        std::vector<pollfd> fds{{listenFd_, POLLIN, 0}, {signalFd_, POLLIN, 0}};
-        for (auto& entry : connections_)
-            fds.push_back(
-                {entry.first,
-                 static_cast<short>(POLLIN | (entry.second->output.size() > entry.second->outputSent ? POLLOUT : 0)),
-                 0});
-        if (poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR) {
-            CVLogError("cvdeviced: poll failed: %s\n", std::strerror(errno));
-            return 1;
-        }
-        if (fds[1].revents & POLLIN) {
-            signalfd_siginfo info;
-            bool stop = false;
-            while (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
-                stop = stop || info.ssi_signo != SIGCHLD;
-            reapHosts();
-            if (stop) {
-                CVLogInfo("cvdeviced: stopping on a signal\n");
-                releaseSocketFile();
-                return 0;
-            }
-        }
-        if (fds[0].revents & POLLIN)
-            acceptConnections();
-        for (size_t i = 2; i < fds.size(); ++i) {
-            auto it = connections_.find(fds[i].fd);
-            if (it == connections_.end() || it->second->closing)
-                continue;
-            if (fds[i].revents & POLLOUT)
-                flush(*it->second);
-            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR))
-                readFrom(*it->second);
-            enforceMemoryLimit();
-        }
-        sweepClosed();
-        const auto now = std::chrono::steady_clock::now();
-        if (hasClients())
-            idleSince = now;
-        if (now - idleSince >= idleTimeout_) {
-            // Its hosts serve clients only; they end with it. The next client starts a new broker.
-            CVLogInfo("cvdeviced: no client for %.1f s; stopping\n",
-                      std::chrono::duration<double>(now - idleSince).count());
+    for (;;)
+        if (const std::optional<int> code = turn(std::chrono::seconds(1)))
+            return *code;
+}
+
+std::optional<int> Broker::turn(std::chrono::milliseconds wait)
+{
+    // Matches and removals of instruments attached or detached since the last turn.
+    while (CVRunLoopRunOnce(loop_) > 0) {
+    }
+    sweepClosed();
+    std::vector<pollfd> fds{{listenFd_, POLLIN, 0}, {signalFd_, POLLIN, 0}};
+    for (auto& entry : connections_)
+        fds.push_back(
+            {entry.first,
+             static_cast<short>(POLLIN | (entry.second->output.size() > entry.second->outputSent ? POLLOUT : 0)), 0});
+    if (poll(fds.data(), fds.size(), static_cast<int>(wait.count())) < 0 && errno != EINTR) {
+        CVLogError("cvdeviced: poll failed: %s\n", std::strerror(errno));
+        return 1;
+    }
+    if (fds[1].revents & POLLIN) {
+        signalfd_siginfo info;
+        bool stop = false;
+        while (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+            stop = stop || info.ssi_signo != SIGCHLD;
+        reapHosts();
+        if (stop) {
+            CVLogInfo("cvdeviced: stopping on a signal\n");
             releaseSocketFile();
             return 0;
         }
-        if (now - lastCheck > std::chrono::seconds(1)) {
-            lastCheck = now;
-            endLingeringHosts();
-            dropSilentConnections();
-            if (!socketStillOurs()) {
-                CVLogInfo("cvdeviced: the socket %s is gone; stopping\n", socketPath_.c_str());
-                return 0;
-            }
+    }
+    if (fds[0].revents & POLLIN)
+        acceptConnections();
+    for (size_t i = 2; i < fds.size(); ++i) {
+        auto it = connections_.find(fds[i].fd);
+        if (it == connections_.end() || it->second->closing)
+            continue;
+        if (fds[i].revents & POLLOUT)
+            flush(*it->second);
+        if (fds[i].revents & (POLLIN | POLLHUP | POLLERR))
+            readFrom(*it->second);
+        enforceMemoryLimit();
+    }
+    sweepClosed();
+    const Clock::time_point time = now();
+    if (hasClients())
+        idleSince_ = time;
+    if (time - idleSince_ >= idleTimeout_) {
+        // Its hosts serve clients only; they end with it. The next client starts a new broker.
+        CVLogInfo("cvdeviced: no client for %.1f s; stopping\n",
+                  std::chrono::duration<double>(time - idleSince_).count());
+        releaseSocketFile();
+        return 0;
+    }
+    if (time - lastCheck_ > std::chrono::seconds(1)) {
+        lastCheck_ = time;
+        endLingeringHosts();
+        dropSilentConnections();
+        if (!socketStillOurs()) {
+            CVLogInfo("cvdeviced: the socket %s is gone; stopping\n", socketPath_.c_str());
+            return 0;
         }
     }
+    return std::nullopt;
 }
 
 bool Broker::hasClients() const
@@ -286,7 +319,7 @@ void Broker::acceptConnections()
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
         connection->pid = pid;
-        connection->acceptedAt = std::chrono::steady_clock::now();
+        connection->acceptedAt = now();
         connections_[fd] = std::move(connection);
     }
 }
@@ -310,10 +343,10 @@ void Broker::refuseOneConnection()
 
 void Broker::dropSilentConnections()
 {
-    const auto now = std::chrono::steady_clock::now();
+    const Clock::time_point time = now();
     for (auto& entry : connections_) {
         Connection& connection = *entry.second;
-        if (!connection.greeted && !connection.closing && now - connection.acceptedAt > helloTimeout_) {
+        if (!connection.greeted && !connection.closing && time - connection.acceptedAt > helloTimeout_) {
             CVLogError("cvdeviced: process %d said no hello; dropping it\n", static_cast<int>(connection.pid));
             closeConnection(connection);
         }

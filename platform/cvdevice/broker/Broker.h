@@ -8,6 +8,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,8 +18,17 @@
 
 namespace cvd {
 
+// A listening, non-blocking socket at `path` (replacing a file left there),
+// reachable by this user only; -1, having said why on standard error, when it
+// cannot listen.
+int listenOn(const std::string& path);
+
 class Broker {
 public:
+    // The broker's time is the framework clock's (CVClockGetCurrentTime): the
+    // system's monotonic time, or a test's virtual time.
+    using Clock = std::chrono::steady_clock;
+
     // `ownsSocketFile`: the broker made the socket file and removes it when it
     // stops; false for a socket that a service manager passed in.
     Broker(int listenFd, std::string socketPath, bool ownsSocketFile, std::vector<std::string> pluginFolders);
@@ -31,12 +41,19 @@ public:
     // hosts') for "CVDEVICED_IDLE_TIMEOUT" seconds (30 by default); returns
     // the process's exit code.
     int run();
+    // One turn of run(): waits at most `wait` for something to do, does it,
+    // and answers the exit code once the broker stops.
+    std::optional<int> turn(std::chrono::milliseconds wait);
+    // A connection other than a host's is open.
+    bool hasClients() const;
 
 private:
+    static Clock::time_point now();
+
     struct Connection {
         int fd = -1;
         pid_t pid = 0;
-        std::chrono::steady_clock::time_point acceptedAt;
+        Clock::time_point acceptedAt;
         bool greeted = false;
         bool closing = false;
         std::vector<uint8_t> input;
@@ -67,7 +84,7 @@ private:
         int exitCode = 0;
         bool instrumentRemoved = false;
         bool relaunched = false; // it replaces a host killed by a signal
-        std::chrono::steady_clock::time_point removedAt;
+        Clock::time_point removedAt;
         // An instrument attached at the path again while this host still ends:
         // its host starts once this one is gone.
         Module* nextModule = nullptr;
@@ -96,7 +113,6 @@ private:
     void closeConnection(Connection& connection);
     void sweepClosed();
     bool socketStillOurs() const;
-    bool hasClients() const;
     void releaseSocketFile() const;
 
     // Modules, hosts and instruments (Hosts.cpp).
@@ -127,8 +143,10 @@ private:
     // Kept open so that, out of descriptors, the broker can still accept and
     // close a connection rather than leave it pending (and its socket readable).
     int reserveFd_ = -1;
-    std::chrono::steady_clock::duration helloTimeout_;
-    std::chrono::steady_clock::duration idleTimeout_;
+    Clock::duration helloTimeout_;
+    Clock::duration idleTimeout_;
+    Clock::time_point idleSince_; // when the last client went (or the broker started)
+    Clock::time_point lastCheck_; // of the once-a-second sweeps
     size_t memoryLimit_;          // bytes all connections' buffers may hold together
     CFRunLoopRef loop_ = nullptr; // the hardware managers' callbacks run here
     std::map<int, std::unique_ptr<Connection>> connections_;

@@ -131,7 +131,7 @@ void Broker::instrumentRemoved(CVHardwareManagerRef, CVHardwareDeviceRef device,
     if (!host || host->module != module || host->instrumentRemoved)
         return;
     host->instrumentRemoved = true;
-    host->removedAt = std::chrono::steady_clock::now();
+    host->removedAt = now();
     if (host->connection < 0) {
         // Not yet connected, so it cannot be told: it would serve a missing instrument.
         if (!host->reaped)
@@ -273,14 +273,14 @@ void Broker::finishHostIfDone(pid_t pid)
 // on purpose.
 void Broker::endLingeringHosts()
 {
-    const auto now = std::chrono::steady_clock::now();
+    const Clock::time_point time = now();
     for (auto& entry : hosts_) {
         Host& host = entry.second;
         if (host.instrumentRemoved && !host.reaped && !host.module->handlesDisconnection
-            && now - host.removedAt > kRemovalGrace) {
+            && time - host.removedAt > kRemovalGrace) {
             CVLogWarning("cvdeviced: the host of %s did not end after its removal; killing it\n", host.path.c_str());
             kill(entry.first, SIGKILL);
-            host.removedAt = now; // once per grace period
+            host.removedAt = time; // once per grace period
         }
     }
 }

@@ -11,7 +11,6 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,25 +65,6 @@ void writePid(int lockFd)
     const std::string pid = std::to_string(getpid());
     if (ftruncate(lockFd, 0) != 0 || pwrite(lockFd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
         std::fprintf(stderr, "cvdeviced: cannot note the process id: %s\n", std::strerror(errno));
-}
-
-int listenOn(const std::string& path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    unlink(path.c_str()); // left by a broker that died; the lock says none runs
-    const mode_t mask = umask(0077);
-    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    umask(mask);
-    if (!bound || listen(fd, 64) != 0) {
-        std::fprintf(stderr, "cvdeviced: cannot listen on %s: %s\n", path.c_str(), std::strerror(errno));
-        if (fd >= 0)
-            close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // The listening socket a service manager passed in (descriptor 3), or -1.
@@ -195,7 +175,7 @@ int main(int argc, char* argv[])
         return 1;
     writePid(lockFd);
     const int passedFd = passedSocket();
-    const int listenFd = passedFd >= 0 ? passedFd : listenOn(socketPath);
+    const int listenFd = passedFd >= 0 ? passedFd : cvd::listenOn(socketPath);
     if (listenFd < 0)
         return 1;
     if (detached)

@@ -14,6 +14,7 @@
 #include "HardwareSource.h"
 #include "cvdevice/CVDeviceBroker.h"
 #include "cvdevice/CVLog.h"
+#include "cvdevice/CVPluginModule.h"
 
 using namespace cvd;
 
@@ -22,7 +23,7 @@ namespace {
 // A module that cannot be loaded or has no entry point.
 constexpr int kHostModuleUnusable = 2;
 
-using DevicePluginEntryFunction = int (*)(int, const wchar_t*[]);
+using DevicePluginEntryFunction = decltype(&DevicePluginEntry);
 
 std::wstring wide(const char* text)
 {

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include <cvdevice/CVDeviceFramework.h>
+#include <cvdevice/CVPluginModule.h>
 
 namespace {
 

@@ -4,14 +4,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "BrokerTestSupport.h"
+#include "RawPeer.h"
 #include "Wire.h"
 
 extern char** environ;
@@ -27,19 +26,6 @@ const bool shortHelloTimeout = setenv("CVDEVICED_HELLO_TIMEOUT", "1", 1) == 0;
 constexpr size_t kMemoryLimit = 8u << 20;
 const bool smallMemoryLimit = setenv("CVDEVICED_MEMORY_LIMIT", std::to_string(kMemoryLimit).c_str(), 1) == 0;
 ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new BrokerEnvironment);
-
-std::vector<uint8_t> frameBytes(wire::Type type, const std::string& text = std::string(),
-                                const cvd::Envelope& envelope = cvd::Envelope())
-{
-    wire::Frame frame;
-    frame.type = type;
-    frame.serial = 1;
-    frame.text = text;
-    frame.envelope = envelope;
-    std::vector<uint8_t> bytes;
-    wire::encodeFrame(frame, bytes);
-    return bytes;
-}
 
 void appendString(std::vector<uint8_t>& bytes, const std::string& text)
 {
@@ -86,60 +72,6 @@ std::vector<std::string> numberedKeys(size_t count)
         keys.push_back("argument-" + std::to_string(i));
     return keys;
 }
-
-// A raw connection to the broker, optionally past hello.
-class RawPeer {
-public:
-    explicit RawPeer(bool greet)
-    {
-        fd_ = wire::connectTo(wire::socketPath());
-        EXPECT_GE(fd_, 0);
-        wire::Frame reply;
-        if (greet) {
-            EXPECT_TRUE(wire::greet(fd_, wire::ClientRole, std::string(), pending_, reply));
-        }
-    }
-    ~RawPeer() { hangUp(); }
-    RawPeer(const RawPeer&) = delete;
-    RawPeer& operator=(const RawPeer&) = delete;
-    void hangUp()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = -1;
-    }
-    void write(const std::vector<uint8_t>& bytes) { ASSERT_TRUE(wire::writeAll(fd_, bytes.data(), bytes.size())); }
-    // Writes part of bytes; false when the broker hung up on the way.
-    bool writePart(const std::vector<uint8_t>& bytes, size_t from, size_t to)
-    {
-        return wire::writeAll(fd_, bytes.data() + from, to - from);
-    }
-    // Reads frames until the broker answers request 1 (its result), or closes (nothing).
-    bool reply(int32_t& code)
-    {
-        wire::Frame frame;
-        while (wire::readFrame(fd_, pending_, frame))
-            if (frame.type == wire::Type::Reply && frame.serial == 1) {
-                code = frame.code;
-                return true;
-            }
-        return false;
-    }
-    // True when the broker closes the connection within the given seconds.
-    bool closedByBroker(long seconds = 5)
-    {
-        timeval wait{seconds, 0};
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-        wire::Frame frame;
-        while (wire::readFrame(fd_, pending_, frame)) {
-        }
-        return errno != EAGAIN && errno != EWOULDBLOCK;
-    }
-
-private:
-    int fd_ = -1;
-    std::vector<uint8_t> pending_;
-};
 
 // An echo instrument attached for the length of a test, with a client watching it.
 class Reliability : public ::testing::Test {
@@ -190,7 +122,8 @@ TEST_F(Reliability, BrokenFramesAndPeersDyingMidFrameCostOnlyTheirConnection)
     };
     for (const auto& c : cases) {
         RawPeer peer(c.greet);
-        peer.write(c.bytes);
+        EXPECT_TRUE(peer.ready()) << c.what;
+        EXPECT_TRUE(peer.write(c.bytes)) << c.what;
         int32_t code = 0;
         if (c.greet && c.bytes == sendCommand) // refused, but the connection stays
             EXPECT_TRUE(peer.reply(code) && code == kCVErrorCorruptData) << c.what;
@@ -200,8 +133,9 @@ TEST_F(Reliability, BrokenFramesAndPeersDyingMidFrameCostOnlyTheirConnection)
     // A client that dies after half a frame.
     {
         RawPeer peer(true);
+        ASSERT_TRUE(peer.ready());
         std::vector<uint8_t> half(sendCommand.begin(), sendCommand.begin() + static_cast<long>(sendCommand.size() / 2));
-        peer.write(half);
+        EXPECT_TRUE(peer.write(half));
     }
     EXPECT_EQ(brokerPid(), broker);
     expectAnswersThenDetach("sim:usb-rel-frames");
@@ -229,9 +163,10 @@ TEST_F(Reliability, OversizedAndDuplicateKeyCommandsAreRefusedAndOthersPass)
         {"many distinct keys within the limit", numberedKeys(20000), kCVSuccess},
     };
     RawPeer peer(true);
+    ASSERT_TRUE(peer.ready());
     size_t accepted = 0;
     for (const auto& c : cases) {
-        peer.write(sendCommandFrame(path, c.keys));
+        EXPECT_TRUE(peer.write(sendCommandFrame(path, c.keys)));
         int32_t code = 1;
         EXPECT_TRUE(peer.reply(code)) << c.what;
         EXPECT_EQ(code, c.code) << c.what;
@@ -272,8 +207,9 @@ TEST_F(Reliability, OnlyTheServerOfAPathAnswersForIt)
     const std::string own = "sim:raw-answering";
     attach(path);
     RawPeer forger(true);
+    ASSERT_TRUE(forger.ready());
     int32_t code = 1;
-    forger.write(frameBytes(wire::Type::RegisterServer, own));
+    EXPECT_TRUE(forger.write(frameBytes(wire::Type::RegisterServer, own)));
     ASSERT_TRUE(forger.reply(code));
     ASSERT_EQ(code, kCVSuccess);
     const struct {
@@ -287,7 +223,7 @@ TEST_F(Reliability, OnlyTheServerOfAPathAnswersForIt)
         {"an answer for its own device", responseEnvelope(own, own, "genuine"), kCVSuccess},
     };
     for (const auto& c : cases) {
-        forger.write(frameBytes(wire::Type::Send, std::string(), c.envelope));
+        EXPECT_TRUE(forger.write(frameBytes(wire::Type::Send, std::string(), c.envelope)));
         EXPECT_TRUE(forger.reply(code)) << c.what;
         EXPECT_EQ(code, c.code) << c.what;
     }
@@ -305,7 +241,8 @@ TEST_F(Reliability, AnInstrumentsPathBelongsToItsHostWhoeverRegisteredItFirst)
     int32_t code = 1;
     // A process of the same user takes the path before the instrument comes.
     RawPeer early(true);
-    early.write(frameBytes(wire::Type::RegisterServer, path));
+    ASSERT_TRUE(early.ready());
+    EXPECT_TRUE(early.write(frameBytes(wire::Type::RegisterServer, path)));
     ASSERT_TRUE(early.reply(code));
     ASSERT_EQ(code, kCVSuccess);
 
@@ -314,8 +251,9 @@ TEST_F(Reliability, AnInstrumentsPathBelongsToItsHostWhoeverRegisteredItFirst)
     expectAnswers(path);
     // ... and no other process takes it while the host runs.
     RawPeer late(true);
+    ASSERT_TRUE(late.ready());
     for (RawPeer* peer : {&early, &late}) {
-        peer->write(frameBytes(wire::Type::RegisterServer, path));
+        EXPECT_TRUE(peer->write(frameBytes(wire::Type::RegisterServer, path)));
         ASSERT_TRUE(peer->reply(code));
         EXPECT_EQ(code, kCVErrorBusy);
     }
@@ -328,6 +266,7 @@ TEST_F(Reliability, SilentConnectionsAreDroppedAndRunningOutOfDescriptorsRefuses
     attach("sim:usb-rel-fds");
     {
         RawPeer silent(false);
+        ASSERT_TRUE(silent.ready());
         EXPECT_TRUE(silent.closedByBroker(60)) << "a connection without hello stays";
     }
 
@@ -342,6 +281,7 @@ TEST_F(Reliability, SilentConnectionsAreDroppedAndRunningOutOfDescriptorsRefuses
     ASSERT_EQ(prlimit(broker, RLIMIT_NOFILE, &full, nullptr), 0);
     {
         RawPeer refused(false);
+        ASSERT_TRUE(refused.ready());
         EXPECT_TRUE(refused.closedByBroker(60)) << "the connection waits in the queue";
     }
     ASSERT_EQ(prlimit(broker, RLIMIT_NOFILE, &before, nullptr), 0);
@@ -363,6 +303,7 @@ TEST_F(Reliability, TheHeaviestPeerIsDroppedWhenAllTogetherHoldTooMuch)
 
     // Each within its frame limit; together past the broker's.
     RawPeer light(true), heavy(true);
+    ASSERT_TRUE(light.ready() && heavy.ready());
     const size_t lightPart = lighter.size() - 1000;
     ASSERT_TRUE(light.writePart(lighter, 0, lightPart));
     heavy.writePart(heavier, 0, heavier.size() - 1000); // the broker may hang up on the way
@@ -377,17 +318,6 @@ TEST_F(Reliability, TheHeaviestPeerIsDroppedWhenAllTogetherHoldTooMuch)
 }
 
 // The broker's resident memory in bytes, from /proc.
-size_t residentBytes(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    size_t kilobytes = 0;
-    while (status >> key)
-        if (key == "VmRSS:" && status >> kilobytes)
-            return kilobytes << 10;
-    return 0;
-}
-
 TEST_F(Reliability, IdlePeersThatOnceSentALargeFrameHoldNoMemory)
 {
     attach("sim:usb-rel-idle");
@@ -405,7 +335,7 @@ TEST_F(Reliability, IdlePeersThatOnceSentALargeFrameHoldNoMemory)
     std::vector<std::unique_ptr<RawPeer>> peers;
     for (size_t i = 0; i < kPeers; ++i) {
         peers.push_back(std::make_unique<RawPeer>(true));
-        peers.back()->write(frame);
+        ASSERT_TRUE(peers.back()->ready() && peers.back()->write(frame)) << "peer " << i;
         int32_t code = 0;
         ASSERT_TRUE(peers.back()->reply(code)) << "peer " << i << " was dropped";
         EXPECT_EQ(code, kCVErrorCorruptData);
@@ -449,15 +379,16 @@ TEST_F(Reliability, AServerThatDiesMidFrameIsGone)
     const cvd::Envelope status = echoEnvelope(cvd::Envelope::Status, path, record);
 
     RawPeer server(true);
+    ASSERT_TRUE(server.ready());
     int32_t code = 1;
-    server.write(frameBytes(wire::Type::RegisterServer, path));
+    EXPECT_TRUE(server.write(frameBytes(wire::Type::RegisterServer, path)));
     ASSERT_TRUE(server.reply(code));
     ASSERT_EQ(code, kCVSuccess);
     std::vector<uint8_t> statusFrame = frameBytes(wire::Type::Send, std::string(), status);
-    server.write(statusFrame);
+    EXPECT_TRUE(server.write(statusFrame));
     ASSERT_TRUE(client.waitFor([&] { return client.connected(path); }));
     // Half of the next status, then the process is gone.
-    server.write(std::vector<uint8_t>(statusFrame.begin(), statusFrame.begin() + 20));
+    EXPECT_TRUE(server.write(std::vector<uint8_t>(statusFrame.begin(), statusFrame.begin() + 20)));
     server.hangUp();
     ASSERT_TRUE(client.waitFor([&] { return client.gone(path); }));
 }

@@ -64,6 +64,18 @@ typedef int (*HsimWriteRampFunction)(int display, const uint16_t* ramp, char* me
 #define HSIM_READ_RAMP_SYMBOL "hsim_read_ramp"
 #define HSIM_WRITE_RAMP_SYMBOL "hsim_write_ramp"
 
+// The module's definitions of the functions above, under those names. Nothing
+// links them: the loader finds them with dlsym.
+int hsim_module_version(void);
+int hsim_open(char* message, size_t size);
+int hsim_display_count(void);
+int hsim_display(int index, HsimDisplay* display);
+int hsim_instrument_count(void);
+int hsim_instrument(int index, HsimInstrument* instrument);
+const char* hsim_instrument_option(int index, const char* key);
+int hsim_read_ramp(int display, uint16_t* ramp, char* message, size_t size);
+int hsim_write_ramp(int display, const uint16_t* ramp, char* message, size_t size);
+
 #ifdef __cplusplus
 }
 #endif
