@@ -11,6 +11,7 @@
 //                               [--no-argyll] [printers.json]
 //   (default: the shipped printers, 400 fits, radius 0.05, RGB options 0, seed 1)
 #include "colour_math.h"
+#include "printer_chart.h"
 #include "sim/printer.h"
 
 #include "charts/NxoChartData.h"
@@ -24,9 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -34,68 +33,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using huemaro::bench::Chart;
 using huemaro::verify::deltaE2000;
 using huemaro::verify::Vec3;
-using Chart = std::vector<std::vector<double>>;
 
 Vec3 toVec(const huemaro::sim::Lab& lab)
 {
     return {lab.L, lab.a, lab.b};
-}
-
-double inkLimit(const huemaro::sim::Printer& printer)
-{
-    const double limit = printer.model().inkLimit;
-    return printer.model().input == huemaro::sim::PrinterInput::Inks && limit > 0.0 ? limit : 1e9;
-}
-
-// Device values within the ink limit: ramps, a grid, then random patches.
-Chart makeChart(const huemaro::sim::Printer& printer, int count, unsigned seed, bool withStructure)
-{
-    const int n = printer.channelCount();
-    const double top = printer.channelMaximum();
-    const double limit = inkLimit(printer);
-    auto fits = [&](const std::vector<double>& p) {
-        double sum = 0.0;
-        for (double v : p)
-            sum += v;
-        return sum <= limit + 1e-9;
-    };
-    Chart chart;
-    if (withStructure) {
-        for (int c = 0; c < n; ++c)
-            for (int s = 1; s <= 16; ++s) {
-                std::vector<double> p(n, printer.model().input == huemaro::sim::PrinterInput::Rgb ? top : 0.0);
-                p[c] =
-                    printer.model().input == huemaro::sim::PrinterInput::Rgb ? top * (1.0 - s / 16.0) : top * s / 16.0;
-                chart.push_back(p);
-            }
-        const int levels = n == 4 ? 5 : 9;
-        std::vector<int> index(n, 0);
-        for (;;) {
-            std::vector<double> p(n);
-            for (int c = 0; c < n; ++c)
-                p[c] = top * index[c] / (levels - 1);
-            if (fits(p))
-                chart.push_back(p);
-            int c = n - 1;
-            while (c >= 0 && ++index[c] == levels)
-                index[c--] = 0;
-            if (c < 0)
-                break;
-        }
-    }
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> value(0.0, top);
-    while (int(chart.size()) < count) {
-        std::vector<double> p(n);
-        for (double& v : p)
-            v = value(random);
-        if (fits(p))
-            chart.push_back(p);
-    }
-    chart.resize(count);
-    return chart;
 }
 
 struct ChartDeleter {
@@ -167,32 +111,6 @@ Vec3 predictModel(const NxoDeviceTransform* transform, NxoSignature signature, c
     return lab;
 }
 
-// The readings as an Argyll .ti3 (RGB in percent, as Argyll keeps it).
-void writeTi3(const fs::path& path, const huemaro::sim::Printer& printer, const Chart& chart,
-              const std::vector<Vec3>& lab)
-{
-    const bool rgb = printer.model().input == huemaro::sim::PrinterInput::Rgb;
-    std::ofstream out(path);
-    out << "CTI3\n\nDESCRIPTOR \"Argyll Calibration Target chart information 3\"\nORIGINATOR \"bench\"\n"
-        << "DEVICE_CLASS \"OUTPUT\"\nCOLOR_REP \"" << (rgb ? "RGB_LAB" : "CMYK_LAB") << "\"\n";
-    if (!rgb && printer.model().inkLimit > 0.0)
-        out << "TOTAL_INK_LIMIT \"" << printer.model().inkLimit << "\"\n";
-    out << "\nNUMBER_OF_FIELDS " << (rgb ? 7 : 8) << "\nBEGIN_DATA_FORMAT\nSAMPLE_ID "
-        << (rgb ? "RGB_R RGB_G RGB_B " : "CMYK_C CMYK_M CMYK_Y CMYK_K ") << "LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n\n"
-        << "NUMBER_OF_SETS " << chart.size() << "\nBEGIN_DATA\n";
-    char line[256];
-    for (std::size_t i = 0; i < chart.size(); ++i) {
-        out << (i + 1);
-        for (double v : chart[i]) {
-            std::snprintf(line, sizeof line, " %.4f", rgb ? v / 2.55 : v);
-            out << line;
-        }
-        std::snprintf(line, sizeof line, " %.5f %.5f %.5f\n", lab[i][0], lab[i][1], lab[i][2]);
-        out << line;
-    }
-    out << "END_DATA\n";
-}
-
 struct Argyll {
     bool ran = false;
     double seconds = 0.0;
@@ -204,7 +122,7 @@ Argyll runColprof(const fs::path& folder, const huemaro::sim::Printer& printer, 
 {
     Argyll a;
     const fs::path base = folder / "printer";
-    writeTi3(base.string() + ".ti3", printer, chart, lab);
+    huemaro::bench::writeArgyllTi3(base.string() + ".ti3", printer, chart, lab);
     // The device-to-PCS table alone: no inverse (B2A) tables.
     const std::string command = "colprof -qm -b n " + base.string() + " > " + base.string() + ".log 2>&1";
     const auto started = std::chrono::steady_clock::now();
@@ -281,8 +199,8 @@ int main(int argc, char** argv)
             continue;
         }
         const NxoSignature signature = rgb ? nxoSigRGB : nxoSigCMYK;
-        const Chart chart = makeChart(printer, 1600, seed, true);
-        const Chart held = makeChart(printer, 600, seed + 1000, false);
+        const Chart chart = huemaro::bench::printerChart(printer, 1600, seed, true);
+        const Chart held = huemaro::bench::printerChart(printer, 600, seed + 1000, false);
         std::vector<Vec3> readings, chartTruth, heldTruth;
         for (const auto& p : printer.print(chart, seed))
             readings.push_back(toVec(p.lab));

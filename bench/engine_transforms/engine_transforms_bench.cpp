@@ -12,7 +12,8 @@
 // - creation: opening both profiles, building the transform and its first
 //   run, counted in transforms per second: of one pixel (the engine takes
 //   the stages for short runs, LittleCMS has optimised when it created),
-//   and of 256 pixels (the engine makes its grid or matrix/TRC run first).
+//   and of 256 pixels (the engine compiles its stages first; its grids and
+//   matrix/TRC runs wait for a run of 65 536 pixels).
 // All media-relative.
 #include "common/rate_reporter.h"
 #include "profiles/NxoProfile.h"
@@ -98,8 +99,8 @@ void engine(benchmark::State& state, const Case& c)
     }
     const std::vector<Word>& in = pixels<Word>();
     std::vector<Word> out(static_cast<std::size_t>(c.outChannels) * pixelCount);
-    // Grids are sampled by the first long run (LittleCMS optimises in
-    // cmsCreateTransform): neither is timed here.
+    // Grids and matrix/TRC runs are made by the first long run (LittleCMS
+    // optimises in cmsCreateTransform): neither is timed here.
     if constexpr (std::is_floating_point_v<Word>) {
         // Engine RGB doubles run 0..255.
         std::vector<double> scaled(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(3 * pixelCount));

@@ -21,6 +21,7 @@ namespace {
 struct Row {
     int chains = 0;
     int grids = 0;
+    int sampled = 0;
     int missing = 0;
     DeltaStats eight;
     DeltaStats sixteen;
@@ -66,6 +67,7 @@ int main(int argc, char** argv)
                 for (Row* row : {&rows[r.inputSpace + " -> " + r.outputSpace], &all}) {
                     ++row->chains;
                     row->grids += r.gridUsed ? 1 : 0;
+                    row->sampled += r.sampledGrid ? 1 : 0;
                     const bool miss = misses(r.eightBit) || misses(r.sixteenBit);
                     row->missing += miss ? 1 : 0;
                     merge(&row->eight, r.eightBit);
@@ -77,7 +79,7 @@ int main(int argc, char** argv)
                                   std::filesystem::path(source).filename().c_str(),
                                   std::filesystem::path(destination).filename().c_str(), intent, r.eightBit.worst,
                                   r.eightBit.mean(), r.sixteenBit.worst, r.sixteenBit.mean(),
-                                  r.gridUsed ? " (fast run)" : "");
+                                  r.sampledGrid ? " (sampled grid)" : (r.gridUsed ? " (fast run)" : ""));
                     misses8.emplace_back(line);
                 }
             }
@@ -87,11 +89,12 @@ int main(int argc, char** argv)
     std::printf("%zu profiles, %d colours per chain; %d chains the engine refuses, %d it builds whose colours "
                 "LittleCMS cannot read\n\n",
                 profiles.size(), colours, unbuilt, unmeasured);
-    std::printf("| spaces | chains | fast runs | 8-bit worst | 8-bit mean | 16-bit worst | 16-bit mean | "
-                "missing 0.5 / 0.02 |\n|---|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "| spaces | chains | fast runs | sampled grids | 8-bit worst | 8-bit mean | 16-bit worst | 16-bit mean | "
+        "missing 0.5 / 0.02 |\n|---|---|---|---|---|---|---|---|---|\n");
     auto print = [](const std::string& name, const Row& row) {
-        std::printf("| %s | %d | %d | %.3f | %.4f | %.3f | %.4f | %d |\n", name.c_str(), row.chains, row.grids,
-                    row.eight.worst, row.eight.mean(), row.sixteen.worst, row.sixteen.mean(), row.missing);
+        std::printf("| %s | %d | %d | %d | %.3f | %.4f | %.3f | %.4f | %d |\n", name.c_str(), row.chains, row.grids,
+                    row.sampled, row.eight.worst, row.eight.mean(), row.sixteen.worst, row.sixteen.mean(), row.missing);
     };
     for (const auto& [name, row] : rows)
         print(name, row);

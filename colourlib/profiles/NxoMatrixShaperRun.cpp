@@ -191,35 +191,47 @@ bool plainBetween(const NxoMatrixTrcRecord& source, const NxoMatrixTrcRecord& de
     return !black && !adapted && !isAbsolute(s.sourceIntent) && !isAbsolute(s.destinationIntent);
 }
 
-// Linear destination values to words: interpolated in the dense table and
-// rounded once.
-struct Encoder {
-    const std::uint16_t* table[3];
-    std::array<float, 9> m;
-    std::array<float, 3> offset;
-
-    explicit Encoder(const NxoMatrixShaperRun& run)
-        : table{run.encode[0].data(), run.encode[1].data(), run.encode[2].data()}
-        , m(run.matrix)
-        , offset(run.offset)
-    {
+// Where the byte of a linear word could differ from the bytes a few words
+// away: the fixed-point value and the stages' lie within as many words as
+// half an XYZ word moves the destination's linear value (the stages round
+// the XYZ between them to words), and two more.
+void markNearSteps(NxoMatrixShaperRun* run)
+{
+    for (std::size_t k = 0; k < 3; ++k) {
+        const double* m = &run->destinationMatrix[3 * k];
+        const double moved = (std::abs(m[0]) + std::abs(m[1]) + std::abs(m[2])) * 0.5 * xyzUnitsPerWord * 65535.0;
+        const int nearWords = static_cast<int>(std::ceil(moved)) + 2;
+        const std::vector<std::uint8_t>& b = run->bytes[k];
+        run->nearStep[k].assign(65536, 0);
+        for (int i = 0; i < 65536; ++i)
+            run->nearStep[k][static_cast<std::size_t>(i)] =
+                b[static_cast<std::size_t>(std::max(i - nearWords, 0))]
+                != b[static_cast<std::size_t>(std::min(i + nearWords, 65535))];
     }
+}
 
-    template <typename Store>
-    void operator()(float r, float g, float b, Store store) const
-    {
-        for (int k = 0; k < 3; ++k) {
-            const auto row = static_cast<std::size_t>(3 * k);
-            const float v = m[row] * r + m[row + 1] * g + m[row + 2] * b + offset[static_cast<std::size_t>(k)];
-            const float p = std::min(std::max(v, 0.0f), 1.0f) * 65535.0f;
-            const int i = static_cast<int>(p);
-            const float f = p - static_cast<float>(i);
-            const float lo = table[k][i];
-            const float hi = table[k][i + 1];
-            store(k, static_cast<std::uint16_t>(lo + f * (hi - lo) + 0.5f));
+// The 8-bit run's tables from the TRCs at the byte values and the encoding
+// tables.
+void tabulateBytes(const std::array<std::array<double, 256>, 3>& linear, NxoMatrixShaperRun* run)
+{
+    constexpr double scale = 65535.0 * (1 << nxoMatrixShaperRunBits);
+    for (std::size_t j = 0; j < 3; ++j)
+        for (std::size_t b = 0; b < 256; ++b)
+            for (std::size_t k = 0; k < 3; ++k)
+                run->columns8[j][b][k] =
+                    static_cast<std::int32_t>(std::lround(run->matrix[3 * k + j] * linear[j][b] * scale));
+    for (std::size_t k = 0; k < 3; ++k) {
+        run->offset8[k] =
+            static_cast<std::int32_t>(std::lround(run->offset[k] * scale)) + (1 << (nxoMatrixShaperRunBits - 1));
+        if (k > 0 && run->encode[k] == run->encode[k - 1]) {
+            run->bytes[k] = run->bytes[k - 1];
+            continue;
         }
+        run->bytes[k].resize(65536);
+        for (std::size_t i = 0; i < 65536; ++i)
+            run->bytes[k][i] = static_cast<std::uint8_t>(run->encode[k][i] >> 8);
     }
-};
+}
 
 } // namespace
 
@@ -234,14 +246,15 @@ std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcReco
     if (run == nullptr || !foldChain(source, destination, steps, run.get()))
         return nullptr;
     try {
+        std::array<std::array<double, 256>, 3> linear8{};
         for (std::size_t c = 0; c < 3; ++c) {
             // Profiles commonly give the three channels one curve.
             const std::size_t same = c > 0 && nxoSameCurve(source.trc[c], source.trc[c - 1]) ? c - 1 : c;
             const std::size_t sameOut = c > 0 && nxoSameCurve(destination.trc[c], destination.trc[c - 1]) ? c - 1 : c;
             if (same != c) {
-                run->linear8[c] = run->linear8[same];
+                linear8[c] = linear8[same];
                 run->linear16[c] = run->linear16[same];
-            } else if (!sampleForward(source.trc[c], &run->linear8[c], &run->linear16[c])) {
+            } else if (!sampleForward(source.trc[c], &linear8[c], &run->linear16[c])) {
                 return nullptr;
             }
             if (sameOut != c)
@@ -249,6 +262,10 @@ std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcReco
             else if (!nxoSampleInverseCurve(destination.trc[c], &run->encode[c]))
                 return nullptr;
         }
+        tabulateBytes(linear8, run.get());
+        run->linear8 = linear8;
+        std::copy(source.matrix, source.matrix + 9, run->sourceMatrix.begin());
+        std::copy(destination.matrix, destination.matrix + 9, run->destinationMatrix.begin());
         run->exact8 = plainBetween(source, destination, steps);
         for (std::size_t c = 0; c < 3 && run->exact8; ++c) {
             const std::size_t sameOut = c > 0 && nxoSameCurve(destination.trc[c], destination.trc[c - 1]) ? c - 1 : c;
@@ -259,11 +276,10 @@ std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcReco
                 run->exact8 = findByteSteps(destination.trc[c], &run->byteFrom[c], &run->byteGuess[c]);
             }
         }
+        markNearSteps(run.get());
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    std::copy(source.matrix, source.matrix + 9, run->sourceMatrix.begin());
-    std::copy(destination.matrix, destination.matrix + 9, run->destinationMatrix.begin());
     return run;
 }
 
@@ -288,27 +304,62 @@ std::uint8_t byteAt(const std::array<double, 257>& from, const std::array<std::u
     return static_cast<std::uint8_t>(b);
 }
 
+// One pixel's bytes exactly as the stages make them (run.exact8).
+void exactPixel(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::uint8_t* out)
+{
+    const double* a = run.sourceMatrix.data();
+    const double* m = run.destinationMatrix.data();
+    const double x[3] = {run.linear8[0][in[0]], run.linear8[1][in[1]], run.linear8[2][in[2]]};
+    // The source body's XYZ words and the destination body's reading of
+    // them, in the stages' own order of operations.
+    double v[3];
+    for (int k = 0; k < 3; ++k) {
+        const double y = a[3 * k] * x[0] + a[3 * k + 1] * x[1] + a[3 * k + 2] * x[2];
+        v[k] = nxoQuantize16(y, 0.0, 2.0) * xyzUnitsPerWord;
+    }
+    for (std::size_t k = 0; k < 3; ++k) {
+        const double y = m[3 * k] * v[0] + m[3 * k + 1] * v[1] + m[3 * k + 2] * v[2];
+        out[k] = byteAt(run.byteFrom[k], run.byteGuess[k], y);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Four lanes, the fourth unused: the three channels of a pixel at once.
+using Ints = std::int32_t __attribute__((vector_size(16)));
+using Floats = float __attribute__((vector_size(16)));
+
+Ints loadInts(const std::array<std::int32_t, 4>& a)
+{
+    Ints v;
+    std::memcpy(&v, a.data(), sizeof v);
+    return v;
+}
+
 } // namespace
 
 void nxoMatrixShaperRunApply8(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::size_t inStride,
                               std::uint8_t* out, std::size_t outStride, std::size_t count)
 {
-    const double* a = run.sourceMatrix.data();
-    const double* m = run.destinationMatrix.data();
+    constexpr std::int32_t top = (65535 << nxoMatrixShaperRunBits) | ((1 << nxoMatrixShaperRunBits) - 1);
+    const auto& c = run.columns8;
+    const std::uint8_t* bytes[3] = {run.bytes[0].data(), run.bytes[1].data(), run.bytes[2].data()};
+    const Ints offset = {run.offset8[0], run.offset8[1], run.offset8[2], 0};
+    const Ints zero = {0, 0, 0, 0};
+    const Ints high = {top, top, top, top};
+    const std::uint8_t* near[3] = {run.nearStep[0].data(), run.nearStep[1].data(), run.nearStep[2].data()};
     for (std::size_t i = 0; i < count; ++i, in += inStride, out += outStride) {
-        const double x[3] = {run.linear8[0][in[0]], run.linear8[1][in[1]], run.linear8[2][in[2]]};
-        // The source body's XYZ words and the destination body's reading of
-        // them, in the stages' own order of operations.
-        double v[3];
-        for (int k = 0; k < 3; ++k) {
-            const double y = a[3 * k] * x[0] + a[3 * k + 1] * x[1] + a[3 * k + 2] * x[2];
-            v[k] = nxoQuantize16(y, 0.0, 2.0) * xyzUnitsPerWord;
-        }
-        std::uint8_t result[3];
-        for (std::size_t k = 0; k < 3; ++k) {
-            const double y = m[3 * k] * v[0] + m[3 * k + 1] * v[1] + m[3 * k + 2] * v[2];
-            result[k] = byteAt(run.byteFrom[k], run.byteGuess[k], y);
-        }
+        Ints v = offset + loadInts(c[0][in[0]]) + loadInts(c[1][in[1]]) + loadInts(c[2][in[2]]);
+        v = v < zero ? zero : v;
+        v = v > high ? high : v;
+        v >>= nxoMatrixShaperRunBits;
+        std::uint8_t result[3] = {bytes[0][v[0]], bytes[1][v[1]], bytes[2][v[2]]};
+        // Near a step the stages' roundings decide the byte: their own
+        // arithmetic, for the few pixels there.
+        if (run.exact8 && (near[0][v[0]] | near[1][v[1]] | near[2][v[2]]) != 0)
+            exactPixel(run, in, result);
         std::memcpy(out, result, 3);
     }
 }
@@ -316,19 +367,40 @@ void nxoMatrixShaperRunApply8(const NxoMatrixShaperRun& run, const std::uint8_t*
 void nxoMatrixShaperRunApply16(const NxoMatrixShaperRun& run, const std::uint16_t* in, std::size_t inStride,
                                std::uint16_t* out, std::size_t outStride, std::size_t count)
 {
-    const Encoder encode(run);
     constexpr float scale = static_cast<float>(nxoMatrixShaperRunPoints - 1) / 65535.0f;
-    const auto linear = [&run](int c, std::uint16_t w) {
-        const float p = w * scale;
-        const int i = static_cast<int>(p);
-        const auto& t = run.linear16[static_cast<std::size_t>(c)];
-        const float lo = t[static_cast<std::size_t>(i)];
-        return lo + (p - static_cast<float>(i)) * (t[static_cast<std::size_t>(i) + 1] - lo);
-    };
+    const std::uint16_t* table[3] = {run.encode[0].data(), run.encode[1].data(), run.encode[2].data()};
+    const float* linear[3] = {run.linear16[0].data(), run.linear16[1].data(), run.linear16[2].data()};
+    const auto& m = run.matrix;
+    // The matrix's columns and the offset, one output channel per lane.
+    const Floats column[3] = {{m[0], m[3], m[6], 0.0f}, {m[1], m[4], m[7], 0.0f}, {m[2], m[5], m[8], 0.0f}};
+    const Floats offset = {run.offset[0], run.offset[1], run.offset[2], 0.0f};
+    const Floats zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const Floats unit = {1.0f, 1.0f, 1.0f, 1.0f};
+    const Floats words = unit * 65535.0f;
     for (std::size_t i = 0; i < count; ++i, in += inStride, out += outStride) {
-        std::uint16_t result[3];
-        encode(linear(0, in[0]), linear(1, in[1]), linear(2, in[2]),
-               [&result](int k, std::uint16_t w) { result[k] = w; });
+        // The source TRCs interpolated in their tables.
+        const Floats p =
+            Floats{static_cast<float>(in[0]), static_cast<float>(in[1]), static_cast<float>(in[2]), 0.0f} * scale;
+        const Ints at = __builtin_convertvector(p, Ints);
+        const Floats f = p - __builtin_convertvector(at, Floats);
+        const Floats lo = {linear[0][at[0]], linear[1][at[1]], linear[2][at[2]], 0.0f};
+        const Floats hi = {linear[0][at[0] + 1], linear[1][at[1] + 1], linear[2][at[2] + 1], 0.0f};
+        const Floats x = lo + f * (hi - lo);
+        Floats v = offset + column[0] * x[0] + column[1] * x[1] + column[2] * x[2];
+        v = v < zero ? zero : v;
+        v = v > unit ? unit : v;
+        // The inverse TRCs' words interpolated between neighbours, rounded
+        // once.
+        const Floats q = v * words;
+        const Ints k = __builtin_convertvector(q, Ints);
+        const Floats g = q - __builtin_convertvector(k, Floats);
+        const Floats a = {static_cast<float>(table[0][k[0]]), static_cast<float>(table[1][k[1]]),
+                          static_cast<float>(table[2][k[2]]), 0.0f};
+        const Floats b = {static_cast<float>(table[0][k[0] + 1]), static_cast<float>(table[1][k[1] + 1]),
+                          static_cast<float>(table[2][k[2] + 1]), 0.0f};
+        const Ints w = __builtin_convertvector(a + g * (b - a) + 0.5f, Ints);
+        const std::uint16_t result[3] = {static_cast<std::uint16_t>(w[0]), static_cast<std::uint16_t>(w[1]),
+                                         static_cast<std::uint16_t>(w[2])};
         std::memcpy(out, result, sizeof result);
     }
 }

@@ -60,7 +60,7 @@ struct NxoTransformOf {
     std::int32_t profilesBorrowed; // 1 while the handles belong to the caller
     std::int16_t userWord;         // the caller's; not used by the engine
     std::int32_t singleProfile;    // one profile: no version-2 perceptual black scaling
-    // Sampled on the first run of pixels (NxoRunGrid.h); dropped when the
+    // Made by the first long runs of pixels (NxoRunGrid.h); dropped when the
     // stages are freed or built again. A caller that changes a stage in place
     // frees the stages first.
     NxoRunGrid* runGrid;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -179,86 +180,184 @@ double colourDifference(std::uint32_t space, const std::uint16_t* a, const std::
     return nxoCIE94(space, x, y);
 }
 
-// How far a grid may miss the stages: as a colour difference (CIE94) of the
-// two results, read as Lab through the last profile where the output is a
-// device space; where nothing reads it, in 8-bit steps of the words.
+// count pixels of words exactly: through the compiled chain where there is
+// one (what single pixels give, computed in blocks), else pixel by pixel.
+template <typename Transform>
+NxoErr exactWords(const Transform* t, const NxoChainRun* chain, const std::uint16_t* in, std::uint16_t* out,
+                  std::size_t count)
+{
+    const auto inputs = static_cast<std::size_t>(channelsOf(t->inputSpace));
+    const auto outputs = static_cast<std::size_t>(channelsOf(t->outputSpace));
+    if (chain != nullptr) {
+        nxoChainRunApply16(*chain, in, inputs, out, outputs, count);
+        return nxoNoErr;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint16_t words[nxoMaxStageChannels] = {};
+        std::copy(in + i * inputs, in + (i + 1) * inputs, words);
+        const NxoErr err = translateEx(words, words, t, 2, 0);
+        if (err != nxoNoErr)
+            return err;
+        std::copy(words, words + outputs, out + i * outputs);
+    }
+    return nxoNoErr;
+}
+
+// How far a grid may miss the exact result: as a colour difference (CIE94)
+// of the two results, read as Lab through the last profile where the output
+// is a device space; where nothing reads it, in 8-bit steps of the words.
+// Well within what a user sees; 8-bit results may differ by a byte's step
+// (where a word lies a hair from a step), which in places shows as more than
+// the bound: such runs take the exact path.
 template <typename Transform>
 NxoRunGridBound runGridBound(const Transform* t)
 {
-    constexpr double worst = 0.25;
+    constexpr double worst = 0.2;
+    constexpr double worst8 = 0.25;
     constexpr double mean = 0.01;
     const std::uint32_t space = t->outputSpace;
     if (nxoIsColorimetricSignature(space))
-        return {worst, mean,
-                [space](const std::uint16_t* a, const std::uint16_t* b) { return colourDifference(space, a, b); }};
+        return {worst, worst8, mean, [space](const std::uint16_t* a, const std::uint16_t* b, std::size_t n, double* d) {
+                    for (std::size_t i = 0; i < n; ++i)
+                        d[i] = colourDifference(space, a + 3 * i, b + 3 * i);
+                }};
     const auto& last = t->stages[std::min<int>(t->stageCount, nxoMaxTransformStages) - 1];
     auto profile = last.profile;
     const std::int16_t relative = 1;
     const std::shared_ptr<Transform> meter(createTransformLike(t), [](Transform* m) { deleteTransformLike(m); });
-    if (last.direction == 1 && profile != nullptr && meter != nullptr
-        && buildTransform(meter.get(), lab, &profile, &relative) == nxoNoErr)
-        return {worst, mean, [meter](const std::uint16_t* a, const std::uint16_t* b) {
-                    std::uint16_t x[nxoMaxStageChannels] = {};
-                    std::uint16_t y[nxoMaxStageChannels] = {};
-                    translateEx(a, x, meter.get(), 2, 0);
-                    translateEx(b, y, meter.get(), 2, 0);
-                    return colourDifference(lab, x, y);
-                }};
     const int outputs = channelsOf(space);
-    return {worst, mean, [outputs](const std::uint16_t* a, const std::uint16_t* b) {
-                int steps = 0;
-                for (int k = 0; k < outputs; ++k)
-                    steps = std::max(steps, std::abs(a[k] - b[k]));
-                return steps / 256.0;
+    if (last.direction == 1 && profile != nullptr && meter != nullptr
+        && buildTransform(meter.get(), lab, &profile, &relative) == nxoNoErr) {
+        const std::shared_ptr<NxoChainRun> chain = nxoCompileChainRun(*meter);
+        return {worst, worst8, mean,
+                [meter, chain, outputs](const std::uint16_t* a, const std::uint16_t* b, std::size_t n, double* d) {
+                    std::vector<std::uint16_t> x(3 * n);
+                    std::vector<std::uint16_t> y(3 * n);
+                    exactWords(meter.get(), chain.get(), a, x.data(), n);
+                    exactWords(meter.get(), chain.get(), b, y.data(), n);
+                    for (std::size_t i = 0; i < n; ++i)
+                        d[i] = colourDifference(lab, &x[3 * i], &y[3 * i]);
+                }};
+    }
+    return {worst, worst8, mean, [outputs](const std::uint16_t* a, const std::uint16_t* b, std::size_t n, double* d) {
+                for (std::size_t i = 0; i < n; ++i) {
+                    int steps = 0;
+                    for (int k = 0; k < outputs; ++k)
+                        steps = std::max(steps, std::abs(a[i * outputs + k] - b[i * outputs + k]));
+                    d[i] = steps / 256.0;
+                }
             }};
 }
 
-// The grid (or matrix/TRC run) that stands for the whole transform in runs
-// of pixels, made on the first run of at least nxoRunGridMinimumRun pixels
-// (shorter runs cost less through the stages than a grid costs to sample);
-// null where runs take the stages one pixel at a time: other than one, three
-// or four input channels, a stage callback or neutral grey (both act on each
-// pixel), words that are not aligned, a node the stages refuse (the run then
-// reports that pixel's error as before), or no grid that meets the bound.
-// Single pixels and values always take the stages, whose results the grid
-// approximates between its nodes.
+// Measures the matrix/TRC run against the exact result at random bytes and
+// words (the same whatever the machine), by the grid's bound.
 template <typename Transform>
-const NxoRunGrid* runGridOf(const Transform* t, int format, const void* in, void* out, std::size_t count)
+void measureMatrixShaper(const Transform* t, NxoRunGrid* g)
+{
+    constexpr std::size_t tests = 4096;
+    const NxoRunGridBound bound = runGridBound(t);
+    std::vector<std::uint8_t> bytes(3 * tests);
+    std::vector<std::uint16_t> words(3 * tests);
+    std::uint32_t random = 2024;
+    for (std::size_t i = 0; i < 3 * tests; ++i) {
+        random = random * 1664525u + 1013904223u;
+        bytes[i] = static_cast<std::uint8_t>(random >> 24);
+        words[i] = static_cast<std::uint16_t>(random >> 8);
+    }
+    std::vector<std::uint16_t> ours(3 * tests);
+    std::vector<std::uint16_t> theirs(3 * tests);
+    double worst = 0.0;
+    double mean = 0.0;
+    // 8-bit: the run's bytes against the exact words of the bytes, as bytes.
+    std::vector<std::uint8_t> results(3 * tests);
+    nxoMatrixShaperRunApply8(*g->matrixShaper, bytes.data(), 3, results.data(), 3, tests);
+    std::transform(results.begin(), results.end(), ours.begin(), [](std::uint8_t b) { return b * 257; });
+    std::transform(bytes.begin(), bytes.end(), words.begin(), [](std::uint8_t b) { return b * 257; });
+    if (exactWords(t, g->chain.get(), words.data(), theirs.data(), tests) != nxoNoErr)
+        return;
+    nxoRunGridToBytes(false, theirs.data(), theirs.size());
+    nxoRunGridErrors(bound, ours.data(), theirs.data(), tests, &worst, &mean);
+    g->matrixShaperBytes = worst <= bound.worst8 && mean <= bound.mean;
+    for (std::size_t i = 0; i < 3 * tests; ++i) {
+        random = random * 1664525u + 1013904223u;
+        words[i] = static_cast<std::uint16_t>(random >> 8);
+    }
+    nxoMatrixShaperRunApply16(*g->matrixShaper, words.data(), 3, ours.data(), 3, tests);
+    if (exactWords(t, g->chain.get(), words.data(), theirs.data(), tests) != nxoNoErr)
+        return;
+    nxoRunGridErrors(bound, ours.data(), theirs.data(), tests, &worst, &mean);
+    g->matrixShaperWords = worst <= bound.worst && mean <= bound.mean;
+}
+
+// What runs of one width take: a matrix/TRC run, a sampled grid or a
+// compiled chain (one of them), or nothing (the stages).
+struct RunPath {
+    const NxoMatrixShaperRun* matrixShaper = nullptr;
+    const NxoRunGrid* grid = nullptr;
+    const NxoChainRun* chain = nullptr;
+};
+
+// What stands for the whole transform in runs of pixels: the compiled
+// chain, made on the first run of at least nxoRunGridMinimumRun pixels
+// (shorter runs cost less through the stages), then on the first run of at
+// least nxoRunGridSampleRun pixels a matrix/TRC pair's run, or else a grid
+// sampled from the chain (from the stages where they do not compile), each
+// measured against the exact result and taken by the widths it meets the
+// bound for. Nothing where runs take the stages one
+// pixel at a time: other than one, three or four input channels, a stage
+// callback or neutral grey (both act on each pixel), words that are not
+// aligned, or a node the stages refuse (the run then reports that pixel's
+// error as before). Which path a run takes depends on the runs before it
+// and their lengths only. Single pixels and values always take the stages.
+template <typename Transform>
+RunPath runPathOf(const Transform* t, int format, const void* in, void* out, std::size_t count)
 {
     if (t->stageCallback != nullptr || t->neutralGray != 0)
-        return nullptr;
+        return {};
     if (format != 1
         && (reinterpret_cast<std::uintptr_t>(in) % alignof(std::uint16_t) != 0
             || reinterpret_cast<std::uintptr_t>(out) % alignof(std::uint16_t) != 0))
-        return nullptr;
+        return {};
     // Transforms are applied through const pointers, possibly from several
-    // threads: the one-time sampling is guarded.
-    static std::mutex sampling;
-    const std::lock_guard<std::mutex> lock(sampling);
+    // threads: making the paths is guarded, and what a run reads is never
+    // changed once made.
+    static std::mutex making;
+    const std::lock_guard<std::mutex> lock(making);
     auto* mutableT = const_cast<Transform*>(t);
     if (t->runGrid != nullptr && t->runGrid->singleProfile != t->singleProfile) {
         nxoDeleteRunGrid(t->runGrid);
         mutableT->runGrid = nullptr;
     }
     if (t->runGrid == nullptr && count >= nxoRunGridMinimumRun) {
-        auto shaper = matrixShaperRunOf(t);
-        auto chain = nxoCompileChainRun(*t);
-        if (shaper != nullptr || chain != nullptr) {
-            mutableT->runGrid = new (std::nothrow) NxoRunGrid;
-            if (t->runGrid != nullptr) {
-                mutableT->runGrid->singleProfile = t->singleProfile;
-                mutableT->runGrid->matrixShaper = std::move(shaper);
-                mutableT->runGrid->chain = std::move(chain);
-            }
-        } else {
-            mutableT->runGrid = nxoNewRunGrid(
-                channelsOf(t->inputSpace), channelsOf(t->outputSpace), t->outputSpace == lab, t->singleProfile,
-                runGridBound(t),
-                [t](const std::uint16_t* words, std::uint16_t* result) { return translateEx(words, result, t, 2, 0); });
+        mutableT->runGrid = new (std::nothrow) NxoRunGrid;
+        if (t->runGrid != nullptr) {
+            mutableT->runGrid->singleProfile = t->singleProfile;
+            mutableT->runGrid->chain = nxoCompileChainRun(*t);
         }
     }
-    const NxoRunGrid* g = t->runGrid;
-    return g != nullptr && (g->usable || g->matrixShaper != nullptr || g->chain != nullptr) ? g : nullptr;
+    NxoRunGrid* g = t->runGrid;
+    if (g == nullptr)
+        return {};
+    if (!g->sampleTried && count >= nxoRunGridSampleRun) {
+        g->sampleTried = true;
+        g->matrixShaper = matrixShaperRunOf(t);
+        const NxoChainRun* exact = g->chain.get();
+        if (g->matrixShaper != nullptr)
+            measureMatrixShaper(t, g);
+        else
+            g->sampled.reset(nxoNewRunGrid(
+                channelsOf(t->inputSpace), channelsOf(t->outputSpace), t->outputSpace == lab, t->singleProfile,
+                runGridBound(t), [t, exact](const std::uint16_t* words, std::uint16_t* result, std::size_t n) {
+                    return exactWords(t, exact, words, result, n);
+                }));
+    }
+    if (g->matrixShaper != nullptr
+        && (format == 1 ? g->matrixShaperBytes || g->matrixShaper->exact8 : g->matrixShaperWords))
+        return {g->matrixShaper.get(), nullptr, nullptr};
+    const NxoRunGrid* sampled = g->sampled.get();
+    if (sampled != nullptr && (format == 1 ? sampled->usable8 : sampled->usable))
+        return {nullptr, sampled, nullptr};
+    return {nullptr, nullptr, g->chain.get()};
 }
 
 // resample: runs may take the transform's grid (single colours never do).
@@ -276,29 +375,30 @@ NxoErr translatePixels(const Transform* t, const void* in, void* out, std::size_
     const std::size_t outStride = static_cast<std::size_t>(outChannels + outExtra) * bytes;
     const auto* source = static_cast<const std::uint8_t*>(in);
     auto* destination = static_cast<std::uint8_t*>(out);
-    const NxoRunGrid* grid = resample ? runGridOf(t, format, in, out, count) : nullptr;
-    // A matrix/TRC pair whose 8-bit run is not exact and whose stages do
-    // not compile takes the stages for bytes.
-    if (grid != nullptr && format == 1 && grid->matrixShaper != nullptr && !grid->matrixShaper->exact8
-        && grid->chain == nullptr)
-        grid = nullptr;
-    if (grid != nullptr) {
-        const auto* words = static_cast<const std::uint16_t*>(in);
-        auto* results = static_cast<std::uint16_t*>(out);
-        // 8-bit results are bytes of words: only the stages' own words make
-        // the same bytes, which these runs give.
-        if (format == 1 && grid->matrixShaper != nullptr && grid->matrixShaper->exact8)
-            nxoMatrixShaperRunApply8(*grid->matrixShaper, source, inStride, destination, outStride, count);
-        else if (format == 1 && grid->chain != nullptr)
-            nxoChainRunApply8(*grid->chain, source, inStride, destination, outStride, count);
-        else if (grid->matrixShaper != nullptr)
-            nxoMatrixShaperRunApply16(*grid->matrixShaper, words, inStride / 2, results, outStride / 2, count);
-        else if (grid->chain != nullptr)
-            nxoChainRunApply16(*grid->chain, words, inStride / 2, results, outStride / 2, count);
-        else if (format == 1)
-            nxoRunGridApply8(*grid, source, inStride, destination, outStride, count);
+    const RunPath path = resample ? runPathOf(t, format, in, out, count) : RunPath();
+    const auto* words = static_cast<const std::uint16_t*>(in);
+    auto* results = static_cast<std::uint16_t*>(out);
+    const std::size_t inWords = inStride / 2;
+    const std::size_t outWords = outStride / 2;
+    if (path.matrixShaper != nullptr) {
+        if (format == 1)
+            nxoMatrixShaperRunApply8(*path.matrixShaper, source, inStride, destination, outStride, count);
         else
-            nxoRunGridApply16(*grid, words, inStride / 2, results, outStride / 2, count);
+            nxoMatrixShaperRunApply16(*path.matrixShaper, words, inWords, results, outWords, count);
+        return nxoNoErr;
+    }
+    if (path.grid != nullptr) {
+        if (format == 1)
+            nxoRunGridApply8(*path.grid, source, inStride, destination, outStride, count);
+        else
+            nxoRunGridApply16(*path.grid, words, inWords, results, outWords, count);
+        return nxoNoErr;
+    }
+    if (path.chain != nullptr) {
+        if (format == 1)
+            nxoChainRunApply8(*path.chain, source, inStride, destination, outStride, count);
+        else
+            nxoChainRunApply16(*path.chain, words, inWords, results, outWords, count);
         return nxoNoErr;
     }
     for (std::size_t i = 0; i < count; ++i) {

@@ -41,13 +41,16 @@ NxoErr nxoApplyLastStageOutputW(const void* in, void* out, const NxoTransformW* 
 // channels (extra channels are neither read nor written). The channel
 // counts must be the transform's (20003 otherwise, and for null buffers or
 // negative counts); a count of 0 does nothing. The first error ends the
-// run. Runs of one, three or four input channels go through a grid of the
-// whole transform sampled on the first run of at least nxoRunGridMinimumRun
-// pixels (NxoRunGrid.h; shorter runs before it take the stages): on its
-// points they equal single pixels, between them they differ by
-// interpolation, within a bound measured when the grid is sampled (a
-// transform no grid meets takes the stages). A pair of matrix/TRC RGB
-// profiles takes tables and one matrix instead (NxoMatrixShaperRun.h).
+// run. Runs shorter than nxoRunGridMinimumRun pixels (before a longer one)
+// take the stages. A pair of matrix/TRC RGB profiles then takes tables and
+// one matrix (NxoMatrixShaperRun.h); other chains take their stages
+// compiled into block operations (NxoChainRun.h), and from the first run of
+// at least nxoRunGridSampleRun pixels on, of one, three or four input
+// channels, a grid of the whole transform sampled once, at each width
+// (8 or 16 bits) whose bound the grid meets (NxoRunGrid.h): on its points
+// it gives what single pixels give, between them it differs by
+// interpolation within the bound measured when it was sampled. Chains that
+// do not compile take the stages pixel by pixel where no grid is taken.
 // With a stage callback or neutral grey runs take the stages pixel by pixel.
 NxoErr nxoTranslatePixels(const NxoTransform* transform, const void* unused, const void* in, void* out,
                           std::size_t count, int inChannels, int outChannels, int inExtra, int outExtra, int format);

@@ -105,10 +105,25 @@ RunAccuracy measureRunAccuracy(const std::string& source, const std::string& des
     if (opened.lcms == nullptr || !meter.usable())
         return r;
     r.measurable = true;
+    // Long runs (images) sample the grid first: one such run, then the
+    // colours compared.
+    {
+        const int in = nxoTransformInputChannels(t.get());
+        const int out = nxoTransformOutputChannels(t.get());
+        std::vector<std::uint16_t> pixels(nxoRunGridSampleRun * static_cast<std::size_t>(in));
+        std::mt19937 random(7);
+        for (std::uint16_t& w : pixels)
+            w = static_cast<std::uint16_t>(random());
+        std::vector<std::uint16_t> results(nxoRunGridSampleRun * static_cast<std::size_t>(out));
+        nxoTranslatePixels(t.get(), nullptr, pixels.data(), results.data(), nxoRunGridSampleRun, in, out, 0, 0, 2);
+    }
     int wordSteps = 0;
     compare<std::uint8_t>(t.get(), meter, colours, &r.eightBit, &r.eightBitSteps);
     compare<std::uint16_t>(t.get(), meter, colours, &r.sixteenBit, &wordSteps);
     const NxoRunGrid* g = t->runGrid;
-    r.gridUsed = g != nullptr && (g->usable || g->matrixShaper != nullptr || g->chain != nullptr);
+    r.gridUsed = g != nullptr
+                 && (g->matrixShaper != nullptr || g->chain != nullptr
+                     || (g->sampled != nullptr && (g->sampled->usable || g->sampled->usable8)));
+    r.sampledGrid = g != nullptr && g->sampled != nullptr && (g->sampled->usable || g->sampled->usable8);
     return r;
 }

@@ -1,7 +1,8 @@
 // How far runs of pixels (NxoTranslatePixels, which may interpolate a grid
 // of the transform) stray from single pixels (every stage exactly): random
-// colours of a two-profile chain, both results read as Lab through the
-// destination profile by LittleCMS and compared with CIEDE2000.
+// colours of a two-profile chain, after a run long enough to sample the
+// grid, both results read as Lab through the destination profile by
+// LittleCMS and compared with CIEDE2000.
 #pragma once
 
 #include "profiles/tests/lcms_oracle_testutil.h"
@@ -9,10 +10,11 @@
 #include <string>
 
 struct RunAccuracy {
-    bool built = false;      // the engine built the chain
-    bool measurable = false; // LittleCMS can read the destination's colours
-    bool gridUsed = false;   // runs went through a grid, a matrix/TRC run or a compiled chain
-    std::string inputSpace;  // four characters
+    bool built = false;       // the engine built the chain
+    bool measurable = false;  // LittleCMS can read the destination's colours
+    bool gridUsed = false;    // runs went through a grid, a matrix/TRC run or a compiled chain
+    bool sampledGrid = false; // 8- or 16-bit runs went through a sampled grid
+    std::string inputSpace;   // four characters
     std::string outputSpace;
     DeltaStats eightBit;
     DeltaStats sixteenBit;

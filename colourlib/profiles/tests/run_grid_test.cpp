@@ -1,9 +1,10 @@
-// Runs of pixels of three input channels go through a grid sampled from the
-// transform's stages (or, for matrix/TRC pairs, through tables and one
-// matrix): on the grid's points they give what single pixels give, between
-// them they stay within the colour differences allowed between two engines
-// that interpolate differently, and what acts on each pixel (a stage
-// callback, neutral grey) still does.
+// Runs of pixels go through a grid sampled from the transform where it meets
+// its bound (or, for matrix/TRC pairs, through tables and one matrix; else
+// through the compiled stages): on the grid's points they give what single
+// pixels give, between them they stay within the colour differences allowed
+// between two engines that interpolate differently, the grid is sampled once
+// and only by a long run, and what acts on each pixel (a stage callback,
+// neutral grey) still does.
 #include "profiles/NxoProfile.h"
 #include "profiles/NxoRunGrid.h"
 #include "profiles/NxoTransform.h"
@@ -25,6 +26,7 @@ namespace {
 const std::string srgbPath = "/usr/share/color/icc/colord/sRGB.icc";
 const std::string adobePath = "/usr/share/color/icc/colord/AdobeRGB1998.icc";
 const std::string cmykPath = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+const std::string grayPath = "/usr/share/color/icc/ghostscript/sgray.icc";
 
 struct Chain {
     NxoTransform* t = nxoCreateTransform();
@@ -49,6 +51,12 @@ std::vector<Word> run(const NxoTransform* t, const std::vector<Word>& in, int ou
                                  static_cast<int>(sizeof(Word))),
               nxoNoErr);
     return out;
+}
+
+// A run long enough to sample the grid.
+void sampleGrid(const NxoTransform* t, int outChannels)
+{
+    run(t, std::vector<std::uint16_t>(3 * nxoRunGridSampleRun, 30000), outChannels);
 }
 
 template <typename Word>
@@ -83,18 +91,6 @@ std::vector<Word> randomPixels(std::size_t count, const std::vector<int>& values
     return randomPixels<Word>(count, std::vector<std::vector<int>>(3, values));
 }
 
-// The grid's points on each axis, as words or as bytes.
-std::vector<std::vector<int>> gridPoints(const NxoRunGrid& grid, int divisor)
-{
-    std::vector<std::vector<int>> points;
-    for (int j = 0; j < 3; ++j) {
-        points.emplace_back();
-        for (int w : grid.axes[static_cast<std::size_t>(j)].points)
-            points.back().push_back(w / divisor);
-    }
-    return points;
-}
-
 std::vector<int> allUpTo(int top)
 {
     std::vector<int> v(static_cast<std::size_t>(top) + 1);
@@ -109,39 +105,71 @@ struct Case {
     std::int16_t intent;
 };
 
-const Case cases[] = {{adobePath, 3, 1}, {adobePath, 3, 0}, {cmykPath, 4, 1}, {cmykPath, 4, 4}};
+const Case cases[] = {{adobePath, 3, 1}, {adobePath, 3, 0}, {cmykPath, 4, 1}, {cmykPath, 4, 4}, {grayPath, 1, 1}};
 
 std::string nameOf(const Case& c)
 {
     return c.destination + " intent " + std::to_string(c.intent);
 }
 
-// A run long enough to make the grid.
-template <typename Word>
-std::vector<Word> longRun()
-{
-    return std::vector<Word>(3 * nxoRunGridMinimumRun);
-}
-
+// Grey to sRGB meets the bound: its grid (a point at every byte) is taken
+// by both widths, and bytes and words on its points are the nodes.
 TEST(RunGrid, PointsOfTheGridGiveWhatSinglePixelsGive)
 {
-    for (const Case& c : cases) {
-        Chain chain(c.destination, c.intent);
-        run(chain.t, longRun<std::uint16_t>(), c.outChannels);
-        ASSERT_NE(chain.t->runGrid, nullptr) << nameOf(c);
-        if (chain.t->runGrid->matrixShaper != nullptr || chain.t->runGrid->chain != nullptr)
-            continue;
-        if (!chain.t->runGrid->usable) {
-            // No grid met the bound: runs take the stages.
-            const auto in = randomPixels<std::uint16_t>(500, allUpTo(65535));
-            EXPECT_EQ(run(chain.t, in, c.outChannels), singlePixels(chain.t, in, c.outChannels)) << nameOf(c);
-            continue;
-        }
-        const auto in16 = randomPixels<std::uint16_t>(2000, gridPoints(*chain.t->runGrid, 1));
-        EXPECT_EQ(run(chain.t, in16, c.outChannels), singlePixels(chain.t, in16, c.outChannels)) << nameOf(c);
-        const auto in8 = randomPixels<std::uint8_t>(2000, gridPoints(*chain.t->runGrid, 257));
-        EXPECT_EQ(run(chain.t, in8, c.outChannels), singlePixels(chain.t, in8, c.outChannels)) << nameOf(c);
+    NxoTransform* t = nxoCreateTransform();
+    NxoFileSpec specs[2];
+    nxoFileSpecFromPath(&specs[0], "/usr/share/color/icc/Gray.icc");
+    nxoFileSpecFromPath(&specs[1], srgbPath.c_str());
+    const std::int16_t intents[2] = {1, 1};
+    ASSERT_EQ(nxoBuildTransformFromFiles(t, 0, 0, 2, specs, intents), nxoNoErr);
+    std::vector<std::uint16_t> words(nxoRunGridSampleRun);
+    std::vector<std::uint16_t> results(3 * words.size());
+    ASSERT_EQ(nxoTranslatePixels(t, nullptr, words.data(), results.data(), words.size(), 1, 3, 0, 0, 2), nxoNoErr);
+    ASSERT_NE(t->runGrid, nullptr);
+    const NxoRunGrid* grid = t->runGrid->sampled.get();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(grid->usable && grid->usable8) << grid->worstError << " " << grid->worstError8;
+    std::vector<std::uint16_t> singles(results.size());
+    for (int b = 0; b < 256; ++b) {
+        words[static_cast<std::size_t>(b)] = static_cast<std::uint16_t>(b * 257);
+        ASSERT_EQ(
+            nxoTranslatePixel(&words[static_cast<std::size_t>(b)], &singles[3 * static_cast<std::size_t>(b)], t, 2),
+            nxoNoErr);
     }
+    ASSERT_EQ(nxoTranslatePixels(t, nullptr, words.data(), results.data(), 256, 1, 3, 0, 0, 2), nxoNoErr);
+    EXPECT_EQ(std::vector<std::uint16_t>(results.begin(), results.begin() + 768),
+              std::vector<std::uint16_t>(singles.begin(), singles.begin() + 768));
+    std::vector<std::uint8_t> bytes(256);
+    std::vector<std::uint8_t> byteResults(768);
+    std::vector<std::uint8_t> byteSingles(768);
+    for (int b = 0; b < 256; ++b) {
+        bytes[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b);
+        ASSERT_EQ(
+            nxoTranslatePixel(&bytes[static_cast<std::size_t>(b)], &byteSingles[3 * static_cast<std::size_t>(b)], t, 1),
+            nxoNoErr);
+    }
+    ASSERT_EQ(nxoTranslatePixels(t, nullptr, bytes.data(), byteResults.data(), 256, 1, 3, 0, 0, 1), nxoNoErr);
+    EXPECT_EQ(byteResults, byteSingles);
+    nxoDeleteTransform(t);
+}
+
+// A grid that misses its bound is not taken: sRGB to Ghostscript's CMYK
+// printer bends at every node of the printer's own 8-bit table, which a
+// grid over RGB cannot follow; runs take the compiled stages.
+TEST(RunGrid, AGridThatMissesItsBoundIsNotTaken)
+{
+    Chain chain(cmykPath, 1);
+    sampleGrid(chain.t, 4);
+    ASSERT_NE(chain.t->runGrid, nullptr);
+    EXPECT_TRUE(chain.t->runGrid->sampleTried);
+    const NxoRunGrid* grid = chain.t->runGrid->sampled.get();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_FALSE(grid->usable || grid->usable8);
+    EXPECT_GT(grid->worstError, 0.2);
+    const auto in = randomPixels<std::uint16_t>(500, allUpTo(65535));
+    std::vector<std::uint16_t> compiled(500 * 4);
+    nxoChainRunApply16(*chain.t->runGrid->chain, in.data(), 3, compiled.data(), 4, 500);
+    EXPECT_EQ(run(chain.t, in, 4), compiled);
 }
 
 // The colour differences (CIEDE2000, read through the destination profile)
@@ -171,16 +199,20 @@ template <typename Word>
 Differences differences(const Case& c, int top)
 {
     Chain chain(c.destination, c.intent);
+    sampleGrid(chain.t, c.outChannels);
     const OpenedProfile source(srgbPath);
     const OpenedProfile destination(c.destination);
-    const LabMeter meter(destination.lcms, c.outChannels == 4 ? TYPE_CMYK_16 : TYPE_RGB_16);
+    const LabMeter meter(destination.lcms,
+                         c.outChannels == 4 ? TYPE_CMYK_16 : (c.outChannels == 1 ? TYPE_GRAY_16 : TYPE_RGB_16));
     const auto in = randomPixels<Word>(4000, allUpTo(top));
     Differences d;
     addDifferences(meter, c.outChannels, run(chain.t, in, c.outChannels), singlePixels(chain.t, in, c.outChannels),
                    &d.ours);
     const bool wide = sizeof(Word) == 2;
     const cmsUInt32Number inType = wide ? TYPE_RGB_16 : TYPE_RGB_8;
-    const cmsUInt32Number outType = c.outChannels == 4 ? (wide ? TYPE_CMYK_16 : TYPE_CMYK_8) : inType;
+    const cmsUInt32Number outType = c.outChannels == 4   ? (wide ? TYPE_CMYK_16 : TYPE_CMYK_8)
+                                    : c.outChannels == 1 ? (wide ? TYPE_GRAY_16 : TYPE_GRAY_8)
+                                                         : inType;
     const cmsUInt32Number intent = c.intent == 0 ? INTENT_PERCEPTUAL : INTENT_RELATIVE_COLORIMETRIC;
     const cmsUInt32Number compensation = c.intent == 4 ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0;
     std::vector<Word> optimised(in.size() / 3 * static_cast<std::size_t>(c.outChannels));
@@ -229,19 +261,29 @@ TEST(RunGrid, LabRunsPackBytesLikeSinglePixels)
 
 TEST(RunGrid, SingleColoursAndShortRunsNeverSampleItAndFreedStagesDropIt)
 {
-    Chain chain(cmykPath, 1);
+    Chain chain(grayPath, 1);
     const double rgb[3] = {0.2, 0.4, 0.6};
-    double cmyk[4] = {};
-    ASSERT_EQ(nxoTranslateColor(chain.t, nxoSig('R', 'G', 'B', ' '), rgb, nxoSig('C', 'M', 'Y', 'K'), cmyk), nxoNoErr);
+    double grey[1] = {};
+    ASSERT_EQ(nxoTranslateColor(chain.t, nxoSig('R', 'G', 'B', ' '), rgb, nxoSig('G', 'R', 'A', 'Y'), grey), nxoNoErr);
     const std::uint8_t pixel[3] = {51, 102, 153};
-    std::uint8_t ink[4] = {};
+    std::uint8_t ink[1] = {};
     ASSERT_EQ(nxoTranslatePixel(pixel, ink, chain.t, 1), nxoNoErr);
     EXPECT_EQ(chain.t->runGrid, nullptr);
     const auto shortRun = randomPixels<std::uint8_t>(nxoRunGridMinimumRun - 1, allUpTo(255));
-    EXPECT_EQ(run(chain.t, shortRun, 4), singlePixels(chain.t, shortRun, 4));
+    EXPECT_EQ(run(chain.t, shortRun, 1), singlePixels(chain.t, shortRun, 1));
     EXPECT_EQ(chain.t->runGrid, nullptr);
-    run(chain.t, longRun<std::uint8_t>(), 4);
-    EXPECT_NE(chain.t->runGrid, nullptr);
+    // Runs shorter than the sampling run take the stages (grey stages do
+    // not compile) and sample nothing.
+    const auto mediumRun = randomPixels<std::uint8_t>(nxoRunGridSampleRun - 1, allUpTo(255));
+    EXPECT_EQ(run(chain.t, mediumRun, 1), singlePixels(chain.t, mediumRun, 1));
+    ASSERT_NE(chain.t->runGrid, nullptr);
+    EXPECT_FALSE(chain.t->runGrid->sampleTried);
+    sampleGrid(chain.t, 1);
+    const NxoRunGrid* grid = chain.t->runGrid->sampled.get();
+    EXPECT_NE(grid, nullptr);
+    // Sampled once: later long runs keep it.
+    sampleGrid(chain.t, 1);
+    EXPECT_EQ(chain.t->runGrid->sampled.get(), grid);
     ASSERT_EQ(nxoFreeTransformStages(chain.t), nxoNoErr);
     EXPECT_EQ(chain.t->runGrid, nullptr);
 }
@@ -257,8 +299,8 @@ TEST(RunGrid, PerPixelHooksStillActInRuns)
 {
     Chain chain(cmykPath, 1);
     const auto pixels = randomPixels<std::uint8_t>(500, allUpTo(255));
-    // The grid is sampled by the first run, before the hooks are set.
-    run(chain.t, pixels, 4);
+    // The grid is sampled by the first long run, before the hooks are set.
+    sampleGrid(chain.t, 4);
     nxoSetTransformCallbacks(chain.t, invertFirstChannel, nullptr, nullptr);
     EXPECT_EQ(run(chain.t, pixels, 4), singlePixels(chain.t, pixels, 4));
     nxoSetTransformCallbacks(chain.t, nullptr, nullptr, nullptr);
@@ -268,9 +310,9 @@ TEST(RunGrid, PerPixelHooksStillActInRuns)
 
 } // namespace
 
-// Where the stages compile (or a matrix/TRC pair has its exact byte run),
-// 8-bit runs are the bytes single pixels give, CMYK inputs and outputs
-// included.
+// Where the stages compile and no grid is taken, 8-bit runs are the bytes
+// single pixels give, CMYK inputs and outputs included; so are a
+// matrix/TRC pair's, in fixed point but for the pixels near a step.
 TEST(RunGrid, EightBitRunsOfCompiledStagesAreSinglePixelBytes)
 {
     const std::string ps = "/usr/share/color/icc/ghostscript/ps_cmyk.icc";
@@ -278,7 +320,7 @@ TEST(RunGrid, EightBitRunsOfCompiledStagesAreSinglePixelBytes)
         const std::string& source;
         const std::string& destination;
         std::int16_t intent;
-    } chains[] = {{srgbPath, adobePath, 0}, {srgbPath, adobePath, 1}, {srgbPath, adobePath, 3}, {srgbPath, cmykPath, 1},
+    } chains[] = {{srgbPath, adobePath, 1}, {adobePath, srgbPath, 1}, {srgbPath, cmykPath, 1},
                   {cmykPath, srgbPath, 0},  {cmykPath, srgbPath, 1},  {ps, cmykPath, 1}};
     for (const auto& c : chains) {
         NxoFileSpec specs[2];
@@ -289,7 +331,9 @@ TEST(RunGrid, EightBitRunsOfCompiledStagesAreSinglePixelBytes)
         ASSERT_EQ(nxoBuildTransformFromFiles(t, 0, 0, 2, specs, intents), nxoNoErr);
         const int in = nxoTransformInputChannels(t);
         const int out = nxoTransformOutputChannels(t);
-        const std::size_t count = 3000;
+        // Long enough to make the matrix/TRC run (the compiled stages of
+        // CMYK tables are checked on fewer).
+        const std::size_t count = c.destination == cmykPath || c.source == cmykPath ? 3000 : nxoRunGridSampleRun;
         std::vector<std::uint8_t> pixels(count * static_cast<std::size_t>(in));
         std::mt19937 random(9);
         for (std::uint8_t& b : pixels)
@@ -303,7 +347,7 @@ TEST(RunGrid, EightBitRunsOfCompiledStagesAreSinglePixelBytes)
                       nxoNoErr);
         const std::string what = c.source + " -> " + c.destination + " intent " + std::to_string(c.intent);
         ASSERT_NE(t->runGrid, nullptr) << what;
-        EXPECT_FALSE(t->runGrid->usable) << what << ": no grid is sampled";
+        EXPECT_EQ(t->runGrid->sampled, nullptr) << what;
         EXPECT_EQ(runs, singles) << what;
         nxoDeleteTransform(t);
     }
