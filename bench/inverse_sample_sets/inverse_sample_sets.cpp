@@ -22,6 +22,7 @@
 //                             [printers.json]
 // (--no-prune, --no-smooth, --no-dark-weighting and --no-node-ink-weights
 // switch those options off, to see what they do.)
+#include "printer_chart.h"
 #include "sim/printer.h"
 
 #include "charts/NxoChartData.h"
@@ -47,59 +48,20 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-using Chart = std::vector<std::vector<double>>;
+using Chart = huemaro::bench::Chart;
 using Lab = std::array<double, 3>;
 
 struct ChartDeleter {
     void operator()(TestChartDataImplementation* set) const { nxoDeleteChartData(set); }
 };
 using ChartPtr = std::unique_ptr<TestChartDataImplementation, ChartDeleter>;
-
-bool withinLimit(const std::vector<double>& p, double limit)
-{
-    double sum = 0.0;
-    for (double v : p)
-        sum += v;
-    return sum <= limit + 1e-9;
-}
-
-// Ramps of 16 steps per ink, the 5-level grid within the limit, then random
-// patches within the limit up to count.
-Chart makeChart(int count, double limit, unsigned seed)
-{
-    Chart chart;
-    for (int c = 0; c < 4; ++c)
-        for (int s = 1; s <= 16; ++s) {
-            std::vector<double> p(4, 0.0);
-            p[c] = 100.0 * s / 16;
-            chart.push_back(p);
-        }
-    for (int i = 0; i < 625; ++i) {
-        const std::vector<double> p = {25.0 * (i / 125), 25.0 * (i / 25 % 5), 25.0 * (i / 5 % 5), 25.0 * (i % 5)};
-        if (withinLimit(p, limit))
-            chart.push_back(p);
-    }
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> value(0.0, 100.0);
-    while (int(chart.size()) < count) {
-        std::vector<double> p(4);
-        for (double& v : p)
-            v = value(random);
-        if (withinLimit(p, limit))
-            chart.push_back(p);
-    }
-    chart.resize(count);
-    return chart;
-}
 
 ChartPtr setOf(NxoSignature signature, const std::vector<std::vector<double>>& rows)
 {
@@ -146,22 +108,6 @@ Timed runCommand(const std::string& command)
     t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     t.cpu = childCpuSeconds() - cpu;
     return t;
-}
-
-void writeTi3(const fs::path& path, double limit, const Chart& chart, const std::vector<Lab>& lab)
-{
-    std::ofstream out(path);
-    out << "CTI3\n\nDESCRIPTOR \"Argyll Calibration Target chart information 3\"\nORIGINATOR \"bench\"\n"
-        << "DEVICE_CLASS \"OUTPUT\"\nCOLOR_REP \"CMYK_LAB\"\nTOTAL_INK_LIMIT \"" << limit << "\"\n\n"
-        << "NUMBER_OF_FIELDS 8\nBEGIN_DATA_FORMAT\nSAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B\n"
-        << "END_DATA_FORMAT\n\nNUMBER_OF_SETS " << chart.size() << "\nBEGIN_DATA\n";
-    char line[256];
-    for (std::size_t i = 0; i < chart.size(); ++i) {
-        std::snprintf(line, sizeof line, "%zu %.4f %.4f %.4f %.4f %.5f %.5f %.5f\n", i + 1, chart[i][0], chart[i][1],
-                      chart[i][2], chart[i][3], lab[i][0], lab[i][1], lab[i][2]);
-        out << line;
-    }
-    out << "END_DATA\n";
 }
 
 // A convex hull's facets (outward normal, offset: n.p + offset > 0 outside)
@@ -343,7 +289,7 @@ int main(int argc, char** argv)
             || (!only.empty() && printer.name() != only))
             continue;
         const double limit = printer.model().inkLimit > 0.0 ? printer.model().inkLimit : 400.0;
-        const Chart chart = makeChart(1600, limit, seed);
+        const Chart chart = huemaro::bench::printerChart(printer, 1600, seed, true);
         std::vector<Lab> readings;
         for (const auto& p : printer.print(chart, seed))
             readings.push_back({p.lab.L, p.lab.a, p.lab.b});
@@ -356,7 +302,7 @@ int main(int argc, char** argv)
         Timed a2b, all;
         if (argyll) {
             const fs::path base = folder / "printer";
-            writeTi3(base.string() + ".ti3", limit, chart, readings);
+            huemaro::bench::writeArgyllTi3(base.string() + ".ti3", printer, chart, readings);
             const std::string run = "colprof -qm ";
             a2b = runCommand(run + "-b n " + base.string() + " > " + base.string() + "_a2b.log 2>&1");
             all = runCommand(run + base.string() + " > " + base.string() + ".log 2>&1");
