@@ -182,7 +182,10 @@ NxoErr nxoCurvesByInverseMatrix(TestChartDataInterface* deviceSet, TestChartData
     }
     double* y[3] = {y0, y1, y2};
     for (int c = 0; c < 3; ++c) {
-        channel[c].sortByDevice();
+        // The library's pair sort: where patches share a device value, the
+        // lookup reads the one this order puts last.
+        if ((err = nxoSortPairs(n, channel[c].device.data(), channel[c].linear.data())) != nxoNoErr)
+            return err;
         for (int i = 0; i < m; ++i)
             y[c][i] = nxoTableLookup(n, channel[c].device.data(), channel[c].linear.data(), double(i) / (m - 1));
         err = nxoTidyCurve(m, y[c], 1);
