@@ -3,6 +3,7 @@
 #include "printed_chart_testutil.h"
 #include "synthetic_printer_testutil.h"
 
+#include "colour/NxoColourDifference.h"
 #include "print/NxoConversionEngine.h"
 
 #include <algorithm>
@@ -48,34 +49,53 @@ NxoColorValues record(const std::vector<double>& v)
     return r;
 }
 
-// Lab -> device: the inverse engine's mix, then coordinate searches on the
-// forward engine in narrowing windows. Black stays as the mix chose it, and
-// no channel may rise past its share of the ink left under the limit, so
-// the total never passes the limit the chart kept.
-NxoErr invert(const Printer& printer, NxoConversionEngine* forward, NxoConversionEngine* inverse,
-              const NxoColorValues& target, std::vector<double>* device)
+// Coordinate searches on the forward engine in narrowing windows around
+// current. With black held, it stays where it is; no channel may rise past
+// its share of the ink left under the limit, so the total never passes the
+// limit the chart kept.
+NxoErr polish(const Printer& printer, NxoConversionEngine* forward, const NxoColorValues& target, bool holdBlack,
+              NxoColorValues* current)
 {
     const int n = printer.channelCount();
     const double top = printer.channelMaximum();
     const double limit = printerInkLimit(printer);
-    NxoColorValues current{};
-    NxoErr err = nxoEngineConvert(inverse, &target, &current, nullptr, nullptr);
     for (double window : {0.15, 0.05, 0.02}) {
-        if (err != nxoNoErr)
-            return err;
-        const int free = n == 4 ? 3 : n;
-        const double share = std::max(0.0, limit - std::accumulate(current.v, current.v + n, 0.0)) / free;
+        const int free = holdBlack && n == 4 ? 3 : n;
+        const double share = std::max(0.0, limit - std::accumulate(current->v, current->v + n, 0.0)) / free;
         double lower[10], upper[10];
         for (int c = 0; c < n; ++c) {
-            lower[c] = std::max(0.0, current.v[c] - window * top);
-            upper[c] = std::min({top, current.v[c] + window * top, current.v[c] + share});
+            lower[c] = std::max(0.0, current->v[c] - window * top);
+            upper[c] = std::min({top, current->v[c] + window * top, current->v[c] + share});
         }
-        if (n == 4)
-            lower[3] = upper[3] = current.v[3];
+        if (holdBlack && n == 4)
+            lower[3] = upper[3] = current->v[3];
         NxoColorValues best{};
-        err = nxoEngineRefineInput(forward, &current, &target, lower, upper, &best, nullptr);
-        current = best;
+        if (NxoErr err = nxoEngineRefineInput(forward, current, &target, lower, upper, &best, nullptr))
+            return err;
+        *current = best;
     }
+    return nxoNoErr;
+}
+
+// Lab -> device: the inverse engine's mix, polished on the forward engine
+// with black where the mix put it. Where that black cannot reach the target
+// (the forward engine still lands more than 0.3 away: a light colour under
+// too much black, a dark one the limit keeps from more), black is searched
+// too.
+NxoErr invert(const Printer& printer, NxoConversionEngine* forward, NxoConversionEngine* inverse,
+              const NxoColorValues& target, std::vector<double>* device)
+{
+    constexpr double reached = 0.3;
+    const int n = printer.channelCount();
+    NxoColorValues current{};
+    NxoErr err = nxoEngineConvert(inverse, &target, &current, nullptr, nullptr);
+    if (err == nxoNoErr)
+        err = polish(printer, forward, target, true, &current);
+    NxoColorValues landed{};
+    if (err == nxoNoErr && n == 4)
+        err = nxoEngineConvert(forward, &current, &landed, nullptr, nullptr);
+    if (err == nxoNoErr && n == 4 && nxoDistanceSquared3(landed.v, target.v) > reached * reached)
+        err = polish(printer, forward, target, false, &current);
     if (err == nxoNoErr)
         device->assign(current.v, current.v + n);
     return err;
