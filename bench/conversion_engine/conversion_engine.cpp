@@ -9,7 +9,9 @@
 //  - forward: the engine built from the noisy readings;
 //  - inverse: the held-out patch's noise-free Lab (an in-gamut target)
 //    through the inverse, printed again without noise; also the share of
-//    targets that come back within 1.0.
+//    targets that come back within 1.0, and of the others how many the
+//    forward engine calls hits (its own error at the answer) and how many
+//    the search left short of the target.
 //
 //   bench_conversion_engine [--held-out N] [--seed S] [patches ...]
 //   (default: 600 held out, seed 1, charts of 700 and 1600 patches)
@@ -26,6 +28,10 @@
 
 namespace {
 
+// Within this (CIEDE2000) of the target, the forward engine calls the
+// inverse's answer a hit.
+constexpr double kLanded = 0.3;
+
 void row(const char* printer, int patches, const EngineScores& s, double seconds)
 {
     auto triple = [](const std::vector<double>& v) {
@@ -38,10 +44,17 @@ void row(const char* printer, int patches, const EngineScores& s, double seconds
                           : 100.0 * static_cast<double>(std::count_if(s.inverse.begin(), s.inverse.end(), [](double d) {
                                 return d <= 1.0;
                             })) / static_cast<double>(s.inverse.size());
-    std::printf("| %s | %d | %s | %s | %s | %.2f | %s | %.1f %% | %.1f / %.0f | %d | %.1f |\n", printer, patches,
-                triple(s.noise).c_str(), triple(s.forwardClean).c_str(), triple(s.forward).c_str(),
-                meanOf(s.noise) + meanOf(s.forwardClean), triple(s.inverse).c_str(), within, s.worstInkTotal,
-                s.inkLimit > 1e8 ? 0.0 : s.inkLimit, s.failures, seconds);
+    // A target missed although the search landed on it (by the forward
+    // engine) is the forward engine's own error at the answer.
+    int landed = 0;
+    int stoppedShort = 0;
+    for (std::size_t i = 0; i < s.inverse.size() && i < s.landed.size(); ++i)
+        if (s.inverse[i] > 1.0)
+            ++(s.landed[i] <= kLanded ? landed : stoppedShort);
+    std::printf("| %s | %d | %s | %s | %s | %.2f | %s | %.1f %% | %d / %d | %.1f / %.0f | %d | %.1f |\n", printer,
+                patches, triple(s.noise).c_str(), triple(s.forwardClean).c_str(), triple(s.forward).c_str(),
+                meanOf(s.noise) + meanOf(s.forwardClean), triple(s.inverse).c_str(), within, landed, stoppedShort,
+                s.worstInkTotal, s.inkLimit > 1e8 ? 0.0 : s.inkLimit, s.failures, seconds);
     std::fflush(stdout);
 }
 
@@ -63,8 +76,8 @@ int main(int argc, char** argv)
     if (sizes.empty())
         sizes = {700, 1600};
     std::printf("| printer | patches | noise mean / p95 / max | interpolation | forward | noise + interp. mean | "
-                "inverse | inverse <= 1.0 | worst ink / limit | failures | s "
-                "|\n|---|---|---|---|---|---|---|---|---|---|---|\n");
+                "inverse | inverse <= 1.0 | misses landed / short | worst ink / limit | failures | s "
+                "|\n|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const char* name : {huemaro::sim::kGlossyInkjet, huemaro::sim::kUncoatedPress, huemaro::sim::kOfficeRgb}) {
         const huemaro::sim::Printer printer = shippedPrinter(name);
         const DeviceChart heldOut = randomWithinLimit(printer, heldOutCount, seed + 1000);

@@ -5,6 +5,7 @@
 
 #include "colour/NxoColourDifference.h"
 #include "print/NxoConversionEngine.h"
+#include "print/NxoNeighbourSearch.h"
 
 #include <algorithm>
 #include <memory>
@@ -77,25 +78,46 @@ NxoErr polish(const Printer& printer, NxoConversionEngine* forward, const NxoCol
     return nxoNoErr;
 }
 
+// How far (squared) the forward engine puts device values from the target.
+NxoErr missBy(NxoConversionEngine* forward, const NxoColorValues& device, const NxoColorValues& target, double* squared)
+{
+    NxoColorValues lab{};
+    const NxoErr err = nxoEngineConvert(forward, &device, &lab, nullptr, nullptr);
+    *squared = nxoDistanceSquared3(lab.v, target.v);
+    return err;
+}
+
 // Lab -> device: the inverse engine's mix, polished on the forward engine
-// with black where the mix put it. Where that black cannot reach the target
+// with black where the mix put it. Where that does not reach the target
 // (the forward engine still lands more than 0.3 away: a light colour under
 // too much black, a dark one the limit keeps from more), black is searched
-// too.
+// too; and where even that falls short, the search starts again from the
+// chart patch nearest the target, and the nearer of the two is kept.
 NxoErr invert(const Printer& printer, NxoConversionEngine* forward, NxoConversionEngine* inverse,
               const NxoColorValues& target, std::vector<double>* device)
 {
-    constexpr double reached = 0.3;
+    constexpr double reached = 0.3 * 0.3;
     const int n = printer.channelCount();
     NxoColorValues current{};
+    double miss = 0.0;
     NxoErr err = nxoEngineConvert(inverse, &target, &current, nullptr, nullptr);
     if (err == nxoNoErr)
         err = polish(printer, forward, target, true, &current);
-    NxoColorValues landed{};
-    if (err == nxoNoErr && n == 4)
-        err = nxoEngineConvert(forward, &current, &landed, nullptr, nullptr);
-    if (err == nxoNoErr && n == 4 && nxoDistanceSquared3(landed.v, target.v) > reached * reached)
-        err = polish(printer, forward, target, false, &current);
+    if (err == nxoNoErr && n == 4 && (err = missBy(forward, current, target, &miss)) == nxoNoErr && miss > reached
+        && (err = polish(printer, forward, target, false, &current)) == nxoNoErr)
+        err = missBy(forward, current, target, &miss);
+    if (err == nxoNoErr && n == 4 && miss > reached) {
+        int count = 0;
+        std::int32_t nearest[nxoMaxNeighbours];
+        NxoColorValues restart{};
+        double restartMiss = 0.0;
+        err = nxoCurrentNeighbourSearch()(inverse->source, &target, &count, nearest);
+        if (err == nxoNoErr && count > 0)
+            err = inverse->destination->getValues(static_cast<std::int16_t>(nearest[0]), restart.v);
+        if (err == nxoNoErr && count > 0 && (err = polish(printer, forward, target, false, &restart)) == nxoNoErr
+            && (err = missBy(forward, restart, target, &restartMiss)) == nxoNoErr && restartMiss < miss)
+            current = restart;
+    }
     if (err == nxoNoErr)
         device->assign(current.v, current.v + n);
     return err;
@@ -182,6 +204,12 @@ EngineScores scoreEngine(const Printer& printer, const DeviceChart& chart, const
         const huemaro::sim::Lab printed = printer.measureNoiseFree(inverted).lab;
         const double printedLab[3] = {printed.L, printed.a, printed.b};
         s.inverse.push_back(deltaE2000(printedLab, truth));
+        const NxoColorValues answer = record(inverted);
+        NxoColorValues landed{};
+        if (nxoEngineConvert(forward.get(), &answer, &landed, nullptr, nullptr) != nxoNoErr)
+            ++s.failures;
+        else
+            s.landed.push_back(deltaE2000(landed.v, truth));
     }
     return s;
 }

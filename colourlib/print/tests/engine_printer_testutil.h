@@ -30,6 +30,7 @@ struct EngineScores {
     std::vector<double> forwardClean; // engine from noise-free readings: the interpolation error
     std::vector<double> noise;        // the printer's noisy reading of the held-out patch
     std::vector<double> inverse;      // target Lab -> device by the engines -> printed
+    std::vector<double> landed;       // the forward engine's Lab of the inverse's answer against the target
     double worstInkTotal = 0.0;       // the largest total ink the inverse asked for
     double inkLimit = 0.0;
     int failures = 0; // conversions that returned a code
