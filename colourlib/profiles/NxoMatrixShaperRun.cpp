@@ -411,10 +411,14 @@ std::uint8_t byteNearStep(const NxoMatrixShaperRun& run, std::size_t k, std::uin
     return byteAt(run.byteFrom[k], run.byteGuess[k], linearOf(run, k, words));
 }
 
-// The exact 8-bit run (see the header).
+// The exact 8-bit run (see the header); Stride 0 for any strides, else the
+// strides of both.
+template <std::size_t Stride>
 void applyExact8(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::size_t inStride, std::uint8_t* out,
                  std::size_t outStride, std::size_t count)
 {
+    if constexpr (Stride != 0)
+        inStride = outStride = Stride;
     constexpr int bits = nxoMatrixShaperXyzBits;
     constexpr std::int32_t fraction = (1 << bits) - 1;
     // The fixed-point XYZ misses the real one by at most 1.5 of its steps
@@ -468,7 +472,11 @@ void nxoMatrixShaperRunApply8(const NxoMatrixShaperRun& run, const std::uint8_t*
                               std::uint8_t* out, std::size_t outStride, std::size_t count)
 {
     if (run.exact8) {
-        applyExact8(run, in, inStride, out, outStride, count);
+        // Packed pixels (the common case) with constant strides.
+        if (inStride == 3 && outStride == 3)
+            applyExact8<3>(run, in, inStride, out, outStride, count);
+        else
+            applyExact8<0>(run, in, inStride, out, outStride, count);
         return;
     }
     constexpr std::int32_t top = (65535 << nxoMatrixShaperRunBits) | ((1 << nxoMatrixShaperRunBits) - 1);
