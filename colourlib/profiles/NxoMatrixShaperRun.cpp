@@ -382,8 +382,9 @@ double linearOf(const NxoMatrixShaperRun& run, std::size_t k, const std::int32_t
     return m[0] * v[0] + m[1] * v[1] + m[2] * v[2];
 }
 
-// One pixel's bytes exactly as the stages make them (run.exact8).
-void exactPixel(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::uint8_t* out)
+// One pixel's bytes exactly as the stages make them (run.exact8; out of
+// line: rare).
+__attribute__((noinline)) void exactPixel(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::uint8_t* out)
 {
     const double* a = run.sourceMatrix.data();
     const double x[3] = {run.linear8[0][in[0]], run.linear8[1][in[1]], run.linear8[2][in[2]]};
@@ -409,6 +410,19 @@ std::uint8_t byteNearStep(const NxoMatrixShaperRun& run, std::size_t k, std::uin
             return static_cast<std::uint8_t>(low + 1);
     }
     return byteAt(run.byteFrom[k], run.byteGuess[k], linearOf(run, k, words));
+}
+
+// The bytes of a pixel one of whose outputs lies in a cell that holds a
+// step, from its XYZ words x and linear words y (out of line: rare).
+__attribute__((noinline)) void nearSteps(const NxoMatrixShaperRun& run, Floats x, Floats y, std::uint16_t e0,
+                                         std::uint16_t e1, std::uint16_t e2, std::uint8_t* out)
+{
+    constexpr std::uint16_t marked = nxoMatrixShaperOneStepCell | nxoMatrixShaperSeveralStepsCell;
+    const std::int32_t words[3] = {static_cast<std::int32_t>(x[0]), static_cast<std::int32_t>(x[1]),
+                                   static_cast<std::int32_t>(x[2])};
+    const std::uint16_t e[3] = {e0, e1, e2};
+    for (std::size_t k = 0; k < 3; ++k)
+        out[k] = (e[k] & marked) != 0 ? byteNearStep(run, k, e[k], y[k], words) : static_cast<std::uint8_t>(e[k]);
 }
 
 // The exact 8-bit run (see the header); Stride 0 for any strides, else the
@@ -452,17 +466,17 @@ void applyExact8(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::siz
         const Floats x = clampLanes(__builtin_convertvector(s >> bits, Floats), zero, top);
         const Floats y = column[0] * x[0] + column[1] * x[1] + column[2] * x[2];
         const Ints cell = __builtin_convertvector(clampLanes(y, zero, top), Ints);
-        const std::uint16_t e[3] = {cells[0][cell[0]], cells[1][cell[1]], cells[2][cell[2]]};
-        if (((e[0] | e[1] | e[2]) & marked) == 0) {
-            out[0] = static_cast<std::uint8_t>(e[0]);
-            out[1] = static_cast<std::uint8_t>(e[1]);
-            out[2] = static_cast<std::uint8_t>(e[2]);
+        const auto at = [&cell](int k) { return static_cast<std::uint32_t>(cell[k]); };
+        const std::uint16_t e0 = cells[0][at(0)];
+        const std::uint16_t e1 = cells[1][at(1)];
+        const std::uint16_t e2 = cells[2][at(2)];
+        if (((e0 | e1 | e2) & marked) == 0) {
+            out[0] = static_cast<std::uint8_t>(e0);
+            out[1] = static_cast<std::uint8_t>(e1);
+            out[2] = static_cast<std::uint8_t>(e2);
             continue;
         }
-        const std::int32_t words[3] = {static_cast<std::int32_t>(x[0]), static_cast<std::int32_t>(x[1]),
-                                       static_cast<std::int32_t>(x[2])};
-        for (std::size_t k = 0; k < 3; ++k)
-            out[k] = (e[k] & marked) != 0 ? byteNearStep(run, k, e[k], y[k], words) : static_cast<std::uint8_t>(e[k]);
+        nearSteps(run, x, y, e0, e1, e2, out);
     }
 }
 
