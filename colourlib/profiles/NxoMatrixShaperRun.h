@@ -58,7 +58,7 @@ struct NxoMatrixShaperRun {
     std::array<float, 3> offset{};
     // 65537 words per output channel (the last repeats 65535's).
     std::array<std::vector<std::uint16_t>, 3> encode;
-    // 8-bit runs: per input channel and byte, the three outputs' linear
+    // Inexact 8-bit runs: per input channel and byte, the three outputs' linear
     // words in fixed point (a fourth for alignment); the offset, rounding
     // included; the byte of each linear word per output channel.
     std::array<std::array<std::array<std::int32_t, 4>, 256>, 3> columns8{};
