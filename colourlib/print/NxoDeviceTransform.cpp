@@ -222,6 +222,13 @@ NxoErr fitModel(TestChartDataInterface* deviceSet, TestChartDataInterface* pcsSe
         }
         if (work.commitNewest() != nxoNoErr)
             break; // as a model that cannot be scored ends the fitting
+        // A fit's weight at its centre is 1, so there the fit alone makes
+        // the prediction, and another fit at the same patch meets the same
+        // data and weights: it would leave the patch as it is, every time.
+        // A patch that its own fit left no better is passed over, so that
+        // the next worst gets the fits.
+        if (!(work.differenceAt(worst) < worstDifference))
+            work.passOver(worst);
     }
     return nxoNoErr;
 }

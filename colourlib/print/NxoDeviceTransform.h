@@ -73,6 +73,9 @@ void nxoClampGlobalRows(double* coefs);
 // the fractions the progress runs between. RGB options: option1 selects
 // 51-point locally regressed input curves and four-term local fits; options
 // 2 to 5 shape those curves. Whatever the transform held is replaced.
+// Local fits go to the worst reproduced patch until it is reproduced well or
+// the model is full; a patch that the fit centred on it left no better is
+// not chosen again (the next worst is).
 // Before fitting: 20003 for a null argument or a value that is not finite,
 // 20703 for different patch counts, 20704 for other signatures, 20101 for
 // fewer patches than terms, 20104 for a device channel that never varies;

@@ -115,8 +115,9 @@ NxoErr NxoRegressionFitWork::init(TestChartDataInterface* deviceSet, TestChartDa
     activeWeight_.reset(allocate<double>(slots));
     activePart_.reset(allocate<double>(slots * outputs));
     difference_.reset(allocate<double>(n));
+    passedOver_.reset(allocate<unsigned char>(n));
     if (!input_ || !fitInput_ || !pcs_ || !fitTarget_ || !design_ || !sampleWeight_ || !sums_ || !activeCount_
-        || !activeWeight_ || !activePart_ || !difference_)
+        || !activeWeight_ || !activePart_ || !difference_ || !passedOver_)
         return nxoErrNoMemory;
 
     for (int p = 0; p < patches_; ++p) {
@@ -147,6 +148,7 @@ NxoErr NxoRegressionFitWork::init(TestChartDataInterface* deviceSet, TestChartDa
         for (int l = 0; l < terms_; ++l)
             design_[std::size_t(p) * terms_ + l] = localTerms_[l](sample);
         activeCount_[p] = 0;
+        passedOver_[p] = 0;
     }
     return nxoNoErr;
 }
@@ -284,7 +286,7 @@ void NxoRegressionFitWork::worst(std::int16_t* index, double* difference) const
     std::int16_t worstIndex = -1;
     double most = 0.0;
     for (int p = 0; p < patches_; ++p)
-        if (difference_[p] > most) {
+        if (!passedOver_[p] && difference_[p] > most) {
             most = difference_[p];
             worstIndex = std::int16_t(p);
         }

@@ -39,9 +39,13 @@ public:
     NxoErr trialSum(double* sum);
     // Takes the newest fit into every patch's blend.
     NxoErr commitNewest();
-    // The worst patch of the blend committed so far (-1 when no difference
-    // is above 0) and its difference.
+    // The worst patch of the blend committed so far, among those not passed
+    // over (-1 when no difference is above 0), and its difference.
     void worst(std::int16_t* index, double* difference) const;
+    // The patch's difference in the blend committed so far.
+    double differenceAt(int patch) const { return difference_[patch]; }
+    // worst() no longer offers the patch.
+    void passOver(int patch) { passedOver_[patch] = 1; }
 
 private:
     NxoErr difference(int patch, const double* predicted, double* out) const;
@@ -70,4 +74,5 @@ private:
     Block<double> activeWeight_; // capacity_ per patch
     Block<double> activePart_;   // 3 x capacity_ per patch
     Block<double> difference_;   // per patch
+    Block<unsigned char> passedOver_;
 };

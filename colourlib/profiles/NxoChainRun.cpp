@@ -659,7 +659,10 @@ template <typename Word>
 void apply(const NxoChainRun& run, const Word* in, std::size_t inStride, Word* out, std::size_t outStride,
            std::size_t count)
 {
-    constexpr double inScale = sizeof(Word) == 1 ? 257.0 / 65535.0 : 1.0 / 65535.0;
+    // Bytes are read as their words; words are divided as the stages divide
+    // them (a product with the reciprocal may differ in the last bit, which
+    // a table's node or a truncated word can turn into a step).
+    constexpr int wordPerUnit = sizeof(Word) == 1 ? 257 : 1;
     Block x;
     for (std::size_t done = 0; done < count; done += block) {
         const std::size_t n = std::min(block, count - done);
@@ -667,7 +670,8 @@ void apply(const NxoChainRun& run, const Word* in, std::size_t inStride, Word* o
         for (std::size_t i = 0; i < n; ++i, in += inStride) {
             std::fill(x[i], x[i] + nxoMaxStageChannels, 0.0);
             for (int c = 0; c < run.inputs; ++c)
-                x[i][c] = bytes ? run.byteValues[static_cast<std::size_t>(c) * 256 + in[c]] : in[c] * inScale;
+                x[i][c] =
+                    bytes ? run.byteValues[static_cast<std::size_t>(c) * 256 + in[c]] : in[c] * wordPerUnit / 65535.0;
         }
         for (std::size_t o = bytes ? run.byteOps : 0; o < run.ops.size(); ++o)
             applyOp(run.ops[o], x, n);

@@ -13,6 +13,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::uint32_t xyz = nxoSig('X', 'Y', 'Z', ' ');
@@ -191,25 +195,6 @@ bool plainBetween(const NxoMatrixTrcRecord& source, const NxoMatrixTrcRecord& de
     return !black && !adapted && !isAbsolute(s.sourceIntent) && !isAbsolute(s.destinationIntent);
 }
 
-// Where the byte of a linear word could differ from the bytes a few words
-// away: the fixed-point value and the stages' lie within as many words as
-// half an XYZ word moves the destination's linear value (the stages round
-// the XYZ between them to words), and two more.
-void markNearSteps(NxoMatrixShaperRun* run)
-{
-    for (std::size_t k = 0; k < 3; ++k) {
-        const double* m = &run->destinationMatrix[3 * k];
-        const double moved = (std::abs(m[0]) + std::abs(m[1]) + std::abs(m[2])) * 0.5 * xyzUnitsPerWord * 65535.0;
-        const int nearWords = static_cast<int>(std::ceil(moved)) + 2;
-        const std::vector<std::uint8_t>& b = run->bytes[k];
-        run->nearStep[k].assign(65536, 0);
-        for (int i = 0; i < 65536; ++i)
-            run->nearStep[k][static_cast<std::size_t>(i)] =
-                b[static_cast<std::size_t>(std::max(i - nearWords, 0))]
-                != b[static_cast<std::size_t>(std::min(i + nearWords, 65535))];
-    }
-}
-
 // The 8-bit run's tables from the TRCs at the byte values and the encoding
 // tables.
 void tabulateBytes(const std::array<std::array<double, 256>, 3>& linear, NxoMatrixShaperRun* run)
@@ -233,58 +218,6 @@ void tabulateBytes(const std::array<std::array<double, 256>, 3>& linear, NxoMatr
     }
 }
 
-} // namespace
-
-std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcRecord& source,
-                                                          const NxoMatrixTrcRecord& destination,
-                                                          const NxoMatrixShaperSteps& steps)
-{
-    const auto supported = [](int intent) { return intent >= 0 && intent <= 3; };
-    if (!supported(steps.sourceIntent) || !supported(steps.destinationIntent))
-        return nullptr;
-    std::unique_ptr<NxoMatrixShaperRun> run(new (std::nothrow) NxoMatrixShaperRun);
-    if (run == nullptr || !foldChain(source, destination, steps, run.get()))
-        return nullptr;
-    try {
-        std::array<std::array<double, 256>, 3> linear8{};
-        for (std::size_t c = 0; c < 3; ++c) {
-            // Profiles commonly give the three channels one curve.
-            const std::size_t same = c > 0 && nxoSameCurve(source.trc[c], source.trc[c - 1]) ? c - 1 : c;
-            const std::size_t sameOut = c > 0 && nxoSameCurve(destination.trc[c], destination.trc[c - 1]) ? c - 1 : c;
-            if (same != c) {
-                linear8[c] = linear8[same];
-                run->linear16[c] = run->linear16[same];
-            } else if (!sampleForward(source.trc[c], &linear8[c], &run->linear16[c])) {
-                return nullptr;
-            }
-            if (sameOut != c)
-                run->encode[c] = run->encode[sameOut];
-            else if (!nxoSampleInverseCurve(destination.trc[c], &run->encode[c]))
-                return nullptr;
-        }
-        tabulateBytes(linear8, run.get());
-        run->linear8 = linear8;
-        std::copy(source.matrix, source.matrix + 9, run->sourceMatrix.begin());
-        std::copy(destination.matrix, destination.matrix + 9, run->destinationMatrix.begin());
-        run->exact8 = plainBetween(source, destination, steps);
-        for (std::size_t c = 0; c < 3 && run->exact8; ++c) {
-            const std::size_t sameOut = c > 0 && nxoSameCurve(destination.trc[c], destination.trc[c - 1]) ? c - 1 : c;
-            if (sameOut != c) {
-                run->byteFrom[c] = run->byteFrom[sameOut];
-                run->byteGuess[c] = run->byteGuess[sameOut];
-            } else {
-                run->exact8 = findByteSteps(destination.trc[c], &run->byteFrom[c], &run->byteGuess[c]);
-            }
-        }
-        markNearSteps(run.get());
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    return run;
-}
-
-namespace {
-
 // The byte of a linear value: between the bytes of the guesses around it,
 // mostly a step at most apart (then without a branch to mispredict).
 std::uint8_t byteAt(const std::array<double, 257>& from, const std::array<std::uint8_t, 4097>& guess, double y)
@@ -304,26 +237,107 @@ std::uint8_t byteAt(const std::array<double, 257>& from, const std::array<std::u
     return static_cast<std::uint8_t>(b);
 }
 
-// One pixel's bytes exactly as the stages make them (run.exact8).
-void exactPixel(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::uint8_t* out)
+// The exact 8-bit run's tables: the XYZ words in fixed point, the
+// destination's inverse primaries in floats with the error they make, the
+// steps in words and the bytes of every linear word (linear8, the matrices,
+// byteFrom and byteGuess set). sharedCells: channels whose inverse TRC is
+// the previous channel's.
+void tabulateExactBytes(NxoMatrixShaperRun* run, const std::array<bool, 3>& sharedCells)
 {
-    const double* a = run.sourceMatrix.data();
-    const double* m = run.destinationMatrix.data();
-    const double x[3] = {run.linear8[0][in[0]], run.linear8[1][in[1]], run.linear8[2][in[2]]};
-    // The source body's XYZ words and the destination body's reading of
-    // them, in the stages' own order of operations.
-    double v[3];
-    for (int k = 0; k < 3; ++k) {
-        const double y = a[3 * k] * x[0] + a[3 * k + 1] * x[1] + a[3 * k + 2] * x[2];
-        v[k] = nxoQuantize16(y, 0.0, 2.0) * xyzUnitsPerWord;
-    }
+    constexpr double xyzScale = 65535.0 / 2.0 * (1 << nxoMatrixShaperXyzBits);
+    for (std::size_t j = 0; j < 3; ++j)
+        for (std::size_t b = 0; b < 256; ++b)
+            for (std::size_t k = 0; k < 3; ++k)
+                run->xyz8[j][b][k] = static_cast<std::int32_t>(
+                    std::lround(run->sourceMatrix[3 * k + j] * run->linear8[j][b] * xyzScale));
+    // Floats: each coefficient, product and sum rounds by at most half a
+    // float step of its size, which for words up to 65535 stays under
+    // 4 / 2^24 of the sum of the magnitudes; twice that, and the steps'
+    // own rounding to floats.
+    double widest = 0.0;
     for (std::size_t k = 0; k < 3; ++k) {
-        const double y = m[3 * k] * v[0] + m[3 * k + 1] * v[1] + m[3 * k + 2] * v[2];
-        out[k] = byteAt(run.byteFrom[k], run.byteGuess[k], y);
+        double sum = 0.0;
+        for (std::size_t j = 0; j < 3; ++j) {
+            const double c = run->destinationMatrix[3 * k + j] * xyzUnitsPerWord * 65535.0;
+            run->linearPerXyzWord[3 * k + j] = static_cast<float>(c);
+            sum += std::abs(c);
+        }
+        widest = std::max(widest, sum);
+    }
+    const double slack = 2.0 * 4.0 / (1 << 24) * 65535.0 * widest + 0.01;
+    run->cellSlack = static_cast<float>(slack);
+    for (std::size_t k = 0; k < 3; ++k) {
+        for (std::size_t b = 0; b < 257; ++b)
+            run->stepWord[k][b] = static_cast<float>(std::clamp(run->byteFrom[k][b] * 65535.0, -1e6, 1e6));
+        if (sharedCells[k]) {
+            run->cells[k] = run->cells[k - 1];
+            continue;
+        }
+        // Cell i holds the linear words i..i + 1 and the slack around them;
+        // the first and last also every value beyond.
+        run->cells[k].resize(65536);
+        for (int i = 0; i < 65536; ++i) {
+            const double bottom = i == 0 ? -HUGE_VAL : (i - slack) / 65535.0;
+            const double top = i == 65535 ? HUGE_VAL : (i + 1 + slack) / 65535.0;
+            const int low = byteAt(run->byteFrom[k], run->byteGuess[k], bottom);
+            const int high = byteAt(run->byteFrom[k], run->byteGuess[k], top);
+            const int flag =
+                high == low ? 0 : (high == low + 1 ? nxoMatrixShaperOneStepCell : nxoMatrixShaperSeveralStepsCell);
+            run->cells[k][static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(low | flag);
+        }
     }
 }
 
 } // namespace
+
+std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcRecord& source,
+                                                          const NxoMatrixTrcRecord& destination,
+                                                          const NxoMatrixShaperSteps& steps)
+{
+    const auto supported = [](int intent) { return intent >= 0 && intent <= 3; };
+    if (!supported(steps.sourceIntent) || !supported(steps.destinationIntent))
+        return nullptr;
+    std::unique_ptr<NxoMatrixShaperRun> run(new (std::nothrow) NxoMatrixShaperRun);
+    if (run == nullptr || !foldChain(source, destination, steps, run.get()))
+        return nullptr;
+    try {
+        std::array<std::array<double, 256>, 3> linear8{};
+        // Profiles commonly give the three channels one curve.
+        std::array<bool, 3> sharedOut{};
+        for (std::size_t c = 0; c < 3; ++c) {
+            const bool shared = c > 0 && nxoSameCurve(source.trc[c], source.trc[c - 1]);
+            sharedOut[c] = c > 0 && nxoSameCurve(destination.trc[c], destination.trc[c - 1]);
+            if (shared) {
+                linear8[c] = linear8[c - 1];
+                run->linear16[c] = run->linear16[c - 1];
+            } else if (!sampleForward(source.trc[c], &linear8[c], &run->linear16[c])) {
+                return nullptr;
+            }
+            if (sharedOut[c])
+                run->encode[c] = run->encode[c - 1];
+            else if (!nxoSampleInverseCurve(destination.trc[c], &run->encode[c]))
+                return nullptr;
+        }
+        tabulateBytes(linear8, run.get());
+        run->linear8 = linear8;
+        std::copy(source.matrix, source.matrix + 9, run->sourceMatrix.begin());
+        std::copy(destination.matrix, destination.matrix + 9, run->destinationMatrix.begin());
+        run->exact8 = plainBetween(source, destination, steps);
+        for (std::size_t c = 0; c < 3 && run->exact8; ++c) {
+            if (sharedOut[c]) {
+                run->byteFrom[c] = run->byteFrom[c - 1];
+                run->byteGuess[c] = run->byteGuess[c - 1];
+            } else {
+                run->exact8 = findByteSteps(destination.trc[c], &run->byteFrom[c], &run->byteGuess[c]);
+            }
+        }
+        if (run->exact8)
+            tabulateExactBytes(run.get(), sharedOut);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return run;
+}
 
 namespace {
 
@@ -338,29 +352,161 @@ Ints loadInts(const std::array<std::int32_t, 4>& a)
     return v;
 }
 
+// lo..hi lane by lane, one instruction each way where the target has them.
+Floats clampLanes(Floats v, Floats lo, Floats hi)
+{
+#if defined(__SSE2__)
+    return _mm_min_ps(_mm_max_ps(v, lo), hi);
+#else
+    v = v < lo ? lo : v;
+    return v > hi ? hi : v;
+#endif
+}
+
+// Whether any lane of a comparison's result is set.
+bool anyLane(Ints v)
+{
+#if defined(__SSE2__)
+    return _mm_movemask_epi8(reinterpret_cast<__m128i>(v)) != 0;
+#else
+    return (v[0] | v[1] | v[2] | v[3]) != 0;
+#endif
+}
+
+// The destination's linear value of output k from the source body's XYZ
+// words, in the stage's own order of operations.
+double linearOf(const NxoMatrixShaperRun& run, std::size_t k, const std::int32_t* words)
+{
+    const double* m = &run.destinationMatrix[3 * k];
+    const double v[3] = {words[0] * xyzUnitsPerWord, words[1] * xyzUnitsPerWord, words[2] * xyzUnitsPerWord};
+    return m[0] * v[0] + m[1] * v[1] + m[2] * v[2];
+}
+
+// One pixel's bytes exactly as the stages make them (run.exact8; out of
+// line: rare).
+__attribute__((noinline)) void exactPixel(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::uint8_t* out)
+{
+    const double* a = run.sourceMatrix.data();
+    const double x[3] = {run.linear8[0][in[0]], run.linear8[1][in[1]], run.linear8[2][in[2]]};
+    std::int32_t words[3];
+    for (int k = 0; k < 3; ++k)
+        words[k] = nxoQuantize16(a[3 * k] * x[0] + a[3 * k + 1] * x[1] + a[3 * k + 2] * x[2], 0.0, 2.0);
+    for (std::size_t k = 0; k < 3; ++k)
+        out[k] = byteAt(run.byteFrom[k], run.byteGuess[k], linearOf(run, k, words));
+}
+
+// The byte of output k in a cell that holds a step: by the float linear
+// word where it lies beyond the slack from the step, else by the stage's
+// arithmetic.
+std::uint8_t byteNearStep(const NxoMatrixShaperRun& run, std::size_t k, std::uint16_t cell, float word,
+                          const std::int32_t* words)
+{
+    const int low = cell & 0xff;
+    if ((cell & nxoMatrixShaperOneStepCell) != 0) {
+        const float step = run.stepWord[k][static_cast<std::size_t>(low) + 1];
+        if (word < step - run.cellSlack)
+            return static_cast<std::uint8_t>(low);
+        if (word >= step + run.cellSlack)
+            return static_cast<std::uint8_t>(low + 1);
+    }
+    return byteAt(run.byteFrom[k], run.byteGuess[k], linearOf(run, k, words));
+}
+
+// The bytes of a pixel one of whose outputs lies in a cell that holds a
+// step, from its XYZ words x and linear words y (out of line: rare).
+__attribute__((noinline)) void nearSteps(const NxoMatrixShaperRun& run, Floats x, Floats y, std::uint16_t e0,
+                                         std::uint16_t e1, std::uint16_t e2, std::uint8_t* out)
+{
+    constexpr std::uint16_t marked = nxoMatrixShaperOneStepCell | nxoMatrixShaperSeveralStepsCell;
+    const std::int32_t words[3] = {static_cast<std::int32_t>(x[0]), static_cast<std::int32_t>(x[1]),
+                                   static_cast<std::int32_t>(x[2])};
+    const std::uint16_t e[3] = {e0, e1, e2};
+    for (std::size_t k = 0; k < 3; ++k)
+        out[k] = (e[k] & marked) != 0 ? byteNearStep(run, k, e[k], y[k], words) : static_cast<std::uint8_t>(e[k]);
+}
+
+// The exact 8-bit run (see the header); Stride 0 for any strides, else the
+// strides of both.
+template <std::size_t Stride>
+void applyExact8(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::size_t inStride, std::uint8_t* out,
+                 std::size_t outStride, std::size_t count)
+{
+    if constexpr (Stride != 0)
+        inStride = outStride = Stride;
+    constexpr int bits = nxoMatrixShaperXyzBits;
+    constexpr std::int32_t fraction = (1 << bits) - 1;
+    // The fixed-point XYZ misses the real one by at most 1.5 of its steps
+    // (three rounded table entries): its word is certain unless the
+    // fraction lies within two steps of the rounding point. The sums carry
+    // two steps more than the half, so those fractions are 0 to 3.
+    constexpr std::int32_t guard = 2;
+    const auto& c = run.xyz8;
+    const auto& m = run.linearPerXyzWord;
+    const Floats column[3] = {{m[0], m[3], m[6], 0.0f}, {m[1], m[4], m[7], 0.0f}, {m[2], m[5], m[8], 0.0f}};
+    const std::uint16_t* cells[3] = {run.cells[0].data(), run.cells[1].data(), run.cells[2].data()};
+    constexpr std::int32_t start = (1 << (bits - 1)) + guard;
+    const Ints offset = {start, start, start, start};
+    const Ints nearLimit = {2 * guard, 2 * guard, 2 * guard, 0};
+    const Floats zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const Floats top = {65535.0f, 65535.0f, 65535.0f, 65535.0f};
+    constexpr std::uint16_t marked = nxoMatrixShaperOneStepCell | nxoMatrixShaperSeveralStepsCell;
+    for (std::size_t i = 0; i < count; ++i, in += inStride, out += outStride) {
+        const Ints s = offset + loadInts(c[0][in[0]]) + loadInts(c[1][in[1]]) + loadInts(c[2][in[2]]);
+        if (anyLane((s & fraction) < nearLimit)) {
+            // Written byte by byte, never read back: a copy of bytes just
+            // stored would wait for them.
+            std::uint8_t result[3];
+            exactPixel(run, in, result);
+            out[0] = result[0];
+            out[1] = result[1];
+            out[2] = result[2];
+            continue;
+        }
+        // The stage's XYZ words (clamped to 0..65535 as it clamps them).
+        const Floats x = clampLanes(__builtin_convertvector(s >> bits, Floats), zero, top);
+        const Floats y = column[0] * x[0] + column[1] * x[1] + column[2] * x[2];
+        const Ints cell = __builtin_convertvector(clampLanes(y, zero, top), Ints);
+        const auto at = [&cell](int k) { return static_cast<std::uint32_t>(cell[k]); };
+        const std::uint16_t e0 = cells[0][at(0)];
+        const std::uint16_t e1 = cells[1][at(1)];
+        const std::uint16_t e2 = cells[2][at(2)];
+        if (((e0 | e1 | e2) & marked) == 0) {
+            out[0] = static_cast<std::uint8_t>(e0);
+            out[1] = static_cast<std::uint8_t>(e1);
+            out[2] = static_cast<std::uint8_t>(e2);
+            continue;
+        }
+        nearSteps(run, x, y, e0, e1, e2, out);
+    }
+}
+
 } // namespace
 
 void nxoMatrixShaperRunApply8(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::size_t inStride,
                               std::uint8_t* out, std::size_t outStride, std::size_t count)
 {
+    if (run.exact8) {
+        // Packed pixels (the common case) with constant strides.
+        if (inStride == 3 && outStride == 3)
+            applyExact8<3>(run, in, inStride, out, outStride, count);
+        else
+            applyExact8<0>(run, in, inStride, out, outStride, count);
+        return;
+    }
     constexpr std::int32_t top = (65535 << nxoMatrixShaperRunBits) | ((1 << nxoMatrixShaperRunBits) - 1);
     const auto& c = run.columns8;
     const std::uint8_t* bytes[3] = {run.bytes[0].data(), run.bytes[1].data(), run.bytes[2].data()};
     const Ints offset = {run.offset8[0], run.offset8[1], run.offset8[2], 0};
     const Ints zero = {0, 0, 0, 0};
     const Ints high = {top, top, top, top};
-    const std::uint8_t* near[3] = {run.nearStep[0].data(), run.nearStep[1].data(), run.nearStep[2].data()};
     for (std::size_t i = 0; i < count; ++i, in += inStride, out += outStride) {
         Ints v = offset + loadInts(c[0][in[0]]) + loadInts(c[1][in[1]]) + loadInts(c[2][in[2]]);
         v = v < zero ? zero : v;
         v = v > high ? high : v;
         v >>= nxoMatrixShaperRunBits;
-        std::uint8_t result[3] = {bytes[0][v[0]], bytes[1][v[1]], bytes[2][v[2]]};
-        // Near a step the stages' roundings decide the byte: their own
-        // arithmetic, for the few pixels there.
-        if (run.exact8 && (near[0][v[0]] | near[1][v[1]] | near[2][v[2]]) != 0)
-            exactPixel(run, in, result);
-        std::memcpy(out, result, 3);
+        out[0] = bytes[0][v[0]];
+        out[1] = bytes[1][v[1]];
+        out[2] = bytes[2][v[2]];
     }
 }
 

@@ -9,20 +9,27 @@
 //   linearly (a smooth curve or a table of fewer points moves by far less
 //   than a word between them), the inverse TRC of every linear value
 //   i / 65535 interpolated between neighbours and rounded to a word once.
-// - 8-bit runs, in fixed point: the TRCs at the 256 byte values (as the
-//   stage reads them) already multiplied by the matrix's columns, so a pixel
-//   costs nine table reads and additions, and the linear value to the
-//   nearest 1 / 65535, whose byte (the high byte of the inverse TRC's
-//   rounded word) is read from a table. Single pixels round the XYZ between
-//   the stages to words; both roundings move the linear value by about a
-//   word, which moves a byte only where the word lies at a step. Where
-//   nothing acts between the two bodies (no adaptation, white or black
-//   scaling) the 8-bit run is exact (exact8): pixels whose linear word lies
-//   near a step take the stages' arithmetic up to the destination's linear
-//   values (the TRCs at the 256 byte values, the source primaries, the XYZ
-//   words), then each output byte from the linear values where the inverse
-//   TRC's rounded word reaches the next multiple of 256, found once by
-//   bisection: the bytes single pixels give.
+// - 8-bit runs where something acts between the two bodies (adaptation,
+//   white or black scaling), in fixed point: the TRCs at the 256 byte values
+//   (as the stage reads them) already multiplied by the folded matrix's
+//   columns, so a pixel costs nine table reads and additions, and the
+//   linear value to the nearest 1 / 65535, whose byte (the high byte of the
+//   inverse TRC's rounded word) is read from a table. The stages round the
+//   XYZ in between, so a byte may differ by a step: these runs are measured
+//   against the stages when they are made.
+// - 8-bit runs where nothing acts between the bodies (exact8) give the
+//   stages' bytes. The XYZ words the source stage rounds to are computed in
+//   fixed point from the TRCs at the byte values times the source
+//   primaries; a pixel whose fixed-point XYZ lies so near a rounding point
+//   that its error could cross it takes the stages' arithmetic. The
+//   destination's linear values are the primaries' inverse times those
+//   words, in floats, whose error is bounded (cellSlack words); a table per
+//   linear word gives the byte, or says that a step of the bytes lies
+//   within the slack of that word. There one comparison with the step
+//   decides, and where the float lies within the slack of the step itself
+//   the linear value is computed as the stage computes it, in doubles, and
+//   its byte found from the linear values where the inverse TRC's rounded
+//   word reaches the next multiple of 256 (found once by bisection).
 //
 // The stages clamp the XYZ between them to their encodings' ranges and the
 // adapted XYZ to positive values; one affine map stands for them only where
@@ -40,8 +47,10 @@
 
 constexpr int nxoMatrixShaperRunPoints = 4097;
 
-// Fractional bits of the 8-bit run's linear values (in words).
+// Fractional bits of the inexact 8-bit run's linear values (in words) and of
+// the exact one's XYZ words.
 constexpr int nxoMatrixShaperRunBits = 4;
+constexpr int nxoMatrixShaperXyzBits = 13;
 
 struct NxoMatrixShaperRun {
     std::array<std::array<float, nxoMatrixShaperRunPoints + 1>, 3> linear16{};
@@ -49,7 +58,7 @@ struct NxoMatrixShaperRun {
     std::array<float, 3> offset{};
     // 65537 words per output channel (the last repeats 65535's).
     std::array<std::vector<std::uint16_t>, 3> encode;
-    // 8-bit runs: per input channel and byte, the three outputs' linear
+    // Inexact 8-bit runs: per input channel and byte, the three outputs' linear
     // words in fixed point (a fourth for alignment); the offset, rounding
     // included; the byte of each linear word per output channel.
     std::array<std::array<std::array<std::int32_t, 4>, 256>, 3> columns8{};
@@ -61,14 +70,27 @@ struct NxoMatrixShaperRun {
     std::array<std::array<double, 256>, 3> linear8{};
     std::array<double, 9> sourceMatrix{};
     std::array<double, 9> destinationMatrix{};
+    // Per input channel and byte, the XYZ words (on the source body's 0..2
+    // scale) in fixed point, a fourth for alignment.
+    std::array<std::array<std::array<std::int32_t, 4>, 256>, 3> xyz8{};
+    // The destination's linear words per XYZ word, row-major, and how far
+    // the floats computed from them may lie from the stage's values.
+    std::array<float, 9> linearPerXyzWord{};
+    float cellSlack = 0.0f;
     // Per output channel: the least linear value giving byte k (k = 1 to
-    // 255), and the byte at each linear value i / 4096 as a first guess.
+    // 255), in linear values and (as floats) in words, and the byte at each
+    // linear value i / 4096 as a first guess.
     std::array<std::array<double, 257>, 3> byteFrom{};
+    std::array<std::array<float, 257>, 3> stepWord{};
     std::array<std::array<std::uint8_t, 4097>, 3> byteGuess{};
-    // Per output channel and linear word: 1 near a step of the bytes, where
-    // an exact 8-bit run takes the exact arithmetic.
-    std::array<std::vector<std::uint8_t>, 3> nearStep;
+    // Per output channel and linear word i: the byte of every value within
+    // cellSlack of i..i + 1, or the byte below a step that lies there and
+    // oneStepCell, or severalStepsCell where more than one does.
+    std::array<std::vector<std::uint16_t>, 3> cells;
 };
+
+constexpr std::uint16_t nxoMatrixShaperOneStepCell = 0x100;
+constexpr std::uint16_t nxoMatrixShaperSeveralStepsCell = 0x200;
 
 // What the two stages do around their bodies at the chain's intents.
 struct NxoMatrixShaperSteps {

@@ -1,5 +1,6 @@
 #include "device_model_testutil.h"
 
+#include "charts/NxoChartComparison.h"
 #include "print/NxoBasisTerms.h"
 #include "print/NxoDeviceTransform.h"
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -161,11 +163,31 @@ TEST(NxoDeviceTransform, CmykFitPredictsHeldOutColours)
     EXPECT_LT(mean[1], 3.5);
 }
 
+// Each patch's difference (as nxoCompareDataSets weighs it) between its
+// reading and the transform's prediction.
+std::vector<double> patchDifferences(TestChartDataInterface* device, TestChartDataInterface* measured,
+                                     const NxoDeviceTransform* transform)
+{
+    ChartPtr predicted(nxoCloneChartData(device));
+    EXPECT_EQ(nxoDeviceTransformDataSet(predicted.get(), transform), 0);
+    std::vector<double> out;
+    for (int i = 0; i < device->count(); ++i) {
+        NxoColorValues reading{}, prediction{}, converted{};
+        measured->getValues(std::int16_t(i), reading.v);
+        predicted->getValues(std::int16_t(i), prediction.v);
+        nxoConvertColor(predicted->signature(), prediction, measured->signature(), &converted);
+        out.push_back(nxoWeightedLabDifference(measured->signature(), reading, converted));
+    }
+    return out;
+}
+
 // The greedy fit done step by step with the public steps, on clones
-// linearised here: what the fit gives must be this, bit for bit.
+// linearised here: what the fit gives must be this, bit for bit. With
+// passOver false it is the plain loop, which keeps choosing a patch that
+// its own fit left no better.
 void fitStepByStep(TestChartDataInterface* device, TestChartDataInterface* measured, int maxFits,
                    const NxoBasisFunction* localTerms, int localCount, double range, double radius,
-                   NxoDeviceTransform* transform)
+                   NxoDeviceTransform* transform, bool passOver = true)
 {
     // The curves, signatures and global fit of a one-fit model, in a model
     // with room for the local fits.
@@ -193,10 +215,16 @@ void fitStepByStep(TestChartDataInterface* device, TestChartDataInterface* measu
     }
     const double startWidth = nxoGaussWidth(range, 0.01);
     const double endWidth = nxoGaussWidth(radius * range, 0.01);
+    std::vector<bool> passedOver(std::size_t(device->count()), false);
     while (model->fitCount < maxFits) {
+        const std::vector<double> before = patchDifferences(device, measured, transform);
         std::int16_t worst = -1;
         double difference = 0.0;
-        ASSERT_EQ(nxoDeviceTransformError(device, measured, transform, &worst, &difference, nullptr), 0);
+        for (std::size_t p = 0; p < before.size(); ++p)
+            if (!passedOver[p] && before[p] > difference) {
+                difference = before[p];
+                worst = std::int16_t(p);
+            }
         if (worst < 0 || difference < 1.0)
             break;
         NxoColorValues centre{};
@@ -205,7 +233,26 @@ void fitStepByStep(TestChartDataInterface* device, TestChartDataInterface* measu
         ASSERT_EQ(nxoDeviceTransformWidthSearch(transform, centre.v, startWidth, endWidth, device, measured,
                                                 fitDevice.get(), fitMeasured.get(), nullptr, 0, 0.0f),
                   0);
+        if (passOver && !(patchDifferences(device, measured, transform)[std::size_t(worst)] < difference))
+            passedOver[std::size_t(worst)] = true;
     }
+}
+
+// The display chart with a patch printed twice and read differently (as
+// noise leaves neighbours): no fit reproduces both readings, and the one
+// chosen keeps the difference a fit at it leaves.
+PairedSets displaySetsWithRepeat(int repeated)
+{
+    Points points = gridPoints(3, 6, 0.0, 255.0);
+    points.push_back(points[std::size_t(repeated)]);
+    PairedSets sets = displaySets(points);
+    const std::int16_t last = std::int16_t(points.size() - 1);
+    NxoColorValues reading{};
+    sets.measured->getValues(last, reading.v);
+    reading.v[0] *= 1.1;
+    reading.v[2] *= 0.9;
+    sets.measured->setValues(last, reading.v);
+    return sets;
 }
 
 TEST(NxoDeviceTransform, FitIsTheStepByStepFitExactly)
@@ -222,6 +269,7 @@ TEST(NxoDeviceTransform, FitIsTheStepByStepFitExactly)
          255.0, 0.04},
         {printerSets(gridPoints(4, 5, 0.0, 100.0)), 8, nxoMultilinearFourTerms, nxoMultilinearFourTermCount, 100.0,
          0.2},
+        {displaySetsWithRepeat(100), 14, nxoAffineSignedSquareTerms, nxoAffineSignedSquareTermCount, 255.0, 0.04},
     };
     for (const Case& c : cases) {
         TransformPtr fitted(nxoDeviceTransformNew());
@@ -244,6 +292,43 @@ TEST(NxoDeviceTransform, FitIsTheStepByStepFitExactly)
             EXPECT_TRUE(std::equal(x.coefs, x.coefs + 3 * x.termCount, y.coefs)) << "fit " << i;
         }
     }
+}
+
+// The most fits that share one centre.
+int mostFitsAtOneCentre(const NxoRegressionModel* model)
+{
+    int most = 0;
+    for (int i = 1; i < model->fitCount; ++i) {
+        int same = 0;
+        for (int j = 1; j < model->fitCount; ++j)
+            same += std::equal(model->fits[i].centre, model->fits[i].centre + 4, model->fits[j].centre) ? 1 : 0;
+        most = std::max(most, same);
+    }
+    return most;
+}
+
+TEST(NxoDeviceTransform, PatchItsOwnFitLeftNoBetterIsNotChosenAgain)
+{
+    PairedSets sets = displaySetsWithRepeat(100);
+    const int maxFits = 14;
+    // The plain loop returns to the repeated patch fit after fit, each the same.
+    TransformPtr plain(nxoDeviceTransformNew());
+    fitStepByStep(sets.device.get(), sets.measured.get(), maxFits, nxoAffineSignedSquareTerms,
+                  nxoAffineSignedSquareTermCount, 255.0, 0.04, plain.get(), false);
+    ASSERT_EQ(nxoRegressionModelCount(plain->model), maxFits);
+    EXPECT_GE(mostFitsAtOneCentre(plain->model), maxFits / 2);
+
+    TransformPtr fitted(nxoDeviceTransformNew());
+    ASSERT_EQ(nxoDeviceFit(sets.device.get(), sets.measured.get(), 0.0, maxFits, fitted.get(), nullptr, 0, 0, 1, 0, 0,
+                           0, 0, 0),
+              0);
+    EXPECT_LE(mostFitsAtOneCentre(fitted->model), 2);
+    // The fits go to the other patches instead, and reproduce them better.
+    const std::vector<double> plainDifferences = patchDifferences(sets.device.get(), sets.measured.get(), plain.get());
+    const std::vector<double> fittedDifferences =
+        patchDifferences(sets.device.get(), sets.measured.get(), fitted.get());
+    EXPECT_LT(std::accumulate(fittedDifferences.begin(), fittedDifferences.end(), 0.0),
+              0.8 * std::accumulate(plainDifferences.begin(), plainDifferences.end(), 0.0));
 }
 
 TEST(NxoDeviceTransform, StoppedByProgressKeepsWholeFitsOnly)

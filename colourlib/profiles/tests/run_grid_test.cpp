@@ -352,3 +352,59 @@ TEST(RunGrid, EightBitRunsOfCompiledStagesAreSinglePixelBytes)
         nxoDeleteTransform(t);
     }
 }
+
+namespace {
+
+// Every pixel of a lattice of bytes as a run and one by one.
+void expectRunsAreSinglePixels(const std::string& source, const std::string& destination, std::int16_t intent,
+                               const std::vector<std::uint8_t>& pixels)
+{
+    NxoFileSpec specs[2];
+    nxoFileSpecFromPath(&specs[0], source.c_str());
+    nxoFileSpecFromPath(&specs[1], destination.c_str());
+    const std::int16_t intents[2] = {intent, intent};
+    NxoTransform* t = nxoCreateTransform();
+    ASSERT_EQ(nxoBuildTransformFromFiles(t, 0, 0, 2, specs, intents), nxoNoErr);
+    const std::string what = source + " -> " + destination + " intent " + std::to_string(intent);
+    EXPECT_EQ(run(t, pixels, 3), singlePixels(t, pixels, 3)) << what;
+    nxoDeleteTransform(t);
+}
+
+} // namespace
+
+// The fixed-point matrix/TRC run gives the stages' bytes wherever a step of
+// the bytes lies: every byte triple of a lattice that holds every dark byte
+// (where the steps crowd) and every eighth above, through display pairs
+// whose TRCs are a gamma, a table and a curve with a linear toe.
+TEST(RunGrid, EightBitMatrixTrcRunsAreTheStagesBytesOnALattice)
+{
+    std::vector<int> levels = allUpTo(31);
+    for (int b = 32; b < 255; b += 8)
+        levels.push_back(b);
+    levels.push_back(255);
+    std::vector<std::uint8_t> lattice;
+    for (int r : levels)
+        for (int g : levels)
+            for (int b : levels)
+                lattice.insert(lattice.end(), {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                               static_cast<std::uint8_t>(b)});
+    ASSERT_GE(lattice.size() / 3, nxoRunGridSampleRun);
+    const std::string proPhoto = "/usr/share/color/icc/colord/ProPhotoRGB.icc";
+    expectRunsAreSinglePixels(srgbPath, adobePath, 1, lattice);
+    expectRunsAreSinglePixels(adobePath, srgbPath, 1, lattice);
+    expectRunsAreSinglePixels(proPhoto, srgbPath, 1, lattice);
+}
+
+// 8-bit Lab is read as its words (byte * 257) and written as word / 257;
+// through a table of Lab inputs, runs give the single pixels' bytes, Lab or
+// RGB out (a byte's word taken as a product with a reciprocal once moved a
+// table's node by the last bit, and the byte by a step).
+TEST(RunGrid, EightBitLabRunsThroughTablesAreSinglePixelBytes)
+{
+    const std::string labPath = "/usr/share/color/icc/ghostscript/lab.icc";
+    const std::string proPhoto = "/usr/share/color/icc/colord/ProPhotoRGB.icc";
+    // Shorter than the sampling run: the compiled stages.
+    const auto pixels = randomPixels<std::uint8_t>(nxoRunGridSampleRun / 2, allUpTo(255));
+    expectRunsAreSinglePixels(labPath, proPhoto, 1, pixels);
+    expectRunsAreSinglePixels(labPath, labPath, 0, pixels);
+}
