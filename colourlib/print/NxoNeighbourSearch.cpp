@@ -117,46 +117,66 @@ NxoErr visibleAll(const TestChartDataInterface* set, const NxoColorValues* query
 }
 
 // The largest squared length among the kept candidates and the first slot
-// (in slot order) within a tolerance of it, as a tournament over the slots:
-// each replacement costs a walk up the tree, not a pass over every slot.
-class FarthestTree {
+// (in slot order) within a tolerance of it, from the maxima of small groups
+// of slots: a replacement rescans its group and the group maxima, short
+// independent passes with no chain of dependent steps.
+class FarthestSlots {
 public:
-    FarthestTree() { std::fill(std::begin(node_), std::end(node_), -nxoInfinity); }
+    FarthestSlots()
+    {
+        std::fill(std::begin(value_), std::end(value_), -nxoInfinity);
+        std::fill(std::begin(groupMax_), std::end(groupMax_), -nxoInfinity);
+    }
 
     // A NaN never counts as the farthest.
     void set(int slot, double value)
     {
-        int i = leaves + slot;
-        node_[i] = std::isnan(value) ? -nxoInfinity : value;
-        for (i /= 2; i >= 1; i /= 2)
-            node_[i] = std::max(node_[2 * i], node_[2 * i + 1]);
+        value_[slot] = std::isnan(value) ? -nxoInfinity : value;
+        const int group = slot / groupSize;
+        groupMax_[group] = maxOf<groupSize>(value_ + group * groupSize);
+        max_ = maxOf<groups>(groupMax_);
     }
     // Every slot at once, from the kept candidates.
     template <typename Kept>
     void fill(const Kept* kept, int count)
     {
         for (int slot = 0; slot < count; ++slot)
-            node_[leaves + slot] = std::isnan(kept[slot].lengthSq) ? -nxoInfinity : kept[slot].lengthSq;
-        for (int i = leaves - 1; i >= 1; --i)
-            node_[i] = std::max(node_[2 * i], node_[2 * i + 1]);
+            value_[slot] = std::isnan(kept[slot].lengthSq) ? -nxoInfinity : kept[slot].lengthSq;
+        for (int group = 0; group < groups; ++group)
+            groupMax_[group] = maxOf<groupSize>(value_ + group * groupSize);
+        max_ = maxOf<groups>(groupMax_);
     }
-    double max() const { return node_[1]; }
+    double max() const { return max_; }
     // The first slot whose value v has max - v <= tolerance: max - v only
-    // grows as v falls, so a subtree holds one exactly when its own maximum
-    // qualifies.
+    // grows as v falls, so the first group whose maximum qualifies holds it.
     int firstWithin(double tolerance) const
     {
-        const double top = node_[1];
-        int i = 1;
-        while (i < leaves)
-            i = top - node_[2 * i] <= tolerance ? 2 * i : 2 * i + 1;
-        return i - leaves;
+        int group = 0;
+        while (max_ - groupMax_[group] > tolerance)
+            ++group;
+        int slot = group * groupSize;
+        while (max_ - value_[slot] > tolerance)
+            ++slot;
+        return slot;
     }
 
 private:
-    static constexpr int leaves = 128;
-    static_assert(leaves >= nxoNeighbourCandidates, "one leaf per kept candidate");
-    double node_[2 * leaves];
+    static constexpr int groupSize = 10;
+    static constexpr int groups = (nxoNeighbourCandidates + groupSize - 1) / groupSize;
+
+    // Pairwise, so the comparisons do not wait on each other in one chain.
+    template <int count>
+    static double maxOf(const double* v)
+    {
+        if constexpr (count == 1)
+            return v[0];
+        else
+            return std::max(maxOf<count / 2>(v), maxOf<count - count / 2>(v + count / 2));
+    }
+
+    double value_[groups * groupSize];
+    double groupMax_[groups];
+    double max_ = -nxoInfinity;
 };
 
 NxoNeighbourSearch current = nxoNeighboursVisible;
@@ -225,7 +245,7 @@ private:
     int n_;
     Offset kept_[nxoNeighbourCandidates];
     int held_ = 0;
-    FarthestTree farthest_;
+    FarthestSlots farthest_;
 };
 
 } // namespace

@@ -185,12 +185,19 @@ TEST(NxoNeighbourSearch, DefaultFollowsItsRuleExactly)
     Points scattered;
     for (int i = 0; i < 1500; ++i)
         scattered.push_back({percent(random), percent(random), percent(random), percent(random)});
-    // Grid queries on grid planes tie many patches at one distance.
-    // One index over both sets: rebuilt, it forgets the answers it
+    // Grid queries on grid planes tie many patches at one distance; the
+    // grid moved by a few 1e-9 makes those distances differ by less than
+    // the tie tolerance, so the slot replaced is often not the farthest.
+    Points nearTies = gridPoints(4, 6);
+    std::uniform_real_distribution<double> jitter(-4e-9, 4e-9);
+    for (auto& p : nearTies)
+        for (double& v : p)
+            v += jitter(random);
+    // One index over every set: rebuilt, it forgets the answers it
     // remembered for the other set (the first query repeats the last).
     NxoNeighbourIndex index;
     std::vector<double> q(4);
-    for (const Points& points : {gridPoints(4, 6), scattered}) {
+    for (const Points& points : {gridPoints(4, 6), scattered, nearTies}) {
         const ChartPtr set = makeSet(nxoSigCMYK, points);
         ASSERT_EQ(index.build(set.get()), nxoNoErr);
         for (int t = 0; t < 200; ++t) {
