@@ -6,28 +6,9 @@
 #include <cmath>
 #include <cstdarg>
 
-namespace {
-
-constexpr int pairwiseLimit = 32;
-
-template <typename Term>
-double pairwiseSum(int first, int n, const Term& term)
-{
-    if (n > pairwiseLimit) {
-        const int half = n / 2;
-        return pairwiseSum(first, half, term) + pairwiseSum(first + half, n - half, term);
-    }
-    double sum = 0.0;
-    for (int i = first; i < first + n; ++i)
-        sum += term(i);
-    return sum;
-}
-
-} // namespace
-
 double nxoVecSum(int n, const double* v)
 {
-    return pairwiseSum(0, n, [v](int i) { return v[i]; });
+    return nxo_vector_detail::pairwiseSum(0, n, [v](int i) { return v[i]; });
 }
 
 void nxoVecSetValues(int n, double* dst, ...)
@@ -74,23 +55,6 @@ void nxoVecAdd(int n, const double* a, const double* b, double* out)
         out[i] = a[i] + b[i];
 }
 
-void nxoVecLinComb(int n, double alpha, const double* a, double beta, const double* b, double* out)
-{
-    for (int i = 0; i < n; ++i)
-        out[i] = alpha * a[i] + beta * b[i];
-}
-
-void nxoVecSub(int n, const double* a, const double* b, double* out)
-{
-    for (int i = 0; i < n; ++i)
-        out[i] = a[i] - b[i];
-}
-
-double nxoVecDot(int n, const double* a, const double* b)
-{
-    return pairwiseSum(0, n, [a, b](int i) { return a[i] * b[i]; });
-}
-
 double nxoVecDistSq(int n, const double* a, const double* b)
 {
     double sum = 0.0;
@@ -122,11 +86,6 @@ void nxoVecScale(int n, const double* v, double s, double* out)
 {
     for (int i = 0; i < n; ++i)
         out[i] = s * v[i];
-}
-
-double nxoVecNormSq(int n, const double* v)
-{
-    return nxoVecDot(n, v, v);
 }
 
 double nxoVecNorm(int n, const double* v)
