@@ -71,7 +71,14 @@ inline void nxoVecSub(int n, const double* a, const double* b, double* out)
 
 inline double nxoVecDot(int n, const double* a, const double* b)
 {
-    return nxo_vector_detail::pairwiseSum(0, n, [a, b](int i) { return a[i] * b[i]; });
+    const auto term = [a, b](int i) { return a[i] * b[i]; };
+    if (n > nxo_vector_detail::pairwiseLimit)
+        return nxo_vector_detail::pairwiseSum(0, n, term);
+    // pairwiseSum's own short sum, written out so it inlines.
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += term(i);
+    return sum;
 }
 
 inline double nxoVecNormSq(int n, const double* v)
