@@ -14,6 +14,9 @@ namespace {
 constexpr double hit = nxoZeroThreshold;
 constexpr double tie = nxoZeroThreshold;
 constexpr int maxN = 10;
+// A plain sum of squares differs from the search's own by a few units in the
+// last place; a patch beyond a limit by more than this margin stays beyond it.
+constexpr double plainMargin = 1.0 + 1e-12;
 
 // A patch's offset from the query and its squared length.
 struct Offset {
@@ -181,6 +184,21 @@ private:
 
 NxoNeighbourSearch current = nxoNeighboursVisible;
 
+// Every patch's plain squared distance from the query (values: n per patch);
+// a channel count fixed at compile time (channels > 0) unrolls the sum.
+template <int channels>
+void plainDistances(const double* values, const double* query, int n, std::vector<double>& out)
+{
+    const int count = channels > 0 ? channels : n;
+    for (double& plain : out) {
+        double sum = 0.0;
+        for (int c = 0; c < count; ++c)
+            sum += (values[c] - query[c]) * (values[c] - query[c]);
+        plain = sum;
+        values += count;
+    }
+}
+
 } // namespace
 
 namespace {
@@ -281,7 +299,10 @@ NxoErr NxoNeighbourIndex::build(const TestChartDataInterface* set)
     const int patches = std::max<int>(set->count(), 0);
     try {
         values_.resize(std::size_t(patches) * std::size_t(n_));
+        plain_.resize(std::size_t(patches));
+        nearest_.resize(std::size_t(patches));
     } catch (const std::bad_alloc&) {
+        values_.clear();
         return nxoErrNoMemory;
     }
     for (int s = 0; s < patches; ++s) {
@@ -293,6 +314,8 @@ NxoErr NxoNeighbourIndex::build(const TestChartDataInterface* set)
         }
         std::copy(values, values + n_, values_.begin() + std::ptrdiff_t(s) * n_);
     }
+    finite_ = std::all_of(values_.begin(), values_.end(), [](double v) { return std::isfinite(v); });
+    reach_ = nxoInfinity;
     set_ = set;
     answersHeld_ = 0;
     nextAnswer_ = 0;
@@ -330,18 +353,118 @@ NxoErr NxoNeighbourIndex::search(const NxoColorValues* query, int* count, std::i
 
 NxoErr NxoNeighbourIndex::searchAnew(const NxoColorValues* query, int* count, std::int32_t* indices) const
 {
-    // A plain sum of squares differs from the search's own by a few units
-    // in the last place; a patch that stays beyond the limit by more than
-    // that margin cannot be kept and is not read exactly.
-    constexpr double margin = 1.0 + 1e-12;
+    switch (n_) {
+    case 3:
+        plainDistances<3>(values_.data(), query->v, n_, plain_);
+        break;
+    case 4:
+        plainDistances<4>(values_.data(), query->v, n_, plain_);
+        break;
+    default:
+        plainDistances<0>(values_.data(), query->v, n_, plain_);
+    }
+    if (searchNearest(query, count, indices))
+        return nxoNoErr;
+    return searchInOrder(query, count, indices);
+}
+
+// The rule keeps exactly the 100 nearest patches unless the 100th and 101st
+// lie within the tie of each other: a patch it never keeps, or replaces,
+// lies no nearer than the farthest kept one less the tie. Ordering them,
+// nearest first, each dropping those behind it, depends on the slots they
+// ended in only where two that are both chosen lie at the same distance
+// (neither of two at the same distance lies behind the other); without
+// that, a walk over them sorted gives the rule's answer. A patch that hits
+// the query ends the rule at the first such patch. Ties, fewer than 101
+// patches and values or distances that are not finite are left to the rule
+// itself.
+bool NxoNeighbourIndex::searchNearest(const NxoColorValues* query, int* count, std::int32_t* indices) const
+{
+    const int patches = int(plain_.size());
+    if (!finite_ || patches <= nxoNeighbourCandidates)
+        return false;
+    // The patches within reach, widening it until it holds every patch that
+    // can be among the 101 nearest by the search's own sums.
+    const auto byLength = [](const Ranked& a, const Ranked& b) { return a.lengthSq < b.lengthSq; };
+    const auto hundredth = nearest_.begin() + nxoNeighbourCandidates;
+    double reach = std::max(reach_, hit * plainMargin);
+    double bound = 0.0;
+    auto within = nearest_.begin();
+    for (;;) {
+        within = nearest_.begin();
+        for (int s = 0; s < patches; ++s) {
+            // Written always, kept when within reach: no branch to mispredict.
+            *within = {plain_[std::size_t(s)], s};
+            within += plain_[std::size_t(s)] <= reach;
+        }
+        if (within - nearest_.begin() <= nxoNeighbourCandidates) {
+            reach = 4.0 * reach + 1.0;
+            continue;
+        }
+        std::nth_element(nearest_.begin(), hundredth, within, byLength);
+        bound = hundredth->lengthSq * plainMargin * plainMargin;
+        if (bound <= reach)
+            break;
+        reach = bound;
+    }
+    reach_ = 1.3 * bound;
+    // Over a hundred patches within the hit distance: left to the rule.
+    if (bound < hit * plainMargin)
+        return false;
+    // Exact lengths of the candidates (every patch that can hit is among
+    // them); the first hit in patch order wins.
+    int hitAt = patches;
+    auto kept = nearest_.begin();
+    for (auto r = nearest_.begin(); r != within; ++r) {
+        if (r->lengthSq > bound)
+            continue;
+        double o[maxN];
+        nxoVecSub(n_, values_.data() + std::ptrdiff_t(r->index) * n_, query->v, o);
+        *kept = {nxoVecNormSq(n_, o), r->index};
+        if (kept->lengthSq < hit)
+            hitAt = std::min(hitAt, int(kept->index));
+        ++kept;
+    }
+    if (hitAt < patches) {
+        single(hitAt, count, indices);
+        return true;
+    }
+    std::nth_element(nearest_.begin(), hundredth, kept, byLength);
+    std::sort(nearest_.begin(), hundredth, byLength);
+    if (!std::isfinite(hundredth->lengthSq) || !(hundredth->lengthSq - (hundredth - 1)->lengthSq > 2.0 * tie))
+        return false;
+    Offset offsets[nxoNeighbourCandidates];
+    bool dropped[nxoNeighbourCandidates] = {};
+    for (int i = 0; i < nxoNeighbourCandidates; ++i) {
+        Offset& k = offsets[i];
+        k.index = nearest_[std::size_t(i)].index;
+        nxoVecSub(n_, values_.data() + std::ptrdiff_t(k.index) * n_, query->v, k.o);
+        k.lengthSq = nearest_[std::size_t(i)].lengthSq;
+    }
+    int out = 0;
+    double last = -1.0;
+    for (int i = 0; i < nxoNeighbourCandidates; ++i) {
+        if (dropped[i])
+            continue;
+        const Offset& chosen = offsets[i];
+        if (chosen.lengthSq == last)
+            return false;
+        last = chosen.lengthSq;
+        indices[out++] = chosen.index;
+        for (int j = i + 1; j < nxoNeighbourCandidates; ++j)
+            dropped[j] = dropped[j] || nxoVecDot(n_, offsets[j].o, chosen.o) - tie > chosen.lengthSq;
+    }
+    *count = out;
+    return true;
+}
+
+NxoErr NxoNeighbourIndex::searchInOrder(const NxoColorValues* query, int* count, std::int32_t* indices) const
+{
     VisibleSelection selection(n_);
-    const int patches = int(values_.size()) / n_;
+    const int patches = int(plain_.size());
     const double* v = values_.data();
     for (int s = 0; s < patches; ++s, v += n_) {
-        double plain = 0.0;
-        for (int c = 0; c < n_; ++c)
-            plain += (v[c] - query->v[c]) * (v[c] - query->v[c]);
-        if (plain > selection.limit() * margin)
+        if (plain_[std::size_t(s)] > selection.limit() * plainMargin)
             continue;
         Offset candidate;
         candidate.index = s;

@@ -43,11 +43,27 @@ public:
     const TestChartDataInterface* set() const { return set_; }
 
 private:
+    struct Ranked {
+        double lengthSq;
+        std::int32_t index;
+    };
+
     NxoErr searchAnew(const NxoColorValues* query, int* count, std::int32_t* indices) const;
+    // The answer from the nearest patches alone where they settle it (see
+    // the definition); false leaves the search to searchInOrder.
+    bool searchNearest(const NxoColorValues* query, int* count, std::int32_t* indices) const;
+    // The rule itself: every patch offered in patch order.
+    NxoErr searchInOrder(const NxoColorValues* query, int* count, std::int32_t* indices) const;
 
     const TestChartDataInterface* set_ = nullptr;
     int n_ = 0;
+    bool finite_ = false;
     std::vector<double> values_; // n_ per patch
+    // Work of one search, sized by build (a search allocates nothing), and
+    // how far the last search had to look: where the next one looks first.
+    mutable std::vector<double> plain_;
+    mutable std::vector<Ranked> nearest_;
+    mutable double reach_ = 0.0;
     // The last searches' queries and answers: a solver asks again for
     // points it has just asked for, and the answer depends on the query alone.
     struct Answer {

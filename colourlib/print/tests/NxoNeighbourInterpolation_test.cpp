@@ -205,6 +205,10 @@ TEST(NxoNeighbourSearch, DefaultFollowsItsRuleExactly)
                 v = t == 0 && points.size() == scattered.size() ? v
                     : t % 2                                     ? percent(random)
                             : 20.0 * std::floor(percent(random) / 20.0) + (t % 4 ? 10.0 : 0.0);
+            // On the plane where channels 0 and 1 agree each grid patch ties
+            // with its mirror image, among the neighbours chosen too.
+            if (t % 3 == 1)
+                q[1] = q[0];
             const std::vector<int> found = search(nxoNeighboursVisible, set.get(), q);
             EXPECT_EQ(found, visibleByRule(points, q)) << t;
             // The index finds the same, and again from memory.
@@ -217,6 +221,35 @@ TEST(NxoNeighbourSearch, DefaultFollowsItsRuleExactly)
             }
         }
     }
+}
+
+// The 100th and 101st nearest within the tie of each other: the rule keeps
+// the farther one (the nearer was in the first slot within the tie of the
+// farthest when a nearer patch came), and the index must too.
+TEST(NxoNeighbourSearch, IndexKeepsTheRulesChoiceAtANearTie)
+{
+    Points points;
+    for (int i = 0; i < 98; ++i) {
+        const double r = 1.0 + 0.01 * i;
+        points.push_back({50 + r * std::cos(pi / 3 * i / 98), 50 + r * std::sin(pi / 3 * i / 98)});
+    }
+    const double nearer = 10.0, farther = std::sqrt(100.0 + 5e-7);
+    points.push_back({50 + nearer * std::cos(pi), 50 + nearer * std::sin(pi)});
+    points.push_back({50 + farther * std::cos(1.1 * pi), 50 + farther * std::sin(1.1 * pi)});
+    points.push_back({50, 50 + std::sqrt(50.0)});
+    const ChartPtr set = makeSet(nxoNColorSignature(2), points);
+    const std::vector<double> q = {50, 50};
+    const std::vector<int> found = search(nxoNeighboursVisible, set.get(), q);
+    EXPECT_EQ(found, visibleByRule(points, q));
+    EXPECT_EQ(std::count(found.begin(), found.end(), 98), 0);
+    EXPECT_EQ(std::count(found.begin(), found.end(), 99), 1);
+    NxoNeighbourIndex index;
+    ASSERT_EQ(index.build(set.get()), nxoNoErr);
+    const NxoColorValues query = record(q);
+    int count = -1;
+    std::int32_t indices[nxoMaxNeighbours];
+    ASSERT_EQ(index.search(&query, &count, indices), nxoNoErr);
+    EXPECT_EQ(std::vector<int>(indices, indices + count), found);
 }
 
 TEST(NxoNeighbourSearch, ProcessWideChoice)
