@@ -19,11 +19,29 @@ const double* pointAt(const double* points, int d, int j)
     return points + static_cast<std::size_t>(d) * j;
 }
 
+// A dimension fixed at compile time (dims > 0) unrolls the inner loop.
+template <int dims>
+void mixIntoFixed(int d, int n, const double* points, const double* w, double* mixed)
+{
+    const int count = dims > 0 ? dims : d;
+    nxoVecFill(count, mixed, 0.0);
+    for (int j = 0; j < n; ++j)
+        nxoVecLinComb(count, 1.0, mixed, w[j], pointAt(points, count, j), mixed);
+}
+
+// The weighted sum of the points, summed point by point in order.
 void mixInto(int d, int n, const double* points, const double* w, double* mixed)
 {
-    nxoVecFill(d, mixed, 0.0);
-    for (int j = 0; j < n; ++j)
-        nxoVecLinComb(d, 1.0, mixed, w[j], pointAt(points, d, j), mixed);
+    switch (d) {
+    case 3:
+        mixIntoFixed<3>(d, n, points, w, mixed);
+        break;
+    case 4:
+        mixIntoFixed<4>(d, n, points, w, mixed);
+        break;
+    default:
+        mixIntoFixed<0>(d, n, points, w, mixed);
+    }
 }
 
 void reportLength(int d, int n, const double* points, const double* w, double* lengthSq)
