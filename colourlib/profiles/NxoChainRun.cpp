@@ -506,10 +506,14 @@ void clutPixel(const NxoChainOp& op, double* x, double scale)
         }
         base += static_cast<std::size_t>(index) * r.strides[j];
     }
-    // Corner c takes input j's upper point where bit n - 1 - j is set.
+    // Corner c takes input j's upper point where bit n - 1 - j is set. The
+    // compiler leaves these short loops rolled unless told (at a quarter
+    // more cost per pixel).
     double weight[1 << n];
     weight[0] = 1.0;
+#pragma GCC unroll 4
     for (int j = 0; j < n; ++j)
+#pragma GCC unroll 8
         for (int k = (1 << j) - 1; k >= 0; --k) {
             weight[2 * k + 1] = weight[k] * frac[j];
             weight[2 * k] = weight[k] * (1.0 - frac[j]);
@@ -517,6 +521,7 @@ void clutPixel(const NxoChainOp& op, double* x, double scale)
     // Entries may sit at any byte of the tag: read, not dereferenced.
     for (int o = 0; o < m; ++o) {
         double sum = 0.0;
+#pragma GCC unroll 16
         for (int c = 0; c < (1 << n); ++c)
             sum += weight[c]
                    * entryAt<Entry>(r.clutData,
