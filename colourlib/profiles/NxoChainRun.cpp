@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace {
@@ -613,10 +614,24 @@ void applyOp(const NxoChainOp& op, Block& x, std::size_t n)
         }
         break;
     case Kind::InverseCurves:
-        // Evaluated, not tabulated: the words must be the stages' own.
-        for (std::size_t c = 0; c < 3; ++c)
-            for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t c = 0; c < 3; ++c) {
+            const float* samples = op.inverseSamples[c];
+            for (std::size_t i = 0; i < n; ++i) {
+                if (samples != nullptr) {
+                    const double p = clip01(x[i][c]) * 65535.0;
+                    const auto at = static_cast<std::size_t>(p);
+                    const double w = samples[at] + (samples[at + 1] - samples[at]) * (p - static_cast<double>(at));
+                    // Within a word of a byte's step (or not a number),
+                    // the word is evaluated: bytes stay the stages' own.
+                    if (!std::isnan(w) && ((static_cast<int>(w + 0.5) + 1) & 255) > 1) {
+                        x[i][c] = w / 65535.0;
+                        continue;
+                    }
+                }
+                // Evaluated, not tabulated: the words must be the stages' own.
                 nxoEvalCurveInverse(op.inverse[c], x[i][c], &x[i][c]);
+            }
+        }
         break;
     case Kind::Clut:
         if (op.clut->clut16)
@@ -692,6 +707,60 @@ void apply(const NxoChainRun& run, const Word* in, std::size_t inStride, Word* o
     }
 }
 
+// A TRC's inverse in words at every linear word (and a 65537th): not a
+// number at both ends of a step where the line between them misses the
+// inverse at the step's middle by more than a quarter of a word.
+bool sampleInverse(const NxoCurveSet& trc, std::vector<float>* samples)
+{
+    std::vector<double> at(65536);
+    for (int i = 0; i < 65536; ++i) {
+        if (nxoEvalCurveInverse(&trc, i / 65535.0, &at[static_cast<std::size_t>(i)]) != nxoNoErr)
+            return false;
+        at[static_cast<std::size_t>(i)] *= 65535.0;
+    }
+    samples->assign(at.begin(), at.end());
+    samples->push_back(samples->back());
+    for (std::size_t i = 0; i + 1 < at.size(); ++i) {
+        double middle = 0.0;
+        if (nxoEvalCurveInverse(&trc, (static_cast<double>(i) + 0.5) / 65535.0, &middle) != nxoNoErr)
+            return false;
+        if (std::abs(middle * 65535.0 - (at[i] + at[i + 1]) / 2.0) > 0.25)
+            (*samples)[i] = (*samples)[i + 1] = std::numeric_limits<float>::quiet_NaN();
+    }
+    return true;
+}
+
+// The run with its inverse TRCs sampled (one table for channels of one
+// curve); null where it has none (or without memory).
+std::unique_ptr<NxoChainRun> sampleInverses(std::unique_ptr<NxoChainRun> run)
+{
+    if (run == nullptr)
+        return nullptr;
+    bool any = false;
+    try {
+        for (NxoChainOp& op : run->ops) {
+            if (op.kind != Kind::InverseCurves)
+                continue;
+            for (std::size_t c = 0; c < 3; ++c) {
+                for (std::size_t d = 0; d < c && op.inverseSamples[c] == nullptr; ++d)
+                    if (nxoSameCurve(*op.inverse[c], *op.inverse[d]))
+                        op.inverseSamples[c] = op.inverseSamples[d];
+                if (op.inverseSamples[c] != nullptr)
+                    continue;
+                std::vector<float> samples;
+                if (!sampleInverse(*op.inverse[c], &samples))
+                    return nullptr;
+                run->sampledInverses.push_back(std::move(samples));
+                op.inverseSamples[c] = run->sampledInverses.back().data();
+                any = true;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return any ? std::move(run) : nullptr;
+}
+
 } // namespace
 
 std::unique_ptr<NxoChainRun> nxoCompileChainRun(const NxoTransform& transform)
@@ -702,6 +771,16 @@ std::unique_ptr<NxoChainRun> nxoCompileChainRun(const NxoTransform& transform)
 std::unique_ptr<NxoChainRun> nxoCompileChainRun(const NxoTransformW& transform)
 {
     return compile(transform);
+}
+
+std::unique_ptr<NxoChainRun> nxoCompileSampledChainRun(const NxoTransform& transform)
+{
+    return sampleInverses(compile(transform));
+}
+
+std::unique_ptr<NxoChainRun> nxoCompileSampledChainRun(const NxoTransformW& transform)
+{
+    return sampleInverses(compile(transform));
 }
 
 void nxoChainRunApply8(const NxoChainRun& run, const std::uint8_t* in, std::size_t inStride, std::uint8_t* out,
