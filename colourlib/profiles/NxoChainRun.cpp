@@ -617,7 +617,9 @@ void applyOp(const NxoChainOp& op, Block& x, std::size_t n)
         for (std::size_t c = 0; c < 3; ++c) {
             const float* samples = op.inverseSamples[c];
             for (std::size_t i = 0; i < n; ++i) {
-                if (samples != nullptr) {
+                // A matrix that did not invert gives values that are not
+                // numbers: those are the stages' to judge.
+                if (samples != nullptr && !std::isnan(x[i][c])) {
                     const double p = clip01(x[i][c]) * 65535.0;
                     const auto at = static_cast<std::size_t>(p);
                     const double w = samples[at] + (samples[at + 1] - samples[at]) * (p - static_cast<double>(at));
