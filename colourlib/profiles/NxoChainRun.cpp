@@ -161,7 +161,8 @@ private:
         if (!((from == lab && to == xyz) || (from == xyz && to == lab)))
             return false;
         channels_ = 3;
-        add(from == lab ? Kind::LabToXyz : Kind::XyzToLab);
+        const bool words = !run_->ops.empty() && run_->ops.back().kind == Kind::Quantize;
+        add(from == lab ? Kind::LabToXyz : Kind::XyzToLab).fromWords = words;
         quantize(true);
         return true;
     }
@@ -454,6 +455,22 @@ std::unique_ptr<NxoChainRun> compile(const Transform& t)
     return run;
 }
 
+// The CIELAB function of every XYZ word over D50's X, Y and Z, as the
+// stages take it.
+const std::array<std::vector<double>, 3>& labFOfWords()
+{
+    static const std::array<std::vector<double>, 3> f = [] {
+        std::array<std::vector<double>, 3> t;
+        for (std::size_t c = 0; c < 3; ++c) {
+            t[c].resize(65536);
+            for (int w = 0; w < 65536; ++w)
+                t[c][static_cast<std::size_t>(w)] = nxoLabF(w / 65535.0 * xyzFull() / nxoWhiteD50[c]);
+        }
+        return t;
+    }();
+    return f;
+}
+
 double clip01(double v)
 {
     return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
@@ -654,9 +671,16 @@ void applyOp(const NxoChainOp& op, Block& x, std::size_t n)
     }
     case Kind::XyzToLab: {
         const double full = xyzFull();
+        // From words, the function's values from a table: the stages' own.
+        const auto* f = op.fromWords ? &labFOfWords() : nullptr;
         for (std::size_t i = 0; i < n; ++i) {
             double* v = x[i];
-            nxoXYZToLab(v[0] * full, v[1] * full, v[2] * full, v, nxoWhiteD50[0], nxoWhiteD50[1], nxoWhiteD50[2]);
+            if (f != nullptr) {
+                const auto word = [v](int k) { return static_cast<std::size_t>(v[k] * 65535.0 + 0.5); };
+                nxoLabOfF((*f)[0][word(0)], (*f)[1][word(1)], (*f)[2][word(2)], v);
+            } else {
+                nxoXYZToLab(v[0] * full, v[1] * full, v[2] * full, v, nxoWhiteD50[0], nxoWhiteD50[1], nxoWhiteD50[2]);
+            }
             v[0] /= 100.0;
             v[1] = (v[1] + 128.0) / 255.0;
             v[2] = (v[2] + 128.0) / 255.0;

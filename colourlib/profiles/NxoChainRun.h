@@ -60,6 +60,8 @@ struct NxoChainOp {
     double factor = 1.0;
     double top = 1.0;
     bool round = true;
+    // XyzToLab: the values are words (a quantization precedes it).
+    bool fromWords = false;
     // Affine: 3 x 3 row-major, three offsets; results clamped to lo..hi.
     std::array<double, 12> matrix{};
     double lo = 0.0;
