@@ -1,10 +1,11 @@
 // Runs of pixels go through a grid sampled from the transform where it meets
 // its bound (or, for matrix/TRC pairs, through tables and one matrix; else
-// through the compiled stages): on the grid's points they give what single
-// pixels give, between them they stay within the colour differences allowed
-// between two engines that interpolate differently, the grid is sampled once
-// and only by a long run, and what acts on each pixel (a stage callback,
-// neutral grey) still does.
+// through the compiled stages, a display's inverse TRCs among them sampled):
+// on the grid's points they give what single pixels give, between them they
+// stay within the colour differences allowed between two engines that
+// interpolate differently, the grid is sampled once and only by a long run,
+// 8-bit runs through compiled stages give the single pixels' bytes, and what
+// acts on each pixel (a stage callback, neutral grey) still does.
 #include "profiles/NxoProfile.h"
 #include "profiles/NxoRunGrid.h"
 #include "profiles/NxoTransform.h"
