@@ -249,10 +249,10 @@ NxoRunGridBound runGridBound(const Transform* t)
             }};
 }
 
-// Measures a run (through run8 and run16, three channels in and out for the
-// matrix/TRC run, the transform's otherwise) against the exact result at
-// random bytes and words (the same whatever the machine), by the grid's
-// bound: whether it meets it for bytes and for words.
+// Measures a run (run8 and run16 take count pixels of the transform's
+// channels, one after the other) against the exact result at random bytes
+// and words (the same whatever the machine), by the grid's bound: whether it
+// meets it for bytes and for words.
 template <typename Transform, typename Run8, typename Run16>
 void measureRun(const Transform* t, const NxoChainRun* exact, Run8 run8, Run16 run16, bool* bytesMeet, bool* wordsMeet)
 {
