@@ -79,15 +79,17 @@ inline double labFInverse(double u)
     return u >= sixOver29 ? u * u * u : (u - sixteenOver116) * inverseKappa;
 }
 
-inline void xyzToLab(double X, double Y, double Z, double* out, double Xw, double Yw, double Zw)
+inline void labOfF(double fx, double fy, double fz, double* out)
 {
-    const double fx = labF(X / Xw);
-    const double fy = labF(Y / Yw);
-    const double fz = labF(Z / Zw);
     const double L = 116.0 * fy - 16.0;
     out[0] = L < 0.0 ? 0.0 : L;
     out[1] = 500.0 * (fx - fy);
     out[2] = 200.0 * (fy - fz);
+}
+
+inline void xyzToLab(double X, double Y, double Z, double* out, double Xw, double Yw, double Zw)
+{
+    labOfF(labF(X / Xw), labF(Y / Yw), labF(Z / Zw), out);
 }
 
 inline void labToXYZ(double L, double a, double b, double* out, double Xw, double Yw, double Zw)
@@ -281,6 +283,11 @@ NxoErr nxoConvertColorimetric(NxoSignature from, const double* values, NxoSignat
 double nxoLabF(double t)
 {
     return labF(t);
+}
+
+void nxoLabOfF(double fx, double fy, double fz, double* out)
+{
+    labOfF(fx, fy, fz, out);
 }
 
 double nxoLabFInverse(double u)

@@ -32,6 +32,8 @@ void nxoJMhToJab(double J, double M, double h, double* out);
 // The CIELAB function and its inverse; lightness from Y (white 100) and back.
 double nxoLabF(double t);
 double nxoLabFInverse(double u);
+// Lab from the CIELAB function of X, Y and Z over the white's.
+void nxoLabOfF(double fx, double fy, double fz, double* out);
 double nxoYToL(double Y);
 double nxoLToY(double L);
 // ln(1 + 12 t) / ln 13 for t > 0, 10 t otherwise; and its inverse.

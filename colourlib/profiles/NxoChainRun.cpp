@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace {
@@ -160,7 +161,8 @@ private:
         if (!((from == lab && to == xyz) || (from == xyz && to == lab)))
             return false;
         channels_ = 3;
-        add(from == lab ? Kind::LabToXyz : Kind::XyzToLab);
+        const bool words = !run_->ops.empty() && run_->ops.back().kind == Kind::Quantize;
+        add(from == lab ? Kind::LabToXyz : Kind::XyzToLab).fromWords = words;
         quantize(true);
         return true;
     }
@@ -453,6 +455,22 @@ std::unique_ptr<NxoChainRun> compile(const Transform& t)
     return run;
 }
 
+// The CIELAB function of every XYZ word over D50's X, Y and Z, as the
+// stages take it.
+const std::array<std::vector<double>, 3>& labFOfWords()
+{
+    static const std::array<std::vector<double>, 3> f = [] {
+        std::array<std::vector<double>, 3> t;
+        for (std::size_t c = 0; c < 3; ++c) {
+            t[c].resize(65536);
+            for (int w = 0; w < 65536; ++w)
+                t[c][static_cast<std::size_t>(w)] = nxoLabF(w / 65535.0 * xyzFull() / nxoWhiteD50[c]);
+        }
+        return t;
+    }();
+    return f;
+}
+
 double clip01(double v)
 {
     return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
@@ -506,10 +524,14 @@ void clutPixel(const NxoChainOp& op, double* x, double scale)
         }
         base += static_cast<std::size_t>(index) * r.strides[j];
     }
-    // Corner c takes input j's upper point where bit n - 1 - j is set.
+    // Corner c takes input j's upper point where bit n - 1 - j is set. The
+    // compiler leaves these short loops rolled unless told (at a quarter
+    // more cost per pixel).
     double weight[1 << n];
     weight[0] = 1.0;
+#pragma GCC unroll 4
     for (int j = 0; j < n; ++j)
+#pragma GCC unroll 8
         for (int k = (1 << j) - 1; k >= 0; --k) {
             weight[2 * k + 1] = weight[k] * frac[j];
             weight[2 * k] = weight[k] * (1.0 - frac[j]);
@@ -517,6 +539,7 @@ void clutPixel(const NxoChainOp& op, double* x, double scale)
     // Entries may sit at any byte of the tag: read, not dereferenced.
     for (int o = 0; o < m; ++o) {
         double sum = 0.0;
+#pragma GCC unroll 16
         for (int c = 0; c < (1 << n); ++c)
             sum += weight[c]
                    * entryAt<Entry>(r.clutData,
@@ -608,10 +631,26 @@ void applyOp(const NxoChainOp& op, Block& x, std::size_t n)
         }
         break;
     case Kind::InverseCurves:
-        // Evaluated, not tabulated: the words must be the stages' own.
-        for (std::size_t c = 0; c < 3; ++c)
-            for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t c = 0; c < 3; ++c) {
+            const float* samples = op.inverseSamples[c];
+            for (std::size_t i = 0; i < n; ++i) {
+                // A matrix that did not invert gives values that are not
+                // numbers: those are the stages' to judge.
+                if (samples != nullptr && !std::isnan(x[i][c])) {
+                    const double p = clip01(x[i][c]) * 65535.0;
+                    const auto at = static_cast<std::size_t>(p);
+                    const double w = samples[at] + (samples[at + 1] - samples[at]) * (p - static_cast<double>(at));
+                    // Within a word of a byte's step (or not a number),
+                    // the word is evaluated: bytes stay the stages' own.
+                    if (!std::isnan(w) && ((static_cast<int>(w + 0.5) + 1) & 255) > 1) {
+                        x[i][c] = w / 65535.0;
+                        continue;
+                    }
+                }
+                // Evaluated, not tabulated: the words must be the stages' own.
                 nxoEvalCurveInverse(op.inverse[c], x[i][c], &x[i][c]);
+            }
+        }
         break;
     case Kind::Clut:
         if (op.clut->clut16)
@@ -632,9 +671,16 @@ void applyOp(const NxoChainOp& op, Block& x, std::size_t n)
     }
     case Kind::XyzToLab: {
         const double full = xyzFull();
+        // From words, the function's values from a table: the stages' own.
+        const auto* f = op.fromWords ? &labFOfWords() : nullptr;
         for (std::size_t i = 0; i < n; ++i) {
             double* v = x[i];
-            nxoXYZToLab(v[0] * full, v[1] * full, v[2] * full, v, nxoWhiteD50[0], nxoWhiteD50[1], nxoWhiteD50[2]);
+            if (f != nullptr) {
+                const auto word = [v](int k) { return static_cast<std::size_t>(v[k] * 65535.0 + 0.5); };
+                nxoLabOfF((*f)[0][word(0)], (*f)[1][word(1)], (*f)[2][word(2)], v);
+            } else {
+                nxoXYZToLab(v[0] * full, v[1] * full, v[2] * full, v, nxoWhiteD50[0], nxoWhiteD50[1], nxoWhiteD50[2]);
+            }
             v[0] /= 100.0;
             v[1] = (v[1] + 128.0) / 255.0;
             v[2] = (v[2] + 128.0) / 255.0;
@@ -687,6 +733,60 @@ void apply(const NxoChainRun& run, const Word* in, std::size_t inStride, Word* o
     }
 }
 
+// A TRC's inverse in words at every linear word (and a 65537th): not a
+// number at both ends of a step where the line between them misses the
+// inverse at the step's middle by more than a quarter of a word.
+bool sampleInverse(const NxoCurveSet& trc, std::vector<float>* samples)
+{
+    std::vector<double> at(65536);
+    for (int i = 0; i < 65536; ++i) {
+        if (nxoEvalCurveInverse(&trc, i / 65535.0, &at[static_cast<std::size_t>(i)]) != nxoNoErr)
+            return false;
+        at[static_cast<std::size_t>(i)] *= 65535.0;
+    }
+    samples->assign(at.begin(), at.end());
+    samples->push_back(samples->back());
+    for (std::size_t i = 0; i + 1 < at.size(); ++i) {
+        double middle = 0.0;
+        if (nxoEvalCurveInverse(&trc, (static_cast<double>(i) + 0.5) / 65535.0, &middle) != nxoNoErr)
+            return false;
+        if (std::abs(middle * 65535.0 - (at[i] + at[i + 1]) / 2.0) > 0.25)
+            (*samples)[i] = (*samples)[i + 1] = std::numeric_limits<float>::quiet_NaN();
+    }
+    return true;
+}
+
+// The run with its inverse TRCs sampled (one table for channels of one
+// curve); null where it has none (or without memory).
+std::unique_ptr<NxoChainRun> sampleInverses(std::unique_ptr<NxoChainRun> run)
+{
+    if (run == nullptr)
+        return nullptr;
+    bool any = false;
+    try {
+        for (NxoChainOp& op : run->ops) {
+            if (op.kind != Kind::InverseCurves)
+                continue;
+            for (std::size_t c = 0; c < 3; ++c) {
+                for (std::size_t d = 0; d < c && op.inverseSamples[c] == nullptr; ++d)
+                    if (nxoSameCurve(*op.inverse[c], *op.inverse[d]))
+                        op.inverseSamples[c] = op.inverseSamples[d];
+                if (op.inverseSamples[c] != nullptr)
+                    continue;
+                std::vector<float> samples;
+                if (!sampleInverse(*op.inverse[c], &samples))
+                    return nullptr;
+                run->sampledInverses.push_back(std::move(samples));
+                op.inverseSamples[c] = run->sampledInverses.back().data();
+                any = true;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return any ? std::move(run) : nullptr;
+}
+
 } // namespace
 
 std::unique_ptr<NxoChainRun> nxoCompileChainRun(const NxoTransform& transform)
@@ -697,6 +797,16 @@ std::unique_ptr<NxoChainRun> nxoCompileChainRun(const NxoTransform& transform)
 std::unique_ptr<NxoChainRun> nxoCompileChainRun(const NxoTransformW& transform)
 {
     return compile(transform);
+}
+
+std::unique_ptr<NxoChainRun> nxoCompileSampledChainRun(const NxoTransform& transform)
+{
+    return sampleInverses(compile(transform));
+}
+
+std::unique_ptr<NxoChainRun> nxoCompileSampledChainRun(const NxoTransformW& transform)
+{
+    return sampleInverses(compile(transform));
 }
 
 void nxoChainRunApply8(const NxoChainRun& run, const std::uint8_t* in, std::size_t inStride, std::uint8_t* out,

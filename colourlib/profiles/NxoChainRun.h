@@ -1,7 +1,7 @@
 // Runs of pixels through a transform's stages, compiled once into a short
 // list of operations that each work on a block of pixels: tone curves as
 // tables (the profile's own, or a smooth curve sampled at 4097 points;
-// inverse TRCs evaluated),
+// inverse TRCs evaluated, or sampled by nxoCompileSampledChainRun),
 // matrices with their offsets and clamps, a table's own grid interpolated
 // multilinearly in place (specialised for three and four inputs), Lab/XYZ
 // conversions, and the 16-bit words between stages quantized as the stages
@@ -60,14 +60,20 @@ struct NxoChainOp {
     double factor = 1.0;
     double top = 1.0;
     bool round = true;
+    // XyzToLab: the values are words (a quantization precedes it).
+    bool fromWords = false;
     // Affine: 3 x 3 row-major, three offsets; results clamped to lo..hi.
     std::array<double, 12> matrix{};
     double lo = 0.0;
     double hi = 0.0;
     bool clampHigh = false;
     std::array<NxoChainCurve, nxoMaxStageChannels> curves{};
-    // InverseCurves: the TRCs.
+    // InverseCurves: the TRCs, and where they are taken sampled, their
+    // inverses in words at every linear value i / 65535 (and a 65537th),
+    // not a number at the ends of steps where a line between them strays
+    // (there the inverse is evaluated).
     std::array<const NxoCurveSet*, 3> inverse{};
+    std::array<const float*, 3> inverseSamples{};
     const NxoLutRecord* clut = nullptr;
     // Clut of up to four inputs: each corner's entry offset from the cell's
     // first.
@@ -86,12 +92,21 @@ struct NxoChainRun {
     // Sampled curves the operations point into (their buffers stay where
     // they are as the list grows).
     std::vector<std::vector<double>> sampled;
+    std::vector<std::vector<float>> sampledInverses;
 };
 
 // The compiled run of the transform's stages; null where a stage is not
 // compiled, or without memory.
 std::unique_ptr<NxoChainRun> nxoCompileChainRun(const NxoTransform& transform);
 std::unique_ptr<NxoChainRun> nxoCompileChainRun(const NxoTransformW& transform);
+// The same with the inverse TRCs of matrix/TRC profiles sampled at every
+// linear word and interpolated, instead of evaluated, at several times the
+// speed: within a word of the stages' words, and evaluated where the word
+// lies within a word of a byte's step, so the bytes of an 8-bit run whose
+// chain ends in such an inverse are the stages' own; null where the chain
+// has no such curves or does not compile.
+std::unique_ptr<NxoChainRun> nxoCompileSampledChainRun(const NxoTransform& transform);
+std::unique_ptr<NxoChainRun> nxoCompileSampledChainRun(const NxoTransformW& transform);
 // count pixels: 8-bit bytes (read as b * 257, written as the word's high
 // byte, or word / 257 for Lab) or 16-bit words; strides count channels.
 void nxoChainRunApply8(const NxoChainRun& run, const std::uint8_t* in, std::size_t inStride, std::uint8_t* out,

@@ -166,7 +166,8 @@ struct WordCells {
 
 // One pixel's simplex: the corners walked from the cell's first node along
 // the axes in the order of falling fractions; the weighted mean of the
-// corners in fixed point, rounded to a word once.
+// corners in fixed point (each corner weighs the difference of the
+// fractions around it), rounded to a word once.
 template <int Inputs, int Outputs, typename Word, typename Cells, typename Write>
 void run(const NxoRunGrid& g, const Word* in, std::size_t inStride, Word* out, std::size_t outStride, std::size_t count,
          const Cells& cells, Write write)
@@ -180,6 +181,9 @@ void run(const NxoRunGrid& g, const Word* in, std::size_t inStride, Word* out, s
         std::uint32_t base = 0;
         int f[Inputs];
         std::uint32_t s[Inputs];
+        // The compiler leaves these short loops rolled unless told (at
+        // twice the cost per pixel).
+#pragma GCC unroll 4
         for (int j = 0; j < Inputs; ++j) {
             const NxoRunGridCell c = cells(j, in[j]);
             base += c.offset;
@@ -187,17 +191,25 @@ void run(const NxoRunGrid& g, const Word* in, std::size_t inStride, Word* out, s
             s[j] = strides[j];
         }
         sortFalling<Inputs>(f, s);
-        const std::uint16_t* corner[Inputs + 1];
-        corner[0] = nodes + base;
-        for (int j = 0; j < Inputs; ++j)
-            corner[j + 1] = corner[j] + s[j];
+        // The corners' offsets and weights (the weights sum to one).
+        std::uint32_t offset[Inputs + 1];
+        int weight[Inputs + 1];
+        offset[0] = base;
+        weight[0] = one - f[0];
+#pragma GCC unroll 4
+        for (int j = 0; j < Inputs; ++j) {
+            offset[j + 1] = offset[j] + s[j];
+            weight[j + 1] = j + 1 < Inputs ? f[j] - f[j + 1] : f[j];
+        }
         Word result[maxOutputs];
+#pragma GCC unroll 10
         for (int k = 0; k < n; ++k) {
-            // Between 0 and 65535 << bits: the weights sum to one.
-            int sum = corner[0][k] << nxoRunGridFractionBits;
-            for (int j = 0; j < Inputs; ++j)
-                sum += (corner[j + 1][k] - corner[j][k]) * f[j];
-            result[k] = write(sum + one / 2);
+            // At most 65535 << bits, and a half for the rounding.
+            int sum = one / 2;
+#pragma GCC unroll 5
+            for (int j = 0; j <= Inputs; ++j)
+                sum += nodes[offset[j] + static_cast<std::uint32_t>(k)] * weight[j];
+            result[k] = write(sum);
         }
         // Read before written: input and output may be one buffer.
         std::memcpy(out, result, sizeof(Word) * static_cast<std::size_t>(n));

@@ -112,6 +112,13 @@ struct NxoRunGrid {
     bool matrixShaperWords = false;
     bool sampleTried = false;
     std::unique_ptr<NxoRunGrid> sampled;
+    // Where the chain inverts TRCs and the grid is not taken: the chain
+    // with those inverses sampled (nxoCompileSampledChainRun), made then
+    // too, and whether it meets the grid's bound for 8-bit and 16-bit runs
+    // (measured as the matrix/TRC run is).
+    std::unique_ptr<NxoChainRun> sampledChain;
+    bool sampledChainBytes = false;
+    bool sampledChainWords = false;
 };
 
 // The exact result of count pixels (inputs words each, one after the other)

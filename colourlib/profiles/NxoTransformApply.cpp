@@ -249,44 +249,88 @@ NxoRunGridBound runGridBound(const Transform* t)
             }};
 }
 
-// Measures the matrix/TRC run against the exact result at random bytes and
-// words (the same whatever the machine), by the grid's bound.
-template <typename Transform>
-void measureMatrixShaper(const Transform* t, NxoRunGrid* g)
+// Measures a run (run8 and run16 take count pixels of the transform's
+// channels, one after the other) against the exact result at random bytes
+// and words (the same whatever the machine), by the grid's bound: whether it
+// meets it for bytes and for words.
+template <typename Transform, typename Run8, typename Run16>
+void measureRun(const Transform* t, const NxoChainRun* exact, Run8 run8, Run16 run16, bool* bytesMeet, bool* wordsMeet)
 {
     constexpr std::size_t tests = 4096;
     const NxoRunGridBound bound = runGridBound(t);
-    std::vector<std::uint8_t> bytes(3 * tests);
-    std::vector<std::uint16_t> words(3 * tests);
+    const auto inputs = static_cast<std::size_t>(channelsOf(t->inputSpace));
+    const auto outputs = static_cast<std::size_t>(channelsOf(t->outputSpace));
+    std::vector<std::uint8_t> bytes(inputs * tests);
+    std::vector<std::uint16_t> words(inputs * tests);
     std::uint32_t random = 2024;
-    for (std::size_t i = 0; i < 3 * tests; ++i) {
+    for (std::size_t i = 0; i < inputs * tests; ++i) {
         random = random * 1664525u + 1013904223u;
         bytes[i] = static_cast<std::uint8_t>(random >> 24);
         words[i] = static_cast<std::uint16_t>(random >> 8);
     }
-    std::vector<std::uint16_t> ours(3 * tests);
-    std::vector<std::uint16_t> theirs(3 * tests);
+    std::vector<std::uint16_t> ours(outputs * tests);
+    std::vector<std::uint16_t> theirs(outputs * tests);
     double worst = 0.0;
     double mean = 0.0;
     // 8-bit: the run's bytes against the exact words of the bytes, as bytes.
-    std::vector<std::uint8_t> results(3 * tests);
-    nxoMatrixShaperRunApply8(*g->matrixShaper, bytes.data(), 3, results.data(), 3, tests);
+    std::vector<std::uint8_t> results(outputs * tests);
+    run8(bytes.data(), results.data(), tests);
     std::transform(results.begin(), results.end(), ours.begin(), [](std::uint8_t b) { return b * 257; });
     std::transform(bytes.begin(), bytes.end(), words.begin(), [](std::uint8_t b) { return b * 257; });
-    if (exactWords(t, g->chain.get(), words.data(), theirs.data(), tests) != nxoNoErr)
+    if (exactWords(t, exact, words.data(), theirs.data(), tests) != nxoNoErr)
         return;
-    nxoRunGridToBytes(false, theirs.data(), theirs.size());
+    nxoRunGridToBytes(t->outputSpace == lab, theirs.data(), theirs.size());
     nxoRunGridErrors(bound, ours.data(), theirs.data(), tests, &worst, &mean);
-    g->matrixShaperBytes = worst <= bound.worst8 && mean <= bound.mean;
-    for (std::size_t i = 0; i < 3 * tests; ++i) {
+    *bytesMeet = worst <= bound.worst8 && mean <= bound.mean;
+    for (std::size_t i = 0; i < inputs * tests; ++i) {
         random = random * 1664525u + 1013904223u;
         words[i] = static_cast<std::uint16_t>(random >> 8);
     }
-    nxoMatrixShaperRunApply16(*g->matrixShaper, words.data(), 3, ours.data(), 3, tests);
-    if (exactWords(t, g->chain.get(), words.data(), theirs.data(), tests) != nxoNoErr)
+    run16(words.data(), ours.data(), tests);
+    if (exactWords(t, exact, words.data(), theirs.data(), tests) != nxoNoErr)
         return;
     nxoRunGridErrors(bound, ours.data(), theirs.data(), tests, &worst, &mean);
-    g->matrixShaperWords = worst <= bound.worst && mean <= bound.mean;
+    *wordsMeet = worst <= bound.worst && mean <= bound.mean;
+}
+
+template <typename Transform>
+void measureMatrixShaper(const Transform* t, NxoRunGrid* g)
+{
+    const NxoMatrixShaperRun& run = *g->matrixShaper;
+    measureRun(
+        t, g->chain.get(),
+        [&run](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+            nxoMatrixShaperRunApply8(run, in, 3, out, 3, n);
+        },
+        [&run](const std::uint16_t* in, std::uint16_t* out, std::size_t n) {
+            nxoMatrixShaperRunApply16(run, in, 3, out, 3, n);
+        },
+        &g->matrixShaperBytes, &g->matrixShaperWords);
+}
+
+// The chain with its inverse TRCs sampled, where the grid is not taken at
+// some width, and whether it meets the bound at each.
+template <typename Transform>
+void makeSampledChain(const Transform* t, NxoRunGrid* g)
+{
+    const NxoRunGrid* grid = g->sampled.get();
+    if (g->chain == nullptr || (grid != nullptr && grid->usable && grid->usable8))
+        return;
+    g->sampledChain = nxoCompileSampledChainRun(*t);
+    if (g->sampledChain == nullptr)
+        return;
+    const NxoChainRun& run = *g->sampledChain;
+    const auto inputs = static_cast<std::size_t>(run.inputs);
+    const auto outputs = static_cast<std::size_t>(run.outputs);
+    measureRun(
+        t, g->chain.get(),
+        [&run, inputs, outputs](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+            nxoChainRunApply8(run, in, inputs, out, outputs, n);
+        },
+        [&run, inputs, outputs](const std::uint16_t* in, std::uint16_t* out, std::size_t n) {
+            nxoChainRunApply16(run, in, inputs, out, outputs, n);
+        },
+        &g->sampledChainBytes, &g->sampledChainWords);
 }
 
 // What runs of one width take: a matrix/TRC run, a sampled grid or a
@@ -301,9 +345,10 @@ struct RunPath {
 // chain, made on the first run of at least nxoRunGridMinimumRun pixels
 // (shorter runs cost less through the stages), then on the first run of at
 // least nxoRunGridSampleRun pixels a matrix/TRC pair's run, or else a grid
-// sampled from the chain (from the stages where they do not compile), each
-// measured against the exact result and taken by the widths it meets the
-// bound for. Nothing where runs take the stages one
+// sampled from the chain (from the stages where they do not compile), and
+// where that grid is not taken, the chain with its inverse TRCs sampled;
+// each measured against the exact result and taken by the widths it meets
+// the bound for. Nothing where runs take the stages one
 // pixel at a time: other than one, three or four input channels, a stage
 // callback or neutral grey (both act on each pixel), words that are not
 // aligned, or a node the stages refuse (the run then reports that pixel's
@@ -350,6 +395,8 @@ RunPath runPathOf(const Transform* t, int format, const void* in, void* out, std
                 runGridBound(t), [t, exact](const std::uint16_t* words, std::uint16_t* result, std::size_t n) {
                     return exactWords(t, exact, words, result, n);
                 }));
+        if (g->matrixShaper == nullptr)
+            makeSampledChain(t, g);
     }
     if (g->matrixShaper != nullptr
         && (format == 1 ? g->matrixShaperBytes || g->matrixShaper->exact8 : g->matrixShaperWords))
@@ -357,6 +404,8 @@ RunPath runPathOf(const Transform* t, int format, const void* in, void* out, std
     const NxoRunGrid* sampled = g->sampled.get();
     if (sampled != nullptr && (format == 1 ? sampled->usable8 : sampled->usable))
         return {nullptr, sampled, nullptr};
+    if (g->sampledChain != nullptr && (format == 1 ? g->sampledChainBytes : g->sampledChainWords))
+        return {nullptr, nullptr, g->sampledChain.get()};
     return {nullptr, nullptr, g->chain.get()};
 }
 

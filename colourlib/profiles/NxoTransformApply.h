@@ -49,8 +49,11 @@ NxoErr nxoApplyLastStageOutputW(const void* in, void* out, const NxoTransformW* 
 // channels, a grid of the whole transform sampled once, at each width
 // (8 or 16 bits) whose bound the grid meets (NxoRunGrid.h): on its points
 // it gives what single pixels give, between them it differs by
-// interpolation within the bound measured when it was sampled. Chains that
-// do not compile take the stages pixel by pixel where no grid is taken.
+// interpolation within the bound measured when it was sampled. Where no
+// grid is taken at a width, chains that end in a display's inverse TRCs
+// take them sampled (NxoChainRun.h) where that meets the same bound (its
+// bytes are the stages' own). Chains that do not compile take the stages
+// pixel by pixel where no grid is taken.
 // With a stage callback or neutral grey runs take the stages pixel by pixel.
 NxoErr nxoTranslatePixels(const NxoTransform* transform, const void* unused, const void* in, void* out,
                           std::size_t count, int inChannels, int outChannels, int inExtra, int outExtra, int format);

@@ -1,10 +1,11 @@
 // Runs of pixels go through a grid sampled from the transform where it meets
 // its bound (or, for matrix/TRC pairs, through tables and one matrix; else
-// through the compiled stages): on the grid's points they give what single
-// pixels give, between them they stay within the colour differences allowed
-// between two engines that interpolate differently, the grid is sampled once
-// and only by a long run, and what acts on each pixel (a stage callback,
-// neutral grey) still does.
+// through the compiled stages, a display's inverse TRCs among them sampled):
+// on the grid's points they give what single pixels give, between them they
+// stay within the colour differences allowed between two engines that
+// interpolate differently, the grid is sampled once and only by a long run,
+// 8-bit runs through compiled stages give the single pixels' bytes, and what
+// acts on each pixel (a stage callback, neutral grey) still does.
 #include "profiles/NxoProfile.h"
 #include "profiles/NxoRunGrid.h"
 #include "profiles/NxoTransform.h"
@@ -27,6 +28,24 @@ const std::string srgbPath = "/usr/share/color/icc/colord/sRGB.icc";
 const std::string adobePath = "/usr/share/color/icc/colord/AdobeRGB1998.icc";
 const std::string cmykPath = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 const std::string grayPath = "/usr/share/color/icc/ghostscript/sgray.icc";
+
+// Two profiles and the intent of both.
+struct Pair {
+    const std::string& source;
+    const std::string& destination;
+    std::int16_t intent;
+};
+
+NxoTransform* transformOf(const Pair& p)
+{
+    NxoFileSpec specs[2];
+    nxoFileSpecFromPath(&specs[0], p.source.c_str());
+    nxoFileSpecFromPath(&specs[1], p.destination.c_str());
+    const std::int16_t intents[2] = {p.intent, p.intent};
+    NxoTransform* t = nxoCreateTransform();
+    EXPECT_EQ(nxoBuildTransformFromFiles(t, 0, 0, 2, specs, intents), nxoNoErr) << p.source << " " << p.destination;
+    return t;
+}
 
 struct Chain {
     NxoTransform* t = nxoCreateTransform();
@@ -316,19 +335,10 @@ TEST(RunGrid, PerPixelHooksStillActInRuns)
 TEST(RunGrid, EightBitRunsOfCompiledStagesAreSinglePixelBytes)
 {
     const std::string ps = "/usr/share/color/icc/ghostscript/ps_cmyk.icc";
-    const struct {
-        const std::string& source;
-        const std::string& destination;
-        std::int16_t intent;
-    } chains[] = {{srgbPath, adobePath, 1}, {adobePath, srgbPath, 1}, {srgbPath, cmykPath, 1},
-                  {cmykPath, srgbPath, 0},  {cmykPath, srgbPath, 1},  {ps, cmykPath, 1}};
-    for (const auto& c : chains) {
-        NxoFileSpec specs[2];
-        nxoFileSpecFromPath(&specs[0], c.source.c_str());
-        nxoFileSpecFromPath(&specs[1], c.destination.c_str());
-        const std::int16_t intents[2] = {c.intent, c.intent};
-        NxoTransform* t = nxoCreateTransform();
-        ASSERT_EQ(nxoBuildTransformFromFiles(t, 0, 0, 2, specs, intents), nxoNoErr);
+    const Pair chains[] = {{srgbPath, adobePath, 1}, {adobePath, srgbPath, 1}, {srgbPath, cmykPath, 1},
+                           {cmykPath, srgbPath, 0},  {cmykPath, srgbPath, 1},  {ps, cmykPath, 1}};
+    for (const Pair& c : chains) {
+        NxoTransform* t = transformOf(c);
         const int in = nxoTransformInputChannels(t);
         const int out = nxoTransformOutputChannels(t);
         // Long enough to make the matrix/TRC run (the compiled stages of
@@ -407,4 +417,60 @@ TEST(RunGrid, EightBitLabRunsThroughTablesAreSinglePixelBytes)
     const auto pixels = randomPixels<std::uint8_t>(nxoRunGridSampleRun / 2, allUpTo(255));
     expectRunsAreSinglePixels(labPath, proPhoto, 1, pixels);
     expectRunsAreSinglePixels(labPath, labPath, 0, pixels);
+}
+
+namespace {
+
+// One run of count random pixels of Word and the same pixels one by one.
+template <typename Word>
+void runAndSingles(NxoTransform* t, std::size_t count, std::vector<Word>* runs, std::vector<Word>* singles)
+{
+    const int in = nxoTransformInputChannels(t);
+    const int out = nxoTransformOutputChannels(t);
+    std::vector<Word> pixels(count * static_cast<std::size_t>(in));
+    std::mt19937 random(13);
+    for (Word& w : pixels)
+        w = static_cast<Word>(random());
+    const int format = static_cast<int>(sizeof(Word));
+    runs->assign(count * static_cast<std::size_t>(out), 0);
+    singles->assign(runs->size(), 0);
+    ASSERT_EQ(nxoTranslatePixels(t, nullptr, pixels.data(), runs->data(), count, in, out, 0, 0, format), nxoNoErr);
+    for (std::size_t i = 0; i < count; ++i)
+        ASSERT_EQ(nxoTranslatePixel(&pixels[i * static_cast<std::size_t>(in)],
+                                    &(*singles)[i * static_cast<std::size_t>(out)], t, format),
+                  nxoNoErr);
+}
+
+} // namespace
+
+// Long runs of chains that end in a display's inverse TRCs (a curve with a
+// linear toe, pure gammas, whose inverse is steepest at black), where no grid
+// is taken, take the chain with those inverses sampled at every linear
+// word: 8-bit runs give the single pixels' bytes, 16-bit runs their words
+// within one.
+TEST(RunGrid, ChainsThroughInverseTrcsSampledKeepSinglePixelBytes)
+{
+    const std::string labPath = "/usr/share/color/icc/ghostscript/lab.icc";
+    const std::string proPhoto = "/usr/share/color/icc/colord/ProPhotoRGB.icc";
+    const Pair chains[] = {
+        {cmykPath, srgbPath, 1}, {cmykPath, srgbPath, 0}, {cmykPath, adobePath, 1}, {labPath, proPhoto, 1}};
+    for (const Pair& c : chains) {
+        NxoTransform* t = transformOf(c);
+        const std::string what = c.source + " -> " + c.destination + " intent " + std::to_string(c.intent);
+        std::vector<std::uint8_t> runs;
+        std::vector<std::uint8_t> singles;
+        runAndSingles(t, nxoRunGridSampleRun, &runs, &singles);
+        ASSERT_NE(t->runGrid, nullptr) << what;
+        ASSERT_NE(t->runGrid->sampledChain, nullptr) << what;
+        EXPECT_TRUE(t->runGrid->sampledChainBytes && t->runGrid->sampledChainWords) << what;
+        EXPECT_EQ(runs, singles) << what;
+        std::vector<std::uint16_t> wordRuns;
+        std::vector<std::uint16_t> wordSingles;
+        runAndSingles(t, 20000, &wordRuns, &wordSingles);
+        int steps = 0;
+        for (std::size_t i = 0; i < wordRuns.size(); ++i)
+            steps = std::max(steps, std::abs(wordRuns[i] - wordSingles[i]));
+        EXPECT_LE(steps, 1) << what;
+        nxoDeleteTransform(t);
+    }
 }
