@@ -11,6 +11,7 @@
 // from (its neighbour interpolation), "press" from the noise-free press.
 //
 //   bench_device_models_linearisation [printers.json]
+#include "huemaro_test/FittedLine.h"
 #include "sim/printer.h"
 
 #include "charts/NxoChartData.h"
@@ -104,19 +105,10 @@ Departure departure(const NxoLinearisation& lin, int ch, const std::vector<doubl
         const NxoColorValues& r = lin.reference[ch][s];
         reference.push_back(ch == 2 ? std::hypot(r.v[1], r.v[2]) : r.v[0]);
     }
-    const double n = double(reference.size());
-    double sr = 0, sp = 0, srr = 0, srp = 0;
-    for (std::size_t i = 0; i < reference.size(); ++i) {
-        sr += reference[i];
-        sp += printed[i];
-        srr += reference[i] * reference[i];
-        srp += reference[i] * printed[i];
-    }
-    const double alpha = (n * srp - sr * sp) / (n * srr - sr * sr);
-    const double beta = (sp - alpha * sr) / n;
+    const huemaro::test::FittedLine line = huemaro::test::fitLine(reference, printed);
     Departure d;
     for (std::size_t i = 0; i < reference.size(); ++i) {
-        const double off = std::fabs(printed[i] - (alpha * reference[i] + beta));
+        const double off = std::fabs(printed[i] - line.at(reference[i]));
         d.measure = std::max(d.measure, off);
         if (std::fabs(slope[i]) > 1e-9)
             d.device = std::max(d.device, off / std::fabs(slope[i]));

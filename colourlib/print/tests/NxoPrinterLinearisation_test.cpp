@@ -1,6 +1,7 @@
 // Printer linearisation on charts printed by the simulated printers: the
 // corrected ramps follow the reference response, the fall-backs to identity,
 // bad input, and the correction tables released with the curve set.
+#include "huemaro_test/FittedLine.h"
 #include "print/NxoPrinterLinearisation.h"
 
 #include "printed_chart_testutil.h"
@@ -72,20 +73,11 @@ double departureFromReference(const NxoLinearisation& lin, int ch, const std::ve
         const NxoColorValues& r = lin.reference[ch][s];
         reference.push_back(ch == 2 ? std::hypot(r.v[1], r.v[2]) : r.v[0]);
     }
-    const double n = static_cast<double>(reference.size());
-    double sr = 0, sp = 0, srr = 0, srp = 0;
-    for (size_t i = 0; i < reference.size(); ++i) {
-        sr += reference[i];
-        sp += printed[i];
-        srr += reference[i] * reference[i];
-        srp += reference[i] * printed[i];
-    }
-    const double alpha = (n * srp - sr * sp) / (n * srr - sr * sr);
-    const double beta = (sp - alpha * sr) / n;
-    EXPECT_GT(alpha, 0.5);
+    const huemaro::test::FittedLine line = huemaro::test::fitLine(reference, printed);
+    EXPECT_GT(line.slope, 0.5);
     double worst = 0.0;
     for (size_t i = 0; i < reference.size(); ++i)
-        worst = std::max(worst, std::fabs(printed[i] - (alpha * reference[i] + beta)));
+        worst = std::max(worst, std::fabs(printed[i] - line.at(reference[i])));
     return worst;
 }
 
