@@ -1,8 +1,10 @@
 // Profiles whose lookup-table tags the library writes open in LittleCMS,
 // and transforms through them agree with the engine's: version-2 lut16
 // profiles and version-4 profiles of every element combination the writer
-// makes. Device words agree within 2/65535 where the CLUT is affine (then
-// tetrahedral and multilinear interpolation give the same), Lab results
+// makes. Device words agree within 3/65535 where the CLUT is affine (then
+// tetrahedral and multilinear interpolation give the same; the engine
+// truncates words where LittleCMS rounds, and the inverse gamma A curves
+// steepen that word to two in the shadows), Lab results
 // within a mean CIEDE2000 of 0.05 where the CLUT is curved.
 //
 // Tables copied from the ghostscript CMYK profiles through the entry
@@ -21,6 +23,7 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -245,7 +248,7 @@ TEST_P(WrittenLutProfiles, AgreeWithLittleCms)
             worstInk = std::max(worstInk, std::abs(ourInk[k] - theirInk[k]));
     }
     EXPECT_LE(forward.mean(), 0.05) << "worst " << forward.worst << " mean " << forward.mean();
-    EXPECT_LE(worstInk, 2);
+    EXPECT_LE(worstInk, 3);
     nxoDeleteTransform(toLab);
     nxoDeleteTransform(fromLab);
     cmsCloseProfile(labProfile);
@@ -336,5 +339,108 @@ TEST(LutTagCopies, GhostscriptTablesReadBackUnchanged)
     }
     EXPECT_EQ(copied, 4);
 }
+
+// Lab at corner n of a CMYK grid of 2 (C slowest, K fastest): the ends of
+// the engine's range among them, L = 100, a = 127, b = -128 at corner 7.
+std::array<double, 3> cornerLab(int n)
+{
+    return {n & 1 ? 100.0 : 25.0 + 3.0 * n, n & 2 ? 127.0 : -128.0 + 5.0 * n, n & 4 ? -128.0 : 127.0 - 7.0 * n};
+}
+
+// Ink k at Lab corner n of a Lab grid of 2.
+std::uint16_t cornerInk(int n, int k)
+{
+    return static_cast<std::uint16_t>((n * 7 + k * 3) % 11 * 6000);
+}
+
+// A CMYK profile of the given version whose A2B0 holds cornerLab and whose
+// B2A0 holds cornerInk, both given in the engine's words.
+std::string writeCornerProfile(std::uint32_t version)
+{
+    const std::string path = scratchPath(version == 0 ? "corners_v2.icc" : "corners_v4.icc");
+    NxoFileSpec spec;
+    EXPECT_EQ(nxoFileSpecFromPath(&spec, path.c_str()), 0);
+    NxoProfile* p = nullptr;
+    const NxoSignature cmyk = nxoSig('C', 'M', 'Y', 'K');
+    EXPECT_EQ(nxoCreateProfile(&p, &spec, 0, nxoSig('p', 'r', 't', 'r'), cmyk, lab, 0, version), 0);
+    EXPECT_EQ(nxoSetProfileDescription(p, "corners"), 0);
+    EXPECT_EQ(nxoSetProfileCopyright(p, "No copyright"), 0);
+    EXPECT_EQ(nxoSetProfileXYZTag(p, nxoSig('w', 't', 'p', 't'), 96.42, 100.0, 82.49), 0);
+    std::vector<std::uint16_t> toLab(16 * 3);
+    for (int n = 0; n < 16; ++n)
+        nxoEncodeEngineColor16(lab, cornerLab(n).data(), &toLab[static_cast<std::size_t>(3 * n)]);
+    std::vector<std::uint16_t> fromLab(8 * 4);
+    for (int n = 0; n < 8; ++n)
+        for (int k = 0; k < 4; ++k)
+            fromLab[static_cast<std::size_t>(4 * n + k)] = cornerInk(n, k);
+    EXPECT_EQ(nxoSetProfileLut(p, tagA2B0, cmyk, nullptr, lab, nullptr, nullptr, 2, 256, toLab.data()), 0);
+    EXPECT_EQ(nxoSetProfileLut(p, tagB2A0, lab, nullptr, cmyk, nullptr, nullptr, 2, 256, fromLab.data()), 0);
+    EXPECT_EQ(nxoSaveProfile(p), 0);
+    nxoFreeProfile(p);
+    return path;
+}
+
+class CornerProfiles : public ::testing::TestWithParam<std::uint32_t> {};
+
+// The Lab a table holds in the engine's words is the Lab both engines read
+// from the file, in either version's encoding, up to a = 127.
+TEST_P(CornerProfiles, BothEnginesReadTheLabWritten)
+{
+    const std::string path = writeCornerProfile(GetParam());
+    OpenedProfile profile(path);
+    ASSERT_NE(profile.ours, nullptr);
+    ASSERT_NE(profile.lcms, nullptr);
+    cmsHPROFILE labProfile = cmsCreateLab4Profile(nullptr);
+    const LabOracles oracles(profile.lcms, TYPE_CMYK_16, labProfile, INTENT_RELATIVE_COLORIMETRIC);
+    ASSERT_NE(oracles.toLab, nullptr);
+    ASSERT_NE(oracles.fromLab, nullptr);
+    const std::int16_t intent = 1;
+    NxoProfile* chain[1] = {profile.ours};
+    NxoTransform* toLab = nxoCreateTransform();
+    NxoTransform* fromLab = nxoCreateTransform();
+    ASSERT_EQ(nxoBuildTransform(toLab, 0, lab, 1, chain, &intent), nxoNoErr);
+    ASSERT_EQ(nxoBuildTransform(fromLab, lab, 0, 1, chain, &intent), nxoNoErr);
+
+    for (int n = 0; n < 16; ++n) {
+        SCOPED_TRACE("device corner " + std::to_string(n));
+        std::uint16_t device[4];
+        for (int k = 0; k < 4; ++k)
+            device[k] = n >> (3 - k) & 1 ? 65535 : 0;
+        std::uint16_t words[3] = {};
+        ASSERT_EQ(nxoTranslatePixel(device, words, toLab, 2), nxoNoErr);
+        double ours[3];
+        nxoDecodeEngineColor16(lab, words, ours);
+        cmsCIELab theirs{};
+        cmsDoTransform(oracles.toLab, device, &theirs, 1);
+        const std::array<double, 3> written = cornerLab(n);
+        const double read[2][3] = {{ours[0], ours[1], ours[2]}, {theirs.L, theirs.a, theirs.b}};
+        for (const auto& r : read)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(r[c], written[static_cast<std::size_t>(c)], 0.01) << "channel " << c;
+    }
+    for (int n = 0; n < 8; ++n) {
+        SCOPED_TRACE("Lab corner " + std::to_string(n));
+        const cmsCIELab in{n & 4 ? 100.0 : 0.0, n & 2 ? 127.0 : -128.0, n & 1 ? 127.0 : -128.0};
+        const double values[3] = {in.L, in.a, in.b};
+        std::uint16_t words[3];
+        nxoEncodeEngineColor16(lab, values, words);
+        std::uint16_t ours[4] = {};
+        std::uint16_t theirs[4] = {};
+        ASSERT_EQ(nxoTranslatePixel(words, ours, fromLab, 2), nxoNoErr);
+        cmsDoTransform(oracles.fromLab, &in, theirs, 1);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(ours[k], cornerInk(n, k), 2) << "ink " << k;
+            EXPECT_NEAR(theirs[k], cornerInk(n, k), 2) << "ink " << k;
+        }
+    }
+    nxoDeleteTransform(toLab);
+    nxoDeleteTransform(fromLab);
+    cmsCloseProfile(labProfile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, CornerProfiles, ::testing::Values(0u, version4),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& param) {
+                             return std::string(param.param == 0 ? "lut16_v2" : "lutAB_v4");
+                         });
 
 } // namespace
