@@ -23,13 +23,15 @@ T* allocateArray(std::int64_t count)
     return static_cast<T*>(nxoAllocPtr(std::size_t(std::max<std::int64_t>(count, 1)) * sizeof(T)));
 }
 
-// The kernel of fit i, 0 for a far fit.
+// nxoRegressionModelKernel from one squared distance, 0 for a far fit.
 double blendKernel(const NxoRegressionModel* model, int i, const double* input)
 {
+    if (i == 0)
+        return 1.0;
     const NxoLocalFit& fit = model->fits[i];
-    const bool far =
-        i > 0 && nxoVecDistSq(model->inputCount, input, fit.centre) * evaluationWidening * fit.width > farExponent;
-    return far ? 0.0 : nxoRegressionModelKernel(model, i, input);
+    const double width = evaluationWidening * fit.width;
+    const double squared = nxoVecDistSq(model->inputCount, input, fit.centre);
+    return squared * width > farExponent ? 0.0 : nxoGaussFalloff(std::sqrt(squared), width);
 }
 
 } // namespace
