@@ -192,31 +192,77 @@ std::string writeProfile(const Case& c)
     return path;
 }
 
+// A written profile opened by both engines, each answering device words
+// with Lab and Lab with device words (relative colorimetric).
+class BothEngines {
+public:
+    BothEngines(const std::string& path, cmsUInt32Number deviceType)
+        : profile_(path)
+        , labProfile_(cmsCreateLab4Profile(nullptr))
+        , oracles_(profile_.lcms, deviceType, labProfile_, INTENT_RELATIVE_COLORIMETRIC)
+    {
+        if (profile_.ours == nullptr)
+            return;
+        const std::int16_t intent = 1;
+        NxoProfile* chain[1] = {profile_.ours};
+        built_ = nxoBuildTransform(toLab_, 0, lab, 1, chain, &intent) == nxoNoErr
+                 && nxoBuildTransform(fromLab_, lab, 0, 1, chain, &intent) == nxoNoErr;
+    }
+    ~BothEngines()
+    {
+        nxoDeleteTransform(toLab_);
+        nxoDeleteTransform(fromLab_);
+        cmsCloseProfile(labProfile_);
+    }
+    BothEngines(const BothEngines&) = delete;
+    BothEngines& operator=(const BothEngines&) = delete;
+
+    // Empty when both engines can answer; else which cannot.
+    std::string failure() const
+    {
+        if (profile_.lcms == nullptr || oracles_.toLab == nullptr || oracles_.fromLab == nullptr)
+            return "LittleCMS cannot use the profile";
+        return built_ ? "" : "the engine cannot use the profile";
+    }
+    cmsHPROFILE lcms() const { return profile_.lcms; }
+    NxoErr toLab(const std::uint16_t* device, double* ours, cmsCIELab* theirs) const
+    {
+        std::uint16_t words[3] = {};
+        const NxoErr err = nxoTranslatePixel(device, words, toLab_, 2);
+        nxoDecodeEngineColor16(lab, words, ours);
+        cmsDoTransform(oracles_.toLab, device, theirs, 1);
+        return err;
+    }
+    NxoErr fromLab(const cmsCIELab& in, std::uint16_t* ours, std::uint16_t* theirs) const
+    {
+        const double values[3] = {in.L, in.a, in.b};
+        std::uint16_t words[3];
+        nxoEncodeEngineColor16(lab, values, words);
+        cmsDoTransform(oracles_.fromLab, &in, theirs, 1);
+        return nxoTranslatePixel(words, ours, fromLab_, 2);
+    }
+
+private:
+    OpenedProfile profile_;
+    cmsHPROFILE labProfile_;
+    LabOracles oracles_;
+    NxoTransform* toLab_ = nxoCreateTransform();
+    NxoTransform* fromLab_ = nxoCreateTransform();
+    bool built_ = false;
+};
+
 class WrittenLutProfiles : public ::testing::TestWithParam<Case> {};
 
 TEST_P(WrittenLutProfiles, AgreeWithLittleCms)
 {
     const Case& c = GetParam();
     const std::string path = writeProfile(c);
-    OpenedProfile profile(path);
-    ASSERT_NE(profile.ours, nullptr);
-    ASSERT_NE(profile.lcms, nullptr) << "LittleCMS cannot open " << path;
-    ASSERT_NE(cmsReadTag(profile.lcms, cmsSigAToB0Tag), nullptr);
-    ASSERT_NE(cmsReadTag(profile.lcms, cmsSigBToA0Tag), nullptr);
-
     const bool cmyk = c.device == nxoSig('C', 'M', 'Y', 'K');
-    const cmsUInt32Number deviceType = cmyk ? TYPE_CMYK_16 : TYPE_RGB_16;
+    const BothEngines engines(path, cmyk ? TYPE_CMYK_16 : TYPE_RGB_16);
+    ASSERT_EQ(engines.failure(), "") << path;
+    ASSERT_NE(cmsReadTag(engines.lcms(), cmsSigAToB0Tag), nullptr);
+    ASSERT_NE(cmsReadTag(engines.lcms(), cmsSigBToA0Tag), nullptr);
     const int channels = cmyk ? 4 : 3;
-    cmsHPROFILE labProfile = cmsCreateLab4Profile(nullptr);
-    const LabOracles oracles(profile.lcms, deviceType, labProfile, INTENT_RELATIVE_COLORIMETRIC);
-    ASSERT_NE(oracles.toLab, nullptr);
-    ASSERT_NE(oracles.fromLab, nullptr);
-    const std::int16_t intent = 1;
-    NxoProfile* chain[1] = {profile.ours};
-    NxoTransform* toLab = nxoCreateTransform();
-    NxoTransform* fromLab = nxoCreateTransform();
-    ASSERT_EQ(nxoBuildTransform(toLab, 0, lab, 1, chain, &intent), nxoNoErr);
-    ASSERT_EQ(nxoBuildTransform(fromLab, lab, 0, 1, chain, &intent), nxoNoErr);
 
     std::mt19937 random(2024);
     std::uniform_int_distribution<int> words(0, 65535);
@@ -228,30 +274,20 @@ TEST_P(WrittenLutProfiles, AgreeWithLittleCms)
         std::uint16_t device[4];
         for (std::uint16_t& d : device)
             d = static_cast<std::uint16_t>(words(random));
-        std::uint16_t labWords[3] = {};
-        ASSERT_EQ(nxoTranslatePixel(device, labWords, toLab, 2), nxoNoErr);
         double ours[3];
-        nxoDecodeEngineColor16(lab, labWords, ours);
         cmsCIELab theirs{};
-        cmsDoTransform(oracles.toLab, device, &theirs, 1);
+        ASSERT_EQ(engines.toLab(device, ours, &theirs), nxoNoErr);
         forward.add(ciede2000({ours[0], ours[1], ours[2]}, theirs));
 
         const cmsCIELab in{lightness(random), chroma(random), chroma(random)};
-        const double values[3] = {in.L, in.a, in.b};
-        std::uint16_t inWords[3];
-        nxoEncodeEngineColor16(lab, values, inWords);
         std::uint16_t ourInk[4] = {};
         std::uint16_t theirInk[4] = {};
-        ASSERT_EQ(nxoTranslatePixel(inWords, ourInk, fromLab, 2), nxoNoErr);
-        cmsDoTransform(oracles.fromLab, &in, theirInk, 1);
+        ASSERT_EQ(engines.fromLab(in, ourInk, theirInk), nxoNoErr);
         for (int k = 0; k < channels; ++k)
             worstInk = std::max(worstInk, std::abs(ourInk[k] - theirInk[k]));
     }
     EXPECT_LE(forward.mean(), 0.05) << "worst " << forward.worst << " mean " << forward.mean();
     EXPECT_LE(worstInk, 3);
-    nxoDeleteTransform(toLab);
-    nxoDeleteTransform(fromLab);
-    cmsCloseProfile(labProfile);
 }
 
 INSTANTIATE_TEST_SUITE_P(Combinations, WrittenLutProfiles, ::testing::ValuesIn(cases),
@@ -387,31 +423,16 @@ class CornerProfiles : public ::testing::TestWithParam<std::uint32_t> {};
 TEST_P(CornerProfiles, BothEnginesReadTheLabWritten)
 {
     const std::string path = writeCornerProfile(GetParam());
-    OpenedProfile profile(path);
-    ASSERT_NE(profile.ours, nullptr);
-    ASSERT_NE(profile.lcms, nullptr);
-    cmsHPROFILE labProfile = cmsCreateLab4Profile(nullptr);
-    const LabOracles oracles(profile.lcms, TYPE_CMYK_16, labProfile, INTENT_RELATIVE_COLORIMETRIC);
-    ASSERT_NE(oracles.toLab, nullptr);
-    ASSERT_NE(oracles.fromLab, nullptr);
-    const std::int16_t intent = 1;
-    NxoProfile* chain[1] = {profile.ours};
-    NxoTransform* toLab = nxoCreateTransform();
-    NxoTransform* fromLab = nxoCreateTransform();
-    ASSERT_EQ(nxoBuildTransform(toLab, 0, lab, 1, chain, &intent), nxoNoErr);
-    ASSERT_EQ(nxoBuildTransform(fromLab, lab, 0, 1, chain, &intent), nxoNoErr);
-
+    const BothEngines engines(path, TYPE_CMYK_16);
+    ASSERT_EQ(engines.failure(), "") << path;
     for (int n = 0; n < 16; ++n) {
         SCOPED_TRACE("device corner " + std::to_string(n));
         std::uint16_t device[4];
         for (int k = 0; k < 4; ++k)
             device[k] = n >> (3 - k) & 1 ? 65535 : 0;
-        std::uint16_t words[3] = {};
-        ASSERT_EQ(nxoTranslatePixel(device, words, toLab, 2), nxoNoErr);
         double ours[3];
-        nxoDecodeEngineColor16(lab, words, ours);
         cmsCIELab theirs{};
-        cmsDoTransform(oracles.toLab, device, &theirs, 1);
+        ASSERT_EQ(engines.toLab(device, ours, &theirs), nxoNoErr);
         const std::array<double, 3> written = cornerLab(n);
         const double read[2][3] = {{ours[0], ours[1], ours[2]}, {theirs.L, theirs.a, theirs.b}};
         for (const auto& r : read)
@@ -421,21 +442,14 @@ TEST_P(CornerProfiles, BothEnginesReadTheLabWritten)
     for (int n = 0; n < 8; ++n) {
         SCOPED_TRACE("Lab corner " + std::to_string(n));
         const cmsCIELab in{n & 4 ? 100.0 : 0.0, n & 2 ? 127.0 : -128.0, n & 1 ? 127.0 : -128.0};
-        const double values[3] = {in.L, in.a, in.b};
-        std::uint16_t words[3];
-        nxoEncodeEngineColor16(lab, values, words);
         std::uint16_t ours[4] = {};
         std::uint16_t theirs[4] = {};
-        ASSERT_EQ(nxoTranslatePixel(words, ours, fromLab, 2), nxoNoErr);
-        cmsDoTransform(oracles.fromLab, &in, theirs, 1);
+        ASSERT_EQ(engines.fromLab(in, ours, theirs), nxoNoErr);
         for (int k = 0; k < 4; ++k) {
             EXPECT_NEAR(ours[k], cornerInk(n, k), 2) << "ink " << k;
             EXPECT_NEAR(theirs[k], cornerInk(n, k), 2) << "ink " << k;
         }
     }
-    nxoDeleteTransform(toLab);
-    nxoDeleteTransform(fromLab);
-    cmsCloseProfile(labProfile);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, CornerProfiles, ::testing::Values(0u, version4),
