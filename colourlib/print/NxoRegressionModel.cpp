@@ -30,6 +30,10 @@ double blendKernel(const NxoRegressionModel* model, int i, const double* input)
         return 1.0;
     const NxoLocalFit& fit = model->fits[i];
     const double width = evaluationWidening * fit.width;
+    // Most far fits are far along the first input alone.
+    const double along = input[0] - fit.centre[0];
+    if (along * along * width > farExponent)
+        return 0.0;
     const double squared = nxoVecDistSq(model->inputCount, input, fit.centre);
     return squared * width > farExponent ? 0.0 : nxoGaussFalloff(std::sqrt(squared), width);
 }
