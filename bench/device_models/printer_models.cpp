@@ -13,6 +13,7 @@
 #include "colour_math.h"
 #include "printer_chart.h"
 #include "sim/printer.h"
+#include "timed_command.h"
 
 #include "charts/NxoChartData.h"
 #include "print/NxoDeviceTransform.h"
@@ -125,11 +126,10 @@ Argyll runColprof(const fs::path& folder, const huemaro::sim::Printer& printer, 
     huemaro::bench::writeArgyllTi3(base.string() + ".ti3", printer, chart, lab);
     // The device-to-PCS table alone: no inverse (B2A) tables.
     const std::string command = "colprof -qm -b n " + base.string() + " > " + base.string() + ".log 2>&1";
-    const auto started = std::chrono::steady_clock::now();
-    const int rc = std::system(command.c_str());
-    a.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (rc != 0) {
-        std::fprintf(stderr, "colprof failed (%d), see %s.log\n", rc, base.c_str());
+    const huemaro::bench::TimedCommand timed = huemaro::bench::runTimedCommand(command);
+    a.seconds = timed.wall;
+    if (!timed.ok) {
+        std::fprintf(stderr, "colprof failed (%d), see %s.log\n", timed.status, base.c_str());
         return a;
     }
     cmsHPROFILE profile = cmsOpenProfileFromFile((base.string() + ".icc").c_str(), "r");

@@ -23,6 +23,7 @@
 // (--no-prune, --no-smooth, --no-dark-weighting and --no-node-ink-weights
 // switch those options off, to see what they do.)
 #include "printer_chart.h"
+#include "timed_command.h"
 #include "sim/printer.h"
 
 #include "charts/NxoChartData.h"
@@ -80,34 +81,11 @@ Lab labOf(const huemaro::sim::Printer& printer, const std::vector<double>& devic
     return {patch.lab.L, patch.lab.a, patch.lab.b};
 }
 
-double childCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
 double ownCpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
-struct Timed {
-    bool ok = false;
-    double wall = 0.0, cpu = 0.0;
-};
-
-Timed runCommand(const std::string& command)
-{
-    Timed t;
-    const double cpu = childCpuSeconds();
-    const auto started = std::chrono::steady_clock::now();
-    t.ok = std::system(command.c_str()) == 0;
-    t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    t.cpu = childCpuSeconds() - cpu;
-    return t;
 }
 
 // A convex hull's facets (outward normal, offset: n.p + offset > 0 outside)
@@ -299,13 +277,14 @@ int main(int argc, char** argv)
         ChartPtr device = setOf(nxoSigCMYK, chart);
         ChartPtr lab = setOf(nxoSigLab, labRows);
 
-        Timed a2b, all;
+        huemaro::bench::TimedCommand a2b, all;
         if (argyll) {
             const fs::path base = folder / "printer";
             huemaro::bench::writeArgyllTi3(base.string() + ".ti3", printer, chart, readings);
             const std::string run = "colprof -qm ";
-            a2b = runCommand(run + "-b n " + base.string() + " > " + base.string() + "_a2b.log 2>&1");
-            all = runCommand(run + base.string() + " > " + base.string() + ".log 2>&1");
+            a2b = huemaro::bench::runTimedCommand(run + "-b n " + base.string() + " > " + base.string()
+                                                  + "_a2b.log 2>&1");
+            all = huemaro::bench::runTimedCommand(run + base.string() + " > " + base.string() + ".log 2>&1");
         }
 
         std::unique_ptr<NxoSeparationSettings, void (*)(NxoSeparationSettings*)> black(nxoSeparationSettingsNew(),

@@ -1,8 +1,8 @@
 #include "colprof_peer.h"
 
-#include <chrono>
+#include "timed_command.h"
+
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
 namespace huemaro::bench {
@@ -14,13 +14,12 @@ ColprofRun runColprof(const std::string& folder, const std::string& base, const 
     const std::string stem = folder + "/" + base;
     writeArgyllTi3(stem + ".ti3", printer, chart, readings);
     const std::string command = "colprof -v -qm -D '" + base + "' '" + stem + "' > '" + stem + ".log' 2>&1";
-    const auto started = std::chrono::steady_clock::now();
-    const int rc = std::system(command.c_str());
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const TimedCommand timed = runTimedCommand(command);
+    run.seconds = timed.wall;
     run.profile = stem + ".icc";
-    run.ran = rc == 0 && std::filesystem::exists(run.profile);
+    run.ran = timed.ok && std::filesystem::exists(run.profile);
     if (!run.ran)
-        std::fprintf(stderr, "colprof failed (%d), see %s.log\n", rc, stem.c_str());
+        std::fprintf(stderr, "colprof failed (%d), see %s.log\n", timed.status, stem.c_str());
     return run;
 }
 

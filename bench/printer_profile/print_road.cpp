@@ -12,7 +12,7 @@
 #include "print/NxoSeparationContext.h"
 #include "print/NxoSeparationDriver.h"
 #include "profiles/NxoLutTags.h"
-#include "foundation/numerics/NxoQuantize.h"
+#include "profiles/NxoPixelEncodings.h"
 #include "profiles/NxoProfileTags.h"
 
 #include <algorithm>
@@ -43,14 +43,6 @@ Lab3 underOtherWhite(const Lab3& lab, const double* from, const double* to)
     nxoXYZToLab(xyz[0] * to[0] / from[0], xyz[1] * to[1] / from[1], xyz[2] * to[2] / from[2], out.data(), d50[0],
                 d50[1], d50[2]);
     return out;
-}
-
-// A CLUT's words as the table writers take them: each channel's whole range
-// (Lab a and b -128..128, CMYK 0..100) over 0..65535.
-void toClutWords(NxoSignature space, const double* values, std::uint16_t* words)
-{
-    for (int k = 0; k < nxoChannelCount(space); ++k)
-        words[k] = nxoQuantize16(values[k], nxoChannelMinimum(space, k), nxoChannelMaximum(space, k));
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start)
@@ -227,7 +219,7 @@ NxoErr sampleA2B(PrinterRoad& road, const RoadSettings& settings)
         if (err != nxoNoErr)
             return err;
         const Lab3 lab = toMediaRelative(modelLab(road.model.get(), device), road.paper);
-        toClutWords(nxoSigLab, lab.data(), &road.a2b[i * 3]);
+        nxoEncodeEngineColor16(nxoSigLab, lab.data(), &road.a2b[i * 3]);
     }
     return nxoNoErr;
 }
@@ -240,13 +232,14 @@ NxoErr sampleB2A(PrinterRoad& road, const RoadSettings& settings)
     const std::size_t nodes = std::size_t(grid) * grid * grid;
     road.b2a.assign(nodes * 4, 0);
     for (std::size_t i = 0; i < nodes; ++i) {
-        // The node's place in the writers' Lab range.
+        // The node's place in the engine's Lab words, on which the writers
+        // lay the grid.
         const double place[3] = {double(i / (grid * grid)) / (grid - 1), double(i / grid % grid) / (grid - 1),
                                  double(i % grid) / (grid - 1)};
         Lab3 relative{};
         for (int k = 0; k < 3; ++k)
             relative[k] = nxoChannelMinimum(nxoSigLab, k)
-                          + place[k] * (nxoChannelMaximum(nxoSigLab, k) - nxoChannelMinimum(nxoSigLab, k));
+                          + place[k] * (nxoEngineChannelMaximum(nxoSigLab, k) - nxoChannelMinimum(nxoSigLab, k));
         const Lab3 target = toAbsolute(relative, road.paper);
         NxoErr err = nxoNoErr;
         NxoColorValues device{};
@@ -263,7 +256,7 @@ NxoErr sampleB2A(PrinterRoad& road, const RoadSettings& settings)
             err = nxoTransferCurvesApply(curves, nxoSigCMYK, c, inks[c], &inks[c]);
         if (err != nxoNoErr)
             return err;
-        toClutWords(nxoSigCMYK, inks.data(), &road.b2a[i * 4]);
+        nxoEncodeEngineColor16(nxoSigCMYK, inks.data(), &road.b2a[i * 4]);
     }
     return nxoNoErr;
 }

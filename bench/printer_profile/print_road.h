@@ -29,9 +29,11 @@ using Lab3 = std::array<double, 3>;
 struct RoadSettings {
     int chartPatches = 1600;
     // The regression fit's capacity and narrowest local fit (fraction of the
-    // device range), as the device-model benchmark found best.
+    // device range): the device-model benchmark's 400 fits; on the generated
+    // target a radius of 0.03 holds out better than its 0.05 (A2B mean 0.81,
+    // 0.52, 0.47 against 0.82, 0.54, 0.53 on the three printers).
     int maxFits = 400;
-    double fitRadius = 0.05;
+    double fitRadius = 0.03;
     int a2bGrid = 17;
     int b2aGrid = 25;
     // B2A nodes: each solved over the forward model from the inverse sample

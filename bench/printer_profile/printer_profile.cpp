@@ -110,8 +110,7 @@ struct Agreement {
     Stats a2b, b2a;
 };
 
-Agreement agreement(const Printer& printer, const ProfileAnswers& lcms, const ProfileAnswers& ours, const Reference& r,
-                    const std::array<double, 3>& paper)
+Agreement agreement(const Printer& printer, const ProfileAnswers& lcms, const ProfileAnswers& ours, const Reference& r)
 {
     Agreement a;
     std::vector<double> d;
@@ -119,14 +118,10 @@ Agreement agreement(const Printer& printer, const ProfileAnswers& lcms, const Pr
         d.push_back(deltaE2000(lcms.toLab(device), ours.toLab(device)));
     a.a2b = statsOf(d);
     d.clear();
-    // The engine's PCS words end at a, b = 127 where version 2's Lab runs to
-    // 127.996: colours beyond it (media-relative) are clipped apart by design.
+    // The whole Lab grid too: beyond a, b = 127 (media-relative) both engines
+    // clip to the tables' edge alike.
     std::vector<Lab3> labs = r.targets;
-    for (const Lab3& lab : r.labGrid) {
-        const Lab3 relative = toMediaRelative(lab, paper);
-        if (std::abs(relative[1]) <= 127.0 && std::abs(relative[2]) <= 127.0)
-            labs.push_back(lab);
-    }
+    labs.insert(labs.end(), r.labGrid.begin(), r.labGrid.end());
     for (const Lab3& lab : labs)
         d.push_back(deltaE2000(simulatedLab(printer, lcms.toDevice(lab)), simulatedLab(printer, ours.toDevice(lab))));
     a.b2a = statsOf(d);
@@ -277,7 +272,7 @@ int main(int argc, char** argv)
             if (ours) {
                 printScoreRow(name, v == 0 ? "ours, v2, our engine" : "ours, v4, our engine",
                               scoreProfile(printer, *ours, reference), road.times.total());
-                (v == 0 ? f.v2 : f.v4) = agreement(printer, *lcms, *ours, reference, road.paper);
+                (v == 0 ? f.v2 : f.v4) = agreement(printer, *lcms, *ours, reference);
                 f.engineOpened = true;
             } else {
                 std::printf("| %s | the engine cannot open %s |\n", name.c_str(), paths[v].c_str());
@@ -326,8 +321,8 @@ int main(int argc, char** argv)
                     f.times.chart, f.patches, f.times.fit, f.times.inverseSet, f.inverseSamples, f.times.a2b,
                     f.times.b2a, f.times.write, f.times.total());
     std::printf("\nLittleCMS against the engine on our profiles (CIEDE2000 mean / max; B2A: what the simulation "
-                "prints for the two device answers; Lab within the engine's PCS range, media-relative a and b within "
-                "+-127):\n\n| printer | v2 A2B | v2 B2A | v4 A2B | v4 B2A |\n"
+                "prints for the two device answers, over the in-gamut targets and the whole Lab grid):\n\n| printer | "
+                "v2 A2B | v2 B2A | v4 A2B | v4 B2A |\n"
                 "|---|---|---|---|---|\n");
     for (const auto& f : findings)
         if (f.engineOpened)

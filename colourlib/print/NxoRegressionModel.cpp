@@ -11,11 +11,31 @@
 namespace {
 
 constexpr double evaluationWidening = 1.1;
+// A kernel exp(-t) with t beyond this is below 2^-54, so 1 - g is exactly 1:
+// such a fit changes no other fit's share, and its own is far below the
+// negligible weight. Its exponential need not be taken (the margin over
+// 54 ln 2 = 37.43 covers the squared distance's rounding).
+constexpr double farExponent = 37.6;
 
 template <typename T>
 T* allocateArray(std::int64_t count)
 {
     return static_cast<T*>(nxoAllocPtr(std::size_t(std::max<std::int64_t>(count, 1)) * sizeof(T)));
+}
+
+// nxoRegressionModelKernel from one squared distance, 0 for a far fit.
+double blendKernel(const NxoRegressionModel* model, int i, const double* input)
+{
+    if (i == 0)
+        return 1.0;
+    const NxoLocalFit& fit = model->fits[i];
+    const double width = evaluationWidening * fit.width;
+    // Most far fits are far along the first input alone.
+    const double along = input[0] - fit.centre[0];
+    if (along * along * width > farExponent)
+        return 0.0;
+    const double squared = nxoVecDistSq(model->inputCount, input, fit.centre);
+    return squared * width > farExponent ? 0.0 : nxoGaussFalloff(std::sqrt(squared), width);
 }
 
 } // namespace
@@ -174,11 +194,14 @@ NxoErr nxoRegressionModelWeights(const double* input, double* weights, const Nxo
 {
     if (!input || !weights || !model)
         return nxoErrBadArgument;
-    for (int i = 0; i < model->fitCount; ++i)
-        weights[i] = nxoRegressionModelKernel(model, i, input);
-    for (int i = 1; i < model->fitCount; ++i)
-        for (int j = 0; j < i; ++j)
-            weights[j] *= 1.0 - weights[i];
+    // Fit j keeps g_j times the product of 1 - g_i over the later fits i,
+    // gathered from the newest fit back in one pass.
+    double rest = 1.0;
+    for (int i = model->fitCount - 1; i >= 0; --i) {
+        const double g = blendKernel(model, i, input);
+        weights[i] = g * rest;
+        rest *= 1.0 - g;
+    }
     return nxoNoErr;
 }
 

@@ -14,6 +14,7 @@
 #include "profiles/NxoLutTags.h"
 
 #include "foundation/numerics/NxoQuantize.h"
+#include "profiles/NxoPixelEncodings.h"
 #include "profiles/NxoProfileTags.h"
 #include "profiles/NxoTagByteOrder.h"
 
@@ -24,10 +25,10 @@
 namespace {
 
 constexpr std::uint32_t curvType = nxoSig('c', 'u', 'r', 'v');
-// The ends of the ICC Lab encodings the tables convert from and to.
+// The ends of the version-2 Lab encoding the lut16 tables convert from and
+// to (the version-4 encoding is the engine's own).
 constexpr double v2LightnessTop = 100.0 * 65535.0 / 65280.0; // 100.390625
 constexpr double v2ChromaTop = 127.0 + 255.0 / 256.0;        // 127.996
-constexpr double v4ChromaTop = 127.0;
 // No tag grows beyond this (the directory's sizes are 32-bit).
 constexpr std::uint64_t maxTagBytes = 0x7FFFFFFFu;
 constexpr std::int32_t one = 0x00010000;
@@ -114,29 +115,12 @@ NxoErr sampleChannel(NxoSignature space, int k, int m, double top, double q, con
 // Lab encoding's ends, the output side quantises over them.
 NxoErr lut16Table(NxoSignature space, int k, int m, const NxoTransferCurves* curves, Side side, std::uint16_t* out)
 {
-    const double hi = nxoChannelMaximum(space, k);
+    const double hi = nxoEngineChannelMaximum(space, k);
     double top = hi;
     double q = hi;
     if (isLab(space) && k < 3) {
         const double end = k == 0 ? v2LightnessTop : v2ChromaTop;
         (side == Side::Input ? top : q) = end;
-    }
-    return sampleChannel(space, k, m, top, q, curves, side, out);
-}
-
-// A 'curv' element of channel k: a and b of Lab run to 127 in the file's
-// encoding, on the side facing the file.
-NxoErr lutABCurveEntries(NxoSignature space, int k, int m, const NxoTransferCurves* curves, Side side,
-                         std::uint16_t* out)
-{
-    const double hi = nxoChannelMaximum(space, k);
-    double top = hi;
-    double q = hi;
-    if (isLab(space) && (k == 1 || k == 2)) {
-        if (side == Side::Input)
-            top = v4ChromaTop;
-        else if (side == Side::Output)
-            q = v4ChromaTop;
     }
     return sampleChannel(space, k, m, top, q, curves, side, out);
 }
@@ -147,12 +131,15 @@ std::uint64_t curveBytes(int m)
 }
 
 // One curve element per channel of the space from byte at; the bytes taken.
+// The version-4 Lab encoding is the engine's, so the curves sample and
+// quantise over the engine's range on either side.
 NxoErr writeCurves(TagBuffer& tag, std::uint64_t at, NxoSignature space, int m, const NxoTransferCurves* curves,
                    Side side)
 {
     std::vector<std::uint16_t> entries(static_cast<std::size_t>(m));
     for (int k = 0; k < nxoChannelCount(space); ++k) {
-        const NxoErr err = lutABCurveEntries(space, k, m, curves, side, entries.data());
+        const double hi = nxoEngineChannelMaximum(space, k);
+        const NxoErr err = sampleChannel(space, k, m, hi, hi, curves, side, entries.data());
         if (err != nxoNoErr)
             return err;
         tag.put32(at, curvType);

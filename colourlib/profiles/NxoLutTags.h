@@ -3,12 +3,13 @@
 // version 4, and entry access to lut8 ('mft1') and lut16 tables.
 //
 // The writers take the caller's tables or sample each channel's value range
-// (nxoChannelMinimum .. nxoChannelMaximum of the colour-space signature),
-// optionally through transfer curves: forwards on the tag's input side,
-// inversely on its output side. Lab passes through the tables between the
-// ICC encodings of the file (version 2: L 0..100.390625, a and b
-// -128..127.996; version 4: a and b -128..127) and the engine's words
-// (L 0..100, a and b -128..128), so a CLUT is given in the engine's words.
+// in the engine's words (nxoChannelMinimum .. nxoEngineChannelMaximum of the
+// colour-space signature), optionally through transfer curves: forwards on
+// the tag's input side, inversely on its output side. A CLUT is given in the
+// engine's words (nxoEncodeEngineColor16: Lab L 0..100, a and b -128..127)
+// and its grid nodes lie on them; the tables convert Lab between those and
+// the file's ICC encoding (version 2: L 0..100.390625, a and b
+// -128..127.996; version 4 is the engine's own).
 //
 // Matrices are s15Fixed16 numbers. A tag is built whole before it enters
 // the handle (in host order, as every loaded tag): a writer that fails

@@ -21,12 +21,9 @@ struct Range {
     double hi;
 };
 
-// The engine's range of a channel: Lab a and b end at 127.
 Range engineRange(std::uint32_t s, int channel)
 {
-    if (s == lab)
-        return channel == 0 ? Range{0.0, 100.0} : Range{-128.0, 127.0};
-    return Range{nxoChannelMinimum(s, channel), nxoChannelMaximum(s, channel)};
+    return Range{nxoChannelMinimum(s, channel), nxoEngineChannelMaximum(s, channel)};
 }
 
 Range labV2Range(int channel)
@@ -85,6 +82,11 @@ std::size_t channels(std::uint32_t s)
 }
 
 } // namespace
+
+double nxoEngineChannelMaximum(std::uint32_t signature, int channel)
+{
+    return signature == lab && channel > 0 ? 127.0 : nxoChannelMaximum(signature, channel);
+}
 
 NxoErr nxoDecodeEngineColor16(std::uint32_t s, const std::uint16_t* words, double* values)
 {

@@ -10,6 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The top of a channel in the engine's words: Lab a and b end at 127, every
+// other channel at nxoChannelMaximum (the bottom is nxoChannelMinimum).
+double nxoEngineChannelMaximum(std::uint32_t signature, int channel);
+
 NxoErr nxoDecodeEngineColor16(std::uint32_t signature, const std::uint16_t* words, double* values);
 NxoErr nxoEncodeEngineColor16(std::uint32_t signature, const double* values, std::uint16_t* words);
 NxoErr nxoDecodeColor16LabV2(std::uint32_t signature, const std::uint16_t* words, double* values);

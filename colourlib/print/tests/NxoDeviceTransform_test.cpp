@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <numeric>
+#include <random>
 #include <vector>
 
 namespace {
@@ -84,6 +86,64 @@ TEST(NxoRegressionModel, PoolsAndBlendWeights)
     ASSERT_EQ(nxoRegressionModelEval(input, out, model.get()), 0);
     EXPECT_FALSE(std::isnan(out[0]));
     EXPECT_DOUBLE_EQ(nxoGaussKernel(3, input, model->fits[0].centre, nxoGaussWidth(4.0, 0.01)), 0.01);
+}
+
+// Evaluation skips far fits and gathers the shares in one pass; the model
+// it evaluates is the blend as defined: every fit's kernel, each later fit
+// taking its share of all earlier ones, every fit above the negligible
+// weight summed. 400 CMYK fits of the widths a device fit tries, with
+// outputs on the scale of Lab.
+TEST(NxoRegressionModel, EvaluationMatchesTheBlendAsDefined)
+{
+    constexpr int fits = 400;
+    ModelPtr model(nxoRegressionModelNew());
+    ASSERT_EQ(nxoRegressionModelInit(model.get(), 4, 3, fits, nxoCmykGlobalTermCount), 0);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> place(0.0, 100.0), coef(-40.0, 40.0), share(0.0, 1.0);
+    const double broad = nxoGaussWidth(100.0, 0.01), narrow = nxoGaussWidth(5.0, 0.01);
+    for (int i = 0; i < fits; ++i) {
+        ASSERT_EQ(nxoRegressionModelAdd(nxoCmykGlobalTermCount, nxoCmykGlobalTerms, model.get()), 0);
+        NxoLocalFit& fit = model->fits[i];
+        for (int k = 0; k < 4; ++k)
+            fit.centre[k] = place(random);
+        fit.width = i == 0 ? 0.0 : broad * std::pow(narrow / broad, share(random));
+        // Each term's part of the Lab-like outputs stays within +-40.
+        const double full[4] = {100.0, 100.0, 100.0, 100.0};
+        for (int j = 0; j < 3 * nxoCmykGlobalTermCount; ++j)
+            fit.coefs[j] =
+                coef(random) / std::max(1.0, std::fabs(nxoCmykGlobalTerms[j % nxoCmykGlobalTermCount](full)));
+    }
+    std::uniform_real_distribution<double> input(-10.0, 110.0);
+    double worst = 0.0;
+    for (int n = 0; n < 2000; ++n) {
+        double x[4];
+        for (double& v : x)
+            v = input(random);
+        std::vector<double> w(fits);
+        for (int i = 0; i < fits; ++i)
+            w[i] = nxoRegressionModelKernel(model.get(), i, x);
+        for (int i = 1; i < fits; ++i)
+            for (int j = 0; j < i; ++j)
+                w[j] *= 1.0 - w[i];
+        double expected[3] = {};
+        for (int i = 0; i < fits; ++i) {
+            if (!(std::fabs(w[i]) > nxoRegressionNegligibleWeight))
+                continue;
+            double part[3];
+            const NxoLocalFit& fit = model->fits[i];
+            ASSERT_EQ(nxoEvalBasisModel(fit.termCount, fit.terms, fit.coefs, 4, x, 3, part), 0);
+            for (int k = 0; k < 3; ++k)
+                expected[k] += w[i] * part[k];
+        }
+        double out[3];
+        ASSERT_EQ(nxoRegressionModelEval(x, out, model.get()), 0);
+        for (int k = 0; k < 3; ++k)
+            worst = std::max(worst, std::fabs(out[k] - expected[k]));
+    }
+    char figure[32];
+    std::snprintf(figure, sizeof figure, "%.3g", worst);
+    RecordProperty("worstDifference", figure);
+    EXPECT_LT(worst, 1e-9);
 }
 
 TEST(NxoRegressionModel, PercentTerms)

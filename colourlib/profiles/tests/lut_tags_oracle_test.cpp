@@ -1,8 +1,10 @@
 // Profiles whose lookup-table tags the library writes open in LittleCMS,
 // and transforms through them agree with the engine's: version-2 lut16
 // profiles and version-4 profiles of every element combination the writer
-// makes. Device words agree within 2/65535 where the CLUT is affine (then
-// tetrahedral and multilinear interpolation give the same), Lab results
+// makes. Device words agree within 3/65535 where the CLUT is affine (then
+// tetrahedral and multilinear interpolation give the same; the engine
+// truncates words where LittleCMS rounds, and the inverse gamma A curves
+// steepen that word to two in the shadows), Lab results
 // within a mean CIEDE2000 of 0.05 where the CLUT is curved.
 //
 // Tables copied from the ghostscript CMYK profiles through the entry
@@ -21,6 +23,7 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -189,31 +192,77 @@ std::string writeProfile(const Case& c)
     return path;
 }
 
+// A written profile opened by both engines, each answering device words
+// with Lab and Lab with device words (relative colorimetric).
+class BothEngines {
+public:
+    BothEngines(const std::string& path, cmsUInt32Number deviceType)
+        : profile_(path)
+        , labProfile_(cmsCreateLab4Profile(nullptr))
+        , oracles_(profile_.lcms, deviceType, labProfile_, INTENT_RELATIVE_COLORIMETRIC)
+    {
+        if (profile_.ours == nullptr)
+            return;
+        const std::int16_t intent = 1;
+        NxoProfile* chain[1] = {profile_.ours};
+        built_ = nxoBuildTransform(toLab_, 0, lab, 1, chain, &intent) == nxoNoErr
+                 && nxoBuildTransform(fromLab_, lab, 0, 1, chain, &intent) == nxoNoErr;
+    }
+    ~BothEngines()
+    {
+        nxoDeleteTransform(toLab_);
+        nxoDeleteTransform(fromLab_);
+        cmsCloseProfile(labProfile_);
+    }
+    BothEngines(const BothEngines&) = delete;
+    BothEngines& operator=(const BothEngines&) = delete;
+
+    // Empty when both engines can answer; else which cannot.
+    std::string failure() const
+    {
+        if (profile_.lcms == nullptr || oracles_.toLab == nullptr || oracles_.fromLab == nullptr)
+            return "LittleCMS cannot use the profile";
+        return built_ ? "" : "the engine cannot use the profile";
+    }
+    cmsHPROFILE lcms() const { return profile_.lcms; }
+    NxoErr toLab(const std::uint16_t* device, double* ours, cmsCIELab* theirs) const
+    {
+        std::uint16_t words[3] = {};
+        const NxoErr err = nxoTranslatePixel(device, words, toLab_, 2);
+        nxoDecodeEngineColor16(lab, words, ours);
+        cmsDoTransform(oracles_.toLab, device, theirs, 1);
+        return err;
+    }
+    NxoErr fromLab(const cmsCIELab& in, std::uint16_t* ours, std::uint16_t* theirs) const
+    {
+        const double values[3] = {in.L, in.a, in.b};
+        std::uint16_t words[3];
+        nxoEncodeEngineColor16(lab, values, words);
+        cmsDoTransform(oracles_.fromLab, &in, theirs, 1);
+        return nxoTranslatePixel(words, ours, fromLab_, 2);
+    }
+
+private:
+    OpenedProfile profile_;
+    cmsHPROFILE labProfile_;
+    LabOracles oracles_;
+    NxoTransform* toLab_ = nxoCreateTransform();
+    NxoTransform* fromLab_ = nxoCreateTransform();
+    bool built_ = false;
+};
+
 class WrittenLutProfiles : public ::testing::TestWithParam<Case> {};
 
 TEST_P(WrittenLutProfiles, AgreeWithLittleCms)
 {
     const Case& c = GetParam();
     const std::string path = writeProfile(c);
-    OpenedProfile profile(path);
-    ASSERT_NE(profile.ours, nullptr);
-    ASSERT_NE(profile.lcms, nullptr) << "LittleCMS cannot open " << path;
-    ASSERT_NE(cmsReadTag(profile.lcms, cmsSigAToB0Tag), nullptr);
-    ASSERT_NE(cmsReadTag(profile.lcms, cmsSigBToA0Tag), nullptr);
-
     const bool cmyk = c.device == nxoSig('C', 'M', 'Y', 'K');
-    const cmsUInt32Number deviceType = cmyk ? TYPE_CMYK_16 : TYPE_RGB_16;
+    const BothEngines engines(path, cmyk ? TYPE_CMYK_16 : TYPE_RGB_16);
+    ASSERT_EQ(engines.failure(), "") << path;
+    ASSERT_NE(cmsReadTag(engines.lcms(), cmsSigAToB0Tag), nullptr);
+    ASSERT_NE(cmsReadTag(engines.lcms(), cmsSigBToA0Tag), nullptr);
     const int channels = cmyk ? 4 : 3;
-    cmsHPROFILE labProfile = cmsCreateLab4Profile(nullptr);
-    const LabOracles oracles(profile.lcms, deviceType, labProfile, INTENT_RELATIVE_COLORIMETRIC);
-    ASSERT_NE(oracles.toLab, nullptr);
-    ASSERT_NE(oracles.fromLab, nullptr);
-    const std::int16_t intent = 1;
-    NxoProfile* chain[1] = {profile.ours};
-    NxoTransform* toLab = nxoCreateTransform();
-    NxoTransform* fromLab = nxoCreateTransform();
-    ASSERT_EQ(nxoBuildTransform(toLab, 0, lab, 1, chain, &intent), nxoNoErr);
-    ASSERT_EQ(nxoBuildTransform(fromLab, lab, 0, 1, chain, &intent), nxoNoErr);
 
     std::mt19937 random(2024);
     std::uniform_int_distribution<int> words(0, 65535);
@@ -225,30 +274,20 @@ TEST_P(WrittenLutProfiles, AgreeWithLittleCms)
         std::uint16_t device[4];
         for (std::uint16_t& d : device)
             d = static_cast<std::uint16_t>(words(random));
-        std::uint16_t labWords[3] = {};
-        ASSERT_EQ(nxoTranslatePixel(device, labWords, toLab, 2), nxoNoErr);
         double ours[3];
-        nxoDecodeEngineColor16(lab, labWords, ours);
         cmsCIELab theirs{};
-        cmsDoTransform(oracles.toLab, device, &theirs, 1);
+        ASSERT_EQ(engines.toLab(device, ours, &theirs), nxoNoErr);
         forward.add(ciede2000({ours[0], ours[1], ours[2]}, theirs));
 
         const cmsCIELab in{lightness(random), chroma(random), chroma(random)};
-        const double values[3] = {in.L, in.a, in.b};
-        std::uint16_t inWords[3];
-        nxoEncodeEngineColor16(lab, values, inWords);
         std::uint16_t ourInk[4] = {};
         std::uint16_t theirInk[4] = {};
-        ASSERT_EQ(nxoTranslatePixel(inWords, ourInk, fromLab, 2), nxoNoErr);
-        cmsDoTransform(oracles.fromLab, &in, theirInk, 1);
+        ASSERT_EQ(engines.fromLab(in, ourInk, theirInk), nxoNoErr);
         for (int k = 0; k < channels; ++k)
             worstInk = std::max(worstInk, std::abs(ourInk[k] - theirInk[k]));
     }
     EXPECT_LE(forward.mean(), 0.05) << "worst " << forward.worst << " mean " << forward.mean();
-    EXPECT_LE(worstInk, 2);
-    nxoDeleteTransform(toLab);
-    nxoDeleteTransform(fromLab);
-    cmsCloseProfile(labProfile);
+    EXPECT_LE(worstInk, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Combinations, WrittenLutProfiles, ::testing::ValuesIn(cases),
@@ -336,5 +375,86 @@ TEST(LutTagCopies, GhostscriptTablesReadBackUnchanged)
     }
     EXPECT_EQ(copied, 4);
 }
+
+// Lab at corner n of a CMYK grid of 2 (C slowest, K fastest): the ends of
+// the engine's range among them, L = 100, a = 127, b = -128 at corner 7.
+std::array<double, 3> cornerLab(int n)
+{
+    return {n & 1 ? 100.0 : 25.0 + 3.0 * n, n & 2 ? 127.0 : -128.0 + 5.0 * n, n & 4 ? -128.0 : 127.0 - 7.0 * n};
+}
+
+// Ink k at Lab corner n of a Lab grid of 2.
+std::uint16_t cornerInk(int n, int k)
+{
+    return static_cast<std::uint16_t>((n * 7 + k * 3) % 11 * 6000);
+}
+
+// A CMYK profile of the given version whose A2B0 holds cornerLab and whose
+// B2A0 holds cornerInk, both given in the engine's words.
+std::string writeCornerProfile(std::uint32_t version)
+{
+    const std::string path = scratchPath(version == 0 ? "corners_v2.icc" : "corners_v4.icc");
+    NxoFileSpec spec;
+    EXPECT_EQ(nxoFileSpecFromPath(&spec, path.c_str()), 0);
+    NxoProfile* p = nullptr;
+    const NxoSignature cmyk = nxoSig('C', 'M', 'Y', 'K');
+    EXPECT_EQ(nxoCreateProfile(&p, &spec, 0, nxoSig('p', 'r', 't', 'r'), cmyk, lab, 0, version), 0);
+    EXPECT_EQ(nxoSetProfileDescription(p, "corners"), 0);
+    EXPECT_EQ(nxoSetProfileCopyright(p, "No copyright"), 0);
+    EXPECT_EQ(nxoSetProfileXYZTag(p, nxoSig('w', 't', 'p', 't'), 96.42, 100.0, 82.49), 0);
+    std::vector<std::uint16_t> toLab(16 * 3);
+    for (int n = 0; n < 16; ++n)
+        nxoEncodeEngineColor16(lab, cornerLab(n).data(), &toLab[static_cast<std::size_t>(3 * n)]);
+    std::vector<std::uint16_t> fromLab(8 * 4);
+    for (int n = 0; n < 8; ++n)
+        for (int k = 0; k < 4; ++k)
+            fromLab[static_cast<std::size_t>(4 * n + k)] = cornerInk(n, k);
+    EXPECT_EQ(nxoSetProfileLut(p, tagA2B0, cmyk, nullptr, lab, nullptr, nullptr, 2, 256, toLab.data()), 0);
+    EXPECT_EQ(nxoSetProfileLut(p, tagB2A0, lab, nullptr, cmyk, nullptr, nullptr, 2, 256, fromLab.data()), 0);
+    EXPECT_EQ(nxoSaveProfile(p), 0);
+    nxoFreeProfile(p);
+    return path;
+}
+
+class CornerProfiles : public ::testing::TestWithParam<std::uint32_t> {};
+
+// The Lab a table holds in the engine's words is the Lab both engines read
+// from the file, in either version's encoding, up to a = 127.
+TEST_P(CornerProfiles, BothEnginesReadTheLabWritten)
+{
+    const std::string path = writeCornerProfile(GetParam());
+    const BothEngines engines(path, TYPE_CMYK_16);
+    ASSERT_EQ(engines.failure(), "") << path;
+    for (int n = 0; n < 16; ++n) {
+        SCOPED_TRACE("device corner " + std::to_string(n));
+        std::uint16_t device[4];
+        for (int k = 0; k < 4; ++k)
+            device[k] = n >> (3 - k) & 1 ? 65535 : 0;
+        double ours[3];
+        cmsCIELab theirs{};
+        ASSERT_EQ(engines.toLab(device, ours, &theirs), nxoNoErr);
+        const std::array<double, 3> written = cornerLab(n);
+        const double read[2][3] = {{ours[0], ours[1], ours[2]}, {theirs.L, theirs.a, theirs.b}};
+        for (const auto& r : read)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(r[c], written[static_cast<std::size_t>(c)], 0.01) << "channel " << c;
+    }
+    for (int n = 0; n < 8; ++n) {
+        SCOPED_TRACE("Lab corner " + std::to_string(n));
+        const cmsCIELab in{n & 4 ? 100.0 : 0.0, n & 2 ? 127.0 : -128.0, n & 1 ? 127.0 : -128.0};
+        std::uint16_t ours[4] = {};
+        std::uint16_t theirs[4] = {};
+        ASSERT_EQ(engines.fromLab(in, ours, theirs), nxoNoErr);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(ours[k], cornerInk(n, k), 2) << "ink " << k;
+            EXPECT_NEAR(theirs[k], cornerInk(n, k), 2) << "ink " << k;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, CornerProfiles, ::testing::Values(0u, version4),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& param) {
+                             return std::string(param.param == 0 ? "lut16_v2" : "lutAB_v4");
+                         });
 
 } // namespace

@@ -95,12 +95,13 @@ TEST(Lut16FromCurves, LabTablesSpanTheVersion2Encoding)
     EXPECT_EQ(last[0], 65535);   // L = 100.39 clamped
     EXPECT_EQ(middle[0], 32895); // L = 50.195 of 100
     EXPECT_EQ(first[1], 0);
-    EXPECT_EQ(middle[1], 32767); // a just below 0, in the middle of -128..128
-    EXPECT_EQ(last[1], 65534);   // a = 127.996
-    // The output tables go the other way: the engine's L = 100 is 0xFF00.
+    EXPECT_EQ(middle[1], 32895); // a just below 0, of the engine's -128..127
+    EXPECT_EQ(last[1], 65535);   // a = 127.996 clamped
+    // The output tables go the other way: the engine's L = 100 and a = 127
+    // are both 0xFF00.
     ASSERT_EQ(nxoGetLutOutputEntry(p.get(), tagB2A0, 256, last), 0);
     EXPECT_EQ(last[0], 65280);
-    EXPECT_EQ(last[1], 65535);
+    EXPECT_EQ(last[1], 65280);
 }
 
 TEST(LutAB, OnlyBCurvesMakeAHeaderAndTheCurves)
@@ -116,13 +117,14 @@ TEST(LutAB, OnlyBCurvesMakeAHeaderAndTheCurves)
     EXPECT_EQ(nxoPeek32(d, 12), 32u);
     for (int offset : {16, 20, 24, 28})
         EXPECT_EQ(nxoPeek32(d, static_cast<std::uint32_t>(offset)), 0u) << offset;
-    // Three straight ramps of 2 entries, 16 bytes each; a and b of the
-    // version-4 input run to 127 only.
+    // Three straight ramps of 2 entries, 16 bytes each; the version-4 Lab
+    // encoding is the engine's, so a and b are identities too.
     EXPECT_EQ(nxoProfileTagSize(p.get(), tagB2A0), 32u + 3u * 16u);
     EXPECT_EQ(nxoPeek32(d, 32), nxoSig('c', 'u', 'r', 'v'));
     EXPECT_EQ(nxoPeek32(d, 40), 2u);
     EXPECT_EQ(nxoPeek16(d, 46), 65535);
-    EXPECT_EQ(nxoPeek16(d, 48 + 14), 65279);
+    EXPECT_EQ(nxoPeek16(d, 48 + 12), 0);
+    EXPECT_EQ(nxoPeek16(d, 48 + 14), 65535);
 }
 
 // Which elements each combination brings, in the file order B, A, M,
