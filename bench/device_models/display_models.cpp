@@ -9,6 +9,7 @@
 //
 //   bench_device_models_display [--runs N] [simulation.json ...]
 //   (default: the shipped simulations, 5 runs with noise seeds seed..seed+N-1)
+#include "chart_data_set.h"
 #include "display_scoring.h"
 #include "profile_ramp.h"
 #include "seeded_simulation.h"
@@ -129,20 +130,8 @@ bench::DisplayScore scoreEngine(const huemaro::sim::Simulation& sim, int display
     return score;
 }
 
-struct ChartDeleter {
-    void operator()(TestChartDataImplementation* set) const { nxoDeleteChartData(set); }
-};
-using ChartPtr = std::unique_ptr<TestChartDataImplementation, ChartDeleter>;
-
-ChartPtr chartOf(NxoSignature signature, const std::vector<Vec3>& values, double scale)
-{
-    ChartPtr set(nxoCreateChartData(signature, int(values.size()), 0));
-    for (std::size_t i = 0; set && i < values.size(); ++i) {
-        double v[16] = {values[i][0] * scale, values[i][1] * scale, values[i][2] * scale};
-        set->setValues(std::int16_t(i), v);
-    }
-    return set;
-}
+using ChartPtr = huemaro::bench::ChartDataPtr;
+using huemaro::bench::chartDataSet;
 
 // The model configurations compared.
 struct ModelKind {
@@ -168,8 +157,8 @@ bench::DisplayScore scoreModel(const huemaro::sim::Simulation& sim, int display,
     for (const Vec3& xyz : readings.xyz)
         brightest = std::max(brightest, xyz[1]);
     const double scale = 100.0 / brightest;
-    ChartPtr device = chartOf(nxoSigRGB, readings.rgb, 1.0);
-    ChartPtr measured = chartOf(nxoSigXYZ, readings.xyz, scale);
+    ChartPtr device = chartDataSet(nxoSigRGB, readings.rgb, 1.0);
+    ChartPtr measured = chartDataSet(nxoSigXYZ, readings.xyz, scale);
     NxoDeviceModel* model = nullptr;
     const auto started = std::chrono::steady_clock::now();
     *error = kind.full ? nxoDeviceModelBuildFull(device.get(), measured.get(), &model)
@@ -216,11 +205,11 @@ bench::DisplayScore scoreDisplayModel(const huemaro::sim::Simulation& sim, int d
 bench::DisplayScore scoreCharacterisedDisplayModel(const huemaro::sim::Simulation& sim, int display,
                                                    const Readings& readings, int* error)
 {
-    ChartPtr device = chartOf(nxoSigRGB, readings.rgb, 1.0);
+    ChartPtr device = chartDataSet(nxoSigRGB, readings.rgb, 1.0);
     double brightest = 0.0;
     for (const Vec3& xyz : readings.xyz)
         brightest = std::max(brightest, xyz[1]);
-    ChartPtr measured = chartOf(nxoSigXYZ, readings.xyz, 100.0 / brightest);
+    ChartPtr measured = chartDataSet(nxoSigXYZ, readings.xyz, 100.0 / brightest);
     NxoDisplayModel model;
     *error = model.setFromCharacterisation(device.get(), measured.get());
     return *error == 0 ? scoreDisplayModel(sim, display, model) : bench::DisplayScore{};

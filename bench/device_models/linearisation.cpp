@@ -11,6 +11,7 @@
 // from (its neighbour interpolation), "press" from the noise-free press.
 //
 //   bench_device_models_linearisation [printers.json]
+#include "chart_data_set.h"
 #include "huemaro_test/FittedLine.h"
 #include "sim/printer.h"
 
@@ -34,21 +35,8 @@ using Chart = std::vector<std::vector<double>>;
 
 constexpr int kChannels = 3;
 
-struct ChartDeleter {
-    void operator()(TestChartDataImplementation* set) const { nxoDeleteChartData(set); }
-};
-using ChartPtr = std::unique_ptr<TestChartDataImplementation, ChartDeleter>;
-
-ChartPtr setOf(NxoSignature signature, const Chart& rows)
-{
-    ChartPtr set(nxoCreateChartData(signature, int(rows.size()), 0));
-    for (std::size_t i = 0; set && i < rows.size(); ++i) {
-        double v[16] = {};
-        std::copy(rows[i].begin(), rows[i].end(), v);
-        set->setValues(std::int16_t(i), v);
-    }
-    return set;
-}
+using ChartPtr = huemaro::bench::ChartDataPtr;
+using huemaro::bench::chartDataSet;
 
 // Every level of every channel crossed, then each channel's ramp with the
 // others at no ink (255).
@@ -146,8 +134,8 @@ int main(int argc, char** argv)
         else
             for (const auto& patch : press.print(chart, std::uint64_t(seed)))
                 lab.push_back({patch.lab.L, patch.lab.a, patch.lab.b});
-        ChartPtr device = setOf(nxoSigRGB, chart);
-        ChartPtr measured = setOf(nxoSigLab, lab);
+        ChartPtr device = chartDataSet(nxoSigRGB, chart);
+        ChartPtr measured = chartDataSet(nxoSigLab, lab);
         NxoTransferCurves curves{};
         const NxoErr err = nxoLinearisePrinter(device.get(), measured.get(), &curves, 0);
         const std::string name = seed == 0 ? "noise-free" : "noise, seed " + std::to_string(seed);

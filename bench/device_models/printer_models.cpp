@@ -10,6 +10,7 @@
 //   bench_device_models_printer [--fits N] [--radius R] [--rgb-options a,b,c,d,e] [--seed S]
 //                               [--no-argyll] [printers.json]
 //   (default: the shipped printers, 400 fits, radius 0.05, RGB options 0, seed 1)
+#include "chart_data_set.h"
 #include "colour_math.h"
 #include "printer_chart.h"
 #include "sim/printer.h"
@@ -43,21 +44,8 @@ Vec3 toVec(const huemaro::sim::Lab& lab)
     return {lab.L, lab.a, lab.b};
 }
 
-struct ChartDeleter {
-    void operator()(TestChartDataImplementation* set) const { nxoDeleteChartData(set); }
-};
-using ChartPtr = std::unique_ptr<TestChartDataImplementation, ChartDeleter>;
-
-ChartPtr setOf(NxoSignature signature, const Chart& values)
-{
-    ChartPtr set(nxoCreateChartData(signature, int(values.size()), 0));
-    for (std::size_t i = 0; set && i < values.size(); ++i) {
-        double v[16] = {};
-        std::copy(values[i].begin(), values[i].end(), v);
-        set->setValues(std::int16_t(i), v);
-    }
-    return set;
-}
+using ChartPtr = huemaro::bench::ChartDataPtr;
+using huemaro::bench::chartDataSet;
 
 struct Score {
     double mean = 0.0, max = 0.0;
@@ -215,11 +203,11 @@ int main(int argc, char** argv)
             noise.max = std::max(noise.max, d);
         }
 
-        ChartPtr device = setOf(signature, chart);
+        ChartPtr device = chartDataSet(signature, chart);
         Chart labValues;
         for (const Vec3& v : readings)
             labValues.push_back({v[0], v[1], v[2]});
-        ChartPtr lab = setOf(nxoSigLab, labValues);
+        ChartPtr lab = chartDataSet(nxoSigLab, labValues);
         const Fitted global = fitModel(device.get(), lab.get(), 1, settings);
         const Fitted local = fitModel(device.get(), lab.get(), settings.maxFits, settings);
         if (global.error != 0 || local.error != 0) {

@@ -22,6 +22,7 @@
 //                             [printers.json]
 // (--no-prune, --no-smooth, --no-dark-weighting and --no-node-ink-weights
 // switch those options off, to see what they do.)
+#include "chart_data_set.h"
 #include "printer_chart.h"
 #include "timed_command.h"
 #include "sim/printer.h"
@@ -59,21 +60,8 @@ namespace fs = std::filesystem;
 using Chart = huemaro::bench::Chart;
 using Lab = std::array<double, 3>;
 
-struct ChartDeleter {
-    void operator()(TestChartDataImplementation* set) const { nxoDeleteChartData(set); }
-};
-using ChartPtr = std::unique_ptr<TestChartDataImplementation, ChartDeleter>;
-
-ChartPtr setOf(NxoSignature signature, const std::vector<std::vector<double>>& rows)
-{
-    ChartPtr set(nxoCreateChartData(signature, int(rows.size()), 0));
-    for (std::size_t i = 0; set && i < rows.size(); ++i) {
-        double v[16] = {};
-        std::copy(rows[i].begin(), rows[i].end(), v);
-        set->setValues(std::int16_t(i), v);
-    }
-    return set;
-}
+using ChartPtr = huemaro::bench::ChartDataPtr;
+using huemaro::bench::chartDataSet;
 
 Lab labOf(const huemaro::sim::Printer& printer, const std::vector<double>& device)
 {
@@ -274,8 +262,8 @@ int main(int argc, char** argv)
         Chart labRows;
         for (const Lab& l : readings)
             labRows.push_back({l[0], l[1], l[2]});
-        ChartPtr device = setOf(nxoSigCMYK, chart);
-        ChartPtr lab = setOf(nxoSigLab, labRows);
+        ChartPtr device = chartDataSet(nxoSigCMYK, chart);
+        ChartPtr lab = chartDataSet(nxoSigLab, labRows);
 
         huemaro::bench::TimedCommand a2b, all;
         if (argyll) {
