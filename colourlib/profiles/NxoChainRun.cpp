@@ -566,30 +566,52 @@ std::size_t clutCell(const NxoLutRecord& r, const std::uint32_t* strides, const 
     return base;
 }
 
-// The record's grid at one pixel of three or four outputs from the run's
-// copy of it, multilinearly over every corner: each output the same sum, in
-// the same order, as the stages take, two outputs a vector.
+// The record's grid at two pixels (x and y, which may be one) of three or
+// four outputs from the run's copy of it, multilinearly over every corner:
+// each output the same sum, in the same order, as the stages take, two
+// outputs a vector. Two pixels at once keep two chains of sums going (one
+// pixel's sums wait on each other).
 template <int Inputs, int Outputs>
-void copiedClutPixel(const NxoChainOp& op, double* x, double scale)
+void copiedClutPixels(const NxoChainOp& op, double* x, double* y, double scale)
 {
     static_assert(Outputs == 3 || Outputs == 4);
-    __m128d weight[1 << Inputs];
-    const std::size_t base = clutCell<Inputs>(*op.clut, op.pointStrides.data(), x, weight);
-    __m128d low = _mm_setzero_pd();
-    __m128d high = _mm_setzero_pd();
+    __m128d weightX[1 << Inputs];
+    __m128d weightY[1 << Inputs];
+    const std::size_t baseX = clutCell<Inputs>(*op.clut, op.pointStrides.data(), x, weightX);
+    const std::size_t baseY = clutCell<Inputs>(*op.clut, op.pointStrides.data(), y, weightY);
+    __m128d sums[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
 #pragma GCC unroll 16
     for (int c = 0; c < (1 << Inputs); ++c) {
-        const double* point = op.points + base + op.pointCorners[static_cast<std::size_t>(c)];
-        low = _mm_add_pd(low, _mm_mul_pd(weight[c], _mm_load_pd(point)));
-        high = _mm_add_pd(high, _mm_mul_pd(weight[c], _mm_load_pd(point + 2)));
+        const std::size_t corner = op.pointCorners[static_cast<std::size_t>(c)];
+        const double* a = op.points + baseX + corner;
+        const double* b = op.points + baseY + corner;
+        sums[0] = _mm_add_pd(sums[0], _mm_mul_pd(weightX[c], _mm_load_pd(a)));
+        sums[1] = _mm_add_pd(sums[1], _mm_mul_pd(weightX[c], _mm_load_pd(a + 2)));
+        sums[2] = _mm_add_pd(sums[2], _mm_mul_pd(weightY[c], _mm_load_pd(b)));
+        sums[3] = _mm_add_pd(sums[3], _mm_mul_pd(weightY[c], _mm_load_pd(b + 2)));
     }
     const __m128d s = _mm_set1_pd(scale);
-    _mm_storeu_pd(x, _mm_div_pd(low, s));
-    high = _mm_div_pd(high, s);
-    if constexpr (Outputs == 4)
-        _mm_storeu_pd(x + 2, high);
-    else
-        _mm_store_sd(x + 2, high);
+    for (int k = 0; k < 4; ++k)
+        sums[k] = _mm_div_pd(sums[k], s);
+    _mm_storeu_pd(x, sums[0]);
+    _mm_storeu_pd(y, sums[2]);
+    if constexpr (Outputs == 4) {
+        _mm_storeu_pd(x + 2, sums[1]);
+        _mm_storeu_pd(y + 2, sums[3]);
+    } else {
+        _mm_store_sd(x + 2, sums[1]);
+        _mm_store_sd(y + 2, sums[3]);
+    }
+}
+
+// A block through a copied grid, two pixels at a time.
+template <int Inputs, int Outputs>
+void copiedClutBlock(const NxoChainOp& op, Block& x, std::size_t n, double scale)
+{
+    for (std::size_t i = 0; i < n; i += 2) {
+        const std::size_t j = i + 1 < n ? i + 1 : i;
+        copiedClutPixels<Inputs, Outputs>(op, x[i], x[j], scale);
+    }
 }
 
 // The record's grid at one pixel from the tag's entries, one output at a
@@ -617,11 +639,9 @@ void clutOutputs(const NxoChainOp& op, Block& x, std::size_t n, double scale)
         for (std::size_t i = 0; i < n; ++i)
             clutPixel<Inputs, Entry>(op, x[i], scale);
     else if (op.clut->outputs == 3)
-        for (std::size_t i = 0; i < n; ++i)
-            copiedClutPixel<Inputs, 3>(op, x[i], scale);
+        copiedClutBlock<Inputs, 3>(op, x, n, scale);
     else
-        for (std::size_t i = 0; i < n; ++i)
-            copiedClutPixel<Inputs, 4>(op, x[i], scale);
+        copiedClutBlock<Inputs, 4>(op, x, n, scale);
 }
 
 template <typename Entry>
