@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <limits>
 #include <new>
 
@@ -26,6 +27,9 @@ constexpr double v2LabScale = 65790.99609375;    // 65535 * 257 / 256
 constexpr double v2LabMax = 0.99610894941634243; // 256 / 257
 constexpr int sampledPoints = 4097;
 constexpr double none = HUGE_VAL;
+// Grids of up to this many points are copied as doubles (2 MiB; a
+// 33-point grid of three inputs takes 1.1 MiB).
+constexpr std::uint32_t maxCopiedPoints = 65536;
 
 // The full scale of the engine's XYZ words (0 to 100 scale).
 double xyzFull()
@@ -52,6 +56,14 @@ NxoErr spacesOf(const NxoStage* s, std::uint32_t* in, std::uint32_t* out)
 NxoErr spacesOf(const NxoStageW* s, std::uint32_t* in, std::uint32_t* out)
 {
     return nxoStageSpacesW(s, in, out, nxoSideInput | nxoSideBody | nxoSideOutput);
+}
+
+template <typename Entry>
+Entry entryAt(const std::uint8_t* entries, std::size_t index)
+{
+    Entry e;
+    std::memcpy(&e, entries + sizeof(Entry) * index, sizeof e);
+    return e;
 }
 
 class Compiler {
@@ -312,6 +324,31 @@ private:
                 if (c & (1 << (r.inputs - 1 - j)))
                     op.corners[static_cast<std::size_t>(c)] += r.strides[j];
         channels_ = r.outputs;
+        if (r.inputs <= 4 && (r.outputs == 3 || r.outputs == 4) && r.clutCount / r.outputs <= maxCopiedPoints)
+            copyPoints(r, &op);
+    }
+
+    // A small grid as doubles, four a point: a corner's values are then
+    // two loads instead of entries widened one by one.
+    void copyPoints(const NxoLutRecord& r, NxoChainOp* op)
+    {
+        const std::size_t points = r.clutCount / static_cast<std::uint32_t>(r.outputs);
+        std::vector<double> copy(4 * points);
+        for (std::size_t p = 0; p < points; ++p)
+            for (std::size_t o = 0; o < static_cast<std::size_t>(r.outputs); ++o) {
+                const std::size_t at = p * static_cast<std::size_t>(r.outputs) + o;
+                copy[4 * p + o] =
+                    r.clut16 ? entryAt<std::uint16_t>(r.clutData, at) : entryAt<std::uint8_t>(r.clutData, at);
+            }
+        run_->points.push_back(std::move(copy));
+        op->points = run_->points.back().data();
+        const auto toPoints = [&r](std::uint32_t entries) {
+            return entries / static_cast<std::uint32_t>(r.outputs) * 4;
+        };
+        for (int j = 0; j < r.inputs; ++j)
+            op->pointStrides[static_cast<std::size_t>(j)] = toPoints(r.strides[j]);
+        for (std::size_t c = 0; c < 16; ++c)
+            op->pointCorners[c] = toPoints(op->corners[c]);
     }
 
     // An affine map of XYZ (m: 3 x 3 and offsets, on the scale of the XYZ
@@ -476,72 +513,119 @@ double clip01(double v)
     return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
 }
 
-double curveAt(const NxoChainCurve& c, double x)
+// Channel c of a block through one curve, the curve's kind taken once.
+void curveBlock(const NxoChainCurve& curve, Block& x, std::size_t n, int c)
 {
-    switch (c.mode) {
-    case 1: {
-        const double p = (c.count - 1) * clip01(x);
-        int i = static_cast<int>(p);
-        if (i > c.count - 2)
-            i = c.count - 2;
-        return c.table[i] + (c.table[i + 1] - c.table[i]) * (p - i);
-    }
-    case 2:
-        return c.table[0] + (c.table[1] - c.table[0]) * x;
-    default:
-        return x;
+    const double* t = curve.table;
+    if (curve.mode == 1) {
+        const double last = curve.count - 1;
+        const int top = curve.count - 2;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double p = last * clip01(x[i][c]);
+            int k = static_cast<int>(p);
+            if (k > top)
+                k = top;
+            x[i][c] = t[k] + (t[k + 1] - t[k]) * (p - k);
+        }
+    } else if (curve.mode == 2) {
+        for (std::size_t i = 0; i < n; ++i)
+            x[i][c] = t[0] + (t[1] - t[0]) * x[i][c];
     }
 }
 
-template <typename Entry>
-Entry entryAt(const std::uint8_t* entries, std::size_t index)
+// The cell of one pixel in the record's grid, and the weight of each of its
+// corners (in both lanes, ready to multiply two outputs): the products of
+// fractions the stages take. Corner c takes input j's upper point where bit
+// n - 1 - j is set; each input doubles the weights.
+template <int Inputs>
+std::size_t clutCell(const NxoLutRecord& r, const std::uint32_t* strides, const double* x, __m128d* weight)
 {
-    Entry e;
-    std::memcpy(&e, entries + sizeof(Entry) * index, sizeof e);
-    return e;
-}
-
-// The record's grid at one pixel, multilinearly over every corner: the
-// same products of fractions, summed in the same order as the stages sum
-// them. Inputs and Outputs are the record's counts where they are known at
-// compile time (up to four inputs), 0 otherwise.
-template <int Inputs, int Outputs, typename Entry>
-void clutPixel(const NxoChainOp& op, double* x, double scale)
-{
-    const NxoLutRecord& r = *op.clut;
     constexpr int n = Inputs;
-    const int m = Outputs > 0 ? Outputs : r.outputs;
-    double frac[n];
     std::size_t base = 0;
+    weight[0] = _mm_set1_pd(1.0);
+#pragma GCC unroll 4
     for (int j = 0; j < n; ++j) {
         const int g = r.grid[j];
         const double p = (g - 1) * clip01(x[j]);
         int index = static_cast<int>(p);
-        frac[j] = p - index;
+        double frac = p - index;
         if (index >= g - 1) {
             index = g - 2;
-            frac[j] = 1.0;
+            frac = 1.0;
         }
-        base += static_cast<std::size_t>(index) * r.strides[j];
-    }
-    // Corner c takes input j's upper point where bit n - 1 - j is set. The
-    // compiler leaves these short loops rolled unless told (at a quarter
-    // more cost per pixel).
-    double weight[1 << n];
-    weight[0] = 1.0;
-#pragma GCC unroll 4
-    for (int j = 0; j < n; ++j)
+        base += static_cast<std::size_t>(index) * strides[j];
+        const __m128d lower = _mm_set1_pd(1.0 - frac);
+        const __m128d upper = _mm_set1_pd(frac);
 #pragma GCC unroll 8
         for (int k = (1 << j) - 1; k >= 0; --k) {
-            weight[2 * k + 1] = weight[k] * frac[j];
-            weight[2 * k] = weight[k] * (1.0 - frac[j]);
+            const __m128d w = weight[k];
+            weight[2 * k + 1] = _mm_mul_pd(w, upper);
+            weight[2 * k] = _mm_mul_pd(w, lower);
         }
-    // Entries may sit at any byte of the tag: read, not dereferenced.
-    for (int o = 0; o < m; ++o) {
-        double sum = 0.0;
+    }
+    return base;
+}
+
+// The record's grid at two pixels (x and y, which may be one) of three or
+// four outputs from the run's copy of it, multilinearly over every corner:
+// each output the same sum, in the same order, as the stages take, two
+// outputs a vector. Two pixels at once keep two chains of sums going (one
+// pixel's sums wait on each other).
+template <int Inputs, int Outputs>
+void copiedClutPixels(const NxoChainOp& op, double* x, double* y, double scale)
+{
+    static_assert(Outputs == 3 || Outputs == 4);
+    __m128d weightX[1 << Inputs];
+    __m128d weightY[1 << Inputs];
+    const std::size_t baseX = clutCell<Inputs>(*op.clut, op.pointStrides.data(), x, weightX);
+    const std::size_t baseY = clutCell<Inputs>(*op.clut, op.pointStrides.data(), y, weightY);
+    __m128d sums[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
 #pragma GCC unroll 16
-        for (int c = 0; c < (1 << n); ++c)
-            sum += weight[c]
+    for (int c = 0; c < (1 << Inputs); ++c) {
+        const std::size_t corner = op.pointCorners[static_cast<std::size_t>(c)];
+        const double* a = op.points + baseX + corner;
+        const double* b = op.points + baseY + corner;
+        sums[0] = _mm_add_pd(sums[0], _mm_mul_pd(weightX[c], _mm_load_pd(a)));
+        sums[1] = _mm_add_pd(sums[1], _mm_mul_pd(weightX[c], _mm_load_pd(a + 2)));
+        sums[2] = _mm_add_pd(sums[2], _mm_mul_pd(weightY[c], _mm_load_pd(b)));
+        sums[3] = _mm_add_pd(sums[3], _mm_mul_pd(weightY[c], _mm_load_pd(b + 2)));
+    }
+    const __m128d s = _mm_set1_pd(scale);
+    for (int k = 0; k < 4; ++k)
+        sums[k] = _mm_div_pd(sums[k], s);
+    _mm_storeu_pd(x, sums[0]);
+    _mm_storeu_pd(y, sums[2]);
+    if constexpr (Outputs == 4) {
+        _mm_storeu_pd(x + 2, sums[1]);
+        _mm_storeu_pd(y + 2, sums[3]);
+    } else {
+        _mm_store_sd(x + 2, sums[1]);
+        _mm_store_sd(y + 2, sums[3]);
+    }
+}
+
+// A block through a copied grid, two pixels at a time.
+template <int Inputs, int Outputs>
+void copiedClutBlock(const NxoChainOp& op, Block& x, std::size_t n, double scale)
+{
+    for (std::size_t i = 0; i < n; i += 2) {
+        const std::size_t j = i + 1 < n ? i + 1 : i;
+        copiedClutPixels<Inputs, Outputs>(op, x[i], x[j], scale);
+    }
+}
+
+// The record's grid at one pixel from the tag's entries, one output at a
+// time (other counts of outputs, or grids too large to copy).
+template <int Inputs, typename Entry>
+void clutPixel(const NxoChainOp& op, double* x, double scale)
+{
+    const NxoLutRecord& r = *op.clut;
+    __m128d weight[1 << Inputs];
+    const std::size_t base = clutCell<Inputs>(r, r.strides, x, weight);
+    for (int o = 0; o < r.outputs; ++o) {
+        double sum = 0.0;
+        for (int c = 0; c < (1 << Inputs); ++c)
+            sum += _mm_cvtsd_f64(weight[c])
                    * entryAt<Entry>(r.clutData,
                                     base + op.corners[static_cast<std::size_t>(c)] + static_cast<std::size_t>(o));
         x[o] = sum / scale;
@@ -551,20 +635,13 @@ void clutPixel(const NxoChainOp& op, double* x, double scale)
 template <int Inputs, typename Entry>
 void clutOutputs(const NxoChainOp& op, Block& x, std::size_t n, double scale)
 {
-    switch (op.clut->outputs) {
-    case 3:
+    if (op.points == nullptr)
         for (std::size_t i = 0; i < n; ++i)
-            clutPixel<Inputs, 3, Entry>(op, x[i], scale);
-        break;
-    case 4:
-        for (std::size_t i = 0; i < n; ++i)
-            clutPixel<Inputs, 4, Entry>(op, x[i], scale);
-        break;
-    default:
-        for (std::size_t i = 0; i < n; ++i)
-            clutPixel<Inputs, 0, Entry>(op, x[i], scale);
-        break;
-    }
+            clutPixel<Inputs, Entry>(op, x[i], scale);
+    else if (op.clut->outputs == 3)
+        copiedClutBlock<Inputs, 3>(op, x, n, scale);
+    else
+        copiedClutBlock<Inputs, 4>(op, x, n, scale);
 }
 
 template <typename Entry>
@@ -597,6 +674,60 @@ void clutBlock(const NxoChainOp& op, Block& x, std::size_t n, double scale)
     }
 }
 
+// The affine map of three values, two rows a vector: each the same sums in
+// the same order as one row at a time, clamped as the scalar comparisons
+// clamp (maxpd and minpd keep their second operand where either is not a
+// number, as those comparisons keep the value).
+void affineBlock(const NxoChainOp& op, Block& x, std::size_t n)
+{
+    const auto& m = op.matrix;
+    const __m128d lo = _mm_set1_pd(op.lo);
+    const __m128d hi = _mm_set1_pd(op.hi);
+    const __m128d col[3] = {_mm_set_pd(m[3], m[0]), _mm_set_pd(m[4], m[1]), _mm_set_pd(m[5], m[2])};
+    const __m128d offsets = _mm_set_pd(m[10], m[9]);
+    const __m128d last[3] = {_mm_set1_pd(m[6]), _mm_set1_pd(m[7]), _mm_set1_pd(m[8])};
+    const __m128d lastOffset = _mm_set1_pd(m[11]);
+    const auto clamp = [&](__m128d y) { return _mm_min_pd(hi, _mm_max_pd(lo, y)); };
+    for (std::size_t i = 0; i < n; ++i) {
+        double* v = x[i];
+        const __m128d v0 = _mm_set1_pd(v[0]);
+        const __m128d v1 = _mm_set1_pd(v[1]);
+        const __m128d v2 = _mm_set1_pd(v[2]);
+        const __m128d first = _mm_add_pd(
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(col[0], v0), _mm_mul_pd(col[1], v1)), _mm_mul_pd(col[2], v2)), offsets);
+        const __m128d third = _mm_add_pd(
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(last[0], v0), _mm_mul_pd(last[1], v1)), _mm_mul_pd(last[2], v2)),
+            lastOffset);
+        _mm_storeu_pd(v, clamp(first));
+        _mm_store_sd(v + 2, clamp(third));
+    }
+}
+
+// Words of clamp(v, 0, top) * factor, rounded or truncated, read back over
+// 65535, two channels a vector. maxpd with 0 second gives 0 where v is not
+// a number, as the scalar comparison does; the words are clipped to 65535
+// before they are truncated (the same word).
+void quantizeBlock(const NxoChainOp& op, Block& x, std::size_t n)
+{
+    const __m128d top = _mm_set1_pd(op.top);
+    const __m128d factor = _mm_set1_pd(op.factor);
+    const __m128d half = _mm_set1_pd(op.round ? 0.5 : 0.0);
+    const __m128d full = _mm_set1_pd(65535.0);
+    const auto words = [&](__m128d v) {
+        v = _mm_min_pd(_mm_max_pd(v, _mm_setzero_pd()), top);
+        const __m128d w = _mm_min_pd(_mm_add_pd(_mm_mul_pd(v, factor), half), full);
+        return _mm_div_pd(_mm_cvtepi32_pd(_mm_cvttpd_epi32(w)), full);
+    };
+    const int pairs = op.channels / 2;
+    for (std::size_t i = 0; i < n; ++i) {
+        double* v = x[i];
+        for (int c = 0; c < 2 * pairs; c += 2)
+            _mm_storeu_pd(v + c, words(_mm_loadu_pd(v + c)));
+        if (op.channels % 2 != 0)
+            _mm_store_sd(v + op.channels - 1, words(_mm_load_sd(v + op.channels - 1)));
+    }
+}
+
 void applyOp(const NxoChainOp& op, Block& x, std::size_t n)
 {
     const int channels = op.channels;
@@ -607,28 +738,12 @@ void applyOp(const NxoChainOp& op, Block& x, std::size_t n)
             for (int c = 0; c < channels; ++c)
                 x[i][c] = std::round(x[i][c] * 65535.0) / op.factor;
         break;
-    case Kind::Affine: {
-        const auto& m = op.matrix;
-        for (std::size_t i = 0; i < n; ++i) {
-            double* v = x[i];
-            double y[3];
-            for (int k = 0; k < 3; ++k) {
-                const auto row = static_cast<std::size_t>(3 * k);
-                y[k] = m[row] * v[0] + m[row + 1] * v[1] + m[row + 2] * v[2] + m[static_cast<std::size_t>(9 + k)];
-                y[k] = y[k] < op.lo ? op.lo : (y[k] > op.hi ? op.hi : y[k]);
-            }
-            std::memcpy(v, y, sizeof y);
-        }
+    case Kind::Affine:
+        affineBlock(op, x, n);
         break;
-    }
     case Kind::Curves:
-        for (int c = 0; c < channels; ++c) {
-            const NxoChainCurve& curve = op.curves[static_cast<std::size_t>(c)];
-            if (curve.mode == 0)
-                continue;
-            for (std::size_t i = 0; i < n; ++i)
-                x[i][c] = curveAt(curve, x[i][c]);
-        }
+        for (int c = 0; c < channels; ++c)
+            curveBlock(op.curves[static_cast<std::size_t>(c)], x, n, c);
         break;
     case Kind::InverseCurves:
         for (std::size_t c = 0; c < 3; ++c) {
@@ -687,17 +802,9 @@ void applyOp(const NxoChainOp& op, Block& x, std::size_t n)
         }
         break;
     }
-    case Kind::Quantize: {
-        const double half = op.round ? 0.5 : 0.0;
-        for (std::size_t i = 0; i < n; ++i) {
-            for (int c = 0; c < channels; ++c) {
-                double v = x[i][c];
-                v = v > 0.0 ? (v < op.top ? v : op.top) : 0.0;
-                x[i][c] = std::min(static_cast<int>(v * op.factor + half), 65535) / 65535.0;
-            }
-        }
+    case Kind::Quantize:
+        quantizeBlock(op, x, n);
         break;
-    }
     }
 }
 

@@ -2,8 +2,9 @@
 // list of operations that each work on a block of pixels: tone curves as
 // tables (the profile's own, or a smooth curve sampled at 4097 points;
 // inverse TRCs evaluated, or sampled by nxoCompileSampledChainRun),
-// matrices with their offsets and clamps, a table's own grid interpolated
-// multilinearly in place (specialised for three and four inputs), Lab/XYZ
+// matrices with their offsets and clamps, a table's grid interpolated
+// multilinearly (specialised for three and four inputs; copied as doubles
+// where it has three or four outputs and at most 65 536 points), Lab/XYZ
 // conversions, and the 16-bit words between stages quantized as the stages
 // quantize them (rounded or truncated, at the same scale). Computed in
 // doubles, a run gives what single pixels give, but for the smooth curves
@@ -78,6 +79,12 @@ struct NxoChainOp {
     // Clut of up to four inputs: each corner's entry offset from the cell's
     // first.
     std::array<std::uint32_t, 16> corners{};
+    // A small grid of three or four outputs copied as doubles, four a point
+    // (the fourth 0 for three outputs), with each input's stride and each
+    // corner's offset in those doubles; null otherwise.
+    const double* points = nullptr;
+    std::array<std::uint32_t, 4> pointStrides{};
+    std::array<std::uint32_t, 16> pointCorners{};
 };
 
 struct NxoChainRun {
@@ -93,6 +100,7 @@ struct NxoChainRun {
     // they are as the list grows).
     std::vector<std::vector<double>> sampled;
     std::vector<std::vector<float>> sampledInverses;
+    std::vector<std::vector<double>> points;
 };
 
 // The compiled run of the transform's stages; null where a stage is not

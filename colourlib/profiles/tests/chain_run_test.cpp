@@ -1,0 +1,73 @@
+// Compiled chains through lookup tables against single pixels: where no
+// curve of the chain is sampled, the compiled stages take the stages' own
+// arithmetic, so every word is the stages' word.
+#include "profiles/NxoChainRun.h"
+#include "profiles/NxoProfile.h"
+#include "profiles/NxoTransform.h"
+#include "profiles/NxoTransformApply.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string icc = "/usr/share/color/icc/";
+
+struct Case {
+    std::string source;
+    std::string destination;
+    int inputs;
+    int outputs;
+};
+
+// Every word of an odd number of random pixels (a block's last pixel
+// alone), 8- and 16-bit: CMYK to a display (a grid of four inputs), CMYK to
+// CMYK (two grids), Lab to CMYK (a grid of three inputs and four outputs).
+TEST(ChainRun, TablesGiveTheStagesWords)
+{
+    const Case cases[] = {
+        {icc + "ghostscript/default_cmyk.icc", icc + "colord/sRGB.icc", 4, 3},
+        {icc + "ghostscript/ps_cmyk.icc", icc + "ghostscript/default_cmyk.icc", 4, 4},
+        {icc + "ghostscript/lab.icc", icc + "ghostscript/default_cmyk.icc", 3, 4},
+    };
+    constexpr std::size_t count = 301;
+    for (const Case& c : cases) {
+        NxoFileSpec specs[2];
+        nxoFileSpecFromPath(&specs[0], c.source.c_str());
+        nxoFileSpecFromPath(&specs[1], c.destination.c_str());
+        const std::int16_t intents[2] = {1, 1};
+        NxoTransform* t = nxoCreateTransform();
+        ASSERT_EQ(nxoBuildTransformFromFiles(t, 0, 0, 2, specs, intents), nxoNoErr) << c.source;
+        const std::unique_ptr<NxoChainRun> chain = nxoCompileChainRun(*t);
+        ASSERT_NE(chain, nullptr) << c.source;
+        std::mt19937 random(3);
+        std::vector<std::uint16_t> words(count * static_cast<std::size_t>(c.inputs));
+        std::vector<std::uint8_t> bytes(words.size());
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            words[i] = static_cast<std::uint16_t>(random() & 0xffff);
+            bytes[i] = static_cast<std::uint8_t>(random() & 0xff);
+        }
+        const std::size_t outs = count * static_cast<std::size_t>(c.outputs);
+        std::vector<std::uint16_t> runWords(outs);
+        std::vector<std::uint8_t> runBytes(outs);
+        nxoChainRunApply16(*chain, words.data(), c.inputs, runWords.data(), c.outputs, count);
+        nxoChainRunApply8(*chain, bytes.data(), c.inputs, runBytes.data(), c.outputs, count);
+        std::vector<std::uint16_t> singleWords(outs);
+        std::vector<std::uint8_t> singleBytes(outs);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto in = i * static_cast<std::size_t>(c.inputs);
+            const auto out = i * static_cast<std::size_t>(c.outputs);
+            ASSERT_EQ(nxoTranslatePixel(&words[in], &singleWords[out], t, 2), nxoNoErr);
+            ASSERT_EQ(nxoTranslatePixel(&bytes[in], &singleBytes[out], t, 1), nxoNoErr);
+        }
+        EXPECT_EQ(runWords, singleWords) << c.source << " to " << c.destination;
+        EXPECT_EQ(runBytes, singleBytes) << c.source << " to " << c.destination;
+        nxoDeleteTransform(t);
+    }
+}
+
+} // namespace
