@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "huemaro_test/Eventually.h"
+
 #include "CalvoraDevice/DeviceCenter.h"
 #include "CalvoraDevice/RemoteObjectPerformer.h"
 
@@ -38,13 +40,16 @@ private:
     Trace& mTrace;
 };
 
+// Turns the run loop until done: a count of turns would run out before a
+// starved worker thread posts, leaving it blocked on a loop no one turns.
 void turnUntil(const std::atomic<bool>& done)
 {
     DeviceCenter& center = DeviceCenter::distributedCenter();
-    for (int turn = 0; turn < 5000 && !done; ++turn) {
-        center.runLoopOnce();
-        std::this_thread::yield();
-    }
+    huemaro_test::eventually([&] { return done.load(); }, 60,
+                             [&] {
+                                 center.runLoopOnce();
+                                 std::this_thread::yield();
+                             });
 }
 
 } // namespace
