@@ -12,7 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
+#include <atomic>
+#include <immintrin.h>
 #include <limits>
 #include <new>
 
@@ -30,6 +31,16 @@ constexpr double none = HUGE_VAL;
 // Grids of up to this many points are copied as doubles (2 MiB; a
 // 33-point grid of three inputs takes 1.1 MiB).
 constexpr std::uint32_t maxCopiedPoints = 65536;
+
+std::atomic<bool> avx2Allowed{true};
+
+// Whether runs take the AVX2 paths: where the processor has AVX2 and
+// tests have not turned them off.
+bool wideVectors()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && avx2Allowed.load(std::memory_order_relaxed);
+}
 
 // The full scale of the engine's XYZ words (0 to 100 scale).
 double xyzFull()
@@ -533,6 +544,20 @@ void curveBlock(const NxoChainCurve& curve, Block& x, std::size_t n, int c)
     }
 }
 
+// Input j's point below a value in a grid of g points, and the value's
+// fraction of the way to the next, as the stages find them.
+std::size_t cellPoint(int g, double v, double* frac)
+{
+    const double p = (g - 1) * clip01(v);
+    int index = static_cast<int>(p);
+    *frac = p - index;
+    if (index >= g - 1) {
+        index = g - 2;
+        *frac = 1.0;
+    }
+    return static_cast<std::size_t>(index);
+}
+
 // The cell of one pixel in the record's grid, and the weight of each of its
 // corners (in both lanes, ready to multiply two outputs): the products of
 // fractions the stages take. Corner c takes input j's upper point where bit
@@ -545,15 +570,8 @@ std::size_t clutCell(const NxoLutRecord& r, const std::uint32_t* strides, const 
     weight[0] = _mm_set1_pd(1.0);
 #pragma GCC unroll 4
     for (int j = 0; j < n; ++j) {
-        const int g = r.grid[j];
-        const double p = (g - 1) * clip01(x[j]);
-        int index = static_cast<int>(p);
-        double frac = p - index;
-        if (index >= g - 1) {
-            index = g - 2;
-            frac = 1.0;
-        }
-        base += static_cast<std::size_t>(index) * strides[j];
+        double frac = 0.0;
+        base += cellPoint(r.grid[j], x[j], &frac) * strides[j];
         const __m128d lower = _mm_set1_pd(1.0 - frac);
         const __m128d upper = _mm_set1_pd(frac);
 #pragma GCC unroll 8
@@ -564,6 +582,95 @@ std::size_t clutCell(const NxoLutRecord& r, const std::uint32_t* strides, const 
         }
     }
     return base;
+}
+
+// cellPoint at four values: their points in index, their fractions
+// returned (the same comparisons, products and truncations).
+__attribute__((target("avx2"))) __m256d cellPoints(int g, __m256d v, int* index)
+{
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d one = _mm256_set1_pd(1.0);
+    v = _mm256_blendv_pd(v, zero, _mm256_cmp_pd(v, zero, _CMP_LT_OQ));
+    v = _mm256_blendv_pd(v, one, _mm256_cmp_pd(v, one, _CMP_GT_OQ));
+    const __m256d p = _mm256_mul_pd(_mm256_set1_pd(g - 1), v);
+    __m128i points = _mm256_cvttpd_epi32(p);
+    const __m256d frac = _mm256_sub_pd(p, _mm256_cvtepi32_pd(points));
+    const __m128i last = _mm_set1_epi32(g - 2);
+    const __m128i over = _mm_cmpgt_epi32(points, last);
+    points = _mm_blendv_epi8(points, last, over);
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), points);
+    return _mm256_blendv_pd(frac, one, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(over)));
+}
+
+// The copied grid with AVX2, four pixels at a time (the last repeated to
+// fill the final four): the corners' weights for the four pixels at once,
+// a pixel a lane, then each pixel's outputs in one vector. The same
+// products and sums in the same order as the SSE2 path (no fused
+// multiply-adds), so the same values; half the arithmetic.
+template <int Inputs, int Outputs>
+__attribute__((target("avx2"))) void copiedClutBlockAvx2(const NxoChainOp& op, Block& x, std::size_t n, double scale)
+{
+    constexpr int corners = 1 << Inputs;
+    // The record read once, not again after each store to the block.
+    int grid[Inputs];
+    std::size_t strides[Inputs];
+    for (int j = 0; j < Inputs; ++j) {
+        grid[j] = op.clut->grid[j];
+        strides[j] = op.pointStrides[static_cast<std::size_t>(j)];
+    }
+    std::size_t offsets[corners];
+    for (int c = 0; c < corners; ++c)
+        offsets[c] = op.pointCorners[static_cast<std::size_t>(c)];
+    const double* points = op.points;
+    const __m256d s = _mm256_set1_pd(scale);
+    alignas(32) double w[corners][4];
+    for (std::size_t i = 0; i < n; i += 4) {
+        double* const px[4] = {x[i], x[std::min(i + 1, n - 1)], x[std::min(i + 2, n - 1)], x[std::min(i + 3, n - 1)]};
+        std::size_t base[4] = {};
+        alignas(16) int index[4];
+        _mm256_store_pd(w[0], _mm256_set1_pd(1.0));
+#pragma GCC unroll 4
+        for (int j = 0; j < Inputs; ++j) {
+            const __m256d up = cellPoints(grid[j], _mm256_set_pd(px[3][j], px[2][j], px[1][j], px[0][j]), index);
+            for (int p = 0; p < 4; ++p)
+                base[p] += static_cast<std::size_t>(index[p]) * strides[j];
+            const __m256d lo = _mm256_sub_pd(_mm256_set1_pd(1.0), up);
+#pragma GCC unroll 8
+            for (int k = (1 << j) - 1; k >= 0; --k) {
+                const __m256d weight = _mm256_load_pd(w[k]);
+                _mm256_store_pd(w[2 * k + 1], _mm256_mul_pd(weight, up));
+                _mm256_store_pd(w[2 * k], _mm256_mul_pd(weight, lo));
+            }
+        }
+        // Four chains of sums over the corners; the cells' addresses kept
+        // apart, as each corner reads all four at one offset.
+        const double* const cell0 = points + base[0];
+        const double* const cell1 = points + base[1];
+        const double* const cell2 = points + base[2];
+        const double* const cell3 = points + base[3];
+        __m256d sum0 = _mm256_setzero_pd();
+        __m256d sum1 = _mm256_setzero_pd();
+        __m256d sum2 = _mm256_setzero_pd();
+        __m256d sum3 = _mm256_setzero_pd();
+#pragma GCC unroll 4
+        for (int c = 0; c < corners; ++c) {
+            const std::size_t o = offsets[c];
+            sum0 = _mm256_add_pd(sum0, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][0]), _mm256_loadu_pd(cell0 + o)));
+            sum1 = _mm256_add_pd(sum1, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][1]), _mm256_loadu_pd(cell1 + o)));
+            sum2 = _mm256_add_pd(sum2, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][2]), _mm256_loadu_pd(cell2 + o)));
+            sum3 = _mm256_add_pd(sum3, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][3]), _mm256_loadu_pd(cell3 + o)));
+        }
+        const __m256d sums[4] = {sum0, sum1, sum2, sum3};
+        for (int p = 0; p < 4; ++p) {
+            const __m256d v = _mm256_div_pd(sums[p], s);
+            if constexpr (Outputs == 4) {
+                _mm256_storeu_pd(px[p], v);
+            } else {
+                _mm_storeu_pd(px[p], _mm256_castpd256_pd128(v));
+                _mm_store_sd(px[p] + 2, _mm256_extractf128_pd(v, 1));
+            }
+        }
+    }
 }
 
 // The record's grid at two pixels (x and y, which may be one) of three or
@@ -638,6 +745,10 @@ void clutOutputs(const NxoChainOp& op, Block& x, std::size_t n, double scale)
     if (op.points == nullptr)
         for (std::size_t i = 0; i < n; ++i)
             clutPixel<Inputs, Entry>(op, x[i], scale);
+    else if (wideVectors() && op.clut->outputs == 3)
+        copiedClutBlockAvx2<Inputs, 3>(op, x, n, scale);
+    else if (wideVectors())
+        copiedClutBlockAvx2<Inputs, 4>(op, x, n, scale);
     else if (op.clut->outputs == 3)
         copiedClutBlock<Inputs, 3>(op, x, n, scale);
     else
@@ -926,6 +1037,11 @@ void nxoChainRunApply16(const NxoChainRun& run, const std::uint16_t* in, std::si
                         std::size_t outStride, std::size_t count)
 {
     apply(run, in, inStride, out, outStride, count);
+}
+
+void nxoChainRunAllowAvx2(bool allow)
+{
+    avx2Allowed.store(allow, std::memory_order_relaxed);
 }
 
 bool nxoSampleInverseCurve(const NxoCurveSet& trc, std::vector<std::uint16_t>* words)

@@ -121,6 +121,9 @@ void nxoChainRunApply8(const NxoChainRun& run, const std::uint8_t* in, std::size
                        std::size_t outStride, std::size_t count);
 void nxoChainRunApply16(const NxoChainRun& run, const std::uint16_t* in, std::size_t inStride, std::uint16_t* out,
                         std::size_t outStride, std::size_t count);
+// Whether runs may take their AVX2 paths where the processor has AVX2 (by
+// default they do); either path gives the same words. For tests of both.
+void nxoChainRunAllowAvx2(bool allow);
 // The inverse of a TRC at every linear value i / 65535 as rounded words,
 // and a 65537th word repeating the last; false where the curve cannot be
 // evaluated.

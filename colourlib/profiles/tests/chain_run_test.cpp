@@ -25,9 +25,10 @@ struct Case {
 };
 
 // Every word of an odd number of random pixels (a block's last pixel
-// alone), 8- and 16-bit: CMYK to a display (a grid of four inputs), CMYK to
-// CMYK (two grids), Lab to CMYK (a grid of three inputs and four outputs).
-TEST(ChainRun, TablesGiveTheStagesWords)
+// alone, a last four of one pixel), 8- and 16-bit: CMYK to a display (a
+// grid of four inputs), CMYK to CMYK (two grids), Lab to CMYK (a grid of
+// three inputs and four outputs).
+void expectStagesWords()
 {
     const Case cases[] = {
         {icc + "ghostscript/default_cmyk.icc", icc + "colord/sRGB.icc", 4, 3},
@@ -68,6 +69,19 @@ TEST(ChainRun, TablesGiveTheStagesWords)
         EXPECT_EQ(runBytes, singleBytes) << c.source << " to " << c.destination;
         nxoDeleteTransform(t);
     }
+}
+
+// Where the processor has AVX2, the grids take it.
+TEST(ChainRun, TablesGiveTheStagesWords)
+{
+    expectStagesWords();
+}
+
+TEST(ChainRun, TablesGiveTheStagesWordsWithoutAvx2)
+{
+    nxoChainRunAllowAvx2(false);
+    expectStagesWords();
+    nxoChainRunAllowAvx2(true);
 }
 
 } // namespace
