@@ -524,6 +524,39 @@ double clip01(double v)
     return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
 }
 
+// Channel c of the block's pixels through a table of count entries, four
+// at a time with AVX2: the same clip, products, truncation and sums, the
+// entries gathered. The pixels done (a multiple of four; it stops at a value
+// that is not a number, which the scalar path takes).
+__attribute__((target("avx2"))) std::size_t tableCurveAvx2(const double* t, int count, Block& x, std::size_t n, int c)
+{
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d last = _mm256_set1_pd(count - 1);
+    const __m128i top = _mm_set1_epi32(count - 2);
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m256d v = _mm256_set_pd(x[i + 3][c], x[i + 2][c], x[i + 1][c], x[i][c]);
+        if (_mm256_movemask_pd(_mm256_cmp_pd(v, v, _CMP_UNORD_Q)) != 0)
+            break;
+        v = _mm256_blendv_pd(v, zero, _mm256_cmp_pd(v, zero, _CMP_LT_OQ));
+        v = _mm256_blendv_pd(v, one, _mm256_cmp_pd(v, one, _CMP_GT_OQ));
+        const __m256d p = _mm256_mul_pd(last, v);
+        const __m128i k = _mm_min_epi32(_mm256_cvttpd_epi32(p), top);
+        // (The masked form: the plain one leaves GCC 12 warning of an
+        // unset operand.)
+        const __m256d below = _mm256_mask_i32gather_pd(zero, t, k, all, 8);
+        const __m256d above = _mm256_mask_i32gather_pd(zero, t + 1, k, all, 8);
+        alignas(32) double y[4];
+        _mm256_store_pd(y, _mm256_add_pd(below, _mm256_mul_pd(_mm256_sub_pd(above, below),
+                                                              _mm256_sub_pd(p, _mm256_cvtepi32_pd(k)))));
+        for (std::size_t j = 0; j < 4; ++j)
+            x[i + j][c] = y[j];
+    }
+    return i;
+}
+
 // Channel c of a block through one curve, the curve's kind taken once.
 void curveBlock(const NxoChainCurve& curve, Block& x, std::size_t n, int c)
 {
@@ -531,7 +564,7 @@ void curveBlock(const NxoChainCurve& curve, Block& x, std::size_t n, int c)
     if (curve.mode == 1) {
         const double last = curve.count - 1;
         const int top = curve.count - 2;
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = wideVectors() ? tableCurveAvx2(t, curve.count, x, n, c) : 0; i < n; ++i) {
             const double p = last * clip01(x[i][c]);
             int k = static_cast<int>(p);
             if (k > top)

@@ -71,7 +71,7 @@ void expectStagesWords()
     }
 }
 
-// Where the processor has AVX2, the grids take it.
+// Where the processor has AVX2, the grids and the tables' curves take it.
 TEST(ChainRun, TablesGiveTheStagesWords)
 {
     expectStagesWords();
