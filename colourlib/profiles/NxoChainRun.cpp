@@ -28,8 +28,8 @@ constexpr double v2LabScale = 65790.99609375;    // 65535 * 257 / 256
 constexpr double v2LabMax = 0.99610894941634243; // 256 / 257
 constexpr int sampledPoints = 4097;
 constexpr double none = HUGE_VAL;
-// Grids of up to this many points are copied as doubles (2 MiB; a
-// 33-point grid of three inputs takes 1.1 MiB).
+// Grids of up to this many points are copied as floats (1 MiB; a
+// 33-point grid of three inputs takes 575 KiB).
 constexpr std::uint32_t maxCopiedPoints = 65536;
 
 std::atomic<bool> avx2Allowed{true};
@@ -339,17 +339,18 @@ private:
             copyPoints(r, &op);
     }
 
-    // A small grid as doubles, four a point: a corner's values are then
-    // two loads instead of entries widened one by one.
+    // A small grid as floats (its entries, of 8 or 16 bits, are exact in
+    // them), four a point: a corner's values are then one or two loads
+    // instead of entries widened one by one, in half the cache doubles take.
     void copyPoints(const NxoLutRecord& r, NxoChainOp* op)
     {
         const std::size_t points = r.clutCount / static_cast<std::uint32_t>(r.outputs);
-        std::vector<double> copy(4 * points);
+        std::vector<float> copy(4 * points);
         for (std::size_t p = 0; p < points; ++p)
             for (std::size_t o = 0; o < static_cast<std::size_t>(r.outputs); ++o) {
                 const std::size_t at = p * static_cast<std::size_t>(r.outputs) + o;
-                copy[4 * p + o] =
-                    r.clut16 ? entryAt<std::uint16_t>(r.clutData, at) : entryAt<std::uint8_t>(r.clutData, at);
+                copy[4 * p + o] = static_cast<float>(r.clut16 ? entryAt<std::uint16_t>(r.clutData, at)
+                                                              : entryAt<std::uint8_t>(r.clutData, at));
             }
         run_->points.push_back(std::move(copy));
         op->points = run_->points.back().data();
@@ -654,7 +655,7 @@ __attribute__((target("avx2"))) void copiedClutBlockAvx2(const NxoChainOp& op, B
     std::size_t offsets[corners];
     for (int c = 0; c < corners; ++c)
         offsets[c] = op.pointCorners[static_cast<std::size_t>(c)];
-    const double* points = op.points;
+    const float* points = op.points;
     const __m256d s = _mm256_set1_pd(scale);
     alignas(32) double w[corners][4];
     for (std::size_t i = 0; i < n; i += 4) {
@@ -677,10 +678,10 @@ __attribute__((target("avx2"))) void copiedClutBlockAvx2(const NxoChainOp& op, B
         }
         // Four chains of sums over the corners; the cells' addresses kept
         // apart, as each corner reads all four at one offset.
-        const double* const cell0 = points + base[0];
-        const double* const cell1 = points + base[1];
-        const double* const cell2 = points + base[2];
-        const double* const cell3 = points + base[3];
+        const float* const cell0 = points + base[0];
+        const float* const cell1 = points + base[1];
+        const float* const cell2 = points + base[2];
+        const float* const cell3 = points + base[3];
         __m256d sum0 = _mm256_setzero_pd();
         __m256d sum1 = _mm256_setzero_pd();
         __m256d sum2 = _mm256_setzero_pd();
@@ -688,10 +689,14 @@ __attribute__((target("avx2"))) void copiedClutBlockAvx2(const NxoChainOp& op, B
 #pragma GCC unroll 4
         for (int c = 0; c < corners; ++c) {
             const std::size_t o = offsets[c];
-            sum0 = _mm256_add_pd(sum0, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][0]), _mm256_loadu_pd(cell0 + o)));
-            sum1 = _mm256_add_pd(sum1, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][1]), _mm256_loadu_pd(cell1 + o)));
-            sum2 = _mm256_add_pd(sum2, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][2]), _mm256_loadu_pd(cell2 + o)));
-            sum3 = _mm256_add_pd(sum3, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][3]), _mm256_loadu_pd(cell3 + o)));
+            sum0 = _mm256_add_pd(
+                sum0, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][0]), _mm256_cvtps_pd(_mm_loadu_ps(cell0 + o))));
+            sum1 = _mm256_add_pd(
+                sum1, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][1]), _mm256_cvtps_pd(_mm_loadu_ps(cell1 + o))));
+            sum2 = _mm256_add_pd(
+                sum2, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][2]), _mm256_cvtps_pd(_mm_loadu_ps(cell2 + o))));
+            sum3 = _mm256_add_pd(
+                sum3, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][3]), _mm256_cvtps_pd(_mm_loadu_ps(cell3 + o))));
         }
         const __m256d sums[4] = {sum0, sum1, sum2, sum3};
         for (int p = 0; p < 4; ++p) {
@@ -704,6 +709,12 @@ __attribute__((target("avx2"))) void copiedClutBlockAvx2(const NxoChainOp& op, B
             }
         }
     }
+}
+
+// Two of a copied grid's values, widened.
+__m128d twoPoints(const float* at)
+{
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
 }
 
 // The record's grid at two pixels (x and y, which may be one) of three or
@@ -723,12 +734,12 @@ void copiedClutPixels(const NxoChainOp& op, double* x, double* y, double scale)
 #pragma GCC unroll 16
     for (int c = 0; c < (1 << Inputs); ++c) {
         const std::size_t corner = op.pointCorners[static_cast<std::size_t>(c)];
-        const double* a = op.points + baseX + corner;
-        const double* b = op.points + baseY + corner;
-        sums[0] = _mm_add_pd(sums[0], _mm_mul_pd(weightX[c], _mm_load_pd(a)));
-        sums[1] = _mm_add_pd(sums[1], _mm_mul_pd(weightX[c], _mm_load_pd(a + 2)));
-        sums[2] = _mm_add_pd(sums[2], _mm_mul_pd(weightY[c], _mm_load_pd(b)));
-        sums[3] = _mm_add_pd(sums[3], _mm_mul_pd(weightY[c], _mm_load_pd(b + 2)));
+        const float* a = op.points + baseX + corner;
+        const float* b = op.points + baseY + corner;
+        sums[0] = _mm_add_pd(sums[0], _mm_mul_pd(weightX[c], twoPoints(a)));
+        sums[1] = _mm_add_pd(sums[1], _mm_mul_pd(weightX[c], twoPoints(a + 2)));
+        sums[2] = _mm_add_pd(sums[2], _mm_mul_pd(weightY[c], twoPoints(b)));
+        sums[3] = _mm_add_pd(sums[3], _mm_mul_pd(weightY[c], twoPoints(b + 2)));
     }
     const __m128d s = _mm_set1_pd(scale);
     for (int k = 0; k < 4; ++k)

@@ -3,7 +3,7 @@
 // tables (the profile's own, or a smooth curve sampled at 4097 points;
 // inverse TRCs evaluated, or sampled by nxoCompileSampledChainRun),
 // matrices with their offsets and clamps, a table's grid interpolated
-// multilinearly (specialised for three and four inputs; copied as doubles
+// multilinearly (specialised for three and four inputs; copied as floats
 // where it has three or four outputs and at most 65 536 points), Lab/XYZ
 // conversions, and the 16-bit words between stages quantized as the stages
 // quantize them (rounded or truncated, at the same scale). Computed in
@@ -79,10 +79,10 @@ struct NxoChainOp {
     // Clut of up to four inputs: each corner's entry offset from the cell's
     // first.
     std::array<std::uint32_t, 16> corners{};
-    // A small grid of three or four outputs copied as doubles, four a point
+    // A small grid of three or four outputs copied as floats, four a point
     // (the fourth 0 for three outputs), with each input's stride and each
-    // corner's offset in those doubles; null otherwise.
-    const double* points = nullptr;
+    // corner's offset in those floats; null otherwise.
+    const float* points = nullptr;
     std::array<std::uint32_t, 4> pointStrides{};
     std::array<std::uint32_t, 16> pointCorners{};
 };
@@ -100,7 +100,7 @@ struct NxoChainRun {
     // they are as the list grows).
     std::vector<std::vector<double>> sampled;
     std::vector<std::vector<float>> sampledInverses;
-    std::vector<std::vector<double>> points;
+    std::vector<std::vector<float>> points;
 };
 
 // The compiled run of the transform's stages; null where a stage is not
