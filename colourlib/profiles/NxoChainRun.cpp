@@ -1,3 +1,4 @@
+#include "foundation/numerics/NxoUnitClip.h"
 #include "profiles/NxoChainRun.h"
 
 #include "colour/NxoColorimetricHub.h"
@@ -520,11 +521,6 @@ const std::array<std::vector<double>, 3>& labFOfWords()
     return f;
 }
 
-double clip01(double v)
-{
-    return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
-}
-
 // Channel c of the block's pixels through a table of count entries, four
 // at a time with AVX2: the same clip, products, truncation and sums, the
 // entries gathered. The pixels done (a multiple of four; it stops at a value
@@ -566,7 +562,7 @@ void curveBlock(const NxoChainCurve& curve, Block& x, std::size_t n, int c)
         const double last = curve.count - 1;
         const int top = curve.count - 2;
         for (std::size_t i = wideVectors() ? tableCurveAvx2(t, curve.count, x, n, c) : 0; i < n; ++i) {
-            const double p = last * clip01(x[i][c]);
+            const double p = last * nxoClipToUnit(x[i][c]);
             int k = static_cast<int>(p);
             if (k > top)
                 k = top;
@@ -582,7 +578,7 @@ void curveBlock(const NxoChainCurve& curve, Block& x, std::size_t n, int c)
 // fraction of the way to the next, as the stages find them.
 std::size_t cellPoint(int g, double v, double* frac)
 {
-    const double p = (g - 1) * clip01(v);
+    const double p = (g - 1) * nxoClipToUnit(v);
     int index = static_cast<int>(p);
     *frac = p - index;
     if (index >= g - 1) {
@@ -624,7 +620,7 @@ __attribute__((target("avx2"))) __m256d cellPoints(int g, __m256d v, int* index)
 {
     const __m256d zero = _mm256_setzero_pd();
     const __m256d one = _mm256_set1_pd(1.0);
-    v = _mm256_blendv_pd(v, zero, _mm256_cmp_pd(v, zero, _CMP_LT_OQ));
+    v = _mm256_blendv_pd(zero, v, _mm256_cmp_pd(v, zero, _CMP_GT_OQ));
     v = _mm256_blendv_pd(v, one, _mm256_cmp_pd(v, one, _CMP_GT_OQ));
     const __m256d p = _mm256_mul_pd(_mm256_set1_pd(g - 1), v);
     __m128i points = _mm256_cvttpd_epi32(p);
@@ -907,7 +903,7 @@ void applyOp(const NxoChainOp& op, Block& x, std::size_t n)
                 // A matrix that did not invert gives values that are not
                 // numbers: those are the stages' to judge.
                 if (samples != nullptr && !std::isnan(x[i][c])) {
-                    const double p = clip01(x[i][c]) * 65535.0;
+                    const double p = nxoClipToUnit(x[i][c]) * 65535.0;
                     const auto at = static_cast<std::size_t>(p);
                     const double w = samples[at] + (samples[at + 1] - samples[at]) * (p - static_cast<double>(at));
                     // Within a word of a byte's step (or not a number),

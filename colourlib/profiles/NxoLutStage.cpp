@@ -1,3 +1,4 @@
+#include "foundation/numerics/NxoUnitClip.h"
 #include "profiles/NxoLutStage.h"
 
 #include "colour/NxoSignatures.h"
@@ -293,14 +294,9 @@ NxoErr setupLutStage(NxoLutRecord* r, Profile* profile, int direction, int inten
     return nxoNoErr;
 }
 
-double clip01(double v)
-{
-    return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
-}
-
 std::uint16_t toWord(double v, double scale)
 {
-    return static_cast<std::uint16_t>(clip01(v) * scale);
+    return static_cast<std::uint16_t>(nxoClipToUnit(v) * scale);
 }
 
 void applyCurves(const NxoCurveSet& set, int channels, double* x, bool table)
@@ -374,7 +370,7 @@ NxoErr evalTable(const NxoLutRecord& r, const StageSpaces& spaces, const std::ui
     if (r.matrixFlag && sides != nxoSideOutput) {
         applyMatrix(r.matrix, x, false);
         for (int i = 0; i < n; ++i)
-            x[i] = clip01(x[i]);
+            x[i] = nxoClipToUnit(x[i]);
     }
     if (r.inputCurves.present && (sides & nxoSideInput))
         applyCurves(r.inputCurves, r.inputs, x, true);
@@ -423,7 +419,7 @@ NxoErr evalPipeline(const NxoLutRecord& r, const std::uint16_t* in, std::uint16_
                 return r.clutFlag ? nxoErrLutOutputChannels : nxoErrLutMatrixChannels;
             applyMatrix(r.matrix, x, true);
             for (int i = 0; i < 3; ++i)
-                x[i] = clip01(x[i]);
+                x[i] = nxoClipToUnit(x[i]);
         }
         if (r.outputCurves.present && (sides & nxoSideOutput)) {
             if (c != r.outputs)
@@ -438,7 +434,7 @@ NxoErr evalPipeline(const NxoLutRecord& r, const std::uint16_t* in, std::uint16_
                 return nxoErrLutMatrixChannels;
             applyMatrix(r.matrix, x, true);
             for (int i = 0; i < 3; ++i)
-                x[i] = clip01(x[i]);
+                x[i] = nxoClipToUnit(x[i]);
         }
         if (r.mCurves.present && body)
             applyCurves(r.mCurves, 3, x, false);
@@ -477,7 +473,7 @@ void interpolateClut(const NxoLutRecord* r, const std::uint8_t* entries, const d
     std::uint64_t base = 0;
     for (int j = 0; j < n; ++j) {
         const int g = r->grid[j];
-        const double p = (g - 1) * clip01(in[j]);
+        const double p = (g - 1) * nxoClipToUnit(in[j]);
         index[j] = static_cast<int>(p);
         frac[j] = p - index[j];
         if (index[j] >= g - 1) {

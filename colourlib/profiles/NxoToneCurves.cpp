@@ -1,3 +1,4 @@
+#include "foundation/numerics/NxoUnitClip.h"
 #include "profiles/NxoToneCurves.h"
 
 #include "foundation/NxoMemory.h"
@@ -67,11 +68,6 @@ double* allocValues(const NxoCurveSet* set, int channels)
     for (int c = 0; c < channels; ++c)
         total += set->counts[c];
     return static_cast<double*>(nxoAllocPtr(total * sizeof(double)));
-}
-
-double clip01(double v)
-{
-    return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
 }
 
 double powOrZero(double base, double g)
@@ -282,7 +278,7 @@ void nxoFreeCurveSet(NxoCurveSet* set)
 
 NxoErr nxoEvalParametricCurve(int functionType, const double* p, double x, double* y)
 {
-    x = clip01(x);
+    x = nxoClipToUnit(x);
     double v = 0.0;
     switch (functionType) {
     case 0:
@@ -304,13 +300,13 @@ NxoErr nxoEvalParametricCurve(int functionType, const double* p, double x, doubl
         v = x;
         break;
     }
-    *y = clip01(v);
+    *y = nxoClipToUnit(v);
     return nxoNoErr;
 }
 
 NxoErr nxoInterpolateTable(const double* t, int n, double x, double* y)
 {
-    x = clip01(x);
+    x = nxoClipToUnit(x);
     const double p = (n - 1) * x;
     int i = static_cast<int>(p);
     if (i > n - 2)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <vector>
 
 namespace {
@@ -232,6 +234,10 @@ TEST(LutStage, StandAloneGrid)
     double out[1] = {};
     ASSERT_EQ(nxoProbeClut(stage, in, out), nxoNoErr);
     EXPECT_NEAR(out[0] * 65535, 100 * (3 * 1.5 + 0.5), 1e-9);
+    // Not a number reads the grid as 0, never a cell from a wild index.
+    const double notANumber[2] = {std::nan(""), 0.5};
+    ASSERT_EQ(nxoProbeClut(stage, notANumber, out), nxoNoErr);
+    EXPECT_NEAR(out[0] * 65535, 100 * (3 * 0 + 1), 1e-9);
     nxoFreeStage(stage);
     EXPECT_EQ(nxoNewClutStage(&stage, 11, 1, 3, table.data()), nxoErrBadArgument);
     EXPECT_EQ(nxoNewClutStage(&stage, 2, 1, 1, table.data()), nxoErrBadArgument);
