@@ -1,5 +1,6 @@
 // The colour library's data sets made from a benchmark's rows of values
-// (device values, readings), owned by a smart pointer.
+// (device values, readings), owned by a smart pointer; the deleter serves
+// any set the library hands out.
 #pragma once
 
 #include "charts/NxoChartData.h"
@@ -12,7 +13,7 @@
 namespace huemaro::bench {
 
 struct ChartDataDeleter {
-    void operator()(TestChartDataImplementation* set) const { nxoDeleteChartData(set); }
+    void operator()(TestChartDataInterface* set) const { nxoDeleteChartData(set); }
 };
 using ChartDataPtr = std::unique_ptr<TestChartDataImplementation, ChartDataDeleter>;
 

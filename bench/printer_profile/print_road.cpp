@@ -50,15 +50,6 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-ChartPtr setOf(NxoSignature signature, const std::vector<const double*>& rows)
-{
-    ChartPtr set(nxoCreateChartData(signature, int(rows.size()), 0));
-    for (std::size_t i = 0; set && i < rows.size(); ++i)
-        if (set->setValues(std::int16_t(i), rows[i]) != nxoNoErr)
-            return nullptr;
-    return set;
-}
-
 // The fitted model as the printer the node solves and the inverse set see.
 NxoErr printWithModel(NxoSignature, NxoColorValues device, NxoSignature, NxoColorValues* out, void* data)
 {
@@ -341,8 +332,8 @@ PrinterRoad runPrintRoad(const huemaro::sim::Printer& printer, const RoadSetting
         deviceRows.push_back(road.chart[i].data());
         labRows.push_back(road.readings[i].data());
     }
-    ChartPtr device = setOf(nxoSigCMYK, deviceRows);
-    ChartPtr lab = setOf(nxoSigLab, labRows);
+    ChartPtr device = chartDataSet(nxoSigCMYK, deviceRows);
+    ChartPtr lab = chartDataSet(nxoSigLab, labRows);
     road.times.chart = secondsSince(started);
     if (!device || !lab)
         return fail(nxoErrNoMemory, "chart");

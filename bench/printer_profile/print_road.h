@@ -11,6 +11,7 @@
 // the absolute colorimetric intent gives back the readings' own Lab.
 #pragma once
 
+#include "chart_data_set.h"
 #include "printer_chart.h"
 
 #include "charts/NxoChartData.h"
@@ -54,10 +55,7 @@ struct RoadSettings {
     unsigned seed = 1;
 };
 
-struct ChartDeleter {
-    void operator()(TestChartDataInterface* set) const { nxoDeleteChartData(set); }
-};
-using ChartPtr = std::unique_ptr<TestChartDataInterface, ChartDeleter>;
+using ChartPtr = std::unique_ptr<TestChartDataInterface, ChartDataDeleter>;
 using TransformPtr = std::unique_ptr<NxoDeviceTransform, void (*)(NxoDeviceTransform*)>;
 
 // Wall-clock seconds of each step.
