@@ -20,13 +20,10 @@ using Matrix = std::array<double, 9>;
 constexpr double degreesToRadians = 0.017453292519943295;
 constexpr double radiansToDegrees = 57.29577951308232;
 constexpr double labEpsilon = 0.008856;
-constexpr double labKappa = 7.787;
-constexpr double sixteenOver116 = 0.13793103448275862;
-constexpr double sixOver29 = 0.20689655172413793;
-// The linear part's inverse slope is exactly 1 / 7.787, so that dark colours
-// come back unchanged (108/841 = 0.1284185..., the slope of the other CIE
-// rounding, would leave 5 parts in a million).
-constexpr double inverseKappa = 1.0 / labKappa;
+constexpr double labKappa = nxoLabKappa;
+constexpr double sixteenOver116 = nxoLabSixteenOver116;
+constexpr double sixOver29 = nxoLabSixOver29;
+constexpr double inverseKappa = nxoLabInverseKappa;
 constexpr double ln13 = 2.564949357;
 
 const double* const W = nxoWhiteD50;

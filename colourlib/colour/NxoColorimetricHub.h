@@ -29,6 +29,15 @@ void nxoPolarToCartesian(double chroma, double hue, double* outA, double* outB);
 void nxoJabToJMh(double J, double a, double b, double* out);
 void nxoJMhToJab(double J, double M, double h, double* out);
 
+// The CIELAB function's constants: its linear part's slope (whose inverse
+// is exactly 1 / 7.787, so that dark colours come back unchanged; 108/841 =
+// 0.1284185..., the slope of the other CIE rounding, would leave 5 parts in
+// a million), offset, and where the inverse's linear part ends.
+constexpr double nxoLabKappa = 7.787;
+constexpr double nxoLabInverseKappa = 1.0 / nxoLabKappa;
+constexpr double nxoLabSixteenOver116 = 0.13793103448275862;
+constexpr double nxoLabSixOver29 = 0.20689655172413793;
+
 // The CIELAB function and its inverse; lightness from Y (white 100) and back.
 double nxoLabF(double t);
 double nxoLabFInverse(double u);

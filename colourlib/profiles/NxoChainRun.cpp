@@ -1,5 +1,6 @@
 #include "foundation/numerics/NxoUnitClip.h"
 #include "profiles/NxoChainRun.h"
+#include "profiles/NxoChainRunParts.h"
 
 #include "colour/NxoColorimetricHub.h"
 #include "colour/NxoSignatures.h"
@@ -34,26 +35,6 @@ constexpr double none = HUGE_VAL;
 constexpr std::uint32_t maxCopiedPoints = 65536;
 
 std::atomic<bool> avx2Allowed{true};
-
-// Whether runs take the AVX2 paths: where the processor has AVX2 and
-// tests have not turned them off.
-bool wideVectors()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has && avx2Allowed.load(std::memory_order_relaxed);
-}
-
-// The full scale of the engine's XYZ words (0 to 100 scale).
-double xyzFull()
-{
-    static const double full = [] {
-        const std::uint16_t top[3] = {65535, 65535, 65535};
-        double v[3];
-        nxoDecodeEngineColor16(xyz, top, v);
-        return v[1];
-    }();
-    return full;
-}
 
 bool isColorimetric(std::uint32_t s)
 {
@@ -399,7 +380,7 @@ private:
     {
         if (space != xyz && space != lab)
             return true;
-        const double full = xyzFull();
+        const double full = nxoChainXyzFull();
         const auto scaled = [&](int axis, double* v) {
             v[0] = v[1] = v[2] = 0.0;
             if (axis >= 0)
@@ -431,7 +412,7 @@ private:
     }
 };
 
-constexpr std::size_t block = 64;
+constexpr std::size_t block = nxoChainBlock;
 using Block = double[block][nxoMaxStageChannels];
 
 void applyOp(const NxoChainOp& op, Block& x, std::size_t n);
@@ -505,22 +486,6 @@ std::unique_ptr<NxoChainRun> compile(const Transform& t)
     return run;
 }
 
-// The CIELAB function of every XYZ word over D50's X, Y and Z, as the
-// stages take it.
-const std::array<std::vector<double>, 3>& labFOfWords()
-{
-    static const std::array<std::vector<double>, 3> f = [] {
-        std::array<std::vector<double>, 3> t;
-        for (std::size_t c = 0; c < 3; ++c) {
-            t[c].resize(65536);
-            for (int w = 0; w < 65536; ++w)
-                t[c][static_cast<std::size_t>(w)] = nxoLabF(w / 65535.0 * xyzFull() / nxoWhiteD50[c]);
-        }
-        return t;
-    }();
-    return f;
-}
-
 // Channel c of the block's pixels through a table of count entries, four
 // at a time with AVX2: the same clip, products, truncation and sums, the
 // entries gathered. The pixels done (a multiple of four; it stops at a value
@@ -561,7 +526,7 @@ void curveBlock(const NxoChainCurve& curve, Block& x, std::size_t n, int c)
     if (curve.mode == 1) {
         const double last = curve.count - 1;
         const int top = curve.count - 2;
-        for (std::size_t i = wideVectors() ? tableCurveAvx2(t, curve.count, x, n, c) : 0; i < n; ++i) {
+        for (std::size_t i = nxoChainRunWide() ? tableCurveAvx2(t, curve.count, x, n, c) : 0; i < n; ++i) {
             const double p = last * nxoClipToUnit(x[i][c]);
             int k = static_cast<int>(p);
             if (k > top)
@@ -614,24 +579,6 @@ std::size_t clutCell(const NxoLutRecord& r, const std::uint32_t* strides, const 
     return base;
 }
 
-// cellPoint at four values: their points in index, their fractions
-// returned (the same comparisons, products and truncations).
-__attribute__((target("avx2"))) __m256d cellPoints(int g, __m256d v, int* index)
-{
-    const __m256d zero = _mm256_setzero_pd();
-    const __m256d one = _mm256_set1_pd(1.0);
-    v = _mm256_blendv_pd(zero, v, _mm256_cmp_pd(v, zero, _CMP_GT_OQ));
-    v = _mm256_blendv_pd(v, one, _mm256_cmp_pd(v, one, _CMP_GT_OQ));
-    const __m256d p = _mm256_mul_pd(_mm256_set1_pd(g - 1), v);
-    __m128i points = _mm256_cvttpd_epi32(p);
-    const __m256d frac = _mm256_sub_pd(p, _mm256_cvtepi32_pd(points));
-    const __m128i last = _mm_set1_epi32(g - 2);
-    const __m128i over = _mm_cmpgt_epi32(points, last);
-    points = _mm_blendv_epi8(points, last, over);
-    _mm_store_si128(reinterpret_cast<__m128i*>(index), points);
-    return _mm256_blendv_pd(frac, one, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(over)));
-}
-
 // The copied grid with AVX2, four pixels at a time (the last repeated to
 // fill the final four): the corners' weights for the four pixels at once,
 // a pixel a lane, then each pixel's outputs in one vector. The same
@@ -661,7 +608,8 @@ __attribute__((target("avx2"))) void copiedClutBlockAvx2(const NxoChainOp& op, B
         _mm256_store_pd(w[0], _mm256_set1_pd(1.0));
 #pragma GCC unroll 4
         for (int j = 0; j < Inputs; ++j) {
-            const __m256d up = cellPoints(grid[j], _mm256_set_pd(px[3][j], px[2][j], px[1][j], px[0][j]), index);
+            const __m256d up =
+                nxoChainCellPoints(grid[j], _mm256_set_pd(px[3][j], px[2][j], px[1][j], px[0][j]), index);
             for (int p = 0; p < 4; ++p)
                 base[p] += static_cast<std::size_t>(index[p]) * strides[j];
             const __m256d lo = _mm256_sub_pd(_mm256_set1_pd(1.0), up);
@@ -785,9 +733,9 @@ void clutOutputs(const NxoChainOp& op, Block& x, std::size_t n, double scale)
     if (op.points == nullptr)
         for (std::size_t i = 0; i < n; ++i)
             clutPixel<Inputs, Entry>(op, x[i], scale);
-    else if (wideVectors() && op.clut->outputs == 3)
+    else if (nxoChainRunWide() && op.clut->outputs == 3)
         copiedClutBlockAvx2<Inputs, 3>(op, x, n, scale);
-    else if (wideVectors())
+    else if (nxoChainRunWide())
         copiedClutBlockAvx2<Inputs, 4>(op, x, n, scale);
     else if (op.clut->outputs == 3)
         copiedClutBlock<Inputs, 3>(op, x, n, scale);
@@ -897,26 +845,9 @@ void applyOp(const NxoChainOp& op, Block& x, std::size_t n)
             curveBlock(op.curves[static_cast<std::size_t>(c)], x, n, c);
         break;
     case Kind::InverseCurves:
-        for (std::size_t c = 0; c < 3; ++c) {
-            const float* samples = op.inverseSamples[c];
-            for (std::size_t i = 0; i < n; ++i) {
-                // A matrix that did not invert gives values that are not
-                // numbers: those are the stages' to judge.
-                if (samples != nullptr && !std::isnan(x[i][c])) {
-                    const double p = nxoClipToUnit(x[i][c]) * 65535.0;
-                    const auto at = static_cast<std::size_t>(p);
-                    const double w = samples[at] + (samples[at + 1] - samples[at]) * (p - static_cast<double>(at));
-                    // Within a word of a byte's step (or not a number),
-                    // the word is evaluated: bytes stay the stages' own.
-                    if (!std::isnan(w) && ((static_cast<int>(w + 0.5) + 1) & 255) > 1) {
-                        x[i][c] = w / 65535.0;
-                        continue;
-                    }
-                }
-                // Evaluated, not tabulated: the words must be the stages' own.
-                nxoEvalCurveInverse(op.inverse[c], x[i][c], &x[i][c]);
-            }
-        }
+        for (std::size_t c = 0; c < 3; ++c)
+            for (std::size_t i = 0; i < n; ++i)
+                x[i][c] = nxoChainInverse(op, c, x[i][c]);
         break;
     case Kind::Clut:
         if (op.clut->clut16)
@@ -925,7 +856,7 @@ void applyOp(const NxoChainOp& op, Block& x, std::size_t n)
             clutBlock<std::uint8_t>(op, x, n, 255.0);
         break;
     case Kind::LabToXyz: {
-        const double toUnit = 1.0 / xyzFull();
+        const double toUnit = 1.0 / nxoChainXyzFull();
         for (std::size_t i = 0; i < n; ++i) {
             double* v = x[i];
             nxoLabToXYZ(v[0] * 100.0, v[1] * 255.0 - 128.0, v[2] * 255.0 - 128.0, v, nxoWhiteD50[0], nxoWhiteD50[1],
@@ -936,9 +867,9 @@ void applyOp(const NxoChainOp& op, Block& x, std::size_t n)
         break;
     }
     case Kind::XyzToLab: {
-        const double full = xyzFull();
+        const double full = nxoChainXyzFull();
         // From words, the function's values from a table: the stages' own.
-        const auto* f = op.fromWords ? &labFOfWords() : nullptr;
+        const auto* f = op.fromWords ? &nxoChainLabFOfWords() : nullptr;
         for (std::size_t i = 0; i < n; ++i) {
             double* v = x[i];
             if (f != nullptr) {
@@ -1047,6 +978,57 @@ std::unique_ptr<NxoChainRun> sampleInverses(std::unique_ptr<NxoChainRun> run)
 
 } // namespace
 
+double nxoChainXyzFull()
+{
+    static const double full = [] {
+        const std::uint16_t top[3] = {65535, 65535, 65535};
+        double v[3];
+        nxoDecodeEngineColor16(xyz, top, v);
+        return v[1];
+    }();
+    return full;
+}
+
+bool nxoChainRunWide()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && avx2Allowed.load(std::memory_order_relaxed);
+}
+
+const std::array<std::vector<double>, 3>& nxoChainLabFOfWords()
+{
+    static const std::array<std::vector<double>, 3> f = [] {
+        std::array<std::vector<double>, 3> t;
+        for (std::size_t c = 0; c < 3; ++c) {
+            t[c].resize(65536);
+            for (int w = 0; w < 65536; ++w)
+                t[c][static_cast<std::size_t>(w)] = nxoLabF(w / 65535.0 * nxoChainXyzFull() / nxoWhiteD50[c]);
+        }
+        return t;
+    }();
+    return f;
+}
+
+double nxoChainInverse(const NxoChainOp& op, std::size_t c, double x)
+{
+    const float* samples = op.inverseSamples[c];
+    // A matrix that did not invert gives values that are not numbers:
+    // those are the stages' to judge.
+    if (samples != nullptr && !std::isnan(x)) {
+        const double p = nxoClipToUnit(x) * 65535.0;
+        const auto at = static_cast<std::size_t>(p);
+        const double w = samples[at] + (samples[at + 1] - samples[at]) * (p - static_cast<double>(at));
+        // Within a word of a byte's step (or not a number), the word is
+        // evaluated: bytes stay the stages' own.
+        if (!std::isnan(w) && ((static_cast<int>(w + 0.5) + 1) & 255) > 1)
+            return w / 65535.0;
+    }
+    // Evaluated, not tabulated: the words must be the stages' own.
+    double y = x;
+    nxoEvalCurveInverse(op.inverse[c], x, &y);
+    return y;
+}
+
 std::unique_ptr<NxoChainRun> nxoCompileChainRun(const NxoTransform& transform)
 {
     return compile(transform);
@@ -1070,13 +1052,19 @@ std::unique_ptr<NxoChainRun> nxoCompileSampledChainRun(const NxoTransformW& tran
 void nxoChainRunApply8(const NxoChainRun& run, const std::uint8_t* in, std::size_t inStride, std::uint8_t* out,
                        std::size_t outStride, std::size_t count)
 {
-    apply(run, in, inStride, out, outStride, count);
+    if (nxoChainRunTakesRows(run))
+        nxoChainRunRows8(run, in, inStride, out, outStride, count);
+    else
+        apply(run, in, inStride, out, outStride, count);
 }
 
 void nxoChainRunApply16(const NxoChainRun& run, const std::uint16_t* in, std::size_t inStride, std::uint16_t* out,
                         std::size_t outStride, std::size_t count)
 {
-    apply(run, in, inStride, out, outStride, count);
+    if (nxoChainRunTakesRows(run))
+        nxoChainRunRows16(run, in, inStride, out, outStride, count);
+    else
+        apply(run, in, inStride, out, outStride, count);
 }
 
 void nxoChainRunAllowAvx2(bool allow)

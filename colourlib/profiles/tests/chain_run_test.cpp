@@ -2,6 +2,7 @@
 // curve of the chain is sampled, the compiled stages take the stages' own
 // arithmetic, so every word is the stages' word.
 #include "profiles/NxoChainRun.h"
+#include "profiles/NxoChainRunParts.h"
 #include "profiles/NxoProfile.h"
 #include "profiles/NxoTransform.h"
 #include "profiles/NxoTransformApply.h"
@@ -71,7 +72,8 @@ void expectStagesWords()
     }
 }
 
-// Where the processor has AVX2, the grids and the tables' curves take it.
+// Where the processor has AVX2 (and fused multiply-adds), the runs take
+// blocks of channel rows.
 TEST(ChainRun, TablesGiveTheStagesWords)
 {
     expectStagesWords();
@@ -82,6 +84,14 @@ TEST(ChainRun, TablesGiveTheStagesWordsWithoutAvx2)
     nxoChainRunAllowAvx2(false);
     expectStagesWords();
     nxoChainRunAllowAvx2(true);
+}
+
+// Runs read words back over 65535 without dividing: every word must give
+// the division's own bits.
+TEST(ChainRun, WordsReadBackAsTheDivisionReadsThem)
+{
+    for (std::uint32_t w = 0; w <= 65535; ++w)
+        ASSERT_EQ(nxoUnitOfWord(w), w / 65535.0) << w;
 }
 
 } // namespace

@@ -1,0 +1,408 @@
+// A compiled chain run with AVX2 in blocks whose rows are channels: each
+// operation then takes four pixels a vector with no gathering of a channel
+// from the pixels' rows. The arithmetic is that of the blocks of pixels in
+// NxoChainRun.cpp, operation by operation, in the same order and without
+// fused multiply-adds (the file is built without contraction), so the words
+// are the same. Two steps are cheaper to the same bit: a word read back over
+// 65535 takes nxoUnitOfWord, and a division by a constant b takes
+// q = a (1 / b) and one correction, q + (a - q b) (1 / b), the remainder
+// exact in a fused multiply-add: with 1 / b rounded to nearest, that is the
+// quotient rounded to nearest.
+#include "profiles/NxoChainRunParts.h"
+
+#include "colour/NxoColorimetricHub.h"
+#include "colour/NxoWhitePoints.h"
+#include "profiles/NxoLutStage.h"
+#include "profiles/NxoToneCurves.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using Kind = NxoChainOp::Kind;
+constexpr std::size_t block = nxoChainBlock;
+
+// A block's channels, each a row of its pixels (the lanes past the last
+// pixel rounded up to four hold zeros, or what the operations made of them).
+struct Rows {
+    alignas(32) double v[nxoMaxStageChannels][block];
+};
+
+#define ROWS_AVX2 __attribute__((target("avx2,fma")))
+
+ROWS_AVX2 inline __m256d unitOfWords(__m128i words)
+{
+    const __m256d x = _mm256_cvtepi32_pd(words);
+    return _mm256_add_pd(_mm256_mul_pd(x, _mm256_set1_pd(nxoWordUnitHigh)),
+                         _mm256_mul_pd(x, _mm256_set1_pd(nxoWordUnitLow)));
+}
+
+ROWS_AVX2 inline __m256d divide(__m256d a, double b)
+{
+    const __m256d divisor = _mm256_set1_pd(b);
+    const __m256d reciprocal = _mm256_set1_pd(1.0 / b);
+    const __m256d q = _mm256_mul_pd(a, reciprocal);
+    return _mm256_fmadd_pd(_mm256_fnmadd_pd(q, divisor, a), reciprocal, q);
+}
+
+// max(v, 0) keeps 0 where v is not a number, as the clip to 0..1 does.
+ROWS_AVX2 inline __m256d clipToUnit(__m256d v)
+{
+    return _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(1.0));
+}
+
+// The nearest words of four values (0 to 1).
+ROWS_AVX2 inline __m128i word(const double* row)
+{
+    return _mm256_cvttpd_epi32(
+        _mm256_add_pd(_mm256_mul_pd(_mm256_load_pd(row), _mm256_set1_pd(65535.0)), _mm256_set1_pd(0.5)));
+}
+
+ROWS_AVX2 inline __m256d gather(const double* t, __m128i index)
+{
+    // (The masked form: the plain one leaves GCC 12 warning of an unset
+    // operand.)
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), t, index, all, 8);
+}
+
+ROWS_AVX2 void curveRow(const NxoChainCurve& curve, double* row, std::size_t lanes)
+{
+    const double* t = curve.table;
+    if (curve.mode == 1) {
+        const __m256d last = _mm256_set1_pd(curve.count - 1);
+        const __m128i top = _mm_set1_epi32(curve.count - 2);
+        for (std::size_t i = 0; i < lanes; i += 4) {
+            const __m256d p = _mm256_mul_pd(last, clipToUnit(_mm256_load_pd(row + i)));
+            const __m128i k = _mm_min_epi32(_mm256_cvttpd_epi32(p), top);
+            const __m256d below = gather(t, k);
+            const __m256d above = gather(t + 1, k);
+            _mm256_store_pd(row + i, _mm256_add_pd(below, _mm256_mul_pd(_mm256_sub_pd(above, below),
+                                                                        _mm256_sub_pd(p, _mm256_cvtepi32_pd(k)))));
+        }
+    } else if (curve.mode == 2) {
+        const __m256d first = _mm256_set1_pd(t[0]);
+        const __m256d rise = _mm256_set1_pd(t[1] - t[0]);
+        for (std::size_t i = 0; i < lanes; i += 4)
+            _mm256_store_pd(row + i, _mm256_add_pd(first, _mm256_mul_pd(rise, _mm256_load_pd(row + i))));
+    }
+}
+
+// Each output row the same sums in the same order as one row at a time
+// (((m0 x + m1 y) + m2 z) + offset), clamped to lo..hi with a value that
+// is not a number kept.
+ROWS_AVX2 void affineRows(const NxoChainOp& op, Rows& x, std::size_t lanes)
+{
+    const auto& m = op.matrix;
+    const __m256d lo = _mm256_set1_pd(op.lo);
+    const __m256d hi = _mm256_set1_pd(op.hi);
+    for (std::size_t i = 0; i < lanes; i += 4) {
+        const __m256d v0 = _mm256_load_pd(x.v[0] + i);
+        const __m256d v1 = _mm256_load_pd(x.v[1] + i);
+        const __m256d v2 = _mm256_load_pd(x.v[2] + i);
+        for (std::size_t r = 0; r < 3; ++r) {
+            const __m256d y =
+                _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(m[3 * r]), v0),
+                                                          _mm256_mul_pd(_mm256_set1_pd(m[3 * r + 1]), v1)),
+                                            _mm256_mul_pd(_mm256_set1_pd(m[3 * r + 2]), v2)),
+                              _mm256_set1_pd(m[9 + r]));
+            _mm256_store_pd(x.v[r] + i, _mm256_min_pd(hi, _mm256_max_pd(lo, y)));
+        }
+    }
+}
+
+// Words of clamp(v, 0, top) * factor, rounded or truncated (clipped to
+// 65535 first), read back over 65535.
+ROWS_AVX2 void quantizeRows(const NxoChainOp& op, Rows& x, std::size_t lanes)
+{
+    const __m256d top = _mm256_set1_pd(op.top);
+    const __m256d factor = _mm256_set1_pd(op.factor);
+    const __m256d half = _mm256_set1_pd(op.round ? 0.5 : 0.0);
+    const __m256d full = _mm256_set1_pd(65535.0);
+    for (int c = 0; c < op.channels; ++c) {
+        double* row = x.v[c];
+        for (std::size_t i = 0; i < lanes; i += 4) {
+            const __m256d v = _mm256_min_pd(_mm256_max_pd(_mm256_load_pd(row + i), _mm256_setzero_pd()), top);
+            const __m256d w = _mm256_min_pd(_mm256_add_pd(_mm256_mul_pd(v, factor), half), full);
+            _mm256_store_pd(row + i, unitOfWords(_mm256_cvttpd_epi32(w)));
+        }
+    }
+}
+
+// The run's copy of a grid of three or four inputs and three or four
+// outputs, four pixels at a time: the corners' weights for the four at
+// once, then each pixel's outputs in one vector, the same products and sums
+// as the blocks of pixels take; the four pixels' outputs turned into rows.
+template <int Inputs, int Outputs>
+ROWS_AVX2 void clutRows(const NxoChainOp& op, Rows& x, std::size_t lanes, double scale)
+{
+    constexpr int corners = 1 << Inputs;
+    int grid[Inputs];
+    std::size_t strides[Inputs];
+    for (int j = 0; j < Inputs; ++j) {
+        grid[j] = op.clut->grid[j];
+        strides[j] = op.pointStrides[static_cast<std::size_t>(j)];
+    }
+    std::size_t offsets[corners];
+    for (int c = 0; c < corners; ++c)
+        offsets[c] = op.pointCorners[static_cast<std::size_t>(c)];
+    const float* points = op.points;
+    alignas(32) double w[corners][4];
+    for (std::size_t i = 0; i < lanes; i += 4) {
+        std::size_t base[4] = {};
+        alignas(16) int index[4];
+        _mm256_store_pd(w[0], _mm256_set1_pd(1.0));
+#pragma GCC unroll 4
+        for (int j = 0; j < Inputs; ++j) {
+            const __m256d up = nxoChainCellPoints(grid[j], _mm256_load_pd(x.v[j] + i), index);
+            for (int p = 0; p < 4; ++p)
+                base[p] += static_cast<std::size_t>(index[p]) * strides[j];
+            const __m256d lo = _mm256_sub_pd(_mm256_set1_pd(1.0), up);
+#pragma GCC unroll 8
+            for (int k = (1 << j) - 1; k >= 0; --k) {
+                const __m256d weight = _mm256_load_pd(w[k]);
+                _mm256_store_pd(w[2 * k + 1], _mm256_mul_pd(weight, up));
+                _mm256_store_pd(w[2 * k], _mm256_mul_pd(weight, lo));
+            }
+        }
+        const float* const cell0 = points + base[0];
+        const float* const cell1 = points + base[1];
+        const float* const cell2 = points + base[2];
+        const float* const cell3 = points + base[3];
+        __m256d sum0 = _mm256_setzero_pd();
+        __m256d sum1 = _mm256_setzero_pd();
+        __m256d sum2 = _mm256_setzero_pd();
+        __m256d sum3 = _mm256_setzero_pd();
+#pragma GCC unroll 4
+        for (int c = 0; c < corners; ++c) {
+            const std::size_t o = offsets[c];
+            sum0 = _mm256_add_pd(
+                sum0, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][0]), _mm256_cvtps_pd(_mm_loadu_ps(cell0 + o))));
+            sum1 = _mm256_add_pd(
+                sum1, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][1]), _mm256_cvtps_pd(_mm_loadu_ps(cell1 + o))));
+            sum2 = _mm256_add_pd(
+                sum2, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][2]), _mm256_cvtps_pd(_mm_loadu_ps(cell2 + o))));
+            sum3 = _mm256_add_pd(
+                sum3, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][3]), _mm256_cvtps_pd(_mm_loadu_ps(cell3 + o))));
+        }
+        // The four pixels' outputs (a pixel a vector) as rows (an output a
+        // vector).
+        const __m256d low01 = _mm256_unpacklo_pd(sum0, sum1);
+        const __m256d high01 = _mm256_unpackhi_pd(sum0, sum1);
+        const __m256d low23 = _mm256_unpacklo_pd(sum2, sum3);
+        const __m256d high23 = _mm256_unpackhi_pd(sum2, sum3);
+        const __m256d out[4] = {
+            _mm256_permute2f128_pd(low01, low23, 0x20), _mm256_permute2f128_pd(high01, high23, 0x20),
+            _mm256_permute2f128_pd(low01, low23, 0x31), _mm256_permute2f128_pd(high01, high23, 0x31)};
+        for (int o = 0; o < Outputs; ++o)
+            _mm256_store_pd(x.v[o] + i, divide(out[o], scale));
+    }
+}
+
+template <int Inputs>
+ROWS_AVX2 void clutRowsOf(const NxoChainOp& op, Rows& x, std::size_t lanes, double scale)
+{
+    if (op.clut->outputs == 3)
+        clutRows<Inputs, 3>(op, x, lanes, scale);
+    else
+        clutRows<Inputs, 4>(op, x, lanes, scale);
+}
+
+// Lab from the CIELAB function of X, Y and Z, as the stages take it from
+// XYZ words (the function's values read from a table), each on the scale
+// of the Lab words.
+ROWS_AVX2 void xyzWordsToLabRows(Rows& x, std::size_t lanes)
+{
+    const auto& f = nxoChainLabFOfWords();
+    const __m256d zero = _mm256_setzero_pd();
+    for (std::size_t i = 0; i < lanes; i += 4) {
+        const __m256d fx = gather(f[0].data(), word(x.v[0] + i));
+        const __m256d fy = gather(f[1].data(), word(x.v[1] + i));
+        const __m256d fz = gather(f[2].data(), word(x.v[2] + i));
+        __m256d L = _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(116.0), fy), _mm256_set1_pd(16.0));
+        L = _mm256_blendv_pd(L, zero, _mm256_cmp_pd(L, zero, _CMP_LT_OQ));
+        const __m256d a = _mm256_mul_pd(_mm256_set1_pd(500.0), _mm256_sub_pd(fx, fy));
+        const __m256d b = _mm256_mul_pd(_mm256_set1_pd(200.0), _mm256_sub_pd(fy, fz));
+        const __m256d offset = _mm256_set1_pd(128.0);
+        _mm256_store_pd(x.v[0] + i, divide(L, 100.0));
+        _mm256_store_pd(x.v[1] + i, divide(_mm256_add_pd(a, offset), 255.0));
+        _mm256_store_pd(x.v[2] + i, divide(_mm256_add_pd(b, offset), 255.0));
+    }
+}
+
+ROWS_AVX2 inline __m256d labFInverse(__m256d u)
+{
+    const __m256d cube = _mm256_mul_pd(_mm256_mul_pd(u, u), u);
+    const __m256d line =
+        _mm256_mul_pd(_mm256_sub_pd(u, _mm256_set1_pd(nxoLabSixteenOver116)), _mm256_set1_pd(nxoLabInverseKappa));
+    return _mm256_blendv_pd(line, cube, _mm256_cmp_pd(u, _mm256_set1_pd(nxoLabSixOver29), _CMP_GE_OQ));
+}
+
+// XYZ (over the XYZ words' full scale) from Lab words, as nxoLabToXYZ
+// takes it.
+ROWS_AVX2 void labToXyzRows(Rows& x, std::size_t lanes, double toUnit)
+{
+    const __m256d offset = _mm256_set1_pd(128.0);
+    const __m256d range = _mm256_set1_pd(255.0);
+    const __m256d unit = _mm256_set1_pd(toUnit);
+    for (std::size_t i = 0; i < lanes; i += 4) {
+        const __m256d L = _mm256_mul_pd(_mm256_load_pd(x.v[0] + i), _mm256_set1_pd(100.0));
+        const __m256d a = _mm256_sub_pd(_mm256_mul_pd(_mm256_load_pd(x.v[1] + i), range), offset);
+        const __m256d b = _mm256_sub_pd(_mm256_mul_pd(_mm256_load_pd(x.v[2] + i), range), offset);
+        const __m256d fy = _mm256_mul_pd(_mm256_add_pd(L, _mm256_set1_pd(16.0)), _mm256_set1_pd(1.0 / 116.0));
+        const __m256d fx = _mm256_add_pd(fy, _mm256_mul_pd(_mm256_set1_pd(0.002), a));
+        const __m256d fz = _mm256_sub_pd(fy, _mm256_mul_pd(_mm256_set1_pd(0.005), b));
+        const __m256d xyz[3] = {_mm256_mul_pd(_mm256_set1_pd(nxoWhiteD50[0]), labFInverse(fx)),
+                                _mm256_mul_pd(_mm256_set1_pd(nxoWhiteD50[1]), labFInverse(fy)),
+                                _mm256_mul_pd(_mm256_set1_pd(nxoWhiteD50[2]), labFInverse(fz))};
+        for (std::size_t k = 0; k < 3; ++k)
+            _mm256_store_pd(x.v[k] + i, _mm256_mul_pd(xyz[k], unit));
+    }
+}
+
+// Channel c through its inverse TRC: where the run has the curve's samples,
+// interpolated between them four at a time; the values the samples leave to
+// evaluation (not numbers, words within a word of a byte's step), and every
+// value of a curve without samples, one at a time as the blocks of pixels
+// take them.
+ROWS_AVX2 void inverseRow(const NxoChainOp& op, std::size_t c, double* row, std::size_t n, std::size_t lanes)
+{
+    const float* samples = op.inverseSamples[c];
+    if (samples == nullptr) {
+        for (std::size_t i = 0; i < n; ++i)
+            row[i] = nxoChainInverse(op, c, row[i]);
+        return;
+    }
+    const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    for (std::size_t i = 0; i < lanes; i += 4) {
+        const __m256d v = _mm256_load_pd(row + i);
+        const __m256d p = _mm256_mul_pd(clipToUnit(v), _mm256_set1_pd(65535.0));
+        const __m128i at = _mm256_cvttpd_epi32(p);
+        const __m128 below = _mm_mask_i32gather_ps(_mm_setzero_ps(), samples, at, all, 4);
+        const __m128 above = _mm_mask_i32gather_ps(_mm_setzero_ps(), samples + 1, at, all, 4);
+        const __m256d w =
+            _mm256_add_pd(_mm256_cvtps_pd(below), _mm256_mul_pd(_mm256_cvtps_pd(_mm_sub_ps(above, below)),
+                                                                _mm256_sub_pd(p, _mm256_cvtepi32_pd(at))));
+        // Words whose byte is 255 or 0 after the step up: within a word
+        // of a byte's step.
+        const __m128i next =
+            _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(w, _mm256_set1_pd(0.5))), _mm_set1_epi32(1));
+        const __m128i nearStep = _mm_cmplt_epi32(_mm_and_si128(next, _mm_set1_epi32(255)), _mm_set1_epi32(2));
+        const __m256d numbers = _mm256_and_pd(_mm256_cmp_pd(v, v, _CMP_ORD_Q), _mm256_cmp_pd(w, w, _CMP_ORD_Q));
+        const int sampled =
+            _mm256_movemask_pd(_mm256_andnot_pd(_mm256_castsi256_pd(_mm256_cvtepi32_epi64(nearStep)), numbers));
+        _mm256_store_pd(row + i, divide(w, 65535.0));
+        for (std::size_t k = 0; k < 4 && i + k < n; ++k)
+            if ((sampled & (1 << k)) == 0)
+                row[i + k] = nxoChainInverse(op, c, v[k]);
+    }
+}
+
+ROWS_AVX2 void applyRow(const NxoChainOp& op, Rows& x, std::size_t n, std::size_t lanes)
+{
+    switch (op.kind) {
+    case Kind::Scale:
+        for (int c = 0; c < op.channels; ++c)
+            for (std::size_t i = 0; i < lanes; ++i)
+                x.v[c][i] = std::round(x.v[c][i] * 65535.0) / op.factor;
+        break;
+    case Kind::Affine:
+        affineRows(op, x, lanes);
+        break;
+    case Kind::Curves:
+        for (int c = 0; c < op.channels; ++c)
+            curveRow(op.curves[static_cast<std::size_t>(c)], x.v[c], lanes);
+        break;
+    case Kind::InverseCurves:
+        for (std::size_t c = 0; c < 3; ++c)
+            inverseRow(op, c, x.v[c], n, lanes);
+        break;
+    case Kind::Clut: {
+        const double scale = op.clut->clut16 ? 65535.0 : 255.0;
+        if (op.clut->inputs == 3)
+            clutRowsOf<3>(op, x, lanes, scale);
+        else
+            clutRowsOf<4>(op, x, lanes, scale);
+        break;
+    }
+    case Kind::LabToXyz:
+        labToXyzRows(x, lanes, 1.0 / nxoChainXyzFull());
+        break;
+    case Kind::XyzToLab:
+        if (op.fromWords) {
+            xyzWordsToLabRows(x, lanes);
+            break;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const double full = nxoChainXyzFull();
+            double v[3];
+            nxoXYZToLab(x.v[0][i] * full, x.v[1][i] * full, x.v[2][i] * full, v, nxoWhiteD50[0], nxoWhiteD50[1],
+                        nxoWhiteD50[2]);
+            x.v[0][i] = v[0] / 100.0;
+            x.v[1][i] = (v[1] + 128.0) / 255.0;
+            x.v[2][i] = (v[2] + 128.0) / 255.0;
+        }
+        break;
+    case Kind::Quantize:
+        quantizeRows(op, x, lanes);
+        break;
+    }
+}
+
+template <typename Word>
+ROWS_AVX2 void applyRows(const NxoChainRun& run, const Word* in, std::size_t inStride, Word* out, std::size_t outStride,
+                         std::size_t count)
+{
+    constexpr std::uint32_t wordPerUnit = sizeof(Word) == 1 ? 257 : 1;
+    const bool bytes = sizeof(Word) == 1 && run.byteOps > 0;
+    Rows x;
+    alignas(32) std::int32_t words[nxoMaxStageChannels][block];
+    for (std::size_t done = 0; done < count; done += block) {
+        const std::size_t n = std::min(block, count - done);
+        const std::size_t lanes = (n + 3) & ~std::size_t{3};
+        for (int c = 0; c < nxoMaxStageChannels; ++c)
+            std::fill(x.v[c] + (c < run.inputs ? n : 0), x.v[c] + lanes, 0.0);
+        for (std::size_t i = 0; i < n; ++i, in += inStride)
+            for (int c = 0; c < run.inputs; ++c)
+                x.v[c][i] = bytes ? run.byteValues[static_cast<std::size_t>(c) * 256 + in[c]]
+                                  : nxoUnitOfWord(in[c] * wordPerUnit);
+        for (std::size_t o = bytes ? run.byteOps : 0; o < run.ops.size(); ++o)
+            applyRow(run.ops[o], x, n, lanes);
+        for (int c = 0; c < run.outputs; ++c)
+            for (std::size_t i = 0; i < lanes; i += 4)
+                _mm_store_si128(reinterpret_cast<__m128i*>(words[c] + i), word(x.v[c] + i));
+        for (std::size_t i = 0; i < n; ++i, out += outStride)
+            for (int c = 0; c < run.outputs; ++c) {
+                const auto w = static_cast<std::uint16_t>(words[c][i]);
+                if constexpr (sizeof(Word) == 1)
+                    out[c] = static_cast<Word>(run.labOutput ? w / 257 : w >> 8);
+                else
+                    out[c] = w;
+            }
+    }
+}
+
+} // namespace
+
+bool nxoChainRunTakesRows(const NxoChainRun& run)
+{
+    static const bool fused = __builtin_cpu_supports("fma");
+    return nxoChainRunWide() && fused && std::all_of(run.ops.begin(), run.ops.end(), [](const NxoChainOp& op) {
+               return op.kind != Kind::Clut
+                      || (op.points != nullptr && (op.clut->inputs == 3 || op.clut->inputs == 4)
+                          && (op.clut->outputs == 3 || op.clut->outputs == 4));
+           });
+}
+
+void nxoChainRunRows8(const NxoChainRun& run, const std::uint8_t* in, std::size_t inStride, std::uint8_t* out,
+                      std::size_t outStride, std::size_t count)
+{
+    applyRows(run, in, inStride, out, outStride, count);
+}
+
+void nxoChainRunRows16(const NxoChainRun& run, const std::uint16_t* in, std::size_t inStride, std::uint16_t* out,
+                       std::size_t outStride, std::size_t count)
+{
+    applyRows(run, in, inStride, out, outStride, count);
+}
