@@ -139,10 +139,10 @@ ROWS_AVX2 void clutRows(const NxoChainOp& op, Rows& x, std::size_t lanes, double
 {
     constexpr int corners = 1 << Inputs;
     int grid[Inputs];
-    std::size_t strides[Inputs];
+    __m128i strides[Inputs];
     for (int j = 0; j < Inputs; ++j) {
         grid[j] = op.clut->grid[j];
-        strides[j] = op.pointStrides[static_cast<std::size_t>(j)];
+        strides[j] = _mm_set1_epi32(static_cast<int>(op.pointStrides[static_cast<std::size_t>(j)]));
     }
     std::size_t offsets[corners];
     for (int c = 0; c < corners; ++c)
@@ -150,14 +150,14 @@ ROWS_AVX2 void clutRows(const NxoChainOp& op, Rows& x, std::size_t lanes, double
     const float* points = op.points;
     alignas(32) double w[corners][4];
     for (std::size_t i = 0; i < lanes; i += 4) {
-        std::size_t base[4] = {};
+        __m128i cell = _mm_setzero_si128();
         alignas(16) int index[4];
         _mm256_store_pd(w[0], _mm256_set1_pd(1.0));
 #pragma GCC unroll 4
         for (int j = 0; j < Inputs; ++j) {
             const __m256d up = nxoChainCellPoints(grid[j], _mm256_load_pd(x.v[j] + i), index);
-            for (int p = 0; p < 4; ++p)
-                base[p] += static_cast<std::size_t>(index[p]) * strides[j];
+            cell = _mm_add_epi32(cell,
+                                 _mm_mullo_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(index)), strides[j]));
             const __m256d lo = _mm256_sub_pd(_mm256_set1_pd(1.0), up);
 #pragma GCC unroll 8
             for (int k = (1 << j) - 1; k >= 0; --k) {
@@ -166,6 +166,8 @@ ROWS_AVX2 void clutRows(const NxoChainOp& op, Rows& x, std::size_t lanes, double
                 _mm256_store_pd(w[2 * k], _mm256_mul_pd(weight, lo));
             }
         }
+        alignas(16) std::uint32_t base[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(base), cell);
         const float* const cell0 = points + base[0];
         const float* const cell1 = points + base[1];
         const float* const cell2 = points + base[2];
@@ -350,36 +352,79 @@ ROWS_AVX2 void applyRow(const NxoChainOp& op, Rows& x, std::size_t n, std::size_
     }
 }
 
+using Words = std::int32_t[nxoMaxStageChannels][block];
+
+// A block's pixels as rows: the tabulated values of bytes, or words (bytes
+// read as their words) over 65535. Channels is the run's inputs where 3 or
+// 4, else 0 (then read from the run).
+template <int Channels, typename Word>
+ROWS_AVX2 void readPixels(const NxoChainRun& run, const Word* in, std::size_t inStride, std::size_t n,
+                          std::size_t lanes, Rows& x, Words& words)
+{
+    const int channels = Channels != 0 ? Channels : run.inputs;
+    if (sizeof(Word) == 1 && run.byteOps > 0) {
+        for (std::size_t i = 0; i < n; ++i, in += inStride)
+            for (int c = 0; c < channels; ++c)
+                x.v[c][i] = run.byteValues[static_cast<std::size_t>(c) * 256 + in[c]];
+        return;
+    }
+    constexpr std::int32_t wordPerUnit = sizeof(Word) == 1 ? 257 : 1;
+    for (std::size_t i = 0; i < n; ++i, in += inStride)
+        for (int c = 0; c < channels; ++c)
+            words[c][i] = in[c] * wordPerUnit;
+    for (int c = 0; c < channels; ++c) {
+        std::fill(words[c] + n, words[c] + lanes, 0);
+        for (std::size_t i = 0; i < lanes; i += 4)
+            _mm256_store_pd(x.v[c] + i, unitOfWords(_mm_load_si128(reinterpret_cast<const __m128i*>(words[c] + i))));
+    }
+}
+
+// A block's rows as pixels: each value's nearest word, or that word's byte
+// (its high byte, or the word over 257 for Lab). Channels as readPixels.
+template <int Channels, typename Word>
+ROWS_AVX2 void writePixels(const NxoChainRun& run, const Rows& x, std::size_t n, std::size_t lanes, Words& words,
+                           Word* out, std::size_t outStride)
+{
+    const int channels = Channels != 0 ? Channels : run.outputs;
+    for (int c = 0; c < channels; ++c)
+        for (std::size_t i = 0; i < lanes; i += 4)
+            _mm_store_si128(reinterpret_cast<__m128i*>(words[c] + i), word(x.v[c] + i));
+    if (sizeof(Word) == 1 && run.labOutput) {
+        for (std::size_t i = 0; i < n; ++i, out += outStride)
+            for (int c = 0; c < channels; ++c)
+                out[c] = static_cast<Word>(words[c][i] / 257);
+        return;
+    }
+    constexpr int shift = sizeof(Word) == 1 ? 8 : 0;
+    for (std::size_t i = 0; i < n; ++i, out += outStride)
+        for (int c = 0; c < channels; ++c)
+            out[c] = static_cast<Word>(words[c][i] >> shift);
+}
+
 template <typename Word>
 ROWS_AVX2 void applyRows(const NxoChainRun& run, const Word* in, std::size_t inStride, Word* out, std::size_t outStride,
                          std::size_t count)
 {
-    constexpr std::uint32_t wordPerUnit = sizeof(Word) == 1 ? 257 : 1;
     const bool bytes = sizeof(Word) == 1 && run.byteOps > 0;
+    const auto read = run.inputs == 3   ? readPixels<3, Word>
+                      : run.inputs == 4 ? readPixels<4, Word>
+                                        : readPixels<0, Word>;
+    const auto write = run.outputs == 3   ? writePixels<3, Word>
+                       : run.outputs == 4 ? writePixels<4, Word>
+                                          : writePixels<0, Word>;
     Rows x;
-    alignas(32) std::int32_t words[nxoMaxStageChannels][block];
+    alignas(32) Words words;
     for (std::size_t done = 0; done < count; done += block) {
         const std::size_t n = std::min(block, count - done);
         const std::size_t lanes = (n + 3) & ~std::size_t{3};
         for (int c = 0; c < nxoMaxStageChannels; ++c)
             std::fill(x.v[c] + (c < run.inputs ? n : 0), x.v[c] + lanes, 0.0);
-        for (std::size_t i = 0; i < n; ++i, in += inStride)
-            for (int c = 0; c < run.inputs; ++c)
-                x.v[c][i] = bytes ? run.byteValues[static_cast<std::size_t>(c) * 256 + in[c]]
-                                  : nxoUnitOfWord(in[c] * wordPerUnit);
+        read(run, in, inStride, n, lanes, x, words);
+        in += n * inStride;
         for (std::size_t o = bytes ? run.byteOps : 0; o < run.ops.size(); ++o)
             applyRow(run.ops[o], x, n, lanes);
-        for (int c = 0; c < run.outputs; ++c)
-            for (std::size_t i = 0; i < lanes; i += 4)
-                _mm_store_si128(reinterpret_cast<__m128i*>(words[c] + i), word(x.v[c] + i));
-        for (std::size_t i = 0; i < n; ++i, out += outStride)
-            for (int c = 0; c < run.outputs; ++c) {
-                const auto w = static_cast<std::uint16_t>(words[c][i]);
-                if constexpr (sizeof(Word) == 1)
-                    out[c] = static_cast<Word>(run.labOutput ? w / 257 : w >> 8);
-                else
-                    out[c] = w;
-            }
+        write(run, x, n, lanes, words, out, outStride);
+        out += n * outStride;
     }
 }
 
