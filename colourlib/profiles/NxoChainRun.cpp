@@ -415,7 +415,7 @@ private:
 constexpr std::size_t block = nxoChainBlock;
 using Block = double[block][nxoMaxStageChannels];
 
-void applyOp(const NxoChainOp& op, Block& x, std::size_t n);
+void applyOp(const NxoChainOp& op, Block& x, std::size_t n, bool bytes);
 
 bool channelByChannel(NxoChainOp::Kind kind)
 {
@@ -441,7 +441,7 @@ void tabulateBytes(NxoChainRun* run)
             const NxoChainOp& op = run->ops[o];
             Block before;
             std::memcpy(before, x, sizeof before);
-            applyOp(op, x, block);
+            applyOp(op, x, block, true);
             if (op.kind != Kind::Curves)
                 continue;
             // Sampled curves, evaluated themselves at the 256 values.
@@ -827,7 +827,8 @@ void quantizeBlock(const NxoChainOp& op, Block& x, std::size_t n)
     }
 }
 
-void applyOp(const NxoChainOp& op, Block& x, std::size_t n)
+// bytes: the block's results become bytes.
+void applyOp(const NxoChainOp& op, Block& x, std::size_t n, bool bytes)
 {
     const int channels = op.channels;
     switch (op.kind) {
@@ -847,7 +848,7 @@ void applyOp(const NxoChainOp& op, Block& x, std::size_t n)
     case Kind::InverseCurves:
         for (std::size_t c = 0; c < 3; ++c)
             for (std::size_t i = 0; i < n; ++i)
-                x[i][c] = nxoChainInverse(op, c, x[i][c]);
+                x[i][c] = nxoChainInverse(op, c, x[i][c], bytes);
         break;
     case Kind::Clut:
         if (op.clut->clut16)
@@ -909,7 +910,7 @@ void apply(const NxoChainRun& run, const Word* in, std::size_t inStride, Word* o
                     bytes ? run.byteValues[static_cast<std::size_t>(c) * 256 + in[c]] : in[c] * wordPerUnit / 65535.0;
         }
         for (std::size_t o = bytes ? run.byteOps : 0; o < run.ops.size(); ++o)
-            applyOp(run.ops[o], x, n);
+            applyOp(run.ops[o], x, n, sizeof(Word) == 1);
         for (std::size_t i = 0; i < n; ++i, out += outStride) {
             for (int c = 0; c < run.outputs; ++c) {
                 const auto w = static_cast<std::uint16_t>(x[i][c] * 65535.0 + 0.5);
@@ -1009,7 +1010,7 @@ const std::array<std::vector<double>, 3>& nxoChainLabFOfWords()
     return f;
 }
 
-double nxoChainInverse(const NxoChainOp& op, std::size_t c, double x)
+double nxoChainInverse(const NxoChainOp& op, std::size_t c, double x, bool bytes)
 {
     const float* samples = op.inverseSamples[c];
     // A matrix that did not invert gives values that are not numbers:
@@ -1018,9 +1019,9 @@ double nxoChainInverse(const NxoChainOp& op, std::size_t c, double x)
         const double p = nxoClipToUnit(x) * 65535.0;
         const auto at = static_cast<std::size_t>(p);
         const double w = samples[at] + (samples[at + 1] - samples[at]) * (p - static_cast<double>(at));
-        // Within a word of a byte's step (or not a number), the word is
-        // evaluated: bytes stay the stages' own.
-        if (!std::isnan(w) && ((static_cast<int>(w + 0.5) + 1) & 255) > 1)
+        // In runs of bytes, within a word of a byte's step (or not a
+        // number), the word is evaluated: bytes stay the stages' own.
+        if (!std::isnan(w) && (!bytes || ((static_cast<int>(w + 0.5) + 1) & 255) > 1))
             return w / 65535.0;
     }
     // Evaluated, not tabulated: the words must be the stages' own.

@@ -109,10 +109,10 @@ std::unique_ptr<NxoChainRun> nxoCompileChainRun(const NxoTransform& transform);
 std::unique_ptr<NxoChainRun> nxoCompileChainRun(const NxoTransformW& transform);
 // The same with the inverse TRCs of matrix/TRC profiles sampled at every
 // linear word and interpolated, instead of evaluated, at several times the
-// speed: within a word of the stages' words, and evaluated where the word
-// lies within a word of a byte's step, so the bytes of an 8-bit run whose
-// chain ends in such an inverse are the stages' own; null where the chain
-// has no such curves or does not compile.
+// speed: within a word of the stages' words, and in 8-bit runs evaluated
+// where the word lies within a word of a byte's step, so the bytes of an
+// 8-bit run whose chain ends in such an inverse are the stages' own; null
+// where the chain has no such curves or does not compile.
 std::unique_ptr<NxoChainRun> nxoCompileSampledChainRun(const NxoTransform& transform);
 std::unique_ptr<NxoChainRun> nxoCompileSampledChainRun(const NxoTransformW& transform);
 // count pixels: 8-bit bytes (read as b * 257, written as the word's high

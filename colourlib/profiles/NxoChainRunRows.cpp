@@ -264,16 +264,17 @@ ROWS_AVX2 void labToXyzRows(Rows& x, std::size_t lanes, double toUnit)
 }
 
 // Channel c through its inverse TRC: where the run has the curve's samples,
-// interpolated between them four at a time; the values the samples leave to
-// evaluation (not numbers, words within a word of a byte's step), and every
-// value of a curve without samples, one at a time as the blocks of pixels
-// take them.
-ROWS_AVX2 void inverseRow(const NxoChainOp& op, std::size_t c, double* row, std::size_t n, std::size_t lanes)
+// interpolated between them four at a time; the values they do not settle
+// (not numbers, and in runs of bytes words within a word of a byte's step),
+// and every value of a curve without samples, one at a time as
+// nxoChainInverse takes them.
+ROWS_AVX2 void inverseRow(const NxoChainOp& op, std::size_t c, double* row, std::size_t n, std::size_t lanes,
+                          bool bytes)
 {
     const float* samples = op.inverseSamples[c];
     if (samples == nullptr) {
         for (std::size_t i = 0; i < n; ++i)
-            row[i] = nxoChainInverse(op, c, row[i]);
+            row[i] = nxoChainInverse(op, c, row[i], bytes);
         return;
     }
     const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
@@ -292,16 +293,17 @@ ROWS_AVX2 void inverseRow(const NxoChainOp& op, std::size_t c, double* row, std:
             _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(w, _mm256_set1_pd(0.5))), _mm_set1_epi32(1));
         const __m128i nearStep = _mm_cmplt_epi32(_mm_and_si128(next, _mm_set1_epi32(255)), _mm_set1_epi32(2));
         const __m256d numbers = _mm256_and_pd(_mm256_cmp_pd(v, v, _CMP_ORD_Q), _mm256_cmp_pd(w, w, _CMP_ORD_Q));
-        const int sampled =
-            _mm256_movemask_pd(_mm256_andnot_pd(_mm256_castsi256_pd(_mm256_cvtepi32_epi64(nearStep)), numbers));
+        const __m256d settled =
+            bytes ? _mm256_andnot_pd(_mm256_castsi256_pd(_mm256_cvtepi32_epi64(nearStep)), numbers) : numbers;
+        const int sampled = _mm256_movemask_pd(settled);
         _mm256_store_pd(row + i, divide(w, 65535.0));
         for (std::size_t k = 0; k < 4 && i + k < n; ++k)
             if ((sampled & (1 << k)) == 0)
-                row[i + k] = nxoChainInverse(op, c, v[k]);
+                row[i + k] = nxoChainInverse(op, c, v[k], bytes);
     }
 }
 
-ROWS_AVX2 void applyRow(const NxoChainOp& op, Rows& x, std::size_t n, std::size_t lanes)
+ROWS_AVX2 void applyRow(const NxoChainOp& op, Rows& x, std::size_t n, std::size_t lanes, bool bytes)
 {
     switch (op.kind) {
     case Kind::Scale:
@@ -318,7 +320,7 @@ ROWS_AVX2 void applyRow(const NxoChainOp& op, Rows& x, std::size_t n, std::size_
         break;
     case Kind::InverseCurves:
         for (std::size_t c = 0; c < 3; ++c)
-            inverseRow(op, c, x.v[c], n, lanes);
+            inverseRow(op, c, x.v[c], n, lanes, bytes);
         break;
     case Kind::Clut: {
         const double scale = op.clut->clut16 ? 65535.0 : 255.0;
@@ -422,7 +424,7 @@ ROWS_AVX2 void applyRows(const NxoChainRun& run, const Word* in, std::size_t inS
         read(run, in, inStride, n, lanes, x, words);
         in += n * inStride;
         for (std::size_t o = bytes ? run.byteOps : 0; o < run.ops.size(); ++o)
-            applyRow(run.ops[o], x, n, lanes);
+            applyRow(run.ops[o], x, n, lanes, sizeof(Word) == 1);
         write(run, x, n, lanes, words, out, outStride);
         out += n * outStride;
     }
