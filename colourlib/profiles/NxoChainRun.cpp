@@ -422,15 +422,14 @@ bool channelByChannel(NxoChainOp::Kind kind)
     return kind == Kind::Scale || kind == Kind::Curves || kind == Kind::Quantize;
 }
 
-// The leading channel-by-channel operations on every byte value.
+// The leading channel-by-channel operations on every byte value (none: the
+// bytes as the stages read them).
 void tabulateBytes(NxoChainRun* run)
 {
     std::size_t k = 0;
     while (k < run->ops.size() && channelByChannel(run->ops[k].kind) && run->ops[k].channels <= run->inputs)
         ++k;
     run->byteOps = k;
-    if (k == 0)
-        return;
     run->byteValues.resize(static_cast<std::size_t>(256 * run->inputs));
     Block x;
     for (std::size_t first = 0; first < 256; first += block) {
@@ -895,19 +894,19 @@ template <typename Word>
 void apply(const NxoChainRun& run, const Word* in, std::size_t inStride, Word* out, std::size_t outStride,
            std::size_t count)
 {
-    // Bytes are read as their words; words are divided as the stages divide
-    // them (a product with the reciprocal may differ in the last bit, which
-    // a table's node or a truncated word can turn into a step).
-    constexpr int wordPerUnit = sizeof(Word) == 1 ? 257 : 1;
+    // Bytes are read from the run's table (of the words they stand for, or
+    // what the leading operations make of them); words are divided as the
+    // stages divide them (a product with the reciprocal may differ in the
+    // last bit, which a table's node or a truncated word can turn into a
+    // step).
     Block x;
     for (std::size_t done = 0; done < count; done += block) {
         const std::size_t n = std::min(block, count - done);
-        const bool bytes = sizeof(Word) == 1 && run.byteOps > 0;
+        constexpr bool bytes = sizeof(Word) == 1;
         for (std::size_t i = 0; i < n; ++i, in += inStride) {
             std::fill(x[i], x[i] + nxoMaxStageChannels, 0.0);
             for (int c = 0; c < run.inputs; ++c)
-                x[i][c] =
-                    bytes ? run.byteValues[static_cast<std::size_t>(c) * 256 + in[c]] : in[c] * wordPerUnit / 65535.0;
+                x[i][c] = bytes ? run.byteValues[static_cast<std::size_t>(c) * 256 + in[c]] : in[c] / 65535.0;
         }
         for (std::size_t o = bytes ? run.byteOps : 0; o < run.ops.size(); ++o)
             applyOp(run.ops[o], x, n, sizeof(Word) == 1);

@@ -92,8 +92,8 @@ struct NxoChainRun {
     int outputs = 0;
     bool labOutput = false;
     std::vector<NxoChainOp> ops;
-    // The values after the first byteOps operations for each byte value of
-    // each input channel (256 per channel).
+    // The values after the first byteOps operations (maybe none) for each
+    // byte value of each input channel (256 per channel).
     std::size_t byteOps = 0;
     std::vector<double> byteValues;
     // Sampled curves the operations point into (their buffers stay where

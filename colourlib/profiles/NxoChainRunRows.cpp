@@ -356,28 +356,28 @@ ROWS_AVX2 void applyRow(const NxoChainOp& op, Rows& x, std::size_t n, std::size_
 
 using Words = std::int32_t[nxoMaxStageChannels][block];
 
-// A block's pixels as rows: the tabulated values of bytes, or words (bytes
-// read as their words) over 65535. Channels is the run's inputs where 3 or
-// 4, else 0 (then read from the run).
+// A block's pixels as rows: the tabulated values of bytes, or words over
+// 65535. Channels is the run's inputs where 3 or 4, else 0 (then read from
+// the run).
 template <int Channels, typename Word>
 ROWS_AVX2 void readPixels(const NxoChainRun& run, const Word* in, std::size_t inStride, std::size_t n,
                           std::size_t lanes, Rows& x, Words& words)
 {
     const int channels = Channels != 0 ? Channels : run.inputs;
-    if (sizeof(Word) == 1 && run.byteOps > 0) {
+    if constexpr (sizeof(Word) == 1) {
         for (std::size_t i = 0; i < n; ++i, in += inStride)
             for (int c = 0; c < channels; ++c)
                 x.v[c][i] = run.byteValues[static_cast<std::size_t>(c) * 256 + in[c]];
-        return;
-    }
-    constexpr std::int32_t wordPerUnit = sizeof(Word) == 1 ? 257 : 1;
-    for (std::size_t i = 0; i < n; ++i, in += inStride)
-        for (int c = 0; c < channels; ++c)
-            words[c][i] = in[c] * wordPerUnit;
-    for (int c = 0; c < channels; ++c) {
-        std::fill(words[c] + n, words[c] + lanes, 0);
-        for (std::size_t i = 0; i < lanes; i += 4)
-            _mm256_store_pd(x.v[c] + i, unitOfWords(_mm_load_si128(reinterpret_cast<const __m128i*>(words[c] + i))));
+    } else {
+        for (std::size_t i = 0; i < n; ++i, in += inStride)
+            for (int c = 0; c < channels; ++c)
+                words[c][i] = in[c];
+        for (int c = 0; c < channels; ++c) {
+            std::fill(words[c] + n, words[c] + lanes, 0);
+            for (std::size_t i = 0; i < lanes; i += 4)
+                _mm256_store_pd(x.v[c] + i,
+                                unitOfWords(_mm_load_si128(reinterpret_cast<const __m128i*>(words[c] + i))));
+        }
     }
 }
 
@@ -407,7 +407,7 @@ template <typename Word>
 ROWS_AVX2 void applyRows(const NxoChainRun& run, const Word* in, std::size_t inStride, Word* out, std::size_t outStride,
                          std::size_t count)
 {
-    const bool bytes = sizeof(Word) == 1 && run.byteOps > 0;
+    constexpr bool bytes = sizeof(Word) == 1;
     const auto read = run.inputs == 3   ? readPixels<3, Word>
                       : run.inputs == 4 ? readPixels<4, Word>
                                         : readPixels<0, Word>;
