@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -381,6 +382,54 @@ ROWS_AVX2 void readPixels(const NxoChainRun& run, const Word* in, std::size_t in
     }
 }
 
+// Four pixels' words from rows of three or four channels, packed as
+// pixels; where three, the twelve values written alone.
+template <int Channels>
+ROWS_AVX2 void storeFour(const Words& words, std::size_t i, std::uint16_t* out)
+{
+    const auto row = [&](int c) {
+        return c < Channels ? _mm_load_si128(reinterpret_cast<const __m128i*>(words[c] + i)) : _mm_setzero_si128();
+    };
+    const __m128i first = _mm_packus_epi32(row(0), row(1));
+    const __m128i second = _mm_packus_epi32(row(2), row(3));
+    const __m128i even = _mm_unpacklo_epi16(first, second);
+    const __m128i odd = _mm_unpackhi_epi16(first, second);
+    __m128i pixels01 = _mm_unpacklo_epi16(even, odd);
+    __m128i pixels23 = _mm_unpackhi_epi16(even, odd);
+    if constexpr (Channels == 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pixels01);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), pixels23);
+    } else {
+        const __m128i drop = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+        pixels01 = _mm_shuffle_epi8(pixels01, drop);
+        pixels23 = _mm_shuffle_epi8(pixels23, drop);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), pixels01);
+        std::memcpy(out + 4, reinterpret_cast<const char*>(&pixels01) + 8, 4);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6), pixels23);
+        std::memcpy(out + 10, reinterpret_cast<const char*>(&pixels23) + 8, 4);
+    }
+}
+
+template <int Channels>
+ROWS_AVX2 void storeFour(const Words& words, std::size_t i, std::uint8_t* out)
+{
+    const auto row = [&](int c) {
+        return c < Channels ? _mm_srli_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(words[c] + i)), 8)
+                            : _mm_setzero_si128();
+    };
+    const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(row(0), row(1)), _mm_packus_epi32(row(2), row(3)));
+    if constexpr (Channels == 4) {
+        const __m128i pixels =
+            _mm_shuffle_epi8(bytes, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pixels);
+    } else {
+        const __m128i pixels =
+            _mm_shuffle_epi8(bytes, _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), pixels);
+        std::memcpy(out + 8, reinterpret_cast<const char*>(&pixels) + 8, 4);
+    }
+}
+
 // A block's rows as pixels: each value's nearest word, or that word's byte
 // (its high byte, or the word over 257 for Lab). Channels as readPixels.
 template <int Channels, typename Word>
@@ -398,7 +447,12 @@ ROWS_AVX2 void writePixels(const NxoChainRun& run, const Rows& x, std::size_t n,
         return;
     }
     constexpr int shift = sizeof(Word) == 1 ? 8 : 0;
-    for (std::size_t i = 0; i < n; ++i, out += outStride)
+    std::size_t i = 0;
+    if constexpr (Channels != 0)
+        if (outStride == Channels)
+            for (; i + 4 <= n; i += 4, out += 4 * Channels)
+                storeFour<Channels>(words, i, out);
+    for (; i < n; ++i, out += outStride)
         for (int c = 0; c < channels; ++c)
             out[c] = static_cast<Word>(words[c][i] >> shift);
 }
