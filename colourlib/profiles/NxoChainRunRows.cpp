@@ -298,9 +298,10 @@ ROWS_AVX2 void inverseRow(const NxoChainOp& op, std::size_t c, double* row, std:
             bytes ? _mm256_andnot_pd(_mm256_castsi256_pd(_mm256_cvtepi32_epi64(nearStep)), numbers) : numbers;
         const int sampled = _mm256_movemask_pd(settled);
         _mm256_store_pd(row + i, divide(w, 65535.0));
-        for (std::size_t k = 0; k < 4 && i + k < n; ++k)
-            if ((sampled & (1 << k)) == 0)
-                row[i + k] = nxoChainInverse(op, c, v[k], bytes);
+        if (sampled != 0xf)
+            for (std::size_t k = 0; k < 4 && i + k < n; ++k)
+                if ((sampled & (1 << k)) == 0)
+                    row[i + k] = nxoChainInverse(op, c, v[k], bytes);
     }
 }
 
