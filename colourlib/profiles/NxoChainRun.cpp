@@ -945,26 +945,99 @@ bool sampleInverse(const NxoCurveSet& trc, std::vector<float>* samples)
     return true;
 }
 
+// The byte the stages make of a TRC's inverse at x at the end of a run
+// (its word rounded, then the word's high byte); -1 where it cannot be
+// evaluated.
+int byteOfInverse(const NxoCurveSet& trc, double x)
+{
+    double v = 0.0;
+    if (nxoEvalCurveInverse(&trc, x, &v) != nxoNoErr)
+        return -1;
+    const double w = std::min(std::min(std::max(v, 0.0), 1.0) * 65535.0 + 0.5, 65535.0);
+    return static_cast<int>(w) >> 8;
+}
+
+// The linear values (0 to 1) where the bytes of a rising inverse step, as
+// NxoChainOp::byteSteps holds them, each found by halving down to adjacent
+// doubles; false where the samples or the bytes are not found to rise.
+bool byteSteps(const NxoCurveSet& trc, const std::vector<float>& samples, std::vector<double>* steps)
+{
+    float last = 0.0F;
+    for (float s : samples) {
+        if (std::isnan(s))
+            continue;
+        if (s < last)
+            return false;
+        last = s;
+    }
+    steps->assign(257, HUGE_VAL);
+    (*steps)[0] = -HUGE_VAL;
+    const int top = byteOfInverse(trc, 1.0);
+    double below = 0.0; // a value whose byte lies below the next step
+    for (int k = 1; k <= top; ++k) {
+        const int low = byteOfInverse(trc, below);
+        if (low < 0 || low >= k) {
+            // Only the first step may lie at 0 (the bytes then start
+            // above 0); any other is a fall.
+            if (low < 0 || below > 0.0)
+                return false;
+            (*steps)[static_cast<std::size_t>(k)] = 0.0;
+            continue;
+        }
+        double lo = below;
+        double hi = 1.0;
+        while (std::nextafter(lo, 1.0) < hi) {
+            const double middle = lo + (hi - lo) / 2.0;
+            const int b = byteOfInverse(trc, middle);
+            if (b < 0)
+                return false;
+            (b >= k ? hi : lo) = middle;
+        }
+        (*steps)[static_cast<std::size_t>(k)] = hi;
+        below = lo;
+    }
+    return top >= 0;
+}
+
+// Whether op k of the run is its last but a rounding to words, whose words
+// an 8-bit run's bytes come from.
+bool endsRun(const NxoChainRun& run, std::size_t k)
+{
+    if (k + 2 != run.ops.size())
+        return false;
+    const NxoChainOp& q = run.ops[k + 1];
+    return q.kind == Kind::Quantize && q.round && q.factor == 65535.0 && q.top == 1.0 && q.channels == 3;
+}
+
 // The run with its inverse TRCs sampled (one table for channels of one
-// curve); null where it has none (or without memory).
+// curve), and where the run ends in them, the linear values of their bytes'
+// steps; null where it has none (or without memory).
 std::unique_ptr<NxoChainRun> sampleInverses(std::unique_ptr<NxoChainRun> run)
 {
     if (run == nullptr)
         return nullptr;
     bool any = false;
     try {
-        for (NxoChainOp& op : run->ops) {
+        for (std::size_t k = 0; k < run->ops.size(); ++k) {
+            NxoChainOp& op = run->ops[k];
             if (op.kind != Kind::InverseCurves)
                 continue;
             for (std::size_t c = 0; c < 3; ++c) {
                 for (std::size_t d = 0; d < c && op.inverseSamples[c] == nullptr; ++d)
-                    if (nxoSameCurve(*op.inverse[c], *op.inverse[d]))
+                    if (nxoSameCurve(*op.inverse[c], *op.inverse[d])) {
                         op.inverseSamples[c] = op.inverseSamples[d];
+                        op.byteSteps[c] = op.byteSteps[d];
+                    }
                 if (op.inverseSamples[c] != nullptr)
                     continue;
                 std::vector<float> samples;
                 if (!sampleInverse(*op.inverse[c], &samples))
                     return nullptr;
+                std::vector<double> steps;
+                if (endsRun(*run, k) && byteSteps(*op.inverse[c], samples, &steps)) {
+                    run->byteSteps.push_back(std::move(steps));
+                    op.byteSteps[c] = run->byteSteps.back().data();
+                }
                 run->sampledInverses.push_back(std::move(samples));
                 op.inverseSamples[c] = run->sampledInverses.back().data();
                 any = true;
@@ -1018,10 +1091,18 @@ double nxoChainInverse(const NxoChainOp& op, std::size_t c, double x, bool bytes
         const double p = nxoClipToUnit(x) * 65535.0;
         const auto at = static_cast<std::size_t>(p);
         const double w = samples[at] + (samples[at + 1] - samples[at]) * (p - static_cast<double>(at));
-        // In runs of bytes, within a word of a byte's step (or not a
-        // number), the word is evaluated: bytes stay the stages' own.
-        if (!std::isnan(w) && (!bytes || ((static_cast<int>(w + 0.5) + 1) & 255) > 1))
-            return w / 65535.0;
+        if (!std::isnan(w)) {
+            const int word = static_cast<int>(w + 0.5);
+            if (!bytes || ((word + 1) & 255) > 1)
+                return w / 65535.0;
+            // Within a word of a byte's step: which side the stages' word
+            // lies on.
+            const double* steps = op.byteSteps[c];
+            if (steps != nullptr && x >= 0.0 && x <= 1.0) {
+                const int step = (word + 1) >> 8;
+                return nxoUnitOfWord(static_cast<std::uint32_t>(x >= steps[step] ? 256 * step : 256 * step - 1));
+            }
+        }
     }
     // Evaluated, not tabulated: the words must be the stages' own.
     double y = x;

@@ -75,6 +75,11 @@ struct NxoChainOp {
     // (there the inverse is evaluated).
     std::array<const NxoCurveSet*, 3> inverse{};
     std::array<const float*, 3> inverseSamples{};
+    // Where the run ends in these inverses, rounded to words, and a sampled
+    // inverse rises: the smallest linear value (0 to 1) whose byte is at
+    // least k, for k = 0 to 256 (minus and plus infinity at the ends). An
+    // 8-bit run's word near a byte's step is then settled by one comparison.
+    std::array<const double*, 3> byteSteps{};
     const NxoLutRecord* clut = nullptr;
     // Clut of up to four inputs: each corner's entry offset from the cell's
     // first.
@@ -100,6 +105,7 @@ struct NxoChainRun {
     // they are as the list grows).
     std::vector<std::vector<double>> sampled;
     std::vector<std::vector<float>> sampledInverses;
+    std::vector<std::vector<double>> byteSteps;
     std::vector<std::vector<float>> points;
 };
 
@@ -109,10 +115,11 @@ std::unique_ptr<NxoChainRun> nxoCompileChainRun(const NxoTransform& transform);
 std::unique_ptr<NxoChainRun> nxoCompileChainRun(const NxoTransformW& transform);
 // The same with the inverse TRCs of matrix/TRC profiles sampled at every
 // linear word and interpolated, instead of evaluated, at several times the
-// speed: within a word of the stages' words, and in 8-bit runs evaluated
-// where the word lies within a word of a byte's step, so the bytes of an
-// 8-bit run whose chain ends in such an inverse are the stages' own; null
-// where the chain has no such curves or does not compile.
+// speed: within a word of the stages' words; in 8-bit runs whose chain ends
+// in such an inverse, where the word lies within a word of a byte's step,
+// the byte is the stages' own (found from the linear values where the
+// bytes step, or evaluated); null where the chain has no such curves or
+// does not compile.
 std::unique_ptr<NxoChainRun> nxoCompileSampledChainRun(const NxoTransform& transform);
 std::unique_ptr<NxoChainRun> nxoCompileSampledChainRun(const NxoTransformW& transform);
 // count pixels: 8-bit bytes (read as b * 257, written as the word's high

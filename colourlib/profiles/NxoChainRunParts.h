@@ -28,7 +28,8 @@ const std::array<std::vector<double>, 3>& nxoChainLabFOfWords();
 
 // Channel c of an InverseCurves operation at one value: sampled where the
 // run has the curve's samples (and, in runs of bytes, the word lies clear of
-// a byte's step), else evaluated as the stages evaluate it.
+// a byte's step, or the step's linear value settles the byte), else
+// evaluated as the stages evaluate it.
 double nxoChainInverse(const NxoChainOp& op, std::size_t c, double x, bool bytes);
 
 // w / 65535 for a word w, without a division and to the same bit:
