@@ -13,7 +13,7 @@
 #include <vector>
 
 // Pixels a block holds.
-constexpr std::size_t nxoChainBlock = 64;
+constexpr std::size_t nxoChainBlock = 256;
 
 // Whether runs take the AVX2 paths: where the processor has AVX2 and
 // tests have not turned them off.

@@ -358,6 +358,21 @@ ROWS_AVX2 void applyRow(const NxoChainOp& op, Rows& x, std::size_t n, std::size_
 
 using Words = std::int32_t[nxoMaxStageChannels][block];
 
+// Four packed pixels of four words into the rows at i: the words grouped by
+// channel, widened, over 65535.
+ROWS_AVX2 void loadFour(const std::uint16_t* in, std::size_t i, Rows& x)
+{
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8));
+    const __m128i low = _mm_unpacklo_epi16(first, second);
+    const __m128i high = _mm_unpackhi_epi16(first, second);
+    const __m128i channels01 = _mm_unpacklo_epi16(low, high);
+    const __m128i channels23 = _mm_unpackhi_epi16(low, high);
+    const __m128i rows[4] = {channels01, _mm_srli_si128(channels01, 8), channels23, _mm_srli_si128(channels23, 8)};
+    for (int c = 0; c < 4; ++c)
+        _mm256_store_pd(x.v[c] + i, unitOfWords(_mm_cvtepu16_epi32(rows[c])));
+}
+
 // A block's pixels as rows: the tabulated values of bytes, or words over
 // 65535. Channels is the run's inputs where 3 or 4, else 0 (then read from
 // the run).
@@ -371,12 +386,17 @@ ROWS_AVX2 void readPixels(const NxoChainRun& run, const Word* in, std::size_t in
             for (int c = 0; c < channels; ++c)
                 x.v[c][i] = run.byteValues[static_cast<std::size_t>(c) * 256 + in[c]];
     } else {
-        for (std::size_t i = 0; i < n; ++i, in += inStride)
+        std::size_t first = 0;
+        if constexpr (Channels == 4)
+            if (inStride == 4)
+                for (; first + 4 <= n; first += 4, in += 16)
+                    loadFour(in, first, x);
+        for (std::size_t i = first; i < n; ++i, in += inStride)
             for (int c = 0; c < channels; ++c)
                 words[c][i] = in[c];
         for (int c = 0; c < channels; ++c) {
             std::fill(words[c] + n, words[c] + lanes, 0);
-            for (std::size_t i = 0; i < lanes; i += 4)
+            for (std::size_t i = first; i < lanes; i += 4)
                 _mm256_store_pd(x.v[c] + i,
                                 unitOfWords(_mm_load_si128(reinterpret_cast<const __m128i*>(words[c] + i))));
         }
