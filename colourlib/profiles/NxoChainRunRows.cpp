@@ -113,21 +113,34 @@ ROWS_AVX2 void affineRows(const NxoChainOp& op, Rows& x, std::size_t lanes)
     }
 }
 
-// Words of clamp(v, 0, top) * factor, rounded or truncated (clipped to
-// 65535 first), read back over 65535.
+// A quantization's words: of clamp(v, 0, top) * factor, rounded or
+// truncated (clipped to 65535 first).
+struct Quantization {
+    __m256d top;
+    __m256d factor;
+    __m256d half;
+};
+
+ROWS_AVX2 inline Quantization quantizationOf(const NxoChainOp& op)
+{
+    return {_mm256_set1_pd(op.top), _mm256_set1_pd(op.factor), _mm256_set1_pd(op.round ? 0.5 : 0.0)};
+}
+
+ROWS_AVX2 inline __m128i wordsOf(const Quantization& q, __m256d v)
+{
+    v = _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), q.top);
+    return _mm256_cvttpd_epi32(
+        _mm256_min_pd(_mm256_add_pd(_mm256_mul_pd(v, q.factor), q.half), _mm256_set1_pd(65535.0)));
+}
+
+// The words read back over 65535.
 ROWS_AVX2 void quantizeRows(const NxoChainOp& op, Rows& x, std::size_t lanes)
 {
-    const __m256d top = _mm256_set1_pd(op.top);
-    const __m256d factor = _mm256_set1_pd(op.factor);
-    const __m256d half = _mm256_set1_pd(op.round ? 0.5 : 0.0);
-    const __m256d full = _mm256_set1_pd(65535.0);
+    const Quantization q = quantizationOf(op);
     for (int c = 0; c < op.channels; ++c) {
         double* row = x.v[c];
-        for (std::size_t i = 0; i < lanes; i += 4) {
-            const __m256d v = _mm256_min_pd(_mm256_max_pd(_mm256_load_pd(row + i), _mm256_setzero_pd()), top);
-            const __m256d w = _mm256_min_pd(_mm256_add_pd(_mm256_mul_pd(v, factor), half), full);
-            _mm256_store_pd(row + i, unitOfWords(_mm256_cvttpd_epi32(w)));
-        }
+        for (std::size_t i = 0; i < lanes; i += 4)
+            _mm256_store_pd(row + i, unitOfWords(wordsOf(q, _mm256_load_pd(row + i))));
     }
 }
 
@@ -212,17 +225,29 @@ ROWS_AVX2 void clutRowsOf(const NxoChainOp& op, Rows& x, std::size_t lanes, doub
         clutRows<Inputs, 4>(op, x, lanes, scale);
 }
 
+struct RowWords {
+    ROWS_AVX2 __m128i operator()(const double* row) const { return word(row); }
+};
+
+struct QuantizedWords {
+    Quantization q;
+    ROWS_AVX2 __m128i operator()(const double* row) const { return wordsOf(q, _mm256_load_pd(row)); }
+};
+
 // Lab from the CIELAB function of X, Y and Z, as the stages take it from
 // XYZ words (the function's values read from a table), each on the scale
-// of the Lab words.
-ROWS_AVX2 void xyzWordsToLabRows(Rows& x, std::size_t lanes)
+// of the Lab words; words(row) gives the XYZ words at row: the rows' own
+// (RowWords), or a quantization's of the rows (QuantizedWords, which the
+// quantization then need not store).
+template <typename WordsAt>
+ROWS_AVX2 void xyzWordsToLabRows(Rows& x, std::size_t lanes, const WordsAt& words)
 {
     const auto& f = nxoChainLabFOfWords();
     const __m256d zero = _mm256_setzero_pd();
     for (std::size_t i = 0; i < lanes; i += 4) {
-        const __m256d fx = gather(f[0].data(), word(x.v[0] + i));
-        const __m256d fy = gather(f[1].data(), word(x.v[1] + i));
-        const __m256d fz = gather(f[2].data(), word(x.v[2] + i));
+        const __m256d fx = gather(f[0].data(), words(x.v[0] + i));
+        const __m256d fy = gather(f[1].data(), words(x.v[1] + i));
+        const __m256d fz = gather(f[2].data(), words(x.v[2] + i));
         __m256d L = _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(116.0), fy), _mm256_set1_pd(16.0));
         L = _mm256_blendv_pd(L, zero, _mm256_cmp_pd(L, zero, _CMP_LT_OQ));
         const __m256d a = _mm256_mul_pd(_mm256_set1_pd(500.0), _mm256_sub_pd(fx, fy));
@@ -305,8 +330,16 @@ ROWS_AVX2 void inverseRow(const NxoChainOp& op, std::size_t c, double* row, std:
     }
 }
 
-ROWS_AVX2 void applyRow(const NxoChainOp& op, Rows& x, std::size_t n, std::size_t lanes, bool bytes)
+// One operation on a block; a quantization of XYZ followed by Lab from its
+// words (next) takes both at once: whether it took next.
+ROWS_AVX2 bool applyRow(const NxoChainOp& op, const NxoChainOp* next, Rows& x, std::size_t n, std::size_t lanes,
+                        bool bytes)
 {
+    if (op.kind == Kind::Quantize && op.channels == 3 && next != nullptr && next->kind == Kind::XyzToLab
+        && next->fromWords) {
+        xyzWordsToLabRows(x, lanes, QuantizedWords{quantizationOf(op)});
+        return true;
+    }
     switch (op.kind) {
     case Kind::Scale:
         for (int c = 0; c < op.channels; ++c)
@@ -337,7 +370,7 @@ ROWS_AVX2 void applyRow(const NxoChainOp& op, Rows& x, std::size_t n, std::size_
         break;
     case Kind::XyzToLab:
         if (op.fromWords) {
-            xyzWordsToLabRows(x, lanes);
+            xyzWordsToLabRows(x, lanes, RowWords());
             break;
         }
         for (std::size_t i = 0; i < n; ++i) {
@@ -354,6 +387,7 @@ ROWS_AVX2 void applyRow(const NxoChainOp& op, Rows& x, std::size_t n, std::size_
         quantizeRows(op, x, lanes);
         break;
     }
+    return false;
 }
 
 using Words = std::int32_t[nxoMaxStageChannels][block];
@@ -499,7 +533,8 @@ ROWS_AVX2 void applyRows(const NxoChainRun& run, const Word* in, std::size_t inS
         read(run, in, inStride, n, lanes, x, words);
         in += n * inStride;
         for (std::size_t o = bytes ? run.byteOps : 0; o < run.ops.size(); ++o)
-            applyRow(run.ops[o], x, n, lanes, sizeof(Word) == 1);
+            if (applyRow(run.ops[o], o + 1 < run.ops.size() ? &run.ops[o + 1] : nullptr, x, n, lanes, bytes))
+                ++o;
         write(run, x, n, lanes, words, out, outStride);
         out += n * outStride;
     }
