@@ -33,6 +33,9 @@ constexpr double none = HUGE_VAL;
 // Grids of up to this many points are copied as floats (1 MiB; a
 // 33-point grid of three inputs takes 575 KiB).
 constexpr std::uint32_t maxCopiedPoints = 65536;
+// And of up to this many also as doubles (32 KiB, which the first-level
+// cache keeps).
+constexpr std::size_t maxWidePoints = 1024;
 
 std::atomic<bool> avx2Allowed{true};
 
@@ -334,6 +337,10 @@ private:
                 copy[4 * p + o] = static_cast<float>(r.clut16 ? entryAt<std::uint16_t>(r.clutData, at)
                                                               : entryAt<std::uint8_t>(r.clutData, at));
             }
+        if (points <= maxWidePoints) {
+            run_->widePoints.emplace_back(copy.begin(), copy.end());
+            op->widePoints = run_->widePoints.back().data();
+        }
         run_->points.push_back(std::move(copy));
         op->points = run_->points.back().data();
         const auto toPoints = [&r](std::uint32_t entries) {

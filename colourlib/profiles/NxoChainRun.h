@@ -88,6 +88,9 @@ struct NxoChainOp {
     // (the fourth 0 for three outputs), with each input's stride and each
     // corner's offset in those floats; null otherwise.
     const float* points = nullptr;
+    // Where that copy has at most 1 024 points, the same as doubles (runs in
+    // channel rows then widen nothing).
+    const double* widePoints = nullptr;
     std::array<std::uint32_t, 4> pointStrides{};
     std::array<std::uint32_t, 16> pointCorners{};
 };
@@ -107,6 +110,7 @@ struct NxoChainRun {
     std::vector<std::vector<float>> sampledInverses;
     std::vector<std::vector<double>> byteSteps;
     std::vector<std::vector<float>> points;
+    std::vector<std::vector<double>> widePoints;
 };
 
 // The compiled run of the transform's stages; null where a stage is not

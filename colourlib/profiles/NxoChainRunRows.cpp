@@ -148,8 +148,19 @@ ROWS_AVX2 void quantizeRows(const NxoChainOp& op, Rows& x, std::size_t lanes)
 // outputs, four pixels at a time: the corners' weights for the four at
 // once, then each pixel's outputs in one vector, the same products and sums
 // as the blocks of pixels take; the four pixels' outputs turned into rows.
-template <int Inputs, int Outputs>
-ROWS_AVX2 void clutRows(const NxoChainOp& op, Rows& x, std::size_t lanes, double scale)
+// A point's four values, widened.
+ROWS_AVX2 inline __m256d pointAt(const float* p)
+{
+    return _mm256_cvtps_pd(_mm_loadu_ps(p));
+}
+
+ROWS_AVX2 inline __m256d pointAt(const double* p)
+{
+    return _mm256_loadu_pd(p);
+}
+
+template <int Inputs, int Outputs, typename Point>
+ROWS_AVX2 void clutRows(const NxoChainOp& op, const Point* points, Rows& x, std::size_t lanes, double scale)
 {
     constexpr int corners = 1 << Inputs;
     int grid[Inputs];
@@ -161,7 +172,6 @@ ROWS_AVX2 void clutRows(const NxoChainOp& op, Rows& x, std::size_t lanes, double
     std::size_t offsets[corners];
     for (int c = 0; c < corners; ++c)
         offsets[c] = op.pointCorners[static_cast<std::size_t>(c)];
-    const float* points = op.points;
     alignas(32) double w[corners][4];
     for (std::size_t i = 0; i < lanes; i += 4) {
         __m128i cell = _mm_setzero_si128();
@@ -182,10 +192,10 @@ ROWS_AVX2 void clutRows(const NxoChainOp& op, Rows& x, std::size_t lanes, double
         }
         alignas(16) std::uint32_t base[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(base), cell);
-        const float* const cell0 = points + base[0];
-        const float* const cell1 = points + base[1];
-        const float* const cell2 = points + base[2];
-        const float* const cell3 = points + base[3];
+        const Point* const cell0 = points + base[0];
+        const Point* const cell1 = points + base[1];
+        const Point* const cell2 = points + base[2];
+        const Point* const cell3 = points + base[3];
         __m256d sum0 = _mm256_setzero_pd();
         __m256d sum1 = _mm256_setzero_pd();
         __m256d sum2 = _mm256_setzero_pd();
@@ -193,14 +203,10 @@ ROWS_AVX2 void clutRows(const NxoChainOp& op, Rows& x, std::size_t lanes, double
 #pragma GCC unroll 4
         for (int c = 0; c < corners; ++c) {
             const std::size_t o = offsets[c];
-            sum0 = _mm256_add_pd(
-                sum0, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][0]), _mm256_cvtps_pd(_mm_loadu_ps(cell0 + o))));
-            sum1 = _mm256_add_pd(
-                sum1, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][1]), _mm256_cvtps_pd(_mm_loadu_ps(cell1 + o))));
-            sum2 = _mm256_add_pd(
-                sum2, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][2]), _mm256_cvtps_pd(_mm_loadu_ps(cell2 + o))));
-            sum3 = _mm256_add_pd(
-                sum3, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][3]), _mm256_cvtps_pd(_mm_loadu_ps(cell3 + o))));
+            sum0 = _mm256_add_pd(sum0, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][0]), pointAt(cell0 + o)));
+            sum1 = _mm256_add_pd(sum1, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][1]), pointAt(cell1 + o)));
+            sum2 = _mm256_add_pd(sum2, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][2]), pointAt(cell2 + o)));
+            sum3 = _mm256_add_pd(sum3, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][3]), pointAt(cell3 + o)));
         }
         // The four pixels' outputs (a pixel a vector) as rows (an output a
         // vector).
@@ -219,10 +225,16 @@ ROWS_AVX2 void clutRows(const NxoChainOp& op, Rows& x, std::size_t lanes, double
 template <int Inputs>
 ROWS_AVX2 void clutRowsOf(const NxoChainOp& op, Rows& x, std::size_t lanes, double scale)
 {
-    if (op.clut->outputs == 3)
-        clutRows<Inputs, 3>(op, x, lanes, scale);
-    else
-        clutRows<Inputs, 4>(op, x, lanes, scale);
+    if (op.widePoints != nullptr) {
+        if (op.clut->outputs == 3)
+            clutRows<Inputs, 3>(op, op.widePoints, x, lanes, scale);
+        else
+            clutRows<Inputs, 4>(op, op.widePoints, x, lanes, scale);
+    } else if (op.clut->outputs == 3) {
+        clutRows<Inputs, 3>(op, op.points, x, lanes, scale);
+    } else {
+        clutRows<Inputs, 4>(op, op.points, x, lanes, scale);
+    }
 }
 
 struct RowWords {
