@@ -18,7 +18,9 @@
 // tables the stages would refuse.
 //
 // 8-bit runs start from tables of what the leading channel-by-channel
-// operations make of each byte value.
+// operations make of each byte value. Where the processor has AVX2 and
+// fused multiply-adds, blocks hold a row per channel and every operation
+// takes four pixels a vector (NxoChainRunRows.cpp), to the same words.
 #pragma once
 
 #include "profiles/NxoTransform.h"
@@ -132,8 +134,9 @@ void nxoChainRunApply8(const NxoChainRun& run, const std::uint8_t* in, std::size
                        std::size_t outStride, std::size_t count);
 void nxoChainRunApply16(const NxoChainRun& run, const std::uint16_t* in, std::size_t inStride, std::uint16_t* out,
                         std::size_t outStride, std::size_t count);
-// Whether runs may take their AVX2 paths where the processor has AVX2 (by
-// default they do); either path gives the same words. For tests of both.
+// Whether runs may take their AVX2 paths (the channel rows among them) where
+// the processor has AVX2 (by default they do); either path gives the same
+// words. For tests of both.
 void nxoChainRunAllowAvx2(bool allow);
 // The inverse of a TRC at every linear value i / 65535 as rounded words,
 // and a 65537th word repeating the last; false where the curve cannot be

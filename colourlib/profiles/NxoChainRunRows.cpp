@@ -498,15 +498,24 @@ ROWS_AVX2 void storeFour(const Words& words, std::size_t i, std::uint8_t* out)
 }
 
 // A block's rows as pixels: each value's nearest word, or that word's byte
-// (its high byte, or the word over 257 for Lab). Channels as readPixels.
+// (its high byte, or the word over 257 for Lab). Where the run ends in a
+// quantization of every output (quantize), its words, which are the words
+// of the values it would leave. Channels as readPixels.
 template <int Channels, typename Word>
-ROWS_AVX2 void writePixels(const NxoChainRun& run, const Rows& x, std::size_t n, std::size_t lanes, Words& words,
-                           Word* out, std::size_t outStride)
+ROWS_AVX2 void writePixels(const NxoChainRun& run, const NxoChainOp* quantize, const Rows& x, std::size_t n,
+                           std::size_t lanes, Words& words, Word* out, std::size_t outStride)
 {
     const int channels = Channels != 0 ? Channels : run.outputs;
-    for (int c = 0; c < channels; ++c)
-        for (std::size_t i = 0; i < lanes; i += 4)
-            _mm_store_si128(reinterpret_cast<__m128i*>(words[c] + i), word(x.v[c] + i));
+    if (quantize != nullptr) {
+        const Quantization q = quantizationOf(*quantize);
+        for (int c = 0; c < channels; ++c)
+            for (std::size_t i = 0; i < lanes; i += 4)
+                _mm_store_si128(reinterpret_cast<__m128i*>(words[c] + i), wordsOf(q, _mm256_load_pd(x.v[c] + i)));
+    } else {
+        for (int c = 0; c < channels; ++c)
+            for (std::size_t i = 0; i < lanes; i += 4)
+                _mm_store_si128(reinterpret_cast<__m128i*>(words[c] + i), word(x.v[c] + i));
+    }
     if (sizeof(Word) == 1 && run.labOutput) {
         for (std::size_t i = 0; i < n; ++i, out += outStride)
             for (int c = 0; c < channels; ++c)
@@ -535,6 +544,12 @@ ROWS_AVX2 void applyRows(const NxoChainRun& run, const Word* in, std::size_t inS
     const auto write = run.outputs == 3   ? writePixels<3, Word>
                        : run.outputs == 4 ? writePixels<4, Word>
                                           : writePixels<0, Word>;
+    // The run's last quantization left to writing the pixels.
+    const std::size_t first = bytes ? run.byteOps : 0;
+    const NxoChainOp* last = run.ops.size() > first ? &run.ops.back() : nullptr;
+    const NxoChainOp* quantize =
+        last != nullptr && last->kind == Kind::Quantize && last->channels == run.outputs ? last : nullptr;
+    const std::size_t end = run.ops.size() - (quantize != nullptr ? 1 : 0);
     Rows x;
     alignas(32) Words words;
     for (std::size_t done = 0; done < count; done += block) {
@@ -544,10 +559,10 @@ ROWS_AVX2 void applyRows(const NxoChainRun& run, const Word* in, std::size_t inS
             std::fill(x.v[c] + (c < run.inputs ? n : 0), x.v[c] + lanes, 0.0);
         read(run, in, inStride, n, lanes, x, words);
         in += n * inStride;
-        for (std::size_t o = bytes ? run.byteOps : 0; o < run.ops.size(); ++o)
-            if (applyRow(run.ops[o], o + 1 < run.ops.size() ? &run.ops[o + 1] : nullptr, x, n, lanes, bytes))
+        for (std::size_t o = first; o < end; ++o)
+            if (applyRow(run.ops[o], o + 1 < end ? &run.ops[o + 1] : nullptr, x, n, lanes, bytes))
                 ++o;
-        write(run, x, n, lanes, words, out, outStride);
+        write(run, quantize, x, n, lanes, words, out, outStride);
         out += n * outStride;
     }
 }
