@@ -404,18 +404,37 @@ ROWS_AVX2 bool applyRow(const NxoChainOp& op, const NxoChainOp* next, Rows& x, s
 
 using Words = std::int32_t[nxoMaxStageChannels][block];
 
-// Four packed pixels of four words into the rows at i: the words grouped by
-// channel, widened, over 65535.
+// Four packed pixels of three or four words into the rows at i: the words
+// grouped by channel, widened, over 65535.
+template <int Channels>
 ROWS_AVX2 void loadFour(const std::uint16_t* in, std::size_t i, Rows& x)
 {
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8));
-    const __m128i low = _mm_unpacklo_epi16(first, second);
-    const __m128i high = _mm_unpackhi_epi16(first, second);
-    const __m128i channels01 = _mm_unpacklo_epi16(low, high);
-    const __m128i channels23 = _mm_unpackhi_epi16(low, high);
-    const __m128i rows[4] = {channels01, _mm_srli_si128(channels01, 8), channels23, _mm_srli_si128(channels23, 8)};
-    for (int c = 0; c < 4; ++c)
+    __m128i rows[4];
+    if constexpr (Channels == 4) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8));
+        const __m128i low = _mm_unpacklo_epi16(first, second);
+        const __m128i high = _mm_unpackhi_epi16(first, second);
+        const __m128i channels01 = _mm_unpacklo_epi16(low, high);
+        const __m128i channels23 = _mm_unpackhi_epi16(low, high);
+        rows[0] = channels01;
+        rows[1] = _mm_srli_si128(channels01, 8);
+        rows[2] = channels23;
+        rows[3] = _mm_srli_si128(channels23, 8);
+    } else {
+        // Twelve words: eight, then four.
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const __m128i second = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 8));
+        const __m128i channels01 = _mm_or_si128(
+            _mm_shuffle_epi8(first, _mm_setr_epi8(0, 1, 6, 7, 12, 13, -1, -1, 2, 3, 8, 9, 14, 15, -1, -1)),
+            _mm_shuffle_epi8(second, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 3, -1, -1, -1, -1, -1, -1, 4, 5)));
+        rows[0] = channels01;
+        rows[1] = _mm_srli_si128(channels01, 8);
+        rows[2] = _mm_or_si128(
+            _mm_shuffle_epi8(first, _mm_setr_epi8(4, 5, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+            _mm_shuffle_epi8(second, _mm_setr_epi8(-1, -1, -1, -1, 0, 1, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1)));
+    }
+    for (int c = 0; c < Channels; ++c)
         _mm256_store_pd(x.v[c] + i, unitOfWords(_mm_cvtepu16_epi32(rows[c])));
 }
 
@@ -433,10 +452,10 @@ ROWS_AVX2 void readPixels(const NxoChainRun& run, const Word* in, std::size_t in
                 x.v[c][i] = run.byteValues[static_cast<std::size_t>(c) * 256 + in[c]];
     } else {
         std::size_t first = 0;
-        if constexpr (Channels == 4)
-            if (inStride == 4)
-                for (; first + 4 <= n; first += 4, in += 16)
-                    loadFour(in, first, x);
+        if constexpr (Channels != 0)
+            if (inStride == Channels)
+                for (; first + 4 <= n; first += 4, in += 4 * Channels)
+                    loadFour<Channels>(in, first, x);
         for (std::size_t i = first; i < n; ++i, in += inStride)
             for (int c = 0; c < channels; ++c)
                 words[c][i] = in[c];
