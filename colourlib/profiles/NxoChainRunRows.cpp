@@ -438,6 +438,19 @@ ROWS_AVX2 void loadFour(const std::uint16_t* in, std::size_t i, Rows& x)
         _mm256_store_pd(x.v[c] + i, unitOfWords(_mm_cvtepu16_epi32(rows[c])));
 }
 
+// Four packed pixels of four bytes into the rows at i: each channel's
+// bytes gathered from its 256 values. (Three bytes a pixel gain nothing
+// this way.)
+ROWS_AVX2 void lookUpFour(const double* values, const std::uint8_t* in, std::size_t i, Rows& x)
+{
+    const __m128i byChannel = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)),
+                                               _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+    const __m128i rows[4] = {byChannel, _mm_srli_si128(byChannel, 4), _mm_srli_si128(byChannel, 8),
+                             _mm_srli_si128(byChannel, 12)};
+    for (int c = 0; c < 4; ++c)
+        _mm256_store_pd(x.v[c] + i, gather(values + 256 * c, _mm_cvtepu8_epi32(rows[c])));
+}
+
 // A block's pixels as rows: the tabulated values of bytes, or words over
 // 65535. Channels is the run's inputs where 3 or 4, else 0 (then read from
 // the run).
@@ -447,7 +460,12 @@ ROWS_AVX2 void readPixels(const NxoChainRun& run, const Word* in, std::size_t in
 {
     const int channels = Channels != 0 ? Channels : run.inputs;
     if constexpr (sizeof(Word) == 1) {
-        for (std::size_t i = 0; i < n; ++i, in += inStride)
+        std::size_t first = 0;
+        if constexpr (Channels == 4)
+            if (inStride == 4)
+                for (; first + 4 <= n; first += 4, in += 16)
+                    lookUpFour(run.byteValues.data(), in, first, x);
+        for (std::size_t i = first; i < n; ++i, in += inStride)
             for (int c = 0; c < channels; ++c)
                 x.v[c][i] = run.byteValues[static_cast<std::size_t>(c) * 256 + in[c]];
     } else {
