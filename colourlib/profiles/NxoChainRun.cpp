@@ -420,7 +420,7 @@ private:
 };
 
 constexpr std::size_t block = nxoChainBlock;
-using Block = double[block][nxoMaxStageChannels];
+using Block = NxoChainPixels;
 
 void applyOp(const NxoChainOp& op, Block& x, std::size_t n, bool bytes);
 
@@ -492,39 +492,6 @@ std::unique_ptr<NxoChainRun> compile(const Transform& t)
     return run;
 }
 
-// Channel c of the block's pixels through a table of count entries, four
-// at a time with AVX2: the same clip, products, truncation and sums, the
-// entries gathered. The pixels done (a multiple of four; it stops at a value
-// that is not a number, which the scalar path takes).
-__attribute__((target("avx2"))) std::size_t tableCurveAvx2(const double* t, int count, Block& x, std::size_t n, int c)
-{
-    const __m256d zero = _mm256_setzero_pd();
-    const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d last = _mm256_set1_pd(count - 1);
-    const __m128i top = _mm_set1_epi32(count - 2);
-    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        __m256d v = _mm256_set_pd(x[i + 3][c], x[i + 2][c], x[i + 1][c], x[i][c]);
-        if (_mm256_movemask_pd(_mm256_cmp_pd(v, v, _CMP_UNORD_Q)) != 0)
-            break;
-        v = _mm256_blendv_pd(v, zero, _mm256_cmp_pd(v, zero, _CMP_LT_OQ));
-        v = _mm256_blendv_pd(v, one, _mm256_cmp_pd(v, one, _CMP_GT_OQ));
-        const __m256d p = _mm256_mul_pd(last, v);
-        const __m128i k = _mm_min_epi32(_mm256_cvttpd_epi32(p), top);
-        // (The masked form: the plain one leaves GCC 12 warning of an
-        // unset operand.)
-        const __m256d below = _mm256_mask_i32gather_pd(zero, t, k, all, 8);
-        const __m256d above = _mm256_mask_i32gather_pd(zero, t + 1, k, all, 8);
-        alignas(32) double y[4];
-        _mm256_store_pd(y, _mm256_add_pd(below, _mm256_mul_pd(_mm256_sub_pd(above, below),
-                                                              _mm256_sub_pd(p, _mm256_cvtepi32_pd(k)))));
-        for (std::size_t j = 0; j < 4; ++j)
-            x[i + j][c] = y[j];
-    }
-    return i;
-}
-
 // Channel c of a block through one curve, the curve's kind taken once.
 void curveBlock(const NxoChainCurve& curve, Block& x, std::size_t n, int c)
 {
@@ -532,7 +499,7 @@ void curveBlock(const NxoChainCurve& curve, Block& x, std::size_t n, int c)
     if (curve.mode == 1) {
         const double last = curve.count - 1;
         const int top = curve.count - 2;
-        for (std::size_t i = nxoChainRunWide() ? tableCurveAvx2(t, curve.count, x, n, c) : 0; i < n; ++i) {
+        for (std::size_t i = 0; i < n; ++i) {
             const double p = last * nxoClipToUnit(x[i][c]);
             int k = static_cast<int>(p);
             if (k > top)
@@ -583,82 +550,6 @@ std::size_t clutCell(const NxoLutRecord& r, const std::uint32_t* strides, const 
         }
     }
     return base;
-}
-
-// The copied grid with AVX2, four pixels at a time (the last repeated to
-// fill the final four): the corners' weights for the four pixels at once,
-// a pixel a lane, then each pixel's outputs in one vector. The same
-// products and sums in the same order as the SSE2 path (no fused
-// multiply-adds), so the same values; half the arithmetic.
-template <int Inputs, int Outputs>
-__attribute__((target("avx2"))) void copiedClutBlockAvx2(const NxoChainOp& op, Block& x, std::size_t n, double scale)
-{
-    constexpr int corners = 1 << Inputs;
-    // The record read once, not again after each store to the block.
-    int grid[Inputs];
-    std::size_t strides[Inputs];
-    for (int j = 0; j < Inputs; ++j) {
-        grid[j] = op.clut->grid[j];
-        strides[j] = op.pointStrides[static_cast<std::size_t>(j)];
-    }
-    std::size_t offsets[corners];
-    for (int c = 0; c < corners; ++c)
-        offsets[c] = op.pointCorners[static_cast<std::size_t>(c)];
-    const float* points = op.points;
-    const __m256d s = _mm256_set1_pd(scale);
-    alignas(32) double w[corners][4];
-    for (std::size_t i = 0; i < n; i += 4) {
-        double* const px[4] = {x[i], x[std::min(i + 1, n - 1)], x[std::min(i + 2, n - 1)], x[std::min(i + 3, n - 1)]};
-        std::size_t base[4] = {};
-        alignas(16) int index[4];
-        _mm256_store_pd(w[0], _mm256_set1_pd(1.0));
-#pragma GCC unroll 4
-        for (int j = 0; j < Inputs; ++j) {
-            const __m256d up =
-                nxoChainCellPoints(grid[j], _mm256_set_pd(px[3][j], px[2][j], px[1][j], px[0][j]), index);
-            for (int p = 0; p < 4; ++p)
-                base[p] += static_cast<std::size_t>(index[p]) * strides[j];
-            const __m256d lo = _mm256_sub_pd(_mm256_set1_pd(1.0), up);
-#pragma GCC unroll 8
-            for (int k = (1 << j) - 1; k >= 0; --k) {
-                const __m256d weight = _mm256_load_pd(w[k]);
-                _mm256_store_pd(w[2 * k + 1], _mm256_mul_pd(weight, up));
-                _mm256_store_pd(w[2 * k], _mm256_mul_pd(weight, lo));
-            }
-        }
-        // Four chains of sums over the corners; the cells' addresses kept
-        // apart, as each corner reads all four at one offset.
-        const float* const cell0 = points + base[0];
-        const float* const cell1 = points + base[1];
-        const float* const cell2 = points + base[2];
-        const float* const cell3 = points + base[3];
-        __m256d sum0 = _mm256_setzero_pd();
-        __m256d sum1 = _mm256_setzero_pd();
-        __m256d sum2 = _mm256_setzero_pd();
-        __m256d sum3 = _mm256_setzero_pd();
-#pragma GCC unroll 4
-        for (int c = 0; c < corners; ++c) {
-            const std::size_t o = offsets[c];
-            sum0 = _mm256_add_pd(
-                sum0, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][0]), _mm256_cvtps_pd(_mm_loadu_ps(cell0 + o))));
-            sum1 = _mm256_add_pd(
-                sum1, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][1]), _mm256_cvtps_pd(_mm_loadu_ps(cell1 + o))));
-            sum2 = _mm256_add_pd(
-                sum2, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][2]), _mm256_cvtps_pd(_mm_loadu_ps(cell2 + o))));
-            sum3 = _mm256_add_pd(
-                sum3, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][3]), _mm256_cvtps_pd(_mm_loadu_ps(cell3 + o))));
-        }
-        const __m256d sums[4] = {sum0, sum1, sum2, sum3};
-        for (int p = 0; p < 4; ++p) {
-            const __m256d v = _mm256_div_pd(sums[p], s);
-            if constexpr (Outputs == 4) {
-                _mm256_storeu_pd(px[p], v);
-            } else {
-                _mm_storeu_pd(px[p], _mm256_castpd256_pd128(v));
-                _mm_store_sd(px[p] + 2, _mm256_extractf128_pd(v, 1));
-            }
-        }
-    }
 }
 
 // Two of a copied grid's values, widened.
@@ -739,10 +630,6 @@ void clutOutputs(const NxoChainOp& op, Block& x, std::size_t n, double scale)
     if (op.points == nullptr)
         for (std::size_t i = 0; i < n; ++i)
             clutPixel<Inputs, Entry>(op, x[i], scale);
-    else if (nxoChainRunWide() && op.clut->outputs == 3)
-        copiedClutBlockAvx2<Inputs, 3>(op, x, n, scale);
-    else if (nxoChainRunWide())
-        copiedClutBlockAvx2<Inputs, 4>(op, x, n, scale);
     else if (op.clut->outputs == 3)
         copiedClutBlock<Inputs, 3>(op, x, n, scale);
     else
@@ -1069,10 +956,15 @@ double nxoChainXyzFull()
     return full;
 }
 
-bool nxoChainRunWide()
+bool nxoChainRunTakesRows()
 {
-    static const bool has = __builtin_cpu_supports("avx2");
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return has && avx2Allowed.load(std::memory_order_relaxed);
+}
+
+void nxoChainApplyToPixels(const NxoChainOp& op, NxoChainPixels& pixels, std::size_t n, bool bytes)
+{
+    applyOp(op, pixels, n, bytes);
 }
 
 const std::array<std::vector<double>, 3>& nxoChainLabFOfWords()
@@ -1140,7 +1032,7 @@ std::unique_ptr<NxoChainRun> nxoCompileSampledChainRun(const NxoTransformW& tran
 void nxoChainRunApply8(const NxoChainRun& run, const std::uint8_t* in, std::size_t inStride, std::uint8_t* out,
                        std::size_t outStride, std::size_t count)
 {
-    if (nxoChainRunTakesRows(run))
+    if (nxoChainRunTakesRows())
         nxoChainRunRows8(run, in, inStride, out, outStride, count);
     else
         apply(run, in, inStride, out, outStride, count);
@@ -1149,7 +1041,7 @@ void nxoChainRunApply8(const NxoChainRun& run, const std::uint8_t* in, std::size
 void nxoChainRunApply16(const NxoChainRun& run, const std::uint16_t* in, std::size_t inStride, std::uint16_t* out,
                         std::size_t outStride, std::size_t count)
 {
-    if (nxoChainRunTakesRows(run))
+    if (nxoChainRunTakesRows())
         nxoChainRunRows16(run, in, inStride, out, outStride, count);
     else
         apply(run, in, inStride, out, outStride, count);

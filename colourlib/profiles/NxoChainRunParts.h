@@ -1,7 +1,7 @@
-// What the two ways of running a compiled chain share: blocks of pixels
-// whose rows are pixels (NxoChainRun.cpp), or, with AVX2, blocks whose rows
-// are channels (NxoChainRunRows.cpp). Both take the same operations on the
-// same values, so both give the stages' words.
+// What the two ways of running a compiled chain share: blocks whose rows
+// are pixels (NxoChainRun.cpp), or, with AVX2 and fused multiply-adds,
+// blocks whose rows are channels (NxoChainRunRows.cpp). Both take the same
+// operations on the same values, so both give the stages' words.
 #pragma once
 
 #include "profiles/NxoChainRun.h"
@@ -9,15 +9,21 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <immintrin.h>
 #include <vector>
 
 // Pixels a block holds.
 constexpr std::size_t nxoChainBlock = 256;
 
-// Whether runs take the AVX2 paths: where the processor has AVX2 and
-// tests have not turned them off.
-bool nxoChainRunWide();
+// A block whose rows are pixels.
+using NxoChainPixels = double[nxoChainBlock][nxoMaxStageChannels];
+
+// Whether runs take blocks of channel rows: where the processor has AVX2
+// and fused multiply-adds, and tests have not turned AVX2 off.
+bool nxoChainRunTakesRows();
+
+// One operation on the first n pixels of a block whose rows are pixels
+// (bytes: the run's results become bytes), as runs without AVX2 take it.
+void nxoChainApplyToPixels(const NxoChainOp& op, NxoChainPixels& pixels, std::size_t n, bool bytes);
 
 // The full scale of the engine's XYZ words (0 to 100 scale).
 double nxoChainXyzFull();
@@ -45,31 +51,8 @@ inline double nxoUnitOfWord(std::uint32_t w)
     return x * nxoWordUnitHigh + x * nxoWordUnitLow;
 }
 
-// cellPoint of a grid of g points at four values: their points in index,
-// their fractions returned (the same comparisons, products and truncations
-// as one value at a time).
-__attribute__((target("avx2"))) inline __m256d nxoChainCellPoints(int g, __m256d v, int* index)
-{
-    const __m256d zero = _mm256_setzero_pd();
-    const __m256d one = _mm256_set1_pd(1.0);
-    v = _mm256_blendv_pd(zero, v, _mm256_cmp_pd(v, zero, _CMP_GT_OQ));
-    v = _mm256_blendv_pd(v, one, _mm256_cmp_pd(v, one, _CMP_GT_OQ));
-    const __m256d p = _mm256_mul_pd(_mm256_set1_pd(g - 1), v);
-    __m128i points = _mm256_cvttpd_epi32(p);
-    const __m256d frac = _mm256_sub_pd(p, _mm256_cvtepi32_pd(points));
-    const __m128i last = _mm_set1_epi32(g - 2);
-    const __m128i over = _mm_cmpgt_epi32(points, last);
-    points = _mm_blendv_epi8(points, last, over);
-    _mm_store_si128(reinterpret_cast<__m128i*>(index), points);
-    return _mm256_blendv_pd(frac, one, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(over)));
-}
-
-// Whether runs of the chain take the rows: the processor has AVX2 and fused
-// multiply-adds, tests have not turned AVX2 off, and every operation has a
-// row form.
-bool nxoChainRunTakesRows(const NxoChainRun& run);
-// The run in blocks of channel rows, with AVX2 (nxoChainRunApply8/16's
-// arguments).
+// The run in blocks of channel rows, with AVX2 and fused multiply-adds
+// (nxoChainRunApply8/16's arguments).
 void nxoChainRunRows8(const NxoChainRun& run, const std::uint8_t* in, std::size_t inStride, std::uint8_t* out,
                       std::size_t outStride, std::size_t count);
 void nxoChainRunRows16(const NxoChainRun& run, const std::uint16_t* in, std::size_t inStride, std::uint16_t* out,

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 
 namespace {
 
@@ -144,11 +145,26 @@ ROWS_AVX2 void quantizeRows(const NxoChainOp& op, Rows& x, std::size_t lanes)
     }
 }
 
-// The run's copy of a grid of three or four inputs and three or four
-// outputs, four pixels at a time: the corners' weights for the four at
-// once, then each pixel's outputs in one vector, the same products and sums
-// as the blocks of pixels take; the four pixels' outputs turned into rows.
-// A point's four values, widened.
+// The points below four values in a grid of g points, in index, and the
+// values' fractions of the way to the next, returned: the same comparisons,
+// products and truncations as the blocks of pixels take for one value.
+ROWS_AVX2 inline __m256d cellPoints(int g, __m256d v, int* index)
+{
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d one = _mm256_set1_pd(1.0);
+    v = _mm256_blendv_pd(zero, v, _mm256_cmp_pd(v, zero, _CMP_GT_OQ));
+    v = _mm256_blendv_pd(v, one, _mm256_cmp_pd(v, one, _CMP_GT_OQ));
+    const __m256d p = _mm256_mul_pd(_mm256_set1_pd(g - 1), v);
+    __m128i points = _mm256_cvttpd_epi32(p);
+    const __m256d frac = _mm256_sub_pd(p, _mm256_cvtepi32_pd(points));
+    const __m128i last = _mm_set1_epi32(g - 2);
+    const __m128i over = _mm_cmpgt_epi32(points, last);
+    points = _mm_blendv_epi8(points, last, over);
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), points);
+    return _mm256_blendv_pd(frac, one, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(over)));
+}
+
+// A copied grid's point (its four values), widened.
 ROWS_AVX2 inline __m256d pointAt(const float* p)
 {
     return _mm256_cvtps_pd(_mm_loadu_ps(p));
@@ -159,6 +175,53 @@ ROWS_AVX2 inline __m256d pointAt(const double* p)
     return _mm256_loadu_pd(p);
 }
 
+// Four pixels (a pixel a lane) through a copied grid, from each input's
+// fraction of the way up its cell and each pixel's cell (its first point):
+// the corners' weights for the four at once, the products of fractions the
+// stages take (corner c takes input j's upper point where bit n - 1 - j is
+// set; each input doubles the weights), then each pixel's sums over the
+// corners, its outputs a vector: the same sums in the same order as the
+// stages (no fused multiply-adds), in four chains (a corner reads all four
+// cells at one offset).
+template <int Inputs, typename Point>
+ROWS_AVX2 inline void cornerSums(const __m256d* up, const Point* const* cells, const std::size_t* offsets,
+                                 __m256d* sums)
+{
+    constexpr int corners = 1 << Inputs;
+    alignas(32) double w[corners][4];
+    _mm256_store_pd(w[0], _mm256_set1_pd(1.0));
+#pragma GCC unroll 4
+    for (int j = 0; j < Inputs; ++j) {
+        const __m256d lo = _mm256_sub_pd(_mm256_set1_pd(1.0), up[j]);
+#pragma GCC unroll 8
+        for (int k = (1 << j) - 1; k >= 0; --k) {
+            const __m256d weight = _mm256_load_pd(w[k]);
+            _mm256_store_pd(w[2 * k + 1], _mm256_mul_pd(weight, up[j]));
+            _mm256_store_pd(w[2 * k], _mm256_mul_pd(weight, lo));
+        }
+    }
+    __m256d sum0 = _mm256_setzero_pd();
+    __m256d sum1 = _mm256_setzero_pd();
+    __m256d sum2 = _mm256_setzero_pd();
+    __m256d sum3 = _mm256_setzero_pd();
+#pragma GCC unroll 4
+    for (int c = 0; c < corners; ++c) {
+        const std::size_t o = offsets[c];
+        sum0 = _mm256_add_pd(sum0, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][0]), pointAt(cells[0] + o)));
+        sum1 = _mm256_add_pd(sum1, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][1]), pointAt(cells[1] + o)));
+        sum2 = _mm256_add_pd(sum2, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][2]), pointAt(cells[2] + o)));
+        sum3 = _mm256_add_pd(sum3, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][3]), pointAt(cells[3] + o)));
+    }
+    sums[0] = sum0;
+    sums[1] = sum1;
+    sums[2] = sum2;
+    sums[3] = sum3;
+}
+
+// The run's copy of a grid of three or four inputs and three or four
+// outputs, four pixels at a time: the corners' weights for the four at
+// once, then each pixel's outputs in one vector, the same products and sums
+// as the blocks of pixels take; the four pixels' outputs turned into rows.
 template <int Inputs, int Outputs, typename Point>
 ROWS_AVX2 void clutRows(const NxoChainOp& op, const Point* points, Rows& x, std::size_t lanes, double scale)
 {
@@ -172,48 +235,27 @@ ROWS_AVX2 void clutRows(const NxoChainOp& op, const Point* points, Rows& x, std:
     std::size_t offsets[corners];
     for (int c = 0; c < corners; ++c)
         offsets[c] = op.pointCorners[static_cast<std::size_t>(c)];
-    alignas(32) double w[corners][4];
     for (std::size_t i = 0; i < lanes; i += 4) {
         __m128i cell = _mm_setzero_si128();
         alignas(16) int index[4];
-        _mm256_store_pd(w[0], _mm256_set1_pd(1.0));
+        __m256d up[Inputs];
 #pragma GCC unroll 4
         for (int j = 0; j < Inputs; ++j) {
-            const __m256d up = nxoChainCellPoints(grid[j], _mm256_load_pd(x.v[j] + i), index);
+            up[j] = cellPoints(grid[j], _mm256_load_pd(x.v[j] + i), index);
             cell = _mm_add_epi32(cell,
                                  _mm_mullo_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(index)), strides[j]));
-            const __m256d lo = _mm256_sub_pd(_mm256_set1_pd(1.0), up);
-#pragma GCC unroll 8
-            for (int k = (1 << j) - 1; k >= 0; --k) {
-                const __m256d weight = _mm256_load_pd(w[k]);
-                _mm256_store_pd(w[2 * k + 1], _mm256_mul_pd(weight, up));
-                _mm256_store_pd(w[2 * k], _mm256_mul_pd(weight, lo));
-            }
         }
         alignas(16) std::uint32_t base[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(base), cell);
-        const Point* const cell0 = points + base[0];
-        const Point* const cell1 = points + base[1];
-        const Point* const cell2 = points + base[2];
-        const Point* const cell3 = points + base[3];
-        __m256d sum0 = _mm256_setzero_pd();
-        __m256d sum1 = _mm256_setzero_pd();
-        __m256d sum2 = _mm256_setzero_pd();
-        __m256d sum3 = _mm256_setzero_pd();
-#pragma GCC unroll 4
-        for (int c = 0; c < corners; ++c) {
-            const std::size_t o = offsets[c];
-            sum0 = _mm256_add_pd(sum0, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][0]), pointAt(cell0 + o)));
-            sum1 = _mm256_add_pd(sum1, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][1]), pointAt(cell1 + o)));
-            sum2 = _mm256_add_pd(sum2, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][2]), pointAt(cell2 + o)));
-            sum3 = _mm256_add_pd(sum3, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][3]), pointAt(cell3 + o)));
-        }
+        const Point* const cells[4] = {points + base[0], points + base[1], points + base[2], points + base[3]};
+        __m256d sums[4];
+        cornerSums<Inputs>(up, cells, offsets, sums);
         // The four pixels' outputs (a pixel a vector) as rows (an output a
         // vector).
-        const __m256d low01 = _mm256_unpacklo_pd(sum0, sum1);
-        const __m256d high01 = _mm256_unpackhi_pd(sum0, sum1);
-        const __m256d low23 = _mm256_unpacklo_pd(sum2, sum3);
-        const __m256d high23 = _mm256_unpackhi_pd(sum2, sum3);
+        const __m256d low01 = _mm256_unpacklo_pd(sums[0], sums[1]);
+        const __m256d high01 = _mm256_unpackhi_pd(sums[0], sums[1]);
+        const __m256d low23 = _mm256_unpacklo_pd(sums[2], sums[3]);
+        const __m256d high23 = _mm256_unpackhi_pd(sums[2], sums[3]);
         const __m256d out[4] = {
             _mm256_permute2f128_pd(low01, low23, 0x20), _mm256_permute2f128_pd(high01, high23, 0x20),
             _mm256_permute2f128_pd(low01, low23, 0x31), _mm256_permute2f128_pd(high01, high23, 0x31)};
@@ -301,6 +343,20 @@ ROWS_AVX2 void labToXyzRows(Rows& x, std::size_t lanes, double toUnit)
     }
 }
 
+// An operation without a row form (a grid of other inputs, or not copied)
+// as blocks of pixels take it, its rows turned into pixels and back.
+ROWS_AVX2 void asPixels(const NxoChainOp& op, Rows& x, std::size_t n, bool bytes)
+{
+    NxoChainPixels pixels;
+    for (std::size_t i = 0; i < n; ++i)
+        for (int c = 0; c < nxoMaxStageChannels; ++c)
+            pixels[i][c] = x.v[c][i];
+    nxoChainApplyToPixels(op, pixels, n, bytes);
+    for (std::size_t i = 0; i < n; ++i)
+        for (int c = 0; c < nxoMaxStageChannels; ++c)
+            x.v[c][i] = pixels[i][c];
+}
+
 // Channel c through its inverse TRC: where the run has the curve's samples,
 // interpolated between them four at a time; the values they do not settle
 // (not numbers, and in runs of bytes words within a word of a byte's step),
@@ -371,10 +427,13 @@ ROWS_AVX2 bool applyRow(const NxoChainOp& op, const NxoChainOp* next, Rows& x, s
         break;
     case Kind::Clut: {
         const double scale = op.clut->clut16 ? 65535.0 : 255.0;
-        if (op.clut->inputs == 3)
+        const NxoLutRecord& r = *op.clut;
+        if (op.points != nullptr && r.inputs == 3)
             clutRowsOf<3>(op, x, lanes, scale);
-        else
+        else if (op.points != nullptr && r.inputs == 4)
             clutRowsOf<4>(op, x, lanes, scale);
+        else
+            asPixels(op, x, n, bytes);
         break;
     }
     case Kind::LabToXyz:
@@ -605,16 +664,6 @@ ROWS_AVX2 void applyRows(const NxoChainRun& run, const Word* in, std::size_t inS
 }
 
 } // namespace
-
-bool nxoChainRunTakesRows(const NxoChainRun& run)
-{
-    static const bool fused = __builtin_cpu_supports("fma");
-    return nxoChainRunWide() && fused && std::all_of(run.ops.begin(), run.ops.end(), [](const NxoChainOp& op) {
-               return op.kind != Kind::Clut
-                      || (op.points != nullptr && (op.clut->inputs == 3 || op.clut->inputs == 4)
-                          && (op.clut->outputs == 3 || op.clut->outputs == 4));
-           });
-}
 
 void nxoChainRunRows8(const NxoChainRun& run, const std::uint8_t* in, std::size_t inStride, std::uint8_t* out,
                       std::size_t outStride, std::size_t count)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,6 +26,55 @@ struct Case {
     int outputs;
 };
 
+// A case's run and single pixels over the same pixels: random words and
+// bytes (the bytes' first 256 pixels every grey, where asked).
+struct Results {
+    std::vector<std::uint16_t> runWords;
+    std::vector<std::uint8_t> runBytes;
+    std::vector<std::uint16_t> singleWords;
+    std::vector<std::uint8_t> singleBytes;
+};
+
+Results runAndSingles(const Case& c, bool sampled, std::size_t count, bool greys)
+{
+    NxoFileSpec specs[2];
+    nxoFileSpecFromPath(&specs[0], c.source.c_str());
+    nxoFileSpecFromPath(&specs[1], c.destination.c_str());
+    const std::int16_t intents[2] = {1, 1};
+    const std::unique_ptr<NxoTransform, NxoErr (*)(NxoTransform*)> t(nxoCreateTransform(), nxoDeleteTransform);
+    Results r;
+    if (nxoBuildTransformFromFiles(t.get(), 0, 0, 2, specs, intents) != nxoNoErr) {
+        ADD_FAILURE() << c.source << " does not build";
+        return r;
+    }
+    const std::unique_ptr<NxoChainRun> chain = sampled ? nxoCompileSampledChainRun(*t) : nxoCompileChainRun(*t);
+    if (chain == nullptr) {
+        ADD_FAILURE() << c.source << " does not compile";
+        return r;
+    }
+    const auto inputs = static_cast<std::size_t>(c.inputs);
+    const auto outputs = static_cast<std::size_t>(c.outputs);
+    std::mt19937 random(3);
+    std::vector<std::uint16_t> words(count * inputs);
+    std::vector<std::uint8_t> bytes(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        words[i] = static_cast<std::uint16_t>(random() & 0xffff);
+        bytes[i] = greys && i < 256 * inputs ? static_cast<std::uint8_t>(i / inputs)
+                                             : static_cast<std::uint8_t>(random() & 0xff);
+    }
+    r.runWords.resize(count * outputs);
+    r.runBytes.resize(count * outputs);
+    r.singleWords.resize(count * outputs);
+    r.singleBytes.resize(count * outputs);
+    nxoChainRunApply16(*chain, words.data(), inputs, r.runWords.data(), outputs, count);
+    nxoChainRunApply8(*chain, bytes.data(), inputs, r.runBytes.data(), outputs, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        EXPECT_EQ(nxoTranslatePixel(&words[i * inputs], &r.singleWords[i * outputs], t.get(), 2), nxoNoErr);
+        EXPECT_EQ(nxoTranslatePixel(&bytes[i * inputs], &r.singleBytes[i * outputs], t.get(), 1), nxoNoErr);
+    }
+    return r;
+}
+
 // Every word of an odd number of random pixels (a block's last pixel
 // alone, a last four of one pixel), 8- and 16-bit: CMYK to a display (a
 // grid of four inputs), CMYK to CMYK (two grids), Lab to CMYK (a grid of
@@ -36,39 +86,10 @@ void expectStagesWords()
         {icc + "ghostscript/ps_cmyk.icc", icc + "ghostscript/default_cmyk.icc", 4, 4},
         {icc + "ghostscript/lab.icc", icc + "ghostscript/default_cmyk.icc", 3, 4},
     };
-    constexpr std::size_t count = 301;
     for (const Case& c : cases) {
-        NxoFileSpec specs[2];
-        nxoFileSpecFromPath(&specs[0], c.source.c_str());
-        nxoFileSpecFromPath(&specs[1], c.destination.c_str());
-        const std::int16_t intents[2] = {1, 1};
-        NxoTransform* t = nxoCreateTransform();
-        ASSERT_EQ(nxoBuildTransformFromFiles(t, 0, 0, 2, specs, intents), nxoNoErr) << c.source;
-        const std::unique_ptr<NxoChainRun> chain = nxoCompileChainRun(*t);
-        ASSERT_NE(chain, nullptr) << c.source;
-        std::mt19937 random(3);
-        std::vector<std::uint16_t> words(count * static_cast<std::size_t>(c.inputs));
-        std::vector<std::uint8_t> bytes(words.size());
-        for (std::size_t i = 0; i < words.size(); ++i) {
-            words[i] = static_cast<std::uint16_t>(random() & 0xffff);
-            bytes[i] = static_cast<std::uint8_t>(random() & 0xff);
-        }
-        const std::size_t outs = count * static_cast<std::size_t>(c.outputs);
-        std::vector<std::uint16_t> runWords(outs);
-        std::vector<std::uint8_t> runBytes(outs);
-        nxoChainRunApply16(*chain, words.data(), c.inputs, runWords.data(), c.outputs, count);
-        nxoChainRunApply8(*chain, bytes.data(), c.inputs, runBytes.data(), c.outputs, count);
-        std::vector<std::uint16_t> singleWords(outs);
-        std::vector<std::uint8_t> singleBytes(outs);
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto in = i * static_cast<std::size_t>(c.inputs);
-            const auto out = i * static_cast<std::size_t>(c.outputs);
-            ASSERT_EQ(nxoTranslatePixel(&words[in], &singleWords[out], t, 2), nxoNoErr);
-            ASSERT_EQ(nxoTranslatePixel(&bytes[in], &singleBytes[out], t, 1), nxoNoErr);
-        }
-        EXPECT_EQ(runWords, singleWords) << c.source << " to " << c.destination;
-        EXPECT_EQ(runBytes, singleBytes) << c.source << " to " << c.destination;
-        nxoDeleteTransform(t);
+        const Results r = runAndSingles(c, false, 301, false);
+        EXPECT_EQ(r.runWords, r.singleWords) << c.source << " to " << c.destination;
+        EXPECT_EQ(r.runBytes, r.singleBytes) << c.source << " to " << c.destination;
     }
 }
 
@@ -95,42 +116,11 @@ void expectSampledInverses()
         {icc + "ghostscript/default_cmyk.icc", icc + "colord/sRGB.icc", 4, 3},
         {icc + "ghostscript/lab.icc", icc + "colord/AdobeRGB1998.icc", 3, 3},
     };
-    constexpr std::size_t count = 4001;
     for (const Case& c : cases) {
-        NxoFileSpec specs[2];
-        nxoFileSpecFromPath(&specs[0], c.source.c_str());
-        nxoFileSpecFromPath(&specs[1], c.destination.c_str());
-        const std::int16_t intents[2] = {1, 1};
-        NxoTransform* t = nxoCreateTransform();
-        ASSERT_EQ(nxoBuildTransformFromFiles(t, 0, 0, 2, specs, intents), nxoNoErr) << c.source;
-        const std::unique_ptr<NxoChainRun> chain = nxoCompileSampledChainRun(*t);
-        ASSERT_NE(chain, nullptr) << c.source;
-        std::mt19937 random(5);
-        std::vector<std::uint16_t> words(count * static_cast<std::size_t>(c.inputs));
-        std::vector<std::uint8_t> bytes(words.size());
-        for (std::size_t i = 0; i < words.size(); ++i) {
-            const auto grey = static_cast<std::uint8_t>(i / static_cast<std::size_t>(c.inputs));
-            bytes[i] = i < 256 * static_cast<std::size_t>(c.inputs) ? grey : static_cast<std::uint8_t>(random() & 0xff);
-            words[i] = static_cast<std::uint16_t>(random() & 0xffff);
-        }
-        const std::size_t outs = count * static_cast<std::size_t>(c.outputs);
-        std::vector<std::uint16_t> runWords(outs);
-        std::vector<std::uint8_t> runBytes(outs);
-        nxoChainRunApply16(*chain, words.data(), c.inputs, runWords.data(), c.outputs, count);
-        nxoChainRunApply8(*chain, bytes.data(), c.inputs, runBytes.data(), c.outputs, count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto in = i * static_cast<std::size_t>(c.inputs);
-            const auto out = i * static_cast<std::size_t>(c.outputs);
-            std::uint16_t singleWords[3];
-            std::uint8_t singleBytes[3];
-            ASSERT_EQ(nxoTranslatePixel(&words[in], singleWords, t, 2), nxoNoErr);
-            ASSERT_EQ(nxoTranslatePixel(&bytes[in], singleBytes, t, 1), nxoNoErr);
-            for (std::size_t k = 0; k < 3; ++k) {
-                ASSERT_EQ(runBytes[out + k], singleBytes[k]) << c.source << ", pixel " << i;
-                ASSERT_NEAR(runWords[out + k], singleWords[k], 1) << c.source << ", pixel " << i;
-            }
-        }
-        nxoDeleteTransform(t);
+        const Results r = runAndSingles(c, true, 4001, true);
+        EXPECT_EQ(r.runBytes, r.singleBytes) << c.source;
+        for (std::size_t i = 0; i < r.runWords.size(); ++i)
+            ASSERT_NEAR(r.runWords[i], r.singleWords[i], 1) << c.source << ", value " << i;
     }
 }
 
