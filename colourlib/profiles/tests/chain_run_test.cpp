@@ -3,12 +3,16 @@
 // arithmetic, so every word is the stages' word.
 #include "profiles/NxoChainRun.h"
 #include "profiles/NxoChainRunParts.h"
+#include "profiles/NxoLutTags.h"
 #include "profiles/NxoProfile.h"
+#include "profiles/NxoProfileTags.h"
 #include "profiles/NxoTransform.h"
 #include "profiles/NxoTransformApply.h"
+#include "profiles/tests/real_profiles_testutil.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -21,10 +25,12 @@ const std::string icc = "/usr/share/color/icc/";
 
 struct Case {
     std::string source;
-    std::string destination;
+    std::string destination; // Lab where empty
     int inputs;
     int outputs;
 };
+
+constexpr std::uint32_t lab = nxoSig('L', 'a', 'b', ' ');
 
 // A case's run and single pixels over the same pixels: random words and
 // bytes (the bytes' first 256 pixels every grey, where asked).
@@ -39,11 +45,13 @@ Results runAndSingles(const Case& c, bool sampled, std::size_t count, bool greys
 {
     NxoFileSpec specs[2];
     nxoFileSpecFromPath(&specs[0], c.source.c_str());
-    nxoFileSpecFromPath(&specs[1], c.destination.c_str());
+    const bool toLab = c.destination.empty();
+    if (!toLab)
+        nxoFileSpecFromPath(&specs[1], c.destination.c_str());
     const std::int16_t intents[2] = {1, 1};
     const std::unique_ptr<NxoTransform, NxoErr (*)(NxoTransform*)> t(nxoCreateTransform(), nxoDeleteTransform);
     Results r;
-    if (nxoBuildTransformFromFiles(t.get(), 0, 0, 2, specs, intents) != nxoNoErr) {
+    if (nxoBuildTransformFromFiles(t.get(), 0, toLab ? lab : 0, toLab ? 1 : 2, specs, intents) != nxoNoErr) {
         ADD_FAILURE() << c.source << " does not build";
         return r;
     }
@@ -105,6 +113,43 @@ TEST(ChainRun, TablesGiveTheStagesWordsWithoutAvx2)
     nxoChainRunAllowAvx2(false);
     expectStagesWords();
     nxoChainRunAllowAvx2(true);
+}
+
+// A device-to-Lab profile whose grid is too large to copy (41 points a
+// side, 68 921 points): runs in channel rows take it as the blocks of
+// pixels do, and give the stages' words.
+TEST(ChainRun, GridsTooLargeToCopyGiveTheStagesWords)
+{
+    constexpr int grid = 41;
+    const std::string path = scratchPath("large_grid.icc");
+    NxoFileSpec spec;
+    ASSERT_EQ(nxoFileSpecFromPath(&spec, path.c_str()), nxoNoErr);
+    NxoProfile* p = nullptr;
+    const NxoSignature rgb = nxoSig('R', 'G', 'B', ' ');
+    ASSERT_EQ(nxoCreateProfile(&p, &spec, 0, nxoSig('s', 'c', 'n', 'r'), rgb, lab, 0, 0), nxoNoErr);
+    EXPECT_EQ(nxoSetProfileDescription(p, "large grid"), nxoNoErr);
+    EXPECT_EQ(nxoSetProfileCopyright(p, "No copyright"), nxoNoErr);
+    EXPECT_EQ(nxoSetProfileXYZTag(p, nxoSig('w', 't', 'p', 't'), 96.42, 100.0, 82.49), nxoNoErr);
+    // A curved table: lightness from the mean, a and b from differences.
+    std::vector<std::uint16_t> table;
+    for (int r = 0; r < grid; ++r)
+        for (int g = 0; g < grid; ++g)
+            for (int b = 0; b < grid; ++b) {
+                const double x[3] = {r / (grid - 1.0), g / (grid - 1.0), b / (grid - 1.0)};
+                const double values[3] = {std::pow((x[0] + x[1] + x[2]) / 3.0, 0.8),
+                                          0.5 + 0.3 * std::sin(3.0 * (x[0] - x[1])),
+                                          0.5 + 0.3 * std::sin(3.0 * (x[1] - x[2]))};
+                for (double v : values)
+                    table.push_back(static_cast<std::uint16_t>(std::lround(v * 65535.0)));
+            }
+    const NxoLut16Request forward{
+        p, nxoSig('A', '2', 'B', '0'), rgb, nullptr, lab, nullptr, nullptr, grid, 256, table.data()};
+    ASSERT_EQ(nxoSetProfileLut16FromCurves(&forward), nxoNoErr);
+    ASSERT_EQ(nxoSaveProfile(p), nxoNoErr);
+    nxoFreeProfile(p);
+    const Results r = runAndSingles({path, "", 3, 3}, false, 301, false);
+    EXPECT_EQ(r.runWords, r.singleWords);
+    EXPECT_EQ(r.runBytes, r.singleBytes);
 }
 
 // With the display's inverse TRCs sampled: bytes are the stages' own (near
