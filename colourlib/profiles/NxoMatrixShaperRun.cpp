@@ -9,12 +9,13 @@
 #include "profiles/NxoPixelEncodings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__SSE2__) || defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -341,6 +342,20 @@ std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcReco
 
 namespace {
 
+std::atomic<bool> avx2Allowed{true};
+
+// Whether runs take the AVX2 paths: where the processor has AVX2 and
+// tests have not turned them off.
+bool wideVectors()
+{
+#if defined(__x86_64__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && avx2Allowed.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
 // Four lanes, the fourth unused: the three channels of a pixel at once.
 using Ints = std::int32_t __attribute__((vector_size(16)));
 using Floats = float __attribute__((vector_size(16)));
@@ -510,6 +525,82 @@ void nxoMatrixShaperRunApply8(const NxoMatrixShaperRun& run, const std::uint8_t*
     }
 }
 
+namespace {
+
+// Words i and i + 1 of a table, the first in the low half.
+std::uint32_t wordPair(const std::uint16_t* table, std::int32_t i)
+{
+    std::uint16_t two[2];
+    std::memcpy(two, table + i, sizeof two);
+    return static_cast<std::uint32_t>(two[0]) | static_cast<std::uint32_t>(two[1]) << 16;
+}
+
+#if defined(__x86_64__)
+
+// The 16-bit run with AVX2, eight pixels at a time (a lane each), on the
+// pixels before the last multiple of eight below count; returns how many it
+// did. The same operations in the same order as the narrow loop, the tables
+// read by gathers: reading a channel gathers two words, which reach into the
+// next pixel (hence the last pixel left to the narrow loop).
+__attribute__((target("avx2"))) std::size_t apply16Avx2(const NxoMatrixShaperRun& run, const std::uint16_t* in,
+                                                        std::size_t inStride, std::uint16_t* out, std::size_t outStride,
+                                                        std::size_t count)
+{
+    const __m256 scale = _mm256_set1_ps(static_cast<float>(nxoMatrixShaperRunPoints - 1) / 65535.0f);
+    const __m256i offsets =
+        _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(static_cast<int>(inStride)));
+    const __m256i low = _mm256_set1_epi32(0xffff);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 unit = _mm256_set1_ps(1.0f);
+    const __m256 words = _mm256_set1_ps(65535.0f);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const auto& m = run.matrix;
+    std::size_t i = 0;
+    for (; i + 8 < count; i += 8, in += 8 * inStride, out += 8 * outStride) {
+        // The source TRCs interpolated in their tables.
+        __m256 x[3];
+        for (std::size_t c = 0; c < 3; ++c) {
+            const __m256i w =
+                _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(in + c), offsets, 2), low);
+            const __m256 p = _mm256_mul_ps(_mm256_cvtepi32_ps(w), scale);
+            const __m256i at = _mm256_cvttps_epi32(p);
+            const __m256 f = _mm256_sub_ps(p, _mm256_cvtepi32_ps(at));
+            const float* t = run.linear16[c].data();
+            const __m256 lo = _mm256_i32gather_ps(t, at, 4);
+            const __m256 hi = _mm256_i32gather_ps(t + 1, at, 4);
+            x[c] = _mm256_add_ps(lo, _mm256_mul_ps(f, _mm256_sub_ps(hi, lo)));
+        }
+        alignas(32) std::int32_t result[3][8];
+        for (std::size_t k = 0; k < 3; ++k) {
+            __m256 v = _mm256_add_ps(_mm256_set1_ps(run.offset[k]), _mm256_mul_ps(_mm256_set1_ps(m[3 * k]), x[0]));
+            v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_set1_ps(m[3 * k + 1]), x[1]));
+            v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_set1_ps(m[3 * k + 2]), x[2]));
+            v = _mm256_min_ps(_mm256_max_ps(v, zero), unit);
+            // The inverse TRC's word and its neighbour in one read,
+            // interpolated and rounded once.
+            const __m256 q = _mm256_mul_ps(v, words);
+            const __m256i at = _mm256_cvttps_epi32(q);
+            const __m256 g = _mm256_sub_ps(q, _mm256_cvtepi32_ps(at));
+            const __m256i pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(run.encode[k].data()), at, 2);
+            const __m256 a = _mm256_cvtepi32_ps(_mm256_and_si256(pair, low));
+            const __m256 b = _mm256_cvtepi32_ps(_mm256_srli_epi32(pair, 16));
+            const __m256 w = _mm256_add_ps(_mm256_add_ps(a, _mm256_mul_ps(g, _mm256_sub_ps(b, a))), half);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(result[k]), _mm256_cvttps_epi32(w));
+        }
+        for (std::size_t j = 0; j < 8; ++j) {
+            std::uint16_t* pixel = out + j * outStride;
+            pixel[0] = static_cast<std::uint16_t>(result[0][j]);
+            pixel[1] = static_cast<std::uint16_t>(result[1][j]);
+            pixel[2] = static_cast<std::uint16_t>(result[2][j]);
+        }
+    }
+    return i;
+}
+
+#endif
+
+} // namespace
+
 void nxoMatrixShaperRunApply16(const NxoMatrixShaperRun& run, const std::uint16_t* in, std::size_t inStride,
                                std::uint16_t* out, std::size_t outStride, std::size_t count)
 {
@@ -523,6 +614,14 @@ void nxoMatrixShaperRunApply16(const NxoMatrixShaperRun& run, const std::uint16_
     const Floats zero = {0.0f, 0.0f, 0.0f, 0.0f};
     const Floats unit = {1.0f, 1.0f, 1.0f, 1.0f};
     const Floats words = unit * 65535.0f;
+#if defined(__x86_64__)
+    if (wideVectors()) {
+        const std::size_t done = apply16Avx2(run, in, inStride, out, outStride, count);
+        in += done * inStride;
+        out += done * outStride;
+        count -= done;
+    }
+#endif
     for (std::size_t i = 0; i < count; ++i, in += inStride, out += outStride) {
         // The source TRCs interpolated in their tables.
         const Floats p =
@@ -532,21 +631,27 @@ void nxoMatrixShaperRunApply16(const NxoMatrixShaperRun& run, const std::uint16_
         const Floats lo = {linear[0][at[0]], linear[1][at[1]], linear[2][at[2]], 0.0f};
         const Floats hi = {linear[0][at[0] + 1], linear[1][at[1] + 1], linear[2][at[2] + 1], 0.0f};
         const Floats x = lo + f * (hi - lo);
-        Floats v = offset + column[0] * x[0] + column[1] * x[1] + column[2] * x[2];
-        v = v < zero ? zero : v;
-        v = v > unit ? unit : v;
+        const Floats v = clampLanes(offset + column[0] * x[0] + column[1] * x[1] + column[2] * x[2], zero, unit);
         // The inverse TRCs' words interpolated between neighbours, rounded
         // once.
         const Floats q = v * words;
         const Ints k = __builtin_convertvector(q, Ints);
         const Floats g = q - __builtin_convertvector(k, Floats);
-        const Floats a = {static_cast<float>(table[0][k[0]]), static_cast<float>(table[1][k[1]]),
-                          static_cast<float>(table[2][k[2]]), 0.0f};
-        const Floats b = {static_cast<float>(table[0][k[0] + 1]), static_cast<float>(table[1][k[1] + 1]),
-                          static_cast<float>(table[2][k[2] + 1]), 0.0f};
+        // A word and its neighbour in one read.
+        const std::uint32_t pairs[3] = {wordPair(table[0], k[0]), wordPair(table[1], k[1]), wordPair(table[2], k[2])};
+        const Floats a = {static_cast<float>(pairs[0] & 0xffff), static_cast<float>(pairs[1] & 0xffff),
+                          static_cast<float>(pairs[2] & 0xffff), 0.0f};
+        const Floats b = {static_cast<float>(pairs[0] >> 16), static_cast<float>(pairs[1] >> 16),
+                          static_cast<float>(pairs[2] >> 16), 0.0f};
         const Ints w = __builtin_convertvector(a + g * (b - a) + 0.5f, Ints);
-        const std::uint16_t result[3] = {static_cast<std::uint16_t>(w[0]), static_cast<std::uint16_t>(w[1]),
-                                         static_cast<std::uint16_t>(w[2])};
-        std::memcpy(out, result, sizeof result);
+        // Word by word: a copy of words just stored would wait for them.
+        out[0] = static_cast<std::uint16_t>(w[0]);
+        out[1] = static_cast<std::uint16_t>(w[1]);
+        out[2] = static_cast<std::uint16_t>(w[2]);
     }
+}
+
+void nxoMatrixShaperRunAllowAvx2(bool allow)
+{
+    avx2Allowed.store(allow, std::memory_order_relaxed);
 }

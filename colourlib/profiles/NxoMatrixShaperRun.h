@@ -112,3 +112,6 @@ void nxoMatrixShaperRunApply8(const NxoMatrixShaperRun& run, const std::uint8_t*
                               std::uint8_t* out, std::size_t outStride, std::size_t count);
 void nxoMatrixShaperRunApply16(const NxoMatrixShaperRun& run, const std::uint16_t* in, std::size_t inStride,
                                std::uint16_t* out, std::size_t outStride, std::size_t count);
+// Whether runs may take their AVX2 paths where the processor has AVX2 (by
+// default they do); either path gives the same words. For tests of both.
+void nxoMatrixShaperRunAllowAvx2(bool allow);
