@@ -495,12 +495,158 @@ void applyExact8(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::siz
     }
 }
 
+#if defined(__x86_64__)
+
+// Pixels of the exact 8-bit run whose XYZ lies near a rounding point
+// (near) or one of whose outputs lies in a cell that holds a step, left by
+// the wide loop to be done again; lanes are bits of pixels from first.
+struct Redo {
+    std::uint32_t first;
+    std::uint32_t lanes;
+    std::uint32_t near;
+};
+
+constexpr std::size_t wideBlock = 256;
+
+// The XYZ words and linear words of a block's pixels, channel by channel.
+struct BlockWords {
+    alignas(32) float x[3][wideBlock];
+    alignas(32) float y[3][wideBlock];
+};
+
+// Does a block's listed pixels again as the narrow loop does them (out of
+// line: rare, and outside the wide loop's vector state).
+__attribute__((noinline)) void redoBlock(const NxoMatrixShaperRun& run, const Redo* list, std::size_t listed,
+                                         const BlockWords& words, const std::uint8_t* in, std::size_t inStride,
+                                         std::uint8_t* out, std::size_t outStride)
+{
+    const Floats zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const Floats top = {65535.0f, 65535.0f, 65535.0f, 65535.0f};
+    for (const Redo* r = list; r != list + listed; ++r) {
+        for (std::uint32_t lanes = r->lanes; lanes != 0; lanes &= lanes - 1) {
+            const std::uint32_t j = r->first + static_cast<std::uint32_t>(__builtin_ctz(lanes));
+            std::uint8_t* pixel = out + j * outStride;
+            if ((r->near >> (j - r->first) & 1) != 0) {
+                exactPixel(run, in + j * inStride, pixel);
+                continue;
+            }
+            const Floats x = {words.x[0][j], words.x[1][j], words.x[2][j], 0.0f};
+            const Floats y = {words.y[0][j], words.y[1][j], words.y[2][j], 0.0f};
+            const Ints cell = __builtin_convertvector(clampLanes(y, zero, top), Ints);
+            const auto at = [&cell](int k) { return static_cast<std::uint32_t>(cell[k]); };
+            nearSteps(run, x, y, run.cells[0][at(0)], run.cells[1][at(1)], run.cells[2][at(2)], pixel);
+        }
+    }
+}
+
+// The exact 8-bit run with AVX2 on whole blocks of eight pixels; returns how
+// many pixels it did. Each pixel's XYZ sums as the narrow loop makes them,
+// eight pixels' turned into one lane each for the floats (the same
+// operations in the same order), their cells read one by one (mostly from
+// beyond the first-level cache, where gathers would hold up the loop). The
+// pixels that need more are listed and done again after each block, so the
+// loop holds no branch that would be mispredicted.
+__attribute__((target("avx2"))) std::size_t applyExact8Avx2(const NxoMatrixShaperRun& run, const std::uint8_t* in,
+                                                            std::size_t inStride, std::uint8_t* out,
+                                                            std::size_t outStride, std::size_t count)
+{
+    constexpr int bits = nxoMatrixShaperXyzBits;
+    constexpr std::int32_t guard = 2;
+    const __m128i start = _mm_set1_epi32((1 << (bits - 1)) + guard);
+    const __m256i fraction = _mm256_set1_epi32((1 << bits) - 1);
+    const __m256i nearLimit = _mm256_set1_epi32(2 * guard);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 top = _mm256_set1_ps(65535.0f);
+    const auto& m = run.linearPerXyzWord;
+    const std::uint16_t* cells[3] = {run.cells[0].data(), run.cells[1].data(), run.cells[2].data()};
+    constexpr std::uint16_t marked = nxoMatrixShaperOneStepCell | nxoMatrixShaperSeveralStepsCell;
+    const auto row = [](const std::array<std::int32_t, 4>& r) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.data()));
+    };
+    const auto& c = run.xyz8;
+    BlockWords words;
+    Redo list[wideBlock / 8];
+    const std::size_t whole = count - count % 8;
+    for (std::size_t done = 0; done < whole; done += wideBlock) {
+        const std::size_t n = std::min(wideBlock, whole - done);
+        const std::uint8_t* blockIn = in + done * inStride;
+        std::uint8_t* blockOut = out + done * outStride;
+        std::size_t listed = 0;
+        for (std::size_t i = 0; i < n; i += 8) {
+            __m128i s[8];
+#pragma GCC unroll 8
+            for (std::size_t j = 0; j < 8; ++j) {
+                const std::uint8_t* pixel = blockIn + (i + j) * inStride;
+                s[j] = _mm_add_epi32(_mm_add_epi32(start, row(c[0][pixel[0]])),
+                                     _mm_add_epi32(row(c[1][pixel[1]]), row(c[2][pixel[2]])));
+            }
+            // Pixels j and j + 4 in the halves, then transposed: channel k
+            // of pixel j in lane j of sum[k].
+            __m256i t[4];
+#pragma GCC unroll 4
+            for (std::size_t j = 0; j < 4; ++j)
+                t[j] = _mm256_inserti128_si256(_mm256_castsi128_si256(s[j]), s[j + 4], 1);
+            const __m256i low01 = _mm256_unpacklo_epi32(t[0], t[1]);
+            const __m256i low23 = _mm256_unpacklo_epi32(t[2], t[3]);
+            const __m256i high01 = _mm256_unpackhi_epi32(t[0], t[1]);
+            const __m256i high23 = _mm256_unpackhi_epi32(t[2], t[3]);
+            const __m256i sum[3] = {_mm256_unpacklo_epi64(low01, low23), _mm256_unpackhi_epi64(low01, low23),
+                                    _mm256_unpacklo_epi64(high01, high23)};
+            __m256i near = _mm256_setzero_si256();
+            __m256 x[3];
+#pragma GCC unroll 3
+            for (std::size_t k = 0; k < 3; ++k) {
+                near = _mm256_or_si256(near, _mm256_cmpgt_epi32(nearLimit, _mm256_and_si256(sum[k], fraction)));
+                x[k] = _mm256_min_ps(_mm256_max_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(sum[k], bits)), zero), top);
+                _mm256_store_ps(&words.x[k][i], x[k]);
+            }
+            alignas(32) std::int32_t at[3][8];
+#pragma GCC unroll 3
+            for (std::size_t k = 0; k < 3; ++k) {
+                __m256 y = _mm256_mul_ps(_mm256_set1_ps(m[3 * k]), x[0]);
+                y = _mm256_add_ps(y, _mm256_mul_ps(_mm256_set1_ps(m[3 * k + 1]), x[1]));
+                y = _mm256_add_ps(y, _mm256_mul_ps(_mm256_set1_ps(m[3 * k + 2]), x[2]));
+                _mm256_store_ps(&words.y[k][i], y);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(at[k]),
+                                   _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(y, zero), top)));
+            }
+            const auto nearLanes = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(near)));
+            std::uint32_t lanes = nearLanes;
+#pragma GCC unroll 8
+            for (std::size_t j = 0; j < 8; ++j) {
+                const std::uint16_t e0 = cells[0][at[0][j]];
+                const std::uint16_t e1 = cells[1][at[1][j]];
+                const std::uint16_t e2 = cells[2][at[2][j]];
+                std::uint8_t* pixel = blockOut + (i + j) * outStride;
+                pixel[0] = static_cast<std::uint8_t>(e0);
+                pixel[1] = static_cast<std::uint8_t>(e1);
+                pixel[2] = static_cast<std::uint8_t>(e2);
+                lanes |= static_cast<std::uint32_t>(((e0 | e1 | e2) & marked) != 0) << j;
+            }
+            list[listed] = {static_cast<std::uint32_t>(i), lanes, nearLanes};
+            listed += lanes != 0 ? 1 : 0;
+        }
+        redoBlock(run, list, listed, words, blockIn, inStride, blockOut, outStride);
+    }
+    return whole;
+}
+
+#endif
+
 } // namespace
 
 void nxoMatrixShaperRunApply8(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::size_t inStride,
                               std::uint8_t* out, std::size_t outStride, std::size_t count)
 {
     if (run.exact8) {
+#if defined(__x86_64__)
+        if (wideVectors()) {
+            const std::size_t done = applyExact8Avx2(run, in, inStride, out, outStride, count);
+            in += done * inStride;
+            out += done * outStride;
+            count -= done;
+        }
+#endif
         // Packed pixels (the common case) with constant strides.
         if (inStride == 3 && outStride == 3)
             applyExact8<3>(run, in, inStride, out, outStride, count);
