@@ -497,12 +497,13 @@ void applyExact8(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::siz
 
 #if defined(__x86_64__)
 
-// Pixels of the exact 8-bit run whose XYZ lies near a rounding point
-// (near) or one of whose outputs lies in a cell that holds a step, left by
-// the wide loop to be done again; lanes are bits of pixels from first.
+// Eight pixels of the exact 8-bit run from first, some of whose XYZ lies
+// near a rounding point (a bit a pixel in near) or one of whose outputs
+// lies in a cell that holds a step (two bits a pixel in steps, the cells'
+// marks), left by the wide loop to be done again.
 struct Redo {
     std::uint32_t first;
-    std::uint32_t lanes;
+    std::uint32_t steps;
     std::uint32_t near;
 };
 
@@ -523,7 +524,10 @@ __attribute__((noinline)) void redoBlock(const NxoMatrixShaperRun& run, const Re
     const Floats zero = {0.0f, 0.0f, 0.0f, 0.0f};
     const Floats top = {65535.0f, 65535.0f, 65535.0f, 65535.0f};
     for (const Redo* r = list; r != list + listed; ++r) {
-        for (std::uint32_t lanes = r->lanes; lanes != 0; lanes &= lanes - 1) {
+        std::uint32_t marks = r->near;
+        for (std::uint32_t j = 0; j < 8; ++j)
+            marks |= ((r->steps >> (2 * j) & 3) != 0 ? 1u : 0u) << j;
+        for (std::uint32_t lanes = marks; lanes != 0; lanes &= lanes - 1) {
             const std::uint32_t j = r->first + static_cast<std::uint32_t>(__builtin_ctz(lanes));
             std::uint8_t* pixel = out + j * outStride;
             if ((r->near >> (j - r->first) & 1) != 0) {
@@ -533,8 +537,29 @@ __attribute__((noinline)) void redoBlock(const NxoMatrixShaperRun& run, const Re
             const Floats x = {words.x[0][j], words.x[1][j], words.x[2][j], 0.0f};
             const Floats y = {words.y[0][j], words.y[1][j], words.y[2][j], 0.0f};
             const Ints cell = __builtin_convertvector(clampLanes(y, zero, top), Ints);
-            const auto at = [&cell](int k) { return static_cast<std::uint32_t>(cell[k]); };
-            nearSteps(run, x, y, run.cells[0][at(0)], run.cells[1][at(1)], run.cells[2][at(2)], pixel);
+            std::uint16_t e[3];
+            std::uint8_t bytes[3];
+            // Cells of one step decided by the float linear word where it
+            // lies beyond the slack from the step, without branches; the
+            // rest as the narrow loop does them.
+            unsigned unsure = 0;
+            for (std::size_t k = 0; k < 3; ++k) {
+                e[k] = run.cells[k][static_cast<std::uint32_t>(cell[k])];
+                const unsigned low = e[k] & 0xffu;
+                const float step = run.stepWord[k][low + 1];
+                const unsigned up = y[k] >= step + run.cellSlack ? 1 : 0;
+                const unsigned down = y[k] < step - run.cellSlack ? 1 : 0;
+                const unsigned one = (e[k] & nxoMatrixShaperOneStepCell) != 0 ? 1 : 0;
+                bytes[k] = static_cast<std::uint8_t>(low + (one & up));
+                unsure |= ((e[k] & nxoMatrixShaperSeveralStepsCell) != 0 ? 1 : 0) | (one & ~(up | down));
+            }
+            if (unsure != 0) {
+                nearSteps(run, x, y, e[0], e[1], e[2], pixel);
+                continue;
+            }
+            pixel[0] = bytes[0];
+            pixel[1] = bytes[1];
+            pixel[2] = bytes[2];
         }
     }
 }
@@ -559,7 +584,7 @@ __attribute__((target("avx2"))) std::size_t applyExact8Avx2(const NxoMatrixShape
     const __m256 top = _mm256_set1_ps(65535.0f);
     const auto& m = run.linearPerXyzWord;
     const std::uint16_t* cells[3] = {run.cells[0].data(), run.cells[1].data(), run.cells[2].data()};
-    constexpr std::uint16_t marked = nxoMatrixShaperOneStepCell | nxoMatrixShaperSeveralStepsCell;
+    static_assert((nxoMatrixShaperOneStepCell | nxoMatrixShaperSeveralStepsCell) >> 8 == 3);
     const auto row = [](const std::array<std::int32_t, 4>& r) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.data()));
     };
@@ -600,7 +625,7 @@ __attribute__((target("avx2"))) std::size_t applyExact8Avx2(const NxoMatrixShape
                 x[k] = _mm256_min_ps(_mm256_max_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(sum[k], bits)), zero), top);
                 _mm256_store_ps(&words.x[k][i], x[k]);
             }
-            alignas(32) std::int32_t at[3][8];
+            alignas(32) std::uint32_t at[3][8];
 #pragma GCC unroll 3
             for (std::size_t k = 0; k < 3; ++k) {
                 __m256 y = _mm256_mul_ps(_mm256_set1_ps(m[3 * k]), x[0]);
@@ -610,21 +635,22 @@ __attribute__((target("avx2"))) std::size_t applyExact8Avx2(const NxoMatrixShape
                 _mm256_store_si256(reinterpret_cast<__m256i*>(at[k]),
                                    _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(y, zero), top)));
             }
-            const auto nearLanes = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(near)));
-            std::uint32_t lanes = nearLanes;
+            // Two bits a pixel: the cells' step marks (above the byte).
+            std::uint32_t steps = 0;
 #pragma GCC unroll 8
             for (std::size_t j = 0; j < 8; ++j) {
-                const std::uint16_t e0 = cells[0][at[0][j]];
-                const std::uint16_t e1 = cells[1][at[1][j]];
-                const std::uint16_t e2 = cells[2][at[2][j]];
+                const std::uint32_t e0 = cells[0][at[0][j]];
+                const std::uint32_t e1 = cells[1][at[1][j]];
+                const std::uint32_t e2 = cells[2][at[2][j]];
                 std::uint8_t* pixel = blockOut + (i + j) * outStride;
                 pixel[0] = static_cast<std::uint8_t>(e0);
                 pixel[1] = static_cast<std::uint8_t>(e1);
                 pixel[2] = static_cast<std::uint8_t>(e2);
-                lanes |= static_cast<std::uint32_t>(((e0 | e1 | e2) & marked) != 0) << j;
+                steps |= ((e0 | e1 | e2) >> 8) << (2 * j);
             }
-            list[listed] = {static_cast<std::uint32_t>(i), lanes, nearLanes};
-            listed += lanes != 0 ? 1 : 0;
+            const auto nearLanes = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(near)));
+            list[listed] = {static_cast<std::uint32_t>(i), steps, nearLanes};
+            listed += (steps | nearLanes) != 0 ? 1 : 0;
         }
         redoBlock(run, list, listed, words, blockIn, inStride, blockOut, outStride);
     }
