@@ -509,10 +509,14 @@ struct Redo {
 
 constexpr std::size_t wideBlock = 256;
 
-// The XYZ words and linear words of a block's pixels, channel by channel.
+// The XYZ words, linear words and cells (their indices) of a block's
+// pixels, channel by channel, and the pixels near a rounding point, a bit
+// each.
 struct BlockWords {
     alignas(32) float x[3][wideBlock];
     alignas(32) float y[3][wideBlock];
+    alignas(32) std::uint32_t at[3][wideBlock];
+    std::uint32_t near[wideBlock / 8];
 };
 
 // Does a block's listed pixels again as the narrow loop does them (out of
@@ -596,7 +600,6 @@ __attribute__((target("avx2"))) std::size_t applyExact8Avx2(const NxoMatrixShape
         const std::size_t n = std::min(wideBlock, whole - done);
         const std::uint8_t* blockIn = in + done * inStride;
         std::uint8_t* blockOut = out + done * outStride;
-        std::size_t listed = 0;
         for (std::size_t i = 0; i < n; i += 8) {
             __m128i s[8];
 #pragma GCC unroll 8
@@ -625,30 +628,35 @@ __attribute__((target("avx2"))) std::size_t applyExact8Avx2(const NxoMatrixShape
                 x[k] = _mm256_min_ps(_mm256_max_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(sum[k], bits)), zero), top);
                 _mm256_store_ps(&words.x[k][i], x[k]);
             }
-            alignas(32) std::uint32_t at[3][8];
 #pragma GCC unroll 3
             for (std::size_t k = 0; k < 3; ++k) {
                 __m256 y = _mm256_mul_ps(_mm256_set1_ps(m[3 * k]), x[0]);
                 y = _mm256_add_ps(y, _mm256_mul_ps(_mm256_set1_ps(m[3 * k + 1]), x[1]));
                 y = _mm256_add_ps(y, _mm256_mul_ps(_mm256_set1_ps(m[3 * k + 2]), x[2]));
                 _mm256_store_ps(&words.y[k][i], y);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(at[k]),
+                _mm256_store_si256(reinterpret_cast<__m256i*>(&words.at[k][i]),
                                    _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(y, zero), top)));
             }
+            words.near[i / 8] = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(near)));
+        }
+        // The cells in a loop of their own: its steps are short, so many
+        // pixels' reads are under way at once.
+        std::size_t listed = 0;
+        for (std::size_t i = 0; i < n; i += 8) {
             // Two bits a pixel: the cells' step marks (above the byte).
             std::uint32_t steps = 0;
 #pragma GCC unroll 8
             for (std::size_t j = 0; j < 8; ++j) {
-                const std::uint32_t e0 = cells[0][at[0][j]];
-                const std::uint32_t e1 = cells[1][at[1][j]];
-                const std::uint32_t e2 = cells[2][at[2][j]];
+                const std::uint32_t e0 = cells[0][words.at[0][i + j]];
+                const std::uint32_t e1 = cells[1][words.at[1][i + j]];
+                const std::uint32_t e2 = cells[2][words.at[2][i + j]];
                 std::uint8_t* pixel = blockOut + (i + j) * outStride;
                 pixel[0] = static_cast<std::uint8_t>(e0);
                 pixel[1] = static_cast<std::uint8_t>(e1);
                 pixel[2] = static_cast<std::uint8_t>(e2);
                 steps |= ((e0 | e1 | e2) >> 8) << (2 * j);
             }
-            const auto nearLanes = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(near)));
+            const std::uint32_t nearLanes = words.near[i / 8];
             list[listed] = {static_cast<std::uint32_t>(i), steps, nearLanes};
             listed += (steps | nearLanes) != 0 ? 1 : 0;
         }
