@@ -519,8 +519,8 @@ struct BlockWords {
     std::uint32_t near[wideBlock / 8];
 };
 
-// Does a block's listed pixels again as the narrow loop does them (out of
-// line: rare, and outside the wide loop's vector state).
+// Does a block's listed pixels again (out of line: rare, and outside the
+// wide loop's vector state).
 __attribute__((noinline)) void redoBlock(const NxoMatrixShaperRun& run, const Redo* list, std::size_t listed,
                                          const BlockWords& words, const std::uint8_t* in, std::size_t inStride,
                                          std::uint8_t* out, std::size_t outStride)
@@ -571,10 +571,10 @@ __attribute__((noinline)) void redoBlock(const NxoMatrixShaperRun& run, const Re
 // The exact 8-bit run with AVX2 on whole blocks of eight pixels; returns how
 // many pixels it did. Each pixel's XYZ sums as the narrow loop makes them,
 // eight pixels' turned into one lane each for the floats (the same
-// operations in the same order), their cells read one by one (mostly from
-// beyond the first-level cache, where gathers would hold up the loop). The
-// pixels that need more are listed and done again after each block, so the
-// loop holds no branch that would be mispredicted.
+// operations in the same order); then the cells read one by one (mostly
+// from beyond the first-level cache, where gathers would hold up the loop).
+// The pixels that need more are listed and done again after each block, so
+// the loops hold no branch that would be mispredicted.
 __attribute__((target("avx2"))) std::size_t applyExact8Avx2(const NxoMatrixShaperRun& run, const std::uint8_t* in,
                                                             std::size_t inStride, std::uint8_t* out,
                                                             std::size_t outStride, std::size_t count)
@@ -717,6 +717,8 @@ std::uint32_t wordPair(const std::uint16_t* table, std::int32_t i)
 
 #if defined(__x86_64__)
 
+constexpr std::size_t maxGatheredStride = 1 << 24;
+
 // A block of the 16-bit AVX2 run: per channel and pixel, the index of the
 // inverse TRC's word below the linear value, the fraction beyond it and the
 // word pair there.
@@ -827,7 +829,8 @@ void nxoMatrixShaperRunApply16(const NxoMatrixShaperRun& run, const std::uint16_
     const Floats unit = {1.0f, 1.0f, 1.0f, 1.0f};
     const Floats words = unit * 65535.0f;
 #if defined(__x86_64__)
-    if (wideVectors()) {
+    // The gathers' offsets (eight pixels' channels, in bytes) are 32-bit.
+    if (wideVectors() && inStride <= maxGatheredStride) {
         const std::size_t done = apply16Avx2(run, in, inStride, out, outStride, count);
         in += done * inStride;
         out += done * outStride;

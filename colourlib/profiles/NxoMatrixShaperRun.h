@@ -31,6 +31,9 @@
 //   its byte found from the linear values where the inverse TRC's rounded
 //   word reaches the next multiple of 256 (found once by bisection).
 //
+// Where the processor has AVX2, runs take it for most of their pixels,
+// eight at a time, with the same arithmetic and so the same bytes and words.
+//
 // The stages clamp the XYZ between them to their encodings' ranges and the
 // adapted XYZ to positive values; one affine map stands for them only where
 // those clamps never act on any colour of the RGB cube, which is checked at
