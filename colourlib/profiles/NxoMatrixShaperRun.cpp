@@ -497,6 +497,40 @@ void applyExact8(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::siz
 
 #if defined(__x86_64__)
 
+// Per input channel and byte, three outputs' fixed-point terms (a fourth
+// for alignment).
+using ByteTerms = std::array<std::array<std::array<std::int32_t, 4>, 256>, 3>;
+
+// The sums of eight pixels' terms and start, each pixel's as the narrow
+// loop makes them, turned so that output k of pixel j lies in lane j of
+// sum[k].
+__attribute__((target("avx2"))) inline void termSums(const ByteTerms& terms, __m128i start, const std::uint8_t* in,
+                                                     std::size_t inStride, __m256i* sum)
+{
+    const auto row = [](const std::array<std::int32_t, 4>& r) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.data()));
+    };
+    __m128i s[8];
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < 8; ++j) {
+        const std::uint8_t* pixel = in + j * inStride;
+        s[j] = _mm_add_epi32(_mm_add_epi32(start, row(terms[0][pixel[0]])),
+                             _mm_add_epi32(row(terms[1][pixel[1]]), row(terms[2][pixel[2]])));
+    }
+    // Pixels j and j + 4 in the halves, then transposed.
+    __m256i t[4];
+#pragma GCC unroll 4
+    for (std::size_t j = 0; j < 4; ++j)
+        t[j] = _mm256_inserti128_si256(_mm256_castsi128_si256(s[j]), s[j + 4], 1);
+    const __m256i low01 = _mm256_unpacklo_epi32(t[0], t[1]);
+    const __m256i low23 = _mm256_unpacklo_epi32(t[2], t[3]);
+    const __m256i high01 = _mm256_unpackhi_epi32(t[0], t[1]);
+    const __m256i high23 = _mm256_unpackhi_epi32(t[2], t[3]);
+    sum[0] = _mm256_unpacklo_epi64(low01, low23);
+    sum[1] = _mm256_unpackhi_epi64(low01, low23);
+    sum[2] = _mm256_unpacklo_epi64(high01, high23);
+}
+
 // Eight pixels of the exact 8-bit run from first, some of whose XYZ lies
 // near a rounding point (a bit a pixel in near) or one of whose outputs
 // lies in a cell that holds a step (two bits a pixel in steps, the cells'
@@ -589,10 +623,6 @@ __attribute__((target("avx2"))) std::size_t applyExact8Avx2(const NxoMatrixShape
     const auto& m = run.linearPerXyzWord;
     const std::uint16_t* cells[3] = {run.cells[0].data(), run.cells[1].data(), run.cells[2].data()};
     static_assert((nxoMatrixShaperOneStepCell | nxoMatrixShaperSeveralStepsCell) >> 8 == 3);
-    const auto row = [](const std::array<std::int32_t, 4>& r) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.data()));
-    };
-    const auto& c = run.xyz8;
     BlockWords words;
     Redo list[wideBlock / 8];
     const std::size_t whole = count - count % 8;
@@ -601,25 +631,8 @@ __attribute__((target("avx2"))) std::size_t applyExact8Avx2(const NxoMatrixShape
         const std::uint8_t* blockIn = in + done * inStride;
         std::uint8_t* blockOut = out + done * outStride;
         for (std::size_t i = 0; i < n; i += 8) {
-            __m128i s[8];
-#pragma GCC unroll 8
-            for (std::size_t j = 0; j < 8; ++j) {
-                const std::uint8_t* pixel = blockIn + (i + j) * inStride;
-                s[j] = _mm_add_epi32(_mm_add_epi32(start, row(c[0][pixel[0]])),
-                                     _mm_add_epi32(row(c[1][pixel[1]]), row(c[2][pixel[2]])));
-            }
-            // Pixels j and j + 4 in the halves, then transposed: channel k
-            // of pixel j in lane j of sum[k].
-            __m256i t[4];
-#pragma GCC unroll 4
-            for (std::size_t j = 0; j < 4; ++j)
-                t[j] = _mm256_inserti128_si256(_mm256_castsi128_si256(s[j]), s[j + 4], 1);
-            const __m256i low01 = _mm256_unpacklo_epi32(t[0], t[1]);
-            const __m256i low23 = _mm256_unpacklo_epi32(t[2], t[3]);
-            const __m256i high01 = _mm256_unpackhi_epi32(t[0], t[1]);
-            const __m256i high23 = _mm256_unpackhi_epi32(t[2], t[3]);
-            const __m256i sum[3] = {_mm256_unpacklo_epi64(low01, low23), _mm256_unpackhi_epi64(low01, low23),
-                                    _mm256_unpacklo_epi64(high01, high23)};
+            __m256i sum[3];
+            termSums(run.xyz8, start, blockIn + i * inStride, inStride, sum);
             __m256i near = _mm256_setzero_si256();
             __m256 x[3];
 #pragma GCC unroll 3
