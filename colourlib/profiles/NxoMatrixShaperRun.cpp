@@ -14,7 +14,7 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__) || defined(__x86_64__)
+#if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
