@@ -359,6 +359,7 @@ bool wideVectors()
 // Four lanes, the fourth unused: the three channels of a pixel at once.
 using Ints = std::int32_t __attribute__((vector_size(16)));
 using Floats = float __attribute__((vector_size(16)));
+using Words = std::uint32_t __attribute__((vector_size(16)));
 
 Ints loadInts(const std::array<std::int32_t, 4>& a)
 {
@@ -850,32 +851,47 @@ void nxoMatrixShaperRunApply16(const NxoMatrixShaperRun& run, const std::uint16_
         count -= done;
     }
 #endif
-    for (std::size_t i = 0; i < count; ++i, in += inStride, out += outStride) {
-        // The source TRCs interpolated in their tables.
-        const Floats p =
-            Floats{static_cast<float>(in[0]), static_cast<float>(in[1]), static_cast<float>(in[2]), 0.0f} * scale;
-        const Ints at = __builtin_convertvector(p, Ints);
-        const Floats f = p - __builtin_convertvector(at, Floats);
-        const Floats lo = {linear[0][at[0]], linear[1][at[1]], linear[2][at[2]], 0.0f};
-        const Floats hi = {linear[0][at[0] + 1], linear[1][at[1] + 1], linear[2][at[2] + 1], 0.0f};
-        const Floats x = lo + f * (hi - lo);
-        const Floats v = clampLanes(offset + column[0] * x[0] + column[1] * x[1] + column[2] * x[2], zero, unit);
-        // The inverse TRCs' words interpolated between neighbours, rounded
-        // once.
-        const Floats q = v * words;
-        const Ints k = __builtin_convertvector(q, Ints);
-        const Floats g = q - __builtin_convertvector(k, Floats);
-        // A word and its neighbour in one read.
-        const std::uint32_t pairs[3] = {wordPair(table[0], k[0]), wordPair(table[1], k[1]), wordPair(table[2], k[2])};
-        const Floats a = {static_cast<float>(pairs[0] & 0xffff), static_cast<float>(pairs[1] & 0xffff),
-                          static_cast<float>(pairs[2] & 0xffff), 0.0f};
-        const Floats b = {static_cast<float>(pairs[0] >> 16), static_cast<float>(pairs[1] >> 16),
-                          static_cast<float>(pairs[2] >> 16), 0.0f};
-        const Ints w = __builtin_convertvector(a + g * (b - a) + 0.5f, Ints);
-        // Word by word: a copy of words just stored would wait for them.
-        out[0] = static_cast<std::uint16_t>(w[0]);
-        out[1] = static_cast<std::uint16_t>(w[1]);
-        out[2] = static_cast<std::uint16_t>(w[2]);
+    // In blocks of three loops: the floats up to the inverse TRCs' indices,
+    // their word pairs (a word and its neighbour in one read; in a loop of
+    // their own, whose steps are short, so many reads are under way at
+    // once), and their interpolation.
+    constexpr std::size_t block = 256;
+    Ints at[block];
+    Floats fraction[block];
+    Words pairs[block];
+    for (std::size_t done = 0; done < count; done += block) {
+        const std::size_t n = std::min(block, count - done);
+        const std::uint16_t* pixel = in + done * inStride;
+        for (std::size_t i = 0; i < n; ++i, pixel += inStride) {
+            // The source TRCs interpolated in their tables.
+            const Floats p =
+                Floats{static_cast<float>(pixel[0]), static_cast<float>(pixel[1]), static_cast<float>(pixel[2]), 0.0f}
+                * scale;
+            const Ints j = __builtin_convertvector(p, Ints);
+            const Floats f = p - __builtin_convertvector(j, Floats);
+            const Floats lo = {linear[0][j[0]], linear[1][j[1]], linear[2][j[2]], 0.0f};
+            const Floats hi = {linear[0][j[0] + 1], linear[1][j[1] + 1], linear[2][j[2] + 1], 0.0f};
+            const Floats x = lo + f * (hi - lo);
+            const Floats v = clampLanes(offset + column[0] * x[0] + column[1] * x[1] + column[2] * x[2], zero, unit);
+            const Floats q = v * words;
+            at[i] = __builtin_convertvector(q, Ints);
+            fraction[i] = q - __builtin_convertvector(at[i], Floats);
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            pairs[i] =
+                Words{wordPair(table[0], at[i][0]), wordPair(table[1], at[i][1]), wordPair(table[2], at[i][2]), 0};
+        std::uint16_t* result = out + done * outStride;
+        for (std::size_t i = 0; i < n; ++i, result += outStride) {
+            // The inverse TRCs' words interpolated between neighbours,
+            // rounded once.
+            const Floats a = __builtin_convertvector(reinterpret_cast<Ints>(pairs[i] & 0xffff), Floats);
+            const Floats b = __builtin_convertvector(reinterpret_cast<Ints>(pairs[i] >> 16), Floats);
+            const Ints w = __builtin_convertvector(a + fraction[i] * (b - a) + 0.5f, Ints);
+            // Word by word: a copy of words just stored would wait for them.
+            result[0] = static_cast<std::uint16_t>(w[0]);
+            result[1] = static_cast<std::uint16_t>(w[1]);
+            result[2] = static_cast<std::uint16_t>(w[2]);
+        }
     }
 }
 
