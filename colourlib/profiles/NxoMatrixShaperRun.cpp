@@ -729,104 +729,6 @@ std::uint32_t wordPair(const std::uint16_t* table, std::int32_t i)
     return static_cast<std::uint32_t>(two[0]) | static_cast<std::uint32_t>(two[1]) << 16;
 }
 
-#if defined(__x86_64__)
-
-constexpr std::size_t maxGatheredStride = 1 << 24;
-
-// A block of the 16-bit AVX2 run: per channel and pixel, the index of the
-// inverse TRC's word below the linear value, the fraction beyond it and the
-// word pair there.
-struct Block16 {
-    alignas(32) std::uint32_t at[3][wideBlock];
-    alignas(32) float fraction[3][wideBlock];
-    alignas(32) std::uint32_t pair[3][wideBlock];
-};
-
-// The 16-bit run with AVX2, eight pixels at a time (a lane each), on the
-// pixels before the last multiple of eight below count; returns how many it
-// did. The same operations in the same order as the narrow loop, in three
-// loops a block: the floats up to the inverse TRCs' indices (the source
-// tables read by gathers; reading a channel gathers two words, which reach
-// into the next pixel, hence the last pixel left to the narrow loop), the
-// inverse TRCs' word pairs one by one (from beyond the first-level cache,
-// where gathers would hold up the loop), and their interpolation.
-__attribute__((target("avx2"))) std::size_t apply16Avx2(const NxoMatrixShaperRun& run, const std::uint16_t* in,
-                                                        std::size_t inStride, std::uint16_t* out, std::size_t outStride,
-                                                        std::size_t count)
-{
-    const __m256 scale = _mm256_set1_ps(static_cast<float>(nxoMatrixShaperRunPoints - 1) / 65535.0f);
-    const __m256i offsets =
-        _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(static_cast<int>(inStride)));
-    const __m256i low = _mm256_set1_epi32(0xffff);
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 unit = _mm256_set1_ps(1.0f);
-    const __m256 words = _mm256_set1_ps(65535.0f);
-    const __m256 half = _mm256_set1_ps(0.5f);
-    const auto& m = run.matrix;
-    const std::uint16_t* table[3] = {run.encode[0].data(), run.encode[1].data(), run.encode[2].data()};
-    const std::size_t whole = count == 0 ? 0 : (count - 1) / 8 * 8;
-    Block16 block;
-    for (std::size_t done = 0; done < whole; done += wideBlock) {
-        const std::size_t n = std::min(wideBlock, whole - done);
-        const std::uint16_t* blockIn = in + done * inStride;
-        std::uint16_t* blockOut = out + done * outStride;
-        for (std::size_t i = 0; i < n; i += 8) {
-            // The source TRCs interpolated in their tables.
-            __m256 x[3];
-#pragma GCC unroll 3
-            for (std::size_t c = 0; c < 3; ++c) {
-                const __m256i w = _mm256_and_si256(
-                    _mm256_i32gather_epi32(reinterpret_cast<const int*>(blockIn + i * inStride + c), offsets, 2), low);
-                const __m256 p = _mm256_mul_ps(_mm256_cvtepi32_ps(w), scale);
-                const __m256i at = _mm256_cvttps_epi32(p);
-                const __m256 f = _mm256_sub_ps(p, _mm256_cvtepi32_ps(at));
-                const float* t = run.linear16[c].data();
-                const __m256 lo = _mm256_i32gather_ps(t, at, 4);
-                const __m256 hi = _mm256_i32gather_ps(t + 1, at, 4);
-                x[c] = _mm256_add_ps(lo, _mm256_mul_ps(f, _mm256_sub_ps(hi, lo)));
-            }
-#pragma GCC unroll 3
-            for (std::size_t k = 0; k < 3; ++k) {
-                __m256 v = _mm256_add_ps(_mm256_set1_ps(run.offset[k]), _mm256_mul_ps(_mm256_set1_ps(m[3 * k]), x[0]));
-                v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_set1_ps(m[3 * k + 1]), x[1]));
-                v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_set1_ps(m[3 * k + 2]), x[2]));
-                v = _mm256_min_ps(_mm256_max_ps(v, zero), unit);
-                const __m256 q = _mm256_mul_ps(v, words);
-                const __m256i at = _mm256_cvttps_epi32(q);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(&block.at[k][i]), at);
-                _mm256_store_ps(&block.fraction[k][i], _mm256_sub_ps(q, _mm256_cvtepi32_ps(at)));
-            }
-        }
-        // The inverse TRC's word and its neighbour in one read.
-        for (std::size_t k = 0; k < 3; ++k)
-            for (std::size_t i = 0; i < n; ++i)
-                block.pair[k][i] = wordPair(table[k], static_cast<std::int32_t>(block.at[k][i]));
-        // Interpolated and rounded once.
-        for (std::size_t i = 0; i < n; i += 8) {
-            alignas(32) std::int32_t result[3][8];
-#pragma GCC unroll 3
-            for (std::size_t k = 0; k < 3; ++k) {
-                const __m256i pair = _mm256_load_si256(reinterpret_cast<const __m256i*>(&block.pair[k][i]));
-                const __m256 g = _mm256_load_ps(&block.fraction[k][i]);
-                const __m256 a = _mm256_cvtepi32_ps(_mm256_and_si256(pair, low));
-                const __m256 b = _mm256_cvtepi32_ps(_mm256_srli_epi32(pair, 16));
-                const __m256 w = _mm256_add_ps(_mm256_add_ps(a, _mm256_mul_ps(g, _mm256_sub_ps(b, a))), half);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(result[k]), _mm256_cvttps_epi32(w));
-            }
-#pragma GCC unroll 8
-            for (std::size_t j = 0; j < 8; ++j) {
-                std::uint16_t* pixel = blockOut + (i + j) * outStride;
-                pixel[0] = static_cast<std::uint16_t>(result[0][j]);
-                pixel[1] = static_cast<std::uint16_t>(result[1][j]);
-                pixel[2] = static_cast<std::uint16_t>(result[2][j]);
-            }
-        }
-    }
-    return whole;
-}
-
-#endif
-
 } // namespace
 
 void nxoMatrixShaperRunApply16(const NxoMatrixShaperRun& run, const std::uint16_t* in, std::size_t inStride,
@@ -842,15 +744,6 @@ void nxoMatrixShaperRunApply16(const NxoMatrixShaperRun& run, const std::uint16_
     const Floats zero = {0.0f, 0.0f, 0.0f, 0.0f};
     const Floats unit = {1.0f, 1.0f, 1.0f, 1.0f};
     const Floats words = unit * 65535.0f;
-#if defined(__x86_64__)
-    // The gathers' offsets (eight pixels' channels, in bytes) are 32-bit.
-    if (wideVectors() && inStride <= maxGatheredStride) {
-        const std::size_t done = apply16Avx2(run, in, inStride, out, outStride, count);
-        in += done * inStride;
-        out += done * outStride;
-        count -= done;
-    }
-#endif
     // In blocks of three loops: the floats up to the inverse TRCs' indices,
     // their word pairs (a word and its neighbour in one read; in a loop of
     // their own, whose steps are short, so many reads are under way at

@@ -31,8 +31,8 @@
 //   its byte found from the linear values where the inverse TRC's rounded
 //   word reaches the next multiple of 256 (found once by bisection).
 //
-// Where the processor has AVX2, runs take it for most of their pixels,
-// eight at a time, with the same arithmetic and so the same bytes and words.
+// Where the processor has AVX2, exact 8-bit runs take it for most of their
+// pixels, eight at a time, with the same arithmetic and so the same bytes.
 //
 // The stages clamp the XYZ between them to their encodings' ranges and the
 // adapted XYZ to positive values; one affine map stands for them only where
@@ -116,5 +116,5 @@ void nxoMatrixShaperRunApply8(const NxoMatrixShaperRun& run, const std::uint8_t*
 void nxoMatrixShaperRunApply16(const NxoMatrixShaperRun& run, const std::uint16_t* in, std::size_t inStride,
                                std::uint16_t* out, std::size_t outStride, std::size_t count);
 // Whether runs may take their AVX2 paths where the processor has AVX2 (by
-// default they do); either path gives the same words. For tests of both.
+// default they do); either path gives the same bytes. For tests of both.
 void nxoMatrixShaperRunAllowAvx2(bool allow);

@@ -1,6 +1,6 @@
-// Matrix/TRC runs on processors with AVX2 take it for all but a run's last
-// pixels: both paths give the same bytes and words, whatever the run's
-// length, strides and pixels.
+// Exact 8-bit matrix/TRC runs on processors with AVX2 take it for whole
+// groups of eight pixels: both paths give the same bytes, whatever the
+// run's length, strides and pixels.
 #include "profiles/NxoMatrixShaperRun.h"
 #include "profiles/NxoProfile.h"
 #include "profiles/NxoRunGrid.h"
@@ -21,10 +21,10 @@ const std::string icc = "/usr/share/color/icc/";
 struct Case {
     std::string source;
     std::string destination;
-    std::int16_t intent;
 };
 
-// The transform's matrix/TRC run, made by its first long run.
+// The transform's matrix/TRC run (media-relative), made by its first long
+// run.
 struct Made {
     NxoTransform* transform = nullptr;
     const NxoMatrixShaperRun* run = nullptr;
@@ -35,7 +35,7 @@ Made makeRun(const Case& c)
     NxoFileSpec specs[2];
     nxoFileSpecFromPath(&specs[0], c.source.c_str());
     nxoFileSpecFromPath(&specs[1], c.destination.c_str());
-    const std::int16_t intents[2] = {c.intent, c.intent};
+    const std::int16_t intents[2] = {1, 1};
     Made made;
     made.transform = nxoCreateTransform();
     if (nxoBuildTransformFromFiles(made.transform, 0, 0, 2, specs, intents) != nxoNoErr)
@@ -48,22 +48,21 @@ Made makeRun(const Case& c)
     return made;
 }
 
-// Random pixels of a width, the stride's extra channels included.
-template <typename Word>
-std::vector<Word> randomPixels(std::size_t count, std::size_t stride)
+// Random pixels, the stride's extra channels included.
+std::vector<std::uint8_t> randomPixels(std::size_t count, std::size_t stride)
 {
     std::mt19937 random(5);
-    std::vector<Word> v(count * stride);
-    for (Word& w : v)
-        w = static_cast<Word>(random() >> (32 - 8 * sizeof(Word)));
+    std::vector<std::uint8_t> v(count * stride);
+    for (std::uint8_t& b : v)
+        b = static_cast<std::uint8_t>(random() >> 24);
     return v;
 }
 
-// Runs of every length up to 40 (a wide block, a part of one, the last
-// pixel alone) and a long one, packed and with an extra channel both ways,
-// through either path; what the run leaves (extra channels) stays.
-template <typename Word, typename Apply>
-void expectSamePaths(const Apply& apply)
+// Runs of every length up to 40 (a block of eight, a part of one, pixels
+// left to the narrow loop) and a long one (blocks of 256 and a part),
+// packed and with an extra channel both ways, through either path; what the
+// run leaves (extra channels) stays.
+void expectSamePaths(const NxoMatrixShaperRun& run)
 {
     for (const std::size_t stride : {std::size_t{3}, std::size_t{4}}) {
         std::vector<std::size_t> lengths;
@@ -71,49 +70,36 @@ void expectSamePaths(const Apply& apply)
             lengths.push_back(n);
         lengths.push_back(4099);
         for (const std::size_t n : lengths) {
-            const std::vector<Word> in = randomPixels<Word>(n, stride);
-            std::vector<Word> wide(in.size(), Word{7});
-            std::vector<Word> narrow(in.size(), Word{7});
+            const std::vector<std::uint8_t> in = randomPixels(n, stride);
+            std::vector<std::uint8_t> wide(in.size(), 7);
+            std::vector<std::uint8_t> narrow(in.size(), 7);
             nxoMatrixShaperRunAllowAvx2(true);
-            apply(in.data(), stride, wide.data(), n);
+            nxoMatrixShaperRunApply8(run, in.data(), stride, wide.data(), stride, n);
             nxoMatrixShaperRunAllowAvx2(false);
-            apply(in.data(), stride, narrow.data(), n);
+            nxoMatrixShaperRunApply8(run, in.data(), stride, narrow.data(), stride, n);
             nxoMatrixShaperRunAllowAvx2(true);
             ASSERT_EQ(wide, narrow) << n << " pixels, stride " << stride;
         }
     }
 }
 
-// Pairs whose 8-bit runs are exact (nothing acts between the bodies) and
-// inexact (absolute intent; log-encoded curves at perceptual intent).
-TEST(MatrixShaperRun, WideAndNarrowPathsGiveTheSameWords)
+// Pairs whose TRCs are a gamma, a table and a curve with a linear toe (the
+// steps of the bytes crowd differently, and so do the pixels done again).
+TEST(MatrixShaperRun, WideAndNarrowExactRunsGiveTheSameBytes)
 {
     const Case cases[] = {
-        {icc + "colord/sRGB.icc", icc + "colord/AdobeRGB1998.icc", 1},
-        {icc + "colord/ProPhotoRGB.icc", icc + "colord/sRGB.icc", 1},
-        {icc + "colord/sRGB.icc", icc + "colord/AdobeRGB1998.icc", 3},
-        {icc + "CineonLog_M.icc", icc + "CineonLog_M_Knee_10.icc", 0},
+        {icc + "colord/sRGB.icc", icc + "colord/AdobeRGB1998.icc"},
+        {icc + "colord/AdobeRGB1998.icc", icc + "colord/sRGB.icc"},
+        {icc + "colord/ProPhotoRGB.icc", icc + "colord/sRGB.icc"},
     };
-    bool exact = false;
-    bool inexact = false;
     for (const Case& c : cases) {
-        const Made made = makeRun(c);
-        ASSERT_NE(made.run, nullptr) << c.source << " to " << c.destination;
-        const NxoMatrixShaperRun& run = *made.run;
-        (run.exact8 ? exact : inexact) = true;
         SCOPED_TRACE(c.source + " to " + c.destination);
-        expectSamePaths<std::uint16_t>(
-            [&run](const std::uint16_t* in, std::size_t stride, std::uint16_t* out, std::size_t n) {
-                nxoMatrixShaperRunApply16(run, in, stride, out, stride, n);
-            });
-        expectSamePaths<std::uint8_t>(
-            [&run](const std::uint8_t* in, std::size_t stride, std::uint8_t* out, std::size_t n) {
-                nxoMatrixShaperRunApply8(run, in, stride, out, stride, n);
-            });
+        const Made made = makeRun(c);
+        ASSERT_NE(made.run, nullptr);
+        EXPECT_TRUE(made.run->exact8);
+        expectSamePaths(*made.run);
         nxoDeleteTransform(made.transform);
     }
-    EXPECT_TRUE(exact);
-    EXPECT_TRUE(inexact);
 }
 
 } // namespace
