@@ -9,12 +9,13 @@
 #include "profiles/NxoPixelEncodings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -341,9 +342,24 @@ std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcReco
 
 namespace {
 
+std::atomic<bool> avx2Allowed{true};
+
+// Whether runs take the AVX2 paths: where the processor has AVX2 and
+// tests have not turned them off.
+bool wideVectors()
+{
+#if defined(__x86_64__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && avx2Allowed.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
 // Four lanes, the fourth unused: the three channels of a pixel at once.
 using Ints = std::int32_t __attribute__((vector_size(16)));
 using Floats = float __attribute__((vector_size(16)));
+using Words = std::uint32_t __attribute__((vector_size(16)));
 
 Ints loadInts(const std::array<std::int32_t, 4>& a)
 {
@@ -480,12 +496,205 @@ void applyExact8(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::siz
     }
 }
 
+#if defined(__x86_64__)
+
+// Per input channel and byte, three outputs' fixed-point terms (a fourth
+// for alignment).
+using ByteTerms = std::array<std::array<std::array<std::int32_t, 4>, 256>, 3>;
+
+// The sums of eight pixels' terms and start, each pixel's as the narrow
+// loop makes them, turned so that output k of pixel j lies in lane j of
+// sum[k].
+__attribute__((target("avx2"))) inline void termSums(const ByteTerms& terms, __m128i start, const std::uint8_t* in,
+                                                     std::size_t inStride, __m256i* sum)
+{
+    const auto row = [](const std::array<std::int32_t, 4>& r) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.data()));
+    };
+    __m128i s[8];
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < 8; ++j) {
+        const std::uint8_t* pixel = in + j * inStride;
+        s[j] = _mm_add_epi32(_mm_add_epi32(start, row(terms[0][pixel[0]])),
+                             _mm_add_epi32(row(terms[1][pixel[1]]), row(terms[2][pixel[2]])));
+    }
+    // Pixels j and j + 4 in the halves, then transposed.
+    __m256i t[4];
+#pragma GCC unroll 4
+    for (std::size_t j = 0; j < 4; ++j)
+        t[j] = _mm256_inserti128_si256(_mm256_castsi128_si256(s[j]), s[j + 4], 1);
+    const __m256i low01 = _mm256_unpacklo_epi32(t[0], t[1]);
+    const __m256i low23 = _mm256_unpacklo_epi32(t[2], t[3]);
+    const __m256i high01 = _mm256_unpackhi_epi32(t[0], t[1]);
+    const __m256i high23 = _mm256_unpackhi_epi32(t[2], t[3]);
+    sum[0] = _mm256_unpacklo_epi64(low01, low23);
+    sum[1] = _mm256_unpackhi_epi64(low01, low23);
+    sum[2] = _mm256_unpacklo_epi64(high01, high23);
+}
+
+// Eight pixels of the exact 8-bit run from first, some of whose XYZ lies
+// near a rounding point (a bit a pixel in near) or one of whose outputs
+// lies in a cell that holds a step (two bits a pixel in steps, the cells'
+// marks), left by the wide loop to be done again.
+struct Redo {
+    std::uint32_t first;
+    std::uint32_t steps;
+    std::uint32_t near;
+};
+
+constexpr std::size_t wideBlock = 256;
+
+// The XYZ words, linear words and cells (their indices) of a block's
+// pixels, channel by channel, and the pixels near a rounding point, a bit
+// each.
+struct BlockWords {
+    alignas(32) float x[3][wideBlock];
+    alignas(32) float y[3][wideBlock];
+    alignas(32) std::uint32_t at[3][wideBlock];
+    std::uint32_t near[wideBlock / 8];
+};
+
+// Does a block's listed pixels again (out of line: rare, and outside the
+// wide loop's vector state).
+__attribute__((noinline)) void redoBlock(const NxoMatrixShaperRun& run, const Redo* list, std::size_t listed,
+                                         const BlockWords& words, const std::uint8_t* in, std::size_t inStride,
+                                         std::uint8_t* out, std::size_t outStride)
+{
+    const Floats zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const Floats top = {65535.0f, 65535.0f, 65535.0f, 65535.0f};
+    for (const Redo* r = list; r != list + listed; ++r) {
+        std::uint32_t marks = r->near;
+        for (std::uint32_t j = 0; j < 8; ++j)
+            marks |= ((r->steps >> (2 * j) & 3) != 0 ? 1u : 0u) << j;
+        for (std::uint32_t lanes = marks; lanes != 0; lanes &= lanes - 1) {
+            const std::uint32_t j = r->first + static_cast<std::uint32_t>(__builtin_ctz(lanes));
+            std::uint8_t* pixel = out + j * outStride;
+            if ((r->near >> (j - r->first) & 1) != 0) {
+                exactPixel(run, in + j * inStride, pixel);
+                continue;
+            }
+            const Floats x = {words.x[0][j], words.x[1][j], words.x[2][j], 0.0f};
+            const Floats y = {words.y[0][j], words.y[1][j], words.y[2][j], 0.0f};
+            const Ints cell = __builtin_convertvector(clampLanes(y, zero, top), Ints);
+            std::uint16_t e[3];
+            std::uint8_t bytes[3];
+            // Cells of one step decided by the float linear word where it
+            // lies beyond the slack from the step, without branches; the
+            // rest as the narrow loop does them.
+            unsigned unsure = 0;
+            for (std::size_t k = 0; k < 3; ++k) {
+                e[k] = run.cells[k][static_cast<std::uint32_t>(cell[k])];
+                const unsigned low = e[k] & 0xffu;
+                const float step = run.stepWord[k][low + 1];
+                const unsigned up = y[k] >= step + run.cellSlack ? 1 : 0;
+                const unsigned down = y[k] < step - run.cellSlack ? 1 : 0;
+                const unsigned one = (e[k] & nxoMatrixShaperOneStepCell) != 0 ? 1 : 0;
+                bytes[k] = static_cast<std::uint8_t>(low + (one & up));
+                unsure |= ((e[k] & nxoMatrixShaperSeveralStepsCell) != 0 ? 1 : 0) | (one & ~(up | down));
+            }
+            if (unsure != 0) {
+                nearSteps(run, x, y, e[0], e[1], e[2], pixel);
+                continue;
+            }
+            pixel[0] = bytes[0];
+            pixel[1] = bytes[1];
+            pixel[2] = bytes[2];
+        }
+    }
+}
+
+// The exact 8-bit run with AVX2 on whole blocks of eight pixels; returns how
+// many pixels it did. Each pixel's XYZ sums as the narrow loop makes them,
+// eight pixels' turned into one lane each for the floats (the same
+// operations in the same order); then the cells read one by one (mostly
+// from beyond the first-level cache, where gathers would hold up the loop).
+// The pixels that need more are listed and done again after each block, so
+// the loops hold no branch that would be mispredicted.
+__attribute__((target("avx2"))) std::size_t applyExact8Avx2(const NxoMatrixShaperRun& run, const std::uint8_t* in,
+                                                            std::size_t inStride, std::uint8_t* out,
+                                                            std::size_t outStride, std::size_t count)
+{
+    constexpr int bits = nxoMatrixShaperXyzBits;
+    constexpr std::int32_t guard = 2;
+    const __m128i start = _mm_set1_epi32((1 << (bits - 1)) + guard);
+    const __m256i fraction = _mm256_set1_epi32((1 << bits) - 1);
+    const __m256i nearLimit = _mm256_set1_epi32(2 * guard);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 top = _mm256_set1_ps(65535.0f);
+    const auto& m = run.linearPerXyzWord;
+    const std::uint16_t* cells[3] = {run.cells[0].data(), run.cells[1].data(), run.cells[2].data()};
+    static_assert((nxoMatrixShaperOneStepCell | nxoMatrixShaperSeveralStepsCell) >> 8 == 3);
+    BlockWords words;
+    Redo list[wideBlock / 8];
+    const std::size_t whole = count - count % 8;
+    for (std::size_t done = 0; done < whole; done += wideBlock) {
+        const std::size_t n = std::min(wideBlock, whole - done);
+        const std::uint8_t* blockIn = in + done * inStride;
+        std::uint8_t* blockOut = out + done * outStride;
+        for (std::size_t i = 0; i < n; i += 8) {
+            __m256i sum[3];
+            termSums(run.xyz8, start, blockIn + i * inStride, inStride, sum);
+            __m256i near = _mm256_setzero_si256();
+            __m256 x[3];
+#pragma GCC unroll 3
+            for (std::size_t k = 0; k < 3; ++k) {
+                near = _mm256_or_si256(near, _mm256_cmpgt_epi32(nearLimit, _mm256_and_si256(sum[k], fraction)));
+                x[k] = _mm256_min_ps(_mm256_max_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(sum[k], bits)), zero), top);
+                _mm256_store_ps(&words.x[k][i], x[k]);
+            }
+#pragma GCC unroll 3
+            for (std::size_t k = 0; k < 3; ++k) {
+                __m256 y = _mm256_mul_ps(_mm256_set1_ps(m[3 * k]), x[0]);
+                y = _mm256_add_ps(y, _mm256_mul_ps(_mm256_set1_ps(m[3 * k + 1]), x[1]));
+                y = _mm256_add_ps(y, _mm256_mul_ps(_mm256_set1_ps(m[3 * k + 2]), x[2]));
+                _mm256_store_ps(&words.y[k][i], y);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(&words.at[k][i]),
+                                   _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(y, zero), top)));
+            }
+            words.near[i / 8] = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(near)));
+        }
+        // The cells in a loop of their own: its steps are short, so many
+        // pixels' reads are under way at once.
+        std::size_t listed = 0;
+        for (std::size_t i = 0; i < n; i += 8) {
+            // Two bits a pixel: the cells' step marks (above the byte).
+            std::uint32_t steps = 0;
+#pragma GCC unroll 8
+            for (std::size_t j = 0; j < 8; ++j) {
+                const std::uint32_t e0 = cells[0][words.at[0][i + j]];
+                const std::uint32_t e1 = cells[1][words.at[1][i + j]];
+                const std::uint32_t e2 = cells[2][words.at[2][i + j]];
+                std::uint8_t* pixel = blockOut + (i + j) * outStride;
+                pixel[0] = static_cast<std::uint8_t>(e0);
+                pixel[1] = static_cast<std::uint8_t>(e1);
+                pixel[2] = static_cast<std::uint8_t>(e2);
+                steps |= ((e0 | e1 | e2) >> 8) << (2 * j);
+            }
+            const std::uint32_t nearLanes = words.near[i / 8];
+            list[listed] = {static_cast<std::uint32_t>(i), steps, nearLanes};
+            listed += (steps | nearLanes) != 0 ? 1 : 0;
+        }
+        redoBlock(run, list, listed, words, blockIn, inStride, blockOut, outStride);
+    }
+    return whole;
+}
+
+#endif
+
 } // namespace
 
 void nxoMatrixShaperRunApply8(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::size_t inStride,
                               std::uint8_t* out, std::size_t outStride, std::size_t count)
 {
     if (run.exact8) {
+#if defined(__x86_64__)
+        if (wideVectors()) {
+            const std::size_t done = applyExact8Avx2(run, in, inStride, out, outStride, count);
+            in += done * inStride;
+            out += done * outStride;
+            count -= done;
+        }
+#endif
         // Packed pixels (the common case) with constant strides.
         if (inStride == 3 && outStride == 3)
             applyExact8<3>(run, in, inStride, out, outStride, count);
@@ -510,6 +719,18 @@ void nxoMatrixShaperRunApply8(const NxoMatrixShaperRun& run, const std::uint8_t*
     }
 }
 
+namespace {
+
+// Words i and i + 1 of a table, the first in the low half.
+std::uint32_t wordPair(const std::uint16_t* table, std::int32_t i)
+{
+    std::uint16_t two[2];
+    std::memcpy(two, table + i, sizeof two);
+    return static_cast<std::uint32_t>(two[0]) | static_cast<std::uint32_t>(two[1]) << 16;
+}
+
+} // namespace
+
 void nxoMatrixShaperRunApply16(const NxoMatrixShaperRun& run, const std::uint16_t* in, std::size_t inStride,
                                std::uint16_t* out, std::size_t outStride, std::size_t count)
 {
@@ -523,30 +744,51 @@ void nxoMatrixShaperRunApply16(const NxoMatrixShaperRun& run, const std::uint16_
     const Floats zero = {0.0f, 0.0f, 0.0f, 0.0f};
     const Floats unit = {1.0f, 1.0f, 1.0f, 1.0f};
     const Floats words = unit * 65535.0f;
-    for (std::size_t i = 0; i < count; ++i, in += inStride, out += outStride) {
-        // The source TRCs interpolated in their tables.
-        const Floats p =
-            Floats{static_cast<float>(in[0]), static_cast<float>(in[1]), static_cast<float>(in[2]), 0.0f} * scale;
-        const Ints at = __builtin_convertvector(p, Ints);
-        const Floats f = p - __builtin_convertvector(at, Floats);
-        const Floats lo = {linear[0][at[0]], linear[1][at[1]], linear[2][at[2]], 0.0f};
-        const Floats hi = {linear[0][at[0] + 1], linear[1][at[1] + 1], linear[2][at[2] + 1], 0.0f};
-        const Floats x = lo + f * (hi - lo);
-        Floats v = offset + column[0] * x[0] + column[1] * x[1] + column[2] * x[2];
-        v = v < zero ? zero : v;
-        v = v > unit ? unit : v;
-        // The inverse TRCs' words interpolated between neighbours, rounded
-        // once.
-        const Floats q = v * words;
-        const Ints k = __builtin_convertvector(q, Ints);
-        const Floats g = q - __builtin_convertvector(k, Floats);
-        const Floats a = {static_cast<float>(table[0][k[0]]), static_cast<float>(table[1][k[1]]),
-                          static_cast<float>(table[2][k[2]]), 0.0f};
-        const Floats b = {static_cast<float>(table[0][k[0] + 1]), static_cast<float>(table[1][k[1] + 1]),
-                          static_cast<float>(table[2][k[2] + 1]), 0.0f};
-        const Ints w = __builtin_convertvector(a + g * (b - a) + 0.5f, Ints);
-        const std::uint16_t result[3] = {static_cast<std::uint16_t>(w[0]), static_cast<std::uint16_t>(w[1]),
-                                         static_cast<std::uint16_t>(w[2])};
-        std::memcpy(out, result, sizeof result);
+    // In blocks of three loops: the floats up to the inverse TRCs' indices,
+    // their word pairs (a word and its neighbour in one read; in a loop of
+    // their own, whose steps are short, so many reads are under way at
+    // once), and their interpolation.
+    constexpr std::size_t block = 256;
+    Ints at[block];
+    Floats fraction[block];
+    Words pairs[block];
+    for (std::size_t done = 0; done < count; done += block) {
+        const std::size_t n = std::min(block, count - done);
+        const std::uint16_t* pixel = in + done * inStride;
+        for (std::size_t i = 0; i < n; ++i, pixel += inStride) {
+            // The source TRCs interpolated in their tables.
+            const Floats p =
+                Floats{static_cast<float>(pixel[0]), static_cast<float>(pixel[1]), static_cast<float>(pixel[2]), 0.0f}
+                * scale;
+            const Ints j = __builtin_convertvector(p, Ints);
+            const Floats f = p - __builtin_convertvector(j, Floats);
+            const Floats lo = {linear[0][j[0]], linear[1][j[1]], linear[2][j[2]], 0.0f};
+            const Floats hi = {linear[0][j[0] + 1], linear[1][j[1] + 1], linear[2][j[2] + 1], 0.0f};
+            const Floats x = lo + f * (hi - lo);
+            const Floats v = clampLanes(offset + column[0] * x[0] + column[1] * x[1] + column[2] * x[2], zero, unit);
+            const Floats q = v * words;
+            at[i] = __builtin_convertvector(q, Ints);
+            fraction[i] = q - __builtin_convertvector(at[i], Floats);
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            pairs[i] =
+                Words{wordPair(table[0], at[i][0]), wordPair(table[1], at[i][1]), wordPair(table[2], at[i][2]), 0};
+        std::uint16_t* result = out + done * outStride;
+        for (std::size_t i = 0; i < n; ++i, result += outStride) {
+            // The inverse TRCs' words interpolated between neighbours,
+            // rounded once.
+            const Floats a = __builtin_convertvector(reinterpret_cast<Ints>(pairs[i] & 0xffff), Floats);
+            const Floats b = __builtin_convertvector(reinterpret_cast<Ints>(pairs[i] >> 16), Floats);
+            const Ints w = __builtin_convertvector(a + fraction[i] * (b - a) + 0.5f, Ints);
+            // Word by word: a copy of words just stored would wait for them.
+            result[0] = static_cast<std::uint16_t>(w[0]);
+            result[1] = static_cast<std::uint16_t>(w[1]);
+            result[2] = static_cast<std::uint16_t>(w[2]);
+        }
     }
+}
+
+void nxoMatrixShaperRunAllowAvx2(bool allow)
+{
+    avx2Allowed.store(allow, std::memory_order_relaxed);
 }

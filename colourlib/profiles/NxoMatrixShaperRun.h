@@ -31,6 +31,9 @@
 //   its byte found from the linear values where the inverse TRC's rounded
 //   word reaches the next multiple of 256 (found once by bisection).
 //
+// Where the processor has AVX2, exact 8-bit runs take it for most of their
+// pixels, eight at a time, with the same arithmetic and so the same bytes.
+//
 // The stages clamp the XYZ between them to their encodings' ranges and the
 // adapted XYZ to positive values; one affine map stands for them only where
 // those clamps never act on any colour of the RGB cube, which is checked at
@@ -112,3 +115,6 @@ void nxoMatrixShaperRunApply8(const NxoMatrixShaperRun& run, const std::uint8_t*
                               std::uint8_t* out, std::size_t outStride, std::size_t count);
 void nxoMatrixShaperRunApply16(const NxoMatrixShaperRun& run, const std::uint16_t* in, std::size_t inStride,
                                std::uint16_t* out, std::size_t outStride, std::size_t count);
+// Whether runs may take their AVX2 paths where the processor has AVX2 (by
+// default they do); either path gives the same bytes. For tests of both.
+void nxoMatrixShaperRunAllowAvx2(bool allow);

@@ -1,0 +1,105 @@
+// Exact 8-bit matrix/TRC runs on processors with AVX2 take it for whole
+// groups of eight pixels: both paths give the same bytes, whatever the
+// run's length, strides and pixels.
+#include "profiles/NxoMatrixShaperRun.h"
+#include "profiles/NxoProfile.h"
+#include "profiles/NxoRunGrid.h"
+#include "profiles/NxoTransform.h"
+#include "profiles/NxoTransformApply.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string icc = "/usr/share/color/icc/";
+
+struct Case {
+    std::string source;
+    std::string destination;
+};
+
+// The transform's matrix/TRC run (media-relative), made by its first long
+// run.
+struct Made {
+    NxoTransform* transform = nullptr;
+    const NxoMatrixShaperRun* run = nullptr;
+};
+
+Made makeRun(const Case& c)
+{
+    NxoFileSpec specs[2];
+    nxoFileSpecFromPath(&specs[0], c.source.c_str());
+    nxoFileSpecFromPath(&specs[1], c.destination.c_str());
+    const std::int16_t intents[2] = {1, 1};
+    Made made;
+    made.transform = nxoCreateTransform();
+    if (nxoBuildTransformFromFiles(made.transform, 0, 0, 2, specs, intents) != nxoNoErr)
+        return made;
+    std::vector<std::uint16_t> words(3 * nxoRunGridSampleRun);
+    std::vector<std::uint16_t> out(words.size());
+    nxoTranslatePixels(made.transform, nullptr, words.data(), out.data(), nxoRunGridSampleRun, 3, 3, 0, 0, 2);
+    if (made.transform->runGrid != nullptr)
+        made.run = made.transform->runGrid->matrixShaper.get();
+    return made;
+}
+
+// Random pixels, the stride's extra channels included.
+std::vector<std::uint8_t> randomPixels(std::size_t count, std::size_t stride)
+{
+    std::mt19937 random(5);
+    std::vector<std::uint8_t> v(count * stride);
+    for (std::uint8_t& b : v)
+        b = static_cast<std::uint8_t>(random() >> 24);
+    return v;
+}
+
+// Runs of every length up to 40 (a block of eight, a part of one, pixels
+// left to the narrow loop) and a long one (blocks of 256 and a part),
+// packed and with an extra channel both ways, through either path; what the
+// run leaves (extra channels) stays.
+void expectSamePaths(const NxoMatrixShaperRun& run)
+{
+    for (const std::size_t stride : {std::size_t{3}, std::size_t{4}}) {
+        std::vector<std::size_t> lengths;
+        for (std::size_t n = 1; n <= 40; ++n)
+            lengths.push_back(n);
+        lengths.push_back(4099);
+        for (const std::size_t n : lengths) {
+            const std::vector<std::uint8_t> in = randomPixels(n, stride);
+            std::vector<std::uint8_t> wide(in.size(), 7);
+            std::vector<std::uint8_t> narrow(in.size(), 7);
+            nxoMatrixShaperRunAllowAvx2(true);
+            nxoMatrixShaperRunApply8(run, in.data(), stride, wide.data(), stride, n);
+            nxoMatrixShaperRunAllowAvx2(false);
+            nxoMatrixShaperRunApply8(run, in.data(), stride, narrow.data(), stride, n);
+            nxoMatrixShaperRunAllowAvx2(true);
+            ASSERT_EQ(wide, narrow) << n << " pixels, stride " << stride;
+        }
+    }
+}
+
+// Pairs whose TRCs are a gamma, a table and a curve with a linear toe (the
+// steps of the bytes crowd differently, and so do the pixels done again).
+TEST(MatrixShaperRun, WideAndNarrowExactRunsGiveTheSameBytes)
+{
+    const Case cases[] = {
+        {icc + "colord/sRGB.icc", icc + "colord/AdobeRGB1998.icc"},
+        {icc + "colord/AdobeRGB1998.icc", icc + "colord/sRGB.icc"},
+        {icc + "colord/ProPhotoRGB.icc", icc + "colord/sRGB.icc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source + " to " + c.destination);
+        const Made made = makeRun(c);
+        ASSERT_NE(made.run, nullptr);
+        EXPECT_TRUE(made.run->exact8);
+        expectSamePaths(*made.run);
+        nxoDeleteTransform(made.transform);
+    }
+}
+
+} // namespace
