@@ -1,6 +1,6 @@
-// A compiled chain run with AVX2 in blocks whose rows are channels: each
-// operation then takes four pixels a vector with no gathering of a channel
-// from the pixels' rows. The arithmetic is that of the blocks of pixels in
+// A compiled chain run with AVX2 and fused multiply-adds in blocks whose rows
+// are channels: each operation then takes four pixels a vector with no
+// gathering of a channel from the pixels' rows. The arithmetic is that of the blocks of pixels in
 // NxoChainRun.cpp, operation by operation, in the same order and without
 // fused multiply-adds (the file is built without contraction), so the words
 // are the same. Two steps are cheaper to the same bit: a word read back over
