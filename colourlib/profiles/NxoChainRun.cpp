@@ -803,7 +803,7 @@ void apply(const NxoChainRun& run, const Word* in, std::size_t inStride, Word* o
                 x[i][c] = bytes ? run.byteValues[static_cast<std::size_t>(c) * 256 + in[c]] : in[c] / 65535.0;
         }
         for (std::size_t o = bytes ? run.byteOps : 0; o < run.ops.size(); ++o)
-            applyOp(run.ops[o], x, n, sizeof(Word) == 1);
+            applyOp(run.ops[o], x, n, bytes);
         for (std::size_t i = 0; i < n; ++i, out += outStride) {
             for (int c = 0; c < run.outputs; ++c) {
                 const auto w = static_cast<std::uint16_t>(x[i][c] * 65535.0 + 0.5);

@@ -13,10 +13,8 @@
 #include "colour/NxoColorimetricHub.h"
 #include "colour/NxoWhitePoints.h"
 #include "profiles/NxoLutStage.h"
-#include "profiles/NxoToneCurves.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <immintrin.h>
 
@@ -343,8 +341,9 @@ ROWS_AVX2 void labToXyzRows(Rows& x, std::size_t lanes, double toUnit)
     }
 }
 
-// An operation without a row form (a grid of other inputs, or not copied)
-// as blocks of pixels take it, its rows turned into pixels and back.
+// An operation without a row form (scaled words, Lab from XYZ that are not
+// words, a grid of other inputs or not copied) as blocks of pixels take it,
+// its rows turned into pixels and back.
 ROWS_AVX2 void asPixels(const NxoChainOp& op, Rows& x, std::size_t n, bool bytes)
 {
     NxoChainPixels pixels;
@@ -410,9 +409,7 @@ ROWS_AVX2 bool applyRow(const NxoChainOp& op, const NxoChainOp* next, Rows& x, s
     }
     switch (op.kind) {
     case Kind::Scale:
-        for (int c = 0; c < op.channels; ++c)
-            for (std::size_t i = 0; i < lanes; ++i)
-                x.v[c][i] = std::round(x.v[c][i] * 65535.0) / op.factor;
+        asPixels(op, x, n, bytes);
         break;
     case Kind::Affine:
         affineRows(op, x, lanes);
@@ -440,19 +437,10 @@ ROWS_AVX2 bool applyRow(const NxoChainOp& op, const NxoChainOp* next, Rows& x, s
         labToXyzRows(x, lanes, 1.0 / nxoChainXyzFull());
         break;
     case Kind::XyzToLab:
-        if (op.fromWords) {
+        if (op.fromWords)
             xyzWordsToLabRows(x, lanes, RowWords());
-            break;
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            const double full = nxoChainXyzFull();
-            double v[3];
-            nxoXYZToLab(x.v[0][i] * full, x.v[1][i] * full, x.v[2][i] * full, v, nxoWhiteD50[0], nxoWhiteD50[1],
-                        nxoWhiteD50[2]);
-            x.v[0][i] = v[0] / 100.0;
-            x.v[1][i] = (v[1] + 128.0) / 255.0;
-            x.v[2][i] = (v[2] + 128.0) / 255.0;
-        }
+        else
+            asPixels(op, x, n, bytes);
         break;
     case Kind::Quantize:
         quantizeRows(op, x, lanes);
