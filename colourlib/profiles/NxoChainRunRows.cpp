@@ -143,23 +143,16 @@ ROWS_AVX2 void quantizeRows(const NxoChainOp& op, Rows& x, std::size_t lanes)
     }
 }
 
-// The points below four values in a grid of g points, in index, and the
-// values' fractions of the way to the next, returned: the same comparisons,
-// products and truncations as the blocks of pixels take for one value.
-ROWS_AVX2 inline __m256d cellPoints(int g, __m256d v, int* index)
+// The point below four values in a grid of g points, and the values'
+// fractions of the way to the next (below): as the blocks of pixels take
+// them, but for a value at the top, which the blocks take from the last
+// point but one at a fraction of 1, as the last point but one is the
+// lowest point below it here, from which it lies a fraction of 1 up.
+ROWS_AVX2 inline __m256d cellPoint(__m256d last, __m256d lastButOne, __m256d v, __m256d* below)
 {
-    const __m256d zero = _mm256_setzero_pd();
-    const __m256d one = _mm256_set1_pd(1.0);
-    v = _mm256_blendv_pd(zero, v, _mm256_cmp_pd(v, zero, _CMP_GT_OQ));
-    v = _mm256_blendv_pd(v, one, _mm256_cmp_pd(v, one, _CMP_GT_OQ));
-    const __m256d p = _mm256_mul_pd(_mm256_set1_pd(g - 1), v);
-    __m128i points = _mm256_cvttpd_epi32(p);
-    const __m256d frac = _mm256_sub_pd(p, _mm256_cvtepi32_pd(points));
-    const __m128i last = _mm_set1_epi32(g - 2);
-    const __m128i over = _mm_cmpgt_epi32(points, last);
-    points = _mm_blendv_epi8(points, last, over);
-    _mm_store_si128(reinterpret_cast<__m128i*>(index), points);
-    return _mm256_blendv_pd(frac, one, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(over)));
+    const __m256d p = _mm256_mul_pd(last, clipToUnit(v));
+    *below = _mm256_min_pd(_mm256_round_pd(p, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), lastButOne);
+    return _mm256_sub_pd(p, *below);
 }
 
 // A copied grid's point (its four values), widened.
@@ -173,92 +166,92 @@ ROWS_AVX2 inline __m256d pointAt(const double* p)
     return _mm256_loadu_pd(p);
 }
 
-// Four pixels (a pixel a lane) through a copied grid, from each input's
-// fraction of the way up its cell and each pixel's cell (its first point):
-// the corners' weights for the four at once, the products of fractions the
-// stages take (corner c takes input j's upper point where bit n - 1 - j is
-// set; each input doubles the weights), then each pixel's sums over the
-// corners, its outputs a vector: the same sums in the same order as the
-// stages (no fused multiply-adds), in four chains (a corner reads all four
-// cells at one offset).
-template <int Inputs, typename Point>
-ROWS_AVX2 inline void cornerSums(const __m256d* up, const Point* const* cells, const std::size_t* offsets,
-                                 __m256d* sums)
+// Each pixel's cell in a copied grid (its first point) and the weights of
+// the cell's corners: the products of fractions the stages take (corner c
+// takes input j's upper point where bit n - 1 - j is set; each input
+// doubles the weights), four pixels a vector.
+template <int Inputs>
+struct CellWeights {
+    alignas(32) double w[1 << Inputs][block];
+    alignas(32) std::uint32_t base[block];
+};
+
+template <int Inputs>
+ROWS_AVX2 void cellWeights(const NxoChainOp& op, const Rows& x, std::size_t lanes, CellWeights<Inputs>& cw)
 {
-    constexpr int corners = 1 << Inputs;
-    alignas(32) double w[corners][4];
-    _mm256_store_pd(w[0], _mm256_set1_pd(1.0));
-#pragma GCC unroll 4
+    __m256d last[Inputs];
+    __m256d lastButOne[Inputs];
+    __m256d strides[Inputs];
     for (int j = 0; j < Inputs; ++j) {
-        const __m256d lo = _mm256_sub_pd(_mm256_set1_pd(1.0), up[j]);
-#pragma GCC unroll 8
-        for (int k = (1 << j) - 1; k >= 0; --k) {
-            const __m256d weight = _mm256_load_pd(w[k]);
-            _mm256_store_pd(w[2 * k + 1], _mm256_mul_pd(weight, up[j]));
-            _mm256_store_pd(w[2 * k], _mm256_mul_pd(weight, lo));
-        }
+        last[j] = _mm256_set1_pd(op.clut->grid[j] - 1);
+        lastButOne[j] = _mm256_set1_pd(op.clut->grid[j] - 2);
+        strides[j] = _mm256_set1_pd(op.pointStrides[static_cast<std::size_t>(j)]);
     }
-    __m256d sum0 = _mm256_setzero_pd();
-    __m256d sum1 = _mm256_setzero_pd();
-    __m256d sum2 = _mm256_setzero_pd();
-    __m256d sum3 = _mm256_setzero_pd();
+    for (std::size_t i = 0; i < lanes; i += 4) {
+        __m256d first = _mm256_setzero_pd();
+        __m256d up[Inputs];
 #pragma GCC unroll 4
-    for (int c = 0; c < corners; ++c) {
-        const std::size_t o = offsets[c];
-        sum0 = _mm256_add_pd(sum0, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][0]), pointAt(cells[0] + o)));
-        sum1 = _mm256_add_pd(sum1, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][1]), pointAt(cells[1] + o)));
-        sum2 = _mm256_add_pd(sum2, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][2]), pointAt(cells[2] + o)));
-        sum3 = _mm256_add_pd(sum3, _mm256_mul_pd(_mm256_broadcast_sd(&w[c][3]), pointAt(cells[3] + o)));
+        for (int j = 0; j < Inputs; ++j) {
+            __m256d below;
+            up[j] = cellPoint(last[j], lastButOne[j], _mm256_load_pd(x.v[j] + i), &below);
+            first = _mm256_add_pd(first, _mm256_mul_pd(below, strides[j]));
+        }
+        const __m128i cell = _mm256_cvttpd_epi32(first);
+        _mm_store_si128(reinterpret_cast<__m128i*>(cw.base + i), cell);
+        __m256d w[1 << Inputs];
+        w[0] = _mm256_set1_pd(1.0);
+#pragma GCC unroll 4
+        for (int j = 0; j < Inputs; ++j) {
+            const __m256d lo = _mm256_sub_pd(_mm256_set1_pd(1.0), up[j]);
+#pragma GCC unroll 8
+            for (int k = (1 << j) - 1; k >= 0; --k) {
+                w[2 * k + 1] = _mm256_mul_pd(w[k], up[j]);
+                w[2 * k] = _mm256_mul_pd(w[k], lo);
+            }
+        }
+#pragma GCC unroll 16
+        for (int c = 0; c < (1 << Inputs); ++c)
+            _mm256_store_pd(cw.w[c] + i, w[c]);
     }
-    sums[0] = sum0;
-    sums[1] = sum1;
-    sums[2] = sum2;
-    sums[3] = sum3;
 }
 
-// The run's copy of a grid of three or four inputs and three or four
-// outputs, four pixels at a time: the corners' weights for the four at
-// once, then each pixel's outputs in one vector, the same products and sums
-// as the blocks of pixels take; the four pixels' outputs turned into rows.
+// A copied grid of three or four inputs and three or four outputs: the
+// cells and weights of a block's pixels first, then each pixel's sums over
+// the corners, its outputs a vector, in the stages' order (no fused
+// multiply-adds); the pixels' outputs turned into rows. Every pixel's sums
+// are a short chain of their own, which the processor overlaps.
 template <int Inputs, int Outputs, typename Point>
 ROWS_AVX2 void clutRows(const NxoChainOp& op, const Point* points, Rows& x, std::size_t lanes, double scale)
 {
     constexpr int corners = 1 << Inputs;
-    int grid[Inputs];
-    __m128i strides[Inputs];
-    for (int j = 0; j < Inputs; ++j) {
-        grid[j] = op.clut->grid[j];
-        strides[j] = _mm_set1_epi32(static_cast<int>(op.pointStrides[static_cast<std::size_t>(j)]));
-    }
+    CellWeights<Inputs> cw;
+    cellWeights<Inputs>(op, x, lanes, cw);
     std::size_t offsets[corners];
     for (int c = 0; c < corners; ++c)
         offsets[c] = op.pointCorners[static_cast<std::size_t>(c)];
+    alignas(32) double sums[block][4];
+    for (std::size_t i = 0; i < lanes; ++i) {
+        const Point* const cell = points + cw.base[i];
+        __m256d sum = _mm256_setzero_pd();
+#pragma GCC unroll 16
+        for (int c = 0; c < corners; ++c)
+            sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_broadcast_sd(cw.w[c] + i), pointAt(cell + offsets[c])));
+        _mm256_store_pd(sums[i], sum);
+    }
     for (std::size_t i = 0; i < lanes; i += 4) {
-        __m128i cell = _mm_setzero_si128();
-        alignas(16) int index[4];
-        __m256d up[Inputs];
-#pragma GCC unroll 4
-        for (int j = 0; j < Inputs; ++j) {
-            up[j] = cellPoints(grid[j], _mm256_load_pd(x.v[j] + i), index);
-            cell = _mm_add_epi32(cell,
-                                 _mm_mullo_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(index)), strides[j]));
-        }
-        alignas(16) std::uint32_t base[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(base), cell);
-        const Point* const cells[4] = {points + base[0], points + base[1], points + base[2], points + base[3]};
-        __m256d sums[4];
-        cornerSums<Inputs>(up, cells, offsets, sums);
-        // The four pixels' outputs (a pixel a vector) as rows (an output a
-        // vector).
-        const __m256d low01 = _mm256_unpacklo_pd(sums[0], sums[1]);
-        const __m256d high01 = _mm256_unpackhi_pd(sums[0], sums[1]);
-        const __m256d low23 = _mm256_unpacklo_pd(sums[2], sums[3]);
-        const __m256d high23 = _mm256_unpackhi_pd(sums[2], sums[3]);
-        const __m256d out[4] = {
-            _mm256_permute2f128_pd(low01, low23, 0x20), _mm256_permute2f128_pd(high01, high23, 0x20),
-            _mm256_permute2f128_pd(low01, low23, 0x31), _mm256_permute2f128_pd(high01, high23, 0x31)};
-        for (int o = 0; o < Outputs; ++o)
-            _mm256_store_pd(x.v[o] + i, divide(out[o], scale));
+        const __m256d sum0 = _mm256_load_pd(sums[i]);
+        const __m256d sum1 = _mm256_load_pd(sums[i + 1]);
+        const __m256d sum2 = _mm256_load_pd(sums[i + 2]);
+        const __m256d sum3 = _mm256_load_pd(sums[i + 3]);
+        const __m256d low01 = _mm256_unpacklo_pd(sum0, sum1);
+        const __m256d high01 = _mm256_unpackhi_pd(sum0, sum1);
+        const __m256d low23 = _mm256_unpacklo_pd(sum2, sum3);
+        const __m256d high23 = _mm256_unpackhi_pd(sum2, sum3);
+        _mm256_store_pd(x.v[0] + i, divide(_mm256_permute2f128_pd(low01, low23, 0x20), scale));
+        _mm256_store_pd(x.v[1] + i, divide(_mm256_permute2f128_pd(high01, high23, 0x20), scale));
+        _mm256_store_pd(x.v[2] + i, divide(_mm256_permute2f128_pd(low01, low23, 0x31), scale));
+        if (Outputs == 4)
+            _mm256_store_pd(x.v[3] + i, divide(_mm256_permute2f128_pd(high01, high23, 0x31), scale));
     }
 }
 
@@ -634,13 +627,15 @@ ROWS_AVX2 void applyRows(const NxoChainRun& run, const Word* in, std::size_t inS
     const NxoChainOp* quantize =
         last != nullptr && last->kind == Kind::Quantize && last->channels == run.outputs ? last : nullptr;
     const std::size_t end = run.ops.size() - (quantize != nullptr ? 1 : 0);
-    Rows x;
+    // Zeros where no pixel has put a value yet: the operations then read
+    // numbers in every lane and channel, the blocks' last lanes included.
+    Rows x{};
     alignas(32) Words words;
     for (std::size_t done = 0; done < count; done += block) {
         const std::size_t n = std::min(block, count - done);
         const std::size_t lanes = (n + 3) & ~std::size_t{3};
-        for (int c = 0; c < nxoMaxStageChannels; ++c)
-            std::fill(x.v[c] + (c < run.inputs ? n : 0), x.v[c] + lanes, 0.0);
+        for (int c = 0; c < run.inputs; ++c)
+            std::fill(x.v[c] + n, x.v[c] + lanes, 0.0);
         read(run, in, inStride, n, lanes, x, words);
         in += n * inStride;
         for (std::size_t o = first; o < end; ++o)
