@@ -962,6 +962,12 @@ bool nxoChainRunTakesRows()
     return has && avx2Allowed.load(std::memory_order_relaxed);
 }
 
+bool nxoChainRunTakesEights()
+{
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has && nxoChainRunTakesRows();
+}
+
 void nxoChainApplyToPixels(const NxoChainOp& op, NxoChainPixels& pixels, std::size_t n, bool bytes)
 {
     applyOp(op, pixels, n, bytes);

@@ -20,6 +20,9 @@ using NxoChainPixels = double[nxoChainBlock][nxoMaxStageChannels];
 // Whether runs take blocks of channel rows: where the processor has AVX2
 // and fused multiply-adds, and tests have not turned AVX2 off.
 bool nxoChainRunTakesRows();
+// Whether those rows' curves also take eight values at a time: where the
+// processor has AVX-512 as well, whose gathers take less time a value.
+bool nxoChainRunTakesEights();
 
 // One operation on the first n pixels of a block whose rows are pixels
 // (bytes: the run's results become bytes), as runs without AVX2 take it.

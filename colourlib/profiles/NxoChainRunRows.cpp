@@ -15,6 +15,7 @@
 #include "profiles/NxoLutStage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <immintrin.h>
 
@@ -22,14 +23,17 @@ namespace {
 
 using Kind = NxoChainOp::Kind;
 constexpr std::size_t block = nxoChainBlock;
+// Pixels written from this many bytes on go past the caches.
+constexpr std::size_t streamedBytes = std::size_t{4} << 20;
 
 // A block's channels, each a row of its pixels (the lanes past the last
 // pixel rounded up to four hold zeros, or what the operations made of them).
 struct Rows {
-    alignas(32) double v[nxoMaxStageChannels][block];
+    alignas(64) double v[nxoMaxStageChannels][block];
 };
 
 #define ROWS_AVX2 __attribute__((target("avx2,fma")))
+#define ROWS_AVX512 __attribute__((target("avx512f,avx2,fma")))
 
 ROWS_AVX2 inline __m256d unitOfWords(__m128i words)
 {
@@ -67,13 +71,37 @@ ROWS_AVX2 inline __m256d gather(const double* t, __m128i index)
     return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), t, index, all, 8);
 }
 
+// A row's values eight at a time through a curve's table of count entries,
+// as curveRow takes four (the masked forms: the plain ones leave GCC 12
+// warning of unset operands); the lanes it took, a multiple of eight.
+ROWS_AVX512 std::size_t curveRowByEights(const double* t, int count, double* row, std::size_t lanes)
+{
+    constexpr __mmask8 all = 0xff;
+    const __m512d last = _mm512_set1_pd(count - 1);
+    const __m256i top = _mm256_set1_epi32(count - 2);
+    std::size_t i = 0;
+    for (; i + 8 <= lanes; i += 8) {
+        const __m512d v = _mm512_load_pd(row + i);
+        const __m512d p = _mm512_mul_pd(
+            last, _mm512_maskz_min_pd(all, _mm512_maskz_max_pd(all, v, _mm512_setzero_pd()), _mm512_set1_pd(1.0)));
+        const __m256i k = _mm256_min_epi32(_mm512_maskz_cvttpd_epi32(all, p), top);
+        const __m512d below = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), all, k, t, 8);
+        const __m512d above = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), all, k, t + 1, 8);
+        _mm512_store_pd(row + i,
+                        _mm512_add_pd(below, _mm512_mul_pd(_mm512_sub_pd(above, below),
+                                                           _mm512_sub_pd(p, _mm512_maskz_cvtepi32_pd(all, k)))));
+    }
+    return i;
+}
+
 ROWS_AVX2 void curveRow(const NxoChainCurve& curve, double* row, std::size_t lanes)
 {
     const double* t = curve.table;
     if (curve.mode == 1) {
         const __m256d last = _mm256_set1_pd(curve.count - 1);
         const __m128i top = _mm_set1_epi32(curve.count - 2);
-        for (std::size_t i = 0; i < lanes; i += 4) {
+        const std::size_t eights = nxoChainRunTakesEights() ? curveRowByEights(t, curve.count, row, lanes) : 0;
+        for (std::size_t i = eights; i < lanes; i += 4) {
             const __m256d p = _mm256_mul_pd(last, clipToUnit(_mm256_load_pd(row + i)));
             const __m128i k = _mm_min_epi32(_mm256_cvttpd_epi32(p), top);
             const __m256d below = gather(t, k);
@@ -215,11 +243,53 @@ ROWS_AVX2 void cellWeights(const NxoChainOp& op, const Rows& x, std::size_t lane
     }
 }
 
+// Each pixel's sums over a cell's corners, its outputs a vector, in the
+// stages' order (no fused multiply-adds): a pixel at a time, whose sums are
+// a short chain of their own, which the processor overlaps (eight corners)...
+template <int Corners, typename Point, typename Weights>
+ROWS_AVX2 void cornerSumsByPixel(const Point* points, const Weights& cw, const std::size_t* offsets, std::size_t lanes,
+                                 double (*sums)[4])
+{
+    for (std::size_t i = 0; i < lanes; ++i) {
+        const Point* const cell = points + cw.base[i];
+        __m256d sum = _mm256_setzero_pd();
+#pragma GCC unroll 16
+        for (int c = 0; c < Corners; ++c)
+            sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_broadcast_sd(cw.w[c] + i), pointAt(cell + offsets[c])));
+        _mm256_store_pd(sums[i], sum);
+    }
+}
+
+// ... or four pixels at a time in four chains, which sixteen corners, whose
+// chains are twice as long, keep busier.
+template <int Corners, typename Point, typename Weights>
+ROWS_AVX2 void cornerSumsByFours(const Point* points, const Weights& cw, const std::size_t* offsets, std::size_t lanes,
+                                 double (*sums)[4])
+{
+    for (std::size_t i = 0; i < lanes; i += 4) {
+        const Point* const cells[4] = {points + cw.base[i], points + cw.base[i + 1], points + cw.base[i + 2],
+                                       points + cw.base[i + 3]};
+        __m256d sum0 = _mm256_setzero_pd();
+        __m256d sum1 = _mm256_setzero_pd();
+        __m256d sum2 = _mm256_setzero_pd();
+        __m256d sum3 = _mm256_setzero_pd();
+        for (int c = 0; c < Corners; ++c) {
+            const std::size_t o = offsets[c];
+            sum0 = _mm256_add_pd(sum0, _mm256_mul_pd(_mm256_broadcast_sd(cw.w[c] + i), pointAt(cells[0] + o)));
+            sum1 = _mm256_add_pd(sum1, _mm256_mul_pd(_mm256_broadcast_sd(cw.w[c] + i + 1), pointAt(cells[1] + o)));
+            sum2 = _mm256_add_pd(sum2, _mm256_mul_pd(_mm256_broadcast_sd(cw.w[c] + i + 2), pointAt(cells[2] + o)));
+            sum3 = _mm256_add_pd(sum3, _mm256_mul_pd(_mm256_broadcast_sd(cw.w[c] + i + 3), pointAt(cells[3] + o)));
+        }
+        _mm256_store_pd(sums[i], sum0);
+        _mm256_store_pd(sums[i + 1], sum1);
+        _mm256_store_pd(sums[i + 2], sum2);
+        _mm256_store_pd(sums[i + 3], sum3);
+    }
+}
+
 // A copied grid of three or four inputs and three or four outputs: the
 // cells and weights of a block's pixels first, then each pixel's sums over
-// the corners, its outputs a vector, in the stages' order (no fused
-// multiply-adds); the pixels' outputs turned into rows. Every pixel's sums
-// are a short chain of their own, which the processor overlaps.
+// the corners, then the pixels' outputs turned into rows.
 template <int Inputs, int Outputs, typename Point>
 ROWS_AVX2 void clutRows(const NxoChainOp& op, const Point* points, Rows& x, std::size_t lanes, double scale)
 {
@@ -230,14 +300,10 @@ ROWS_AVX2 void clutRows(const NxoChainOp& op, const Point* points, Rows& x, std:
     for (int c = 0; c < corners; ++c)
         offsets[c] = op.pointCorners[static_cast<std::size_t>(c)];
     alignas(32) double sums[block][4];
-    for (std::size_t i = 0; i < lanes; ++i) {
-        const Point* const cell = points + cw.base[i];
-        __m256d sum = _mm256_setzero_pd();
-#pragma GCC unroll 16
-        for (int c = 0; c < corners; ++c)
-            sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_broadcast_sd(cw.w[c] + i), pointAt(cell + offsets[c])));
-        _mm256_store_pd(sums[i], sum);
-    }
+    if constexpr (Inputs == 3)
+        cornerSumsByPixel<corners>(points, cw, offsets, lanes, sums);
+    else
+        cornerSumsByFours<corners>(points, cw, offsets, lanes, sums);
     for (std::size_t i = 0; i < lanes; i += 4) {
         const __m256d sum0 = _mm256_load_pd(sums[i]);
         const __m256d sum1 = _mm256_load_pd(sums[i + 1]);
@@ -526,10 +592,22 @@ ROWS_AVX2 void readPixels(const NxoChainRun& run, const Word* in, std::size_t in
     }
 }
 
+// Sixteen bytes of pixels at out: where streamed (out aligned to sixteen),
+// past the caches, which a run larger than they are would only fill with
+// pixels it has done with, after reading each line in first to write it.
+ROWS_AVX2 inline void store(__m128i* out, __m128i v, bool stream)
+{
+    if (stream)
+        _mm_stream_si128(out, v);
+    else
+        _mm_storeu_si128(out, v);
+}
+
 // Four pixels' words from rows of three or four channels, packed as
-// pixels; where three, the twelve values written alone.
+// pixels (four channels streamed where stream says); where three, the
+// twelve values written alone.
 template <int Channels>
-ROWS_AVX2 void storeFour(const Words& words, std::size_t i, std::uint16_t* out)
+ROWS_AVX2 void storeFour(const Words& words, std::size_t i, std::uint16_t* out, bool stream)
 {
     const auto row = [&](int c) {
         return c < Channels ? _mm_load_si128(reinterpret_cast<const __m128i*>(words[c] + i)) : _mm_setzero_si128();
@@ -541,8 +619,8 @@ ROWS_AVX2 void storeFour(const Words& words, std::size_t i, std::uint16_t* out)
     __m128i pixels01 = _mm_unpacklo_epi16(even, odd);
     __m128i pixels23 = _mm_unpackhi_epi16(even, odd);
     if constexpr (Channels == 4) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pixels01);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), pixels23);
+        store(reinterpret_cast<__m128i*>(out), pixels01, stream);
+        store(reinterpret_cast<__m128i*>(out + 8), pixels23, stream);
     } else {
         const __m128i drop = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
         pixels01 = _mm_shuffle_epi8(pixels01, drop);
@@ -555,7 +633,7 @@ ROWS_AVX2 void storeFour(const Words& words, std::size_t i, std::uint16_t* out)
 }
 
 template <int Channels>
-ROWS_AVX2 void storeFour(const Words& words, std::size_t i, std::uint8_t* out)
+ROWS_AVX2 void storeFour(const Words& words, std::size_t i, std::uint8_t* out, bool stream)
 {
     const auto row = [&](int c) {
         return c < Channels ? _mm_srli_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(words[c] + i)), 8)
@@ -565,7 +643,7 @@ ROWS_AVX2 void storeFour(const Words& words, std::size_t i, std::uint8_t* out)
     if constexpr (Channels == 4) {
         const __m128i pixels =
             _mm_shuffle_epi8(bytes, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pixels);
+        store(reinterpret_cast<__m128i*>(out), pixels, stream);
     } else {
         const __m128i pixels =
             _mm_shuffle_epi8(bytes, _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1));
@@ -580,7 +658,7 @@ ROWS_AVX2 void storeFour(const Words& words, std::size_t i, std::uint8_t* out)
 // of the values it would leave. Channels as readPixels.
 template <int Channels, typename Word>
 ROWS_AVX2 void writePixels(const NxoChainRun& run, const NxoChainOp* quantize, const Rows& x, std::size_t n,
-                           std::size_t lanes, Words& words, Word* out, std::size_t outStride)
+                           std::size_t lanes, Words& words, Word* out, std::size_t outStride, bool stream)
 {
     const int channels = Channels != 0 ? Channels : run.outputs;
     if (quantize != nullptr) {
@@ -604,7 +682,7 @@ ROWS_AVX2 void writePixels(const NxoChainRun& run, const NxoChainOp* quantize, c
     if constexpr (Channels != 0)
         if (outStride == Channels)
             for (; i + 4 <= n; i += 4, out += 4 * Channels)
-                storeFour<Channels>(words, i, out);
+                storeFour<Channels>(words, i, out, stream);
     for (; i < n; ++i, out += outStride)
         for (int c = 0; c < channels; ++c)
             out[c] = static_cast<Word>(words[c][i] >> shift);
@@ -627,6 +705,11 @@ ROWS_AVX2 void applyRows(const NxoChainRun& run, const Word* in, std::size_t inS
     const NxoChainOp* quantize =
         last != nullptr && last->kind == Kind::Quantize && last->channels == run.outputs ? last : nullptr;
     const std::size_t end = run.ops.size() - (quantize != nullptr ? 1 : 0);
+    // Runs of four channels larger than a core's caches stream their pixels
+    // out (each block's pixels stay aligned to sixteen bytes, as the first
+    // block's are).
+    const bool stream = run.outputs == 4 && outStride == 4 && count * 4 * sizeof(Word) >= streamedBytes
+                        && reinterpret_cast<std::uintptr_t>(out) % 16 == 0;
     // Zeros where no pixel has put a value yet: the operations then read
     // numbers in every lane and channel, the blocks' last lanes included.
     Rows x{};
@@ -641,9 +724,11 @@ ROWS_AVX2 void applyRows(const NxoChainRun& run, const Word* in, std::size_t inS
         for (std::size_t o = first; o < end; ++o)
             if (applyRow(run.ops[o], o + 1 < end ? &run.ops[o + 1] : nullptr, x, n, lanes, bytes))
                 ++o;
-        write(run, quantize, x, n, lanes, words, out, outStride);
+        write(run, quantize, x, n, lanes, words, out, outStride, stream);
         out += n * outStride;
     }
+    if (stream)
+        _mm_sfence();
 }
 
 } // namespace
