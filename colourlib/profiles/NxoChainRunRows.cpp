@@ -546,7 +546,7 @@ ROWS_AVX2 void loadFour(const std::uint16_t* in, std::size_t i, Rows& x)
 
 // Four packed pixels of four bytes into the rows at i: each channel's
 // bytes gathered from its 256 values. (Three bytes a pixel gain nothing
-// this way.)
+// this way with AVX2's gathers.)
 ROWS_AVX2 void lookUpFour(const double* values, const std::uint8_t* in, std::size_t i, Rows& x)
 {
     const __m128i byChannel = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)),
@@ -555,6 +555,24 @@ ROWS_AVX2 void lookUpFour(const double* values, const std::uint8_t* in, std::siz
                              _mm_srli_si128(byChannel, 12)};
     for (int c = 0; c < 4; ++c)
         _mm256_store_pd(x.v[c] + i, gather(values + 256 * c, _mm_cvtepu8_epi32(rows[c])));
+}
+
+// Eight packed pixels of three bytes into the rows at i (28 bytes readable
+// at in): each channel's bytes gathered from its 256 values, eight at a
+// time, which AVX-512 takes in less time than one by one.
+ROWS_AVX512 void lookUpEightOfThree(const double* values, const std::uint8_t* in, std::size_t i, Rows& x)
+{
+    // Each four pixels' bytes grouped by channel, four to a channel.
+    const __m128i byChannel = _mm_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1);
+    const __m128i first = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), byChannel);
+    const __m128i second = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12)), byChannel);
+    const __m128i firstRows[3] = {first, _mm_srli_si128(first, 4), _mm_srli_si128(first, 8)};
+    const __m128i secondRows[3] = {second, _mm_srli_si128(second, 4), _mm_srli_si128(second, 8)};
+    for (int c = 0; c < 3; ++c) {
+        const __m256i index = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_cvtepu8_epi32(firstRows[c])),
+                                                      _mm_cvtepu8_epi32(secondRows[c]), 1);
+        _mm512_store_pd(x.v[c] + i, _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xff, index, values + 256 * c, 8));
+    }
 }
 
 // A block's pixels as rows: the tabulated values of bytes, or words over
@@ -571,6 +589,10 @@ ROWS_AVX2 void readPixels(const NxoChainRun& run, const Word* in, std::size_t in
             if (inStride == 4)
                 for (; first + 4 <= n; first += 4, in += 16)
                     lookUpFour(run.byteValues.data(), in, first, x);
+        if constexpr (Channels == 3)
+            if (inStride == 3 && nxoChainRunTakesEights())
+                for (; first + 10 <= n; first += 8, in += 24)
+                    lookUpEightOfThree(run.byteValues.data(), in, first, x);
         for (std::size_t i = first; i < n; ++i, in += inStride)
             for (int c = 0; c < channels; ++c)
                 x.v[c][i] = run.byteValues[static_cast<std::size_t>(c) * 256 + in[c]];
