@@ -200,9 +200,58 @@ ROWS_AVX2 inline __m256d pointAt(const double* p)
 // doubles the weights), four pixels a vector.
 template <int Inputs>
 struct CellWeights {
-    alignas(32) double w[1 << Inputs][block];
-    alignas(32) std::uint32_t base[block];
+    alignas(64) double w[1 << Inputs][block];
+    alignas(64) std::uint32_t base[block];
 };
+
+// The same eight pixels at a time with AVX-512; the lanes it took, a
+// multiple of eight.
+template <int Inputs>
+ROWS_AVX512 std::size_t cellWeightsByEights(const NxoChainOp& op, const Rows& x, std::size_t lanes,
+                                            CellWeights<Inputs>& cw)
+{
+    constexpr __mmask8 all = 0xff;
+    __m512d last[Inputs];
+    __m512d lastButOne[Inputs];
+    __m512d strides[Inputs];
+    for (int j = 0; j < Inputs; ++j) {
+        last[j] = _mm512_set1_pd(op.clut->grid[j] - 1);
+        lastButOne[j] = _mm512_set1_pd(op.clut->grid[j] - 2);
+        strides[j] = _mm512_set1_pd(op.pointStrides[static_cast<std::size_t>(j)]);
+    }
+    const __m512d one = _mm512_set1_pd(1.0);
+    std::size_t i = 0;
+    for (; i + 8 <= lanes; i += 8) {
+        __m512d first = _mm512_setzero_pd();
+        __m512d up[Inputs];
+#pragma GCC unroll 4
+        for (int j = 0; j < Inputs; ++j) {
+            const __m512d v = _mm512_load_pd(x.v[j] + i);
+            const __m512d p =
+                _mm512_mul_pd(last[j], _mm512_maskz_min_pd(all, _mm512_maskz_max_pd(all, v, _mm512_setzero_pd()), one));
+            const __m512d below = _mm512_maskz_min_pd(
+                all, _mm512_maskz_roundscale_pd(all, p, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), lastButOne[j]);
+            up[j] = _mm512_sub_pd(p, below);
+            first = _mm512_add_pd(first, _mm512_mul_pd(below, strides[j]));
+        }
+        _mm256_store_si256(reinterpret_cast<__m256i*>(cw.base + i), _mm512_maskz_cvttpd_epi32(all, first));
+        __m512d w[1 << Inputs];
+        w[0] = one;
+#pragma GCC unroll 4
+        for (int j = 0; j < Inputs; ++j) {
+            const __m512d lo = _mm512_sub_pd(one, up[j]);
+#pragma GCC unroll 8
+            for (int k = (1 << j) - 1; k >= 0; --k) {
+                w[2 * k + 1] = _mm512_mul_pd(w[k], up[j]);
+                w[2 * k] = _mm512_mul_pd(w[k], lo);
+            }
+        }
+#pragma GCC unroll 16
+        for (int c = 0; c < (1 << Inputs); ++c)
+            _mm512_store_pd(cw.w[c] + i, w[c]);
+    }
+    return i;
+}
 
 template <int Inputs>
 ROWS_AVX2 void cellWeights(const NxoChainOp& op, const Rows& x, std::size_t lanes, CellWeights<Inputs>& cw)
@@ -215,7 +264,13 @@ ROWS_AVX2 void cellWeights(const NxoChainOp& op, const Rows& x, std::size_t lane
         lastButOne[j] = _mm256_set1_pd(op.clut->grid[j] - 2);
         strides[j] = _mm256_set1_pd(op.pointStrides[static_cast<std::size_t>(j)]);
     }
-    for (std::size_t i = 0; i < lanes; i += 4) {
+    // Grids of three inputs take eight pixels at a time where they can (four
+    // inputs gain nothing so).
+    std::size_t i = 0;
+    if constexpr (Inputs == 3)
+        if (nxoChainRunTakesEights())
+            i = cellWeightsByEights<Inputs>(op, x, lanes, cw);
+    for (; i < lanes; i += 4) {
         __m256d first = _mm256_setzero_pd();
         __m256d up[Inputs];
 #pragma GCC unroll 4
