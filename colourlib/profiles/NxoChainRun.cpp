@@ -421,6 +421,8 @@ private:
 
 constexpr std::size_t block = nxoChainBlock;
 using Block = NxoChainPixels;
+// The 256 byte values are tabulated a block at a time.
+static_assert(256 % block == 0, "a block's pixels divide the byte values");
 
 void applyOp(const NxoChainOp& op, Block& x, std::size_t n, bool bytes);
 
