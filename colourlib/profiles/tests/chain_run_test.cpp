@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -83,8 +84,8 @@ Results runAndSingles(const Case& c, bool sampled, std::size_t count, bool greys
     return r;
 }
 
-// Every word of an odd number of random pixels (a block's last pixel
-// alone, a last four of one pixel), 8- and 16-bit: CMYK to a display (a
+// Every word of an odd number of random pixels (a last block of 41: five
+// eights, then a four of one pixel), 8- and 16-bit: CMYK to a display (a
 // grid of four inputs), CMYK to CMYK (two grids), Lab to CMYK (a grid of
 // three inputs and four outputs).
 void expectStagesWords()
@@ -95,7 +96,7 @@ void expectStagesWords()
         {icc + "ghostscript/lab.icc", icc + "ghostscript/default_cmyk.icc", 3, 4},
     };
     for (const Case& c : cases) {
-        const Results r = runAndSingles(c, false, 301, false);
+        const Results r = runAndSingles(c, false, 297, false);
         EXPECT_EQ(r.runWords, r.singleWords) << c.source << " to " << c.destination;
         EXPECT_EQ(r.runBytes, r.singleBytes) << c.source << " to " << c.destination;
     }
@@ -175,6 +176,46 @@ TEST(ChainRun, SampledInversesKeepTheStagesBytes)
     nxoChainRunAllowAvx2(false);
     expectSampledInverses();
     nxoChainRunAllowAvx2(true);
+}
+
+// A run of four channels larger than the caches streams its pixels out:
+// it must write what the same pixels give in shorter runs, its last pixels
+// (past the last four) included.
+template <typename Word>
+void expectStreamedAsShortRuns(const NxoChainRun& chain)
+{
+    constexpr std::size_t count = (std::size_t{1} << 20) + 41;
+    constexpr std::size_t piece = 65536;
+    std::mt19937 random(5);
+    std::vector<Word> in(count * 4);
+    for (Word& w : in)
+        w = static_cast<Word>(random());
+    std::vector<Word> whole(count * 4);
+    std::vector<Word> pieces(count * 4);
+    const auto apply = [&chain](const Word* from, Word* to, std::size_t n) {
+        if constexpr (sizeof(Word) == 1)
+            nxoChainRunApply8(chain, from, 4, to, 4, n);
+        else
+            nxoChainRunApply16(chain, from, 4, to, 4, n);
+    };
+    apply(in.data(), whole.data(), count);
+    for (std::size_t done = 0; done < count; done += piece)
+        apply(in.data() + 4 * done, pieces.data() + 4 * done, std::min(piece, count - done));
+    EXPECT_EQ(whole, pieces) << sizeof(Word) * 8 << "-bit";
+}
+
+TEST(ChainRun, LargeRunsWriteWhatShortRunsWrite)
+{
+    NxoFileSpec specs[2];
+    nxoFileSpecFromPath(&specs[0], (icc + "ghostscript/ps_cmyk.icc").c_str());
+    nxoFileSpecFromPath(&specs[1], (icc + "ghostscript/default_cmyk.icc").c_str());
+    const std::int16_t intents[2] = {1, 1};
+    const std::unique_ptr<NxoTransform, NxoErr (*)(NxoTransform*)> t(nxoCreateTransform(), nxoDeleteTransform);
+    ASSERT_EQ(nxoBuildTransformFromFiles(t.get(), 0, 0, 2, specs, intents), nxoNoErr);
+    const std::unique_ptr<NxoChainRun> chain = nxoCompileChainRun(*t);
+    ASSERT_NE(chain, nullptr);
+    expectStreamedAsShortRuns<std::uint8_t>(*chain);
+    expectStreamedAsShortRuns<std::uint16_t>(*chain);
 }
 
 // Runs read words back over 65535 without dividing: every word must give
