@@ -171,11 +171,11 @@ ROWS_AVX2 void quantizeRows(const NxoChainOp& op, Rows& x, std::size_t lanes)
     }
 }
 
-// The point below four values in a grid of g points, and the values'
-// fractions of the way to the next (below): as the blocks of pixels take
-// them, but for a value at the top, which the blocks take from the last
-// point but one at a fraction of 1, as the last point but one is the
-// lowest point below it here, from which it lies a fraction of 1 up.
+// The point below four values in a grid (last: its last point, g - 1), in
+// below, and the values' fractions of the way up from it, returned: the
+// blocks of pixels' truncation, capped at the last point but one, which
+// gives a value at the top what the blocks give it (that point, and a
+// fraction of 1).
 ROWS_AVX2 inline __m256d cellPoint(__m256d last, __m256d lastButOne, __m256d v, __m256d* below)
 {
     const __m256d p = _mm256_mul_pd(last, clipToUnit(v));
