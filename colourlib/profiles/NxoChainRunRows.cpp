@@ -195,17 +195,34 @@ ROWS_AVX2 inline __m256d pointAt(const double* p)
 }
 
 // Each pixel's cell in a copied grid (its first point) and the weights of
-// the cell's corners: the products of fractions the stages take (corner c
-// takes input j's upper point where bit n - 1 - j is set; each input
-// doubles the weights), four pixels a vector.
+// the cell's corners (cornerWeights), four pixels a vector.
 template <int Inputs>
 struct CellWeights {
     alignas(64) double w[1 << Inputs][block];
     alignas(64) std::uint32_t base[block];
 };
 
-// The same eight pixels at a time with AVX-512; the lanes it took, a
-// multiple of eight.
+// The corners' weights of four or eight pixels a vector (AVX2's or
+// AVX-512's) from each input's fraction up its cell: corner c takes input
+// j's upper point where bit n - 1 - j is set, and each input doubles the
+// weights, as the stages multiply them.
+template <int Inputs, typename Vector>
+__attribute__((always_inline)) inline void cornerWeights(const Vector* up, const Vector& one, Vector* w)
+{
+    w[0] = one;
+#pragma GCC unroll 4
+    for (int j = 0; j < Inputs; ++j) {
+        const Vector lo = one - up[j];
+#pragma GCC unroll 8
+        for (int k = (1 << j) - 1; k >= 0; --k) {
+            w[2 * k + 1] = w[k] * up[j];
+            w[2 * k] = w[k] * lo;
+        }
+    }
+}
+
+// A block's cells and weights (CellWeights) eight pixels at a time with
+// AVX-512; the lanes it took, a multiple of eight.
 template <int Inputs>
 ROWS_AVX512 std::size_t cellWeightsByEights(const NxoChainOp& op, const Rows& x, std::size_t lanes,
                                             CellWeights<Inputs>& cw)
@@ -236,16 +253,7 @@ ROWS_AVX512 std::size_t cellWeightsByEights(const NxoChainOp& op, const Rows& x,
         }
         _mm256_store_si256(reinterpret_cast<__m256i*>(cw.base + i), _mm512_maskz_cvttpd_epi32(all, first));
         __m512d w[1 << Inputs];
-        w[0] = one;
-#pragma GCC unroll 4
-        for (int j = 0; j < Inputs; ++j) {
-            const __m512d lo = _mm512_sub_pd(one, up[j]);
-#pragma GCC unroll 8
-            for (int k = (1 << j) - 1; k >= 0; --k) {
-                w[2 * k + 1] = _mm512_mul_pd(w[k], up[j]);
-                w[2 * k] = _mm512_mul_pd(w[k], lo);
-            }
-        }
+        cornerWeights<Inputs>(up, one, w);
 #pragma GCC unroll 16
         for (int c = 0; c < (1 << Inputs); ++c)
             _mm512_store_pd(cw.w[c] + i, w[c]);
@@ -282,16 +290,7 @@ ROWS_AVX2 void cellWeights(const NxoChainOp& op, const Rows& x, std::size_t lane
         const __m128i cell = _mm256_cvttpd_epi32(first);
         _mm_store_si128(reinterpret_cast<__m128i*>(cw.base + i), cell);
         __m256d w[1 << Inputs];
-        w[0] = _mm256_set1_pd(1.0);
-#pragma GCC unroll 4
-        for (int j = 0; j < Inputs; ++j) {
-            const __m256d lo = _mm256_sub_pd(_mm256_set1_pd(1.0), up[j]);
-#pragma GCC unroll 8
-            for (int k = (1 << j) - 1; k >= 0; --k) {
-                w[2 * k + 1] = _mm256_mul_pd(w[k], up[j]);
-                w[2 * k] = _mm256_mul_pd(w[k], lo);
-            }
-        }
+        cornerWeights<Inputs>(up, _mm256_set1_pd(1.0), w);
 #pragma GCC unroll 16
         for (int c = 0; c < (1 << Inputs); ++c)
             _mm256_store_pd(cw.w[c] + i, w[c]);
