@@ -966,7 +966,7 @@ bool nxoChainRunTakesRows()
 
 bool nxoChainRunTakesEights()
 {
-    static const bool has = __builtin_cpu_supports("avx512f");
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     return has && nxoChainRunTakesRows();
 }
 

@@ -33,13 +33,12 @@ struct Rows {
 };
 
 #define ROWS_AVX2 __attribute__((target("avx2,fma")))
-#define ROWS_AVX512 __attribute__((target("avx512f,avx2,fma")))
+#define ROWS_AVX512 __attribute__((target("avx512f,avx512bw,avx2,fma")))
 
 ROWS_AVX2 inline __m256d unitOfWords(__m128i words)
 {
     const __m256d x = _mm256_cvtepi32_pd(words);
-    return _mm256_add_pd(_mm256_mul_pd(x, _mm256_set1_pd(nxoWordUnitHigh)),
-                         _mm256_mul_pd(x, _mm256_set1_pd(nxoWordUnitLow)));
+    return _mm256_fmadd_pd(x, _mm256_set1_pd(nxoWordUnitLow), _mm256_mul_pd(x, _mm256_set1_pd(nxoWordUnitHigh)));
 }
 
 ROWS_AVX2 inline __m256d divide(__m256d a, double b)
@@ -71,19 +70,36 @@ ROWS_AVX2 inline __m256d gather(const double* t, __m128i index)
     return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), t, index, all, 8);
 }
 
+ROWS_AVX512 inline __m512d unitOfWords8(__m256i words)
+{
+    const __m512d x = _mm512_maskz_cvtepi32_pd(0xff, words);
+    return _mm512_fmadd_pd(x, _mm512_set1_pd(nxoWordUnitLow), _mm512_mul_pd(x, _mm512_set1_pd(nxoWordUnitHigh)));
+}
+
+ROWS_AVX512 inline __m512d divide8(__m512d a, double b)
+{
+    const __m512d divisor = _mm512_set1_pd(b);
+    const __m512d reciprocal = _mm512_set1_pd(1.0 / b);
+    const __m512d q = _mm512_mul_pd(a, reciprocal);
+    return _mm512_fmadd_pd(_mm512_fnmadd_pd(q, divisor, a), reciprocal, q);
+}
+
 // A row's values eight at a time through a curve's table of count entries,
 // as curveRow takes four (the masked forms: the plain ones leave GCC 12
 // warning of unset operands); the lanes it took, a multiple of eight.
-ROWS_AVX512 std::size_t curveRowByEights(const double* t, int count, double* row, std::size_t lanes)
+ROWS_AVX512 std::size_t curveRowByEights(const NxoChainCurve& curve, double* row, std::size_t lanes, bool inUnit)
 {
     constexpr __mmask8 all = 0xff;
-    const __m512d last = _mm512_set1_pd(count - 1);
-    const __m256i top = _mm256_set1_epi32(count - 2);
+    const double* t = curve.table;
+    const __m512d last = _mm512_set1_pd(curve.count - 1);
+    const __m256i top = _mm256_set1_epi32(curve.count - 2);
     std::size_t i = 0;
     for (; i + 8 <= lanes; i += 8) {
         const __m512d v = _mm512_load_pd(row + i);
-        const __m512d p = _mm512_mul_pd(
-            last, _mm512_maskz_min_pd(all, _mm512_maskz_max_pd(all, v, _mm512_setzero_pd()), _mm512_set1_pd(1.0)));
+        const __m512d p =
+            _mm512_mul_pd(last, inUnit ? v
+                                       : _mm512_maskz_min_pd(all, _mm512_maskz_max_pd(all, v, _mm512_setzero_pd()),
+                                                             _mm512_set1_pd(1.0)));
         const __m256i k = _mm256_min_epi32(_mm512_maskz_cvttpd_epi32(all, p), top);
         const __m512d below = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), all, k, t, 8);
         const __m512d above = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), all, k, t + 1, 8);
@@ -94,15 +110,16 @@ ROWS_AVX512 std::size_t curveRowByEights(const double* t, int count, double* row
     return i;
 }
 
-ROWS_AVX2 void curveRow(const NxoChainCurve& curve, double* row, std::size_t lanes)
+ROWS_AVX2 void curveRow(const NxoChainCurve& curve, double* row, std::size_t lanes, bool inUnit)
 {
     const double* t = curve.table;
     if (curve.mode == 1) {
         const __m256d last = _mm256_set1_pd(curve.count - 1);
         const __m128i top = _mm_set1_epi32(curve.count - 2);
-        const std::size_t eights = nxoChainRunTakesEights() ? curveRowByEights(t, curve.count, row, lanes) : 0;
+        const std::size_t eights = nxoChainRunTakesEights() ? curveRowByEights(curve, row, lanes, inUnit) : 0;
         for (std::size_t i = eights; i < lanes; i += 4) {
-            const __m256d p = _mm256_mul_pd(last, clipToUnit(_mm256_load_pd(row + i)));
+            const __m256d v = _mm256_load_pd(row + i);
+            const __m256d p = _mm256_mul_pd(last, inUnit ? v : clipToUnit(v));
             const __m128i k = _mm_min_epi32(_mm256_cvttpd_epi32(p), top);
             const __m256d below = gather(t, k);
             const __m256d above = gather(t + 1, k);
@@ -120,12 +137,36 @@ ROWS_AVX2 void curveRow(const NxoChainCurve& curve, double* row, std::size_t lan
 // Each output row the same sums in the same order as one row at a time
 // (((m0 x + m1 y) + m2 z) + offset), clamped to lo..hi with a value that
 // is not a number kept.
+ROWS_AVX512 std::size_t affineRowsByEights(const NxoChainOp& op, Rows& x, std::size_t lanes)
+{
+    constexpr __mmask8 all = 0xff;
+    const auto& m = op.matrix;
+    const __m512d lo = _mm512_set1_pd(op.lo);
+    const __m512d hi = _mm512_set1_pd(op.hi);
+    std::size_t i = 0;
+    for (; i + 8 <= lanes; i += 8) {
+        const __m512d v0 = _mm512_load_pd(x.v[0] + i);
+        const __m512d v1 = _mm512_load_pd(x.v[1] + i);
+        const __m512d v2 = _mm512_load_pd(x.v[2] + i);
+        for (std::size_t r = 0; r < 3; ++r) {
+            const __m512d y =
+                _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(m[3 * r]), v0),
+                                                          _mm512_mul_pd(_mm512_set1_pd(m[3 * r + 1]), v1)),
+                                            _mm512_mul_pd(_mm512_set1_pd(m[3 * r + 2]), v2)),
+                              _mm512_set1_pd(m[9 + r]));
+            _mm512_store_pd(x.v[r] + i, _mm512_maskz_min_pd(all, hi, _mm512_maskz_max_pd(all, lo, y)));
+        }
+    }
+    return i;
+}
+
 ROWS_AVX2 void affineRows(const NxoChainOp& op, Rows& x, std::size_t lanes)
 {
     const auto& m = op.matrix;
     const __m256d lo = _mm256_set1_pd(op.lo);
     const __m256d hi = _mm256_set1_pd(op.hi);
-    for (std::size_t i = 0; i < lanes; i += 4) {
+    const std::size_t eights = nxoChainRunTakesEights() ? affineRowsByEights(op, x, lanes) : 0;
+    for (std::size_t i = eights; i < lanes; i += 4) {
         const __m256d v0 = _mm256_load_pd(x.v[0] + i);
         const __m256d v1 = _mm256_load_pd(x.v[1] + i);
         const __m256d v2 = _mm256_load_pd(x.v[2] + i);
@@ -141,32 +182,70 @@ ROWS_AVX2 void affineRows(const NxoChainOp& op, Rows& x, std::size_t lanes)
 }
 
 // A quantization's words: of clamp(v, 0, top) * factor, rounded or
-// truncated (clipped to 65535 first).
-struct Quantization {
-    __m256d top;
-    __m256d factor;
-    __m256d half;
+// truncated (clipped to 65535 first), four or eight values a vector.
+template <int Lanes>
+struct LaneTypes;
+template <>
+struct LaneTypes<4> {
+    using Doubles = __m256d;
+};
+template <>
+struct LaneTypes<8> {
+    using Doubles = __m512d;
 };
 
-ROWS_AVX2 inline Quantization quantizationOf(const NxoChainOp& op)
+template <int Lanes>
+struct Quantization {
+    using Doubles = typename LaneTypes<Lanes>::Doubles;
+    Doubles top;
+    Doubles factor;
+    Doubles half;
+};
+
+template <int Lanes>
+__attribute__((always_inline)) inline Quantization<Lanes> quantizationOf(const NxoChainOp& op)
 {
-    return {_mm256_set1_pd(op.top), _mm256_set1_pd(op.factor), _mm256_set1_pd(op.round ? 0.5 : 0.0)};
+    const typename Quantization<Lanes>::Doubles zero{};
+    return {zero + op.top, zero + op.factor, zero + (op.round ? 0.5 : 0.0)};
 }
 
-ROWS_AVX2 inline __m128i wordsOf(const Quantization& q, __m256d v)
+ROWS_AVX2 inline __m128i wordsOf(const Quantization<4>& q, __m256d v)
 {
     v = _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), q.top);
     return _mm256_cvttpd_epi32(
         _mm256_min_pd(_mm256_add_pd(_mm256_mul_pd(v, q.factor), q.half), _mm256_set1_pd(65535.0)));
 }
 
+ROWS_AVX512 inline __m256i wordsOf(const Quantization<8>& q, __m512d v)
+{
+    constexpr __mmask8 all = 0xff;
+    v = _mm512_maskz_min_pd(all, _mm512_maskz_max_pd(all, v, _mm512_setzero_pd()), q.top);
+    return _mm512_maskz_cvttpd_epi32(
+        all, _mm512_maskz_min_pd(all, _mm512_add_pd(_mm512_mul_pd(v, q.factor), q.half), _mm512_set1_pd(65535.0)));
+}
+
+// The words read back over 65535, eight at a time with AVX-512; the lanes
+// it took, a multiple of eight.
+ROWS_AVX512 std::size_t quantizeRowsByEights(const NxoChainOp& op, Rows& x, std::size_t lanes)
+{
+    const auto q = quantizationOf<8>(op);
+    const std::size_t eights = lanes & ~std::size_t{7};
+    for (int c = 0; c < op.channels; ++c) {
+        double* row = x.v[c];
+        for (std::size_t i = 0; i < eights; i += 8)
+            _mm512_store_pd(row + i, unitOfWords8(wordsOf(q, _mm512_load_pd(row + i))));
+    }
+    return eights;
+}
+
 // The words read back over 65535.
 ROWS_AVX2 void quantizeRows(const NxoChainOp& op, Rows& x, std::size_t lanes)
 {
-    const Quantization q = quantizationOf(op);
+    const auto q = quantizationOf<4>(op);
+    const std::size_t eights = nxoChainRunTakesEights() ? quantizeRowsByEights(op, x, lanes) : 0;
     for (int c = 0; c < op.channels; ++c) {
         double* row = x.v[c];
-        for (std::size_t i = 0; i < lanes; i += 4)
+        for (std::size_t i = eights; i < lanes; i += 4)
             _mm256_store_pd(row + i, unitOfWords(wordsOf(q, _mm256_load_pd(row + i))));
     }
 }
@@ -341,6 +420,34 @@ ROWS_AVX2 void cornerSumsByFours(const Point* points, const Weights& cw, const s
     }
 }
 
+// The pixels' sums turned into rows over scale, eight pixels at a time with
+// AVX-512; the lanes it took, a multiple of eight.
+template <int Outputs>
+ROWS_AVX512 std::size_t sumsAsRowsByEights(const double (*sums)[4], Rows& x, std::size_t lanes, double scale)
+{
+    constexpr __mmask8 all = 0xff;
+    // Channels 0 and 1, and 2 and 3, of four pixels two vectors hold.
+    const __m512i lowChannels = _mm512_set_epi64(13, 9, 5, 1, 12, 8, 4, 0);
+    const __m512i highChannels = _mm512_set_epi64(15, 11, 7, 3, 14, 10, 6, 2);
+    std::size_t i = 0;
+    for (; i + 8 <= lanes; i += 8) {
+        const __m512d a = _mm512_load_pd(sums[i]);
+        const __m512d b = _mm512_load_pd(sums[i + 2]);
+        const __m512d c = _mm512_load_pd(sums[i + 4]);
+        const __m512d d = _mm512_load_pd(sums[i + 6]);
+        const __m512d first01 = _mm512_maskz_permutex2var_pd(all, a, lowChannels, b);
+        const __m512d second01 = _mm512_maskz_permutex2var_pd(all, c, lowChannels, d);
+        const __m512d first23 = _mm512_maskz_permutex2var_pd(all, a, highChannels, b);
+        const __m512d second23 = _mm512_maskz_permutex2var_pd(all, c, highChannels, d);
+        _mm512_store_pd(x.v[0] + i, divide8(_mm512_maskz_shuffle_f64x2(all, first01, second01, 0x44), scale));
+        _mm512_store_pd(x.v[1] + i, divide8(_mm512_maskz_shuffle_f64x2(all, first01, second01, 0xee), scale));
+        _mm512_store_pd(x.v[2] + i, divide8(_mm512_maskz_shuffle_f64x2(all, first23, second23, 0x44), scale));
+        if (Outputs == 4)
+            _mm512_store_pd(x.v[3] + i, divide8(_mm512_maskz_shuffle_f64x2(all, first23, second23, 0xee), scale));
+    }
+    return i;
+}
+
 // A copied grid of three or four inputs and three or four outputs: the
 // cells and weights of a block's pixels first, then each pixel's sums over
 // the corners, then the pixels' outputs turned into rows.
@@ -353,12 +460,13 @@ ROWS_AVX2 void clutRows(const NxoChainOp& op, const Point* points, Rows& x, std:
     std::size_t offsets[corners];
     for (int c = 0; c < corners; ++c)
         offsets[c] = op.pointCorners[static_cast<std::size_t>(c)];
-    alignas(32) double sums[block][4];
+    alignas(64) double sums[block][4];
     if constexpr (Inputs == 3)
         cornerSumsByPixel<corners>(points, cw, offsets, lanes, sums);
     else
         cornerSumsByFours<corners>(points, cw, offsets, lanes, sums);
-    for (std::size_t i = 0; i < lanes; i += 4) {
+    const std::size_t eights = nxoChainRunTakesEights() ? sumsAsRowsByEights<Outputs>(sums, x, lanes, scale) : 0;
+    for (std::size_t i = eights; i < lanes; i += 4) {
         const __m256d sum0 = _mm256_load_pd(sums[i]);
         const __m256d sum1 = _mm256_load_pd(sums[i + 1]);
         const __m256d sum2 = _mm256_load_pd(sums[i + 2]);
@@ -395,7 +503,7 @@ struct RowWords {
 };
 
 struct QuantizedWords {
-    Quantization q;
+    Quantization<4> q;
     ROWS_AVX2 __m128i operator()(const double* row) const { return wordsOf(q, _mm256_load_pd(row)); }
 };
 
@@ -404,12 +512,35 @@ struct QuantizedWords {
 // of the Lab words; words(row) gives the XYZ words at row: the rows' own
 // (RowWords), or a quantization's of the rows (QuantizedWords, which the
 // quantization then need not store).
+ROWS_AVX512 std::size_t quantizedXyzToLabByEights(const NxoChainOp& op, Rows& x, std::size_t lanes)
+{
+    constexpr __mmask8 all = 0xff;
+    const auto q = quantizationOf<8>(op);
+    const auto& f = nxoChainLabFOfWords();
+    const __m512d zero = _mm512_setzero_pd();
+    std::size_t i = 0;
+    for (; i + 8 <= lanes; i += 8) {
+        const __m512d fx = _mm512_mask_i32gather_pd(zero, all, wordsOf(q, _mm512_load_pd(x.v[0] + i)), f[0].data(), 8);
+        const __m512d fy = _mm512_mask_i32gather_pd(zero, all, wordsOf(q, _mm512_load_pd(x.v[1] + i)), f[1].data(), 8);
+        const __m512d fz = _mm512_mask_i32gather_pd(zero, all, wordsOf(q, _mm512_load_pd(x.v[2] + i)), f[2].data(), 8);
+        __m512d L = _mm512_sub_pd(_mm512_mul_pd(_mm512_set1_pd(116.0), fy), _mm512_set1_pd(16.0));
+        L = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(L, zero, _CMP_LT_OQ), L, zero);
+        const __m512d a = _mm512_mul_pd(_mm512_set1_pd(500.0), _mm512_sub_pd(fx, fy));
+        const __m512d b = _mm512_mul_pd(_mm512_set1_pd(200.0), _mm512_sub_pd(fy, fz));
+        const __m512d offset = _mm512_set1_pd(128.0);
+        _mm512_store_pd(x.v[0] + i, divide8(L, 100.0));
+        _mm512_store_pd(x.v[1] + i, divide8(_mm512_add_pd(a, offset), 255.0));
+        _mm512_store_pd(x.v[2] + i, divide8(_mm512_add_pd(b, offset), 255.0));
+    }
+    return i;
+}
+
 template <typename WordsAt>
-ROWS_AVX2 void xyzWordsToLabRows(Rows& x, std::size_t lanes, const WordsAt& words)
+ROWS_AVX2 void xyzWordsToLabRows(Rows& x, std::size_t first, std::size_t lanes, const WordsAt& words)
 {
     const auto& f = nxoChainLabFOfWords();
     const __m256d zero = _mm256_setzero_pd();
-    for (std::size_t i = 0; i < lanes; i += 4) {
+    for (std::size_t i = first; i < lanes; i += 4) {
         const __m256d fx = gather(f[0].data(), words(x.v[0] + i));
         const __m256d fy = gather(f[1].data(), words(x.v[1] + i));
         const __m256d fz = gather(f[2].data(), words(x.v[2] + i));
@@ -511,13 +642,16 @@ ROWS_AVX2 void inverseRow(const NxoChainOp& op, std::size_t c, double* row, std:
 }
 
 // One operation on a block; a quantization of XYZ followed by Lab from its
-// words (next) takes both at once: whether it took next.
+// words (next) takes both at once: whether it took next. inUnit: the rows
+// hold words over 65535 (a quantization left them), which curves then need
+// not clip.
 ROWS_AVX2 bool applyRow(const NxoChainOp& op, const NxoChainOp* next, Rows& x, std::size_t n, std::size_t lanes,
-                        bool bytes)
+                        bool bytes, bool inUnit)
 {
     if (op.kind == Kind::Quantize && op.channels == 3 && next != nullptr && next->kind == Kind::XyzToLab
         && next->fromWords) {
-        xyzWordsToLabRows(x, lanes, QuantizedWords{quantizationOf(op)});
+        const std::size_t eights = nxoChainRunTakesEights() ? quantizedXyzToLabByEights(op, x, lanes) : 0;
+        xyzWordsToLabRows(x, eights, lanes, QuantizedWords{quantizationOf<4>(op)});
         return true;
     }
     switch (op.kind) {
@@ -529,7 +663,7 @@ ROWS_AVX2 bool applyRow(const NxoChainOp& op, const NxoChainOp* next, Rows& x, s
         break;
     case Kind::Curves:
         for (int c = 0; c < op.channels; ++c)
-            curveRow(op.curves[static_cast<std::size_t>(c)], x.v[c], lanes);
+            curveRow(op.curves[static_cast<std::size_t>(c)], x.v[c], lanes, inUnit);
         break;
     case Kind::InverseCurves:
         for (std::size_t c = 0; c < 3; ++c)
@@ -551,7 +685,7 @@ ROWS_AVX2 bool applyRow(const NxoChainOp& op, const NxoChainOp* next, Rows& x, s
         break;
     case Kind::XyzToLab:
         if (op.fromWords)
-            xyzWordsToLabRows(x, lanes, RowWords());
+            xyzWordsToLabRows(x, 0, lanes, RowWords());
         else
             asPixels(op, x, n, bytes);
         break;
@@ -596,6 +730,23 @@ ROWS_AVX2 void loadFour(const std::uint16_t* in, std::size_t i, Rows& x)
     }
     for (int c = 0; c < Channels; ++c)
         _mm256_store_pd(x.v[c] + i, unitOfWords(_mm_cvtepu16_epi32(rows[c])));
+}
+
+// Eight packed pixels of three or four words into the rows at i: each
+// channel's words picked out of the pixels' and widened in one permutation.
+template <int Channels>
+ROWS_AVX512 void loadEight(const std::uint16_t* in, std::size_t i, Rows& x)
+{
+    constexpr __mmask32 pixels = Channels == 4 ? 0xffffffff : 0xffffff;
+    const __m512i words = _mm512_maskz_loadu_epi16(pixels, in);
+    for (int c = 0; c < Channels; ++c) {
+        // Word k * Channels + c into the low half of 32-bit lane k.
+        const __m512i pick =
+            _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 7 * Channels + c, 6 * Channels + c, 5 * Channels + c,
+                             4 * Channels + c, 3 * Channels + c, 2 * Channels + c, Channels + c, c);
+        const __m512i lanes = _mm512_maskz_permutexvar_epi16(0x5555, pick, words);
+        _mm512_store_pd(x.v[c] + i, unitOfWords8(_mm512_maskz_extracti64x4_epi64(0xf, lanes, 0)));
+    }
 }
 
 // Four packed pixels of four bytes into the rows at i: each channel's
@@ -653,9 +804,13 @@ ROWS_AVX2 void readPixels(const NxoChainRun& run, const Word* in, std::size_t in
     } else {
         std::size_t first = 0;
         if constexpr (Channels != 0)
-            if (inStride == Channels)
+            if (inStride == Channels) {
+                if (nxoChainRunTakesEights())
+                    for (; first + 8 <= n; first += 8, in += 8 * Channels)
+                        loadEight<Channels>(in, first, x);
                 for (; first + 4 <= n; first += 4, in += 4 * Channels)
                     loadFour<Channels>(in, first, x);
+            }
         for (std::size_t i = first; i < n; ++i, in += inStride)
             for (int c = 0; c < channels; ++c)
                 words[c][i] = in[c];
@@ -728,6 +883,19 @@ ROWS_AVX2 void storeFour(const Words& words, std::size_t i, std::uint8_t* out, b
     }
 }
 
+// The words of a block's rows in a quantization, eight at a time with
+// AVX-512; the lanes it took, a multiple of eight.
+ROWS_AVX512 std::size_t wordsByEights(const NxoChainOp& quantize, int channels, const Rows& x, std::size_t lanes,
+                                      Words& words)
+{
+    const auto q = quantizationOf<8>(quantize);
+    const std::size_t eights = lanes & ~std::size_t{7};
+    for (int c = 0; c < channels; ++c)
+        for (std::size_t i = 0; i < eights; i += 8)
+            _mm256_store_si256(reinterpret_cast<__m256i*>(words[c] + i), wordsOf(q, _mm512_load_pd(x.v[c] + i)));
+    return eights;
+}
+
 // A block's rows as pixels: each value's nearest word, or that word's byte
 // (its high byte, or the word over 257 for Lab). Where the run ends in a
 // quantization of every output (quantize), its words, which are the words
@@ -738,9 +906,10 @@ ROWS_AVX2 void writePixels(const NxoChainRun& run, const NxoChainOp* quantize, c
 {
     const int channels = Channels != 0 ? Channels : run.outputs;
     if (quantize != nullptr) {
-        const Quantization q = quantizationOf(*quantize);
+        const auto q = quantizationOf<4>(*quantize);
+        const std::size_t eights = nxoChainRunTakesEights() ? wordsByEights(*quantize, channels, x, lanes, words) : 0;
         for (int c = 0; c < channels; ++c)
-            for (std::size_t i = 0; i < lanes; i += 4)
+            for (std::size_t i = eights; i < lanes; i += 4)
                 _mm_store_si128(reinterpret_cast<__m128i*>(words[c] + i), wordsOf(q, _mm256_load_pd(x.v[c] + i)));
     } else {
         for (int c = 0; c < channels; ++c)
@@ -797,9 +966,13 @@ ROWS_AVX2 void applyRows(const NxoChainRun& run, const Word* in, std::size_t inS
             std::fill(x.v[c] + n, x.v[c] + lanes, 0.0);
         read(run, in, inStride, n, lanes, x, words);
         in += n * inStride;
-        for (std::size_t o = first; o < end; ++o)
-            if (applyRow(run.ops[o], o + 1 < end ? &run.ops[o + 1] : nullptr, x, n, lanes, bytes))
+        for (std::size_t o = first; o < end; ++o) {
+            // Words read, or quantized, over 65535 (bytes start from the
+            // tabulated values, which may lie anywhere).
+            const bool inUnit = o > first ? run.ops[o - 1].kind == Kind::Quantize : !bytes;
+            if (applyRow(run.ops[o], o + 1 < end ? &run.ops[o + 1] : nullptr, x, n, lanes, bytes, inUnit))
                 ++o;
+        }
         write(run, quantize, x, n, lanes, words, out, outStride, stream);
         out += n * outStride;
     }
