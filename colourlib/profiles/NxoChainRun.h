@@ -20,8 +20,8 @@
 // 8-bit runs start from tables of what the leading channel-by-channel
 // operations make of each byte value. Where the processor has AVX2 and
 // fused multiply-adds, blocks hold a row per channel and every operation
-// takes four pixels a vector, curves eight with AVX-512
-// (NxoChainRunRows.cpp), to the same words.
+// takes four pixels a vector, eight with AVX-512 (NxoChainRunRows.cpp), to
+// the same words.
 #pragma once
 
 #include "profiles/NxoTransform.h"

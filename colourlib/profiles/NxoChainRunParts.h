@@ -20,8 +20,9 @@ using NxoChainPixels = double[nxoChainBlock][nxoMaxStageChannels];
 // Whether runs take blocks of channel rows: where the processor has AVX2
 // and fused multiply-adds, and tests have not turned AVX2 off.
 bool nxoChainRunTakesRows();
-// Whether those rows' curves also take eight values at a time: where the
-// processor has AVX-512 as well, whose gathers take less time a value.
+// Whether those rows' operations take eight values a vector: where the
+// processor has AVX-512 (its foundation and byte-and-word instructions) as
+// well.
 bool nxoChainRunTakesEights();
 
 // One operation on the first n pixels of a block whose rows are pixels

@@ -1,13 +1,15 @@
 // A compiled chain run with AVX2 and fused multiply-adds in blocks whose rows
-// are channels: each operation then takes four pixels a vector with no
-// gathering of a channel from the pixels' rows. The arithmetic is that of the blocks of pixels in
-// NxoChainRun.cpp, operation by operation, in the same order and without
-// fused multiply-adds (the file is built without contraction), so the words
-// are the same. Two steps are cheaper to the same bit: a word read back over
-// 65535 takes nxoUnitOfWord, and a division by a constant b takes
+// are channels: each operation then takes four pixels a vector (eight with
+// AVX-512) with no gathering of a channel from the pixels' rows. The
+// arithmetic is that of the blocks of pixels in NxoChainRun.cpp, operation
+// by operation, in the same order and without fused multiply-adds (the file
+// is built without contraction), so the words are the same. Two steps are
+// cheaper to the same bit: a word read back over 65535 (nxoUnitOfWord's
+// sum with its second product fused), and a division by a constant b,
 // q = a (1 / b) and one correction, q + (a - q b) (1 / b), the remainder
 // exact in a fused multiply-add: with 1 / b rounded to nearest, that is the
-// quotient rounded to nearest.
+// quotient rounded to nearest. The operations of either width are written
+// once (NxoChainRunLanes.inc).
 #include "profiles/NxoChainRunParts.h"
 
 #include "colour/NxoColorimetricHub.h"
@@ -32,249 +34,10 @@ struct Rows {
     alignas(64) double v[nxoMaxStageChannels][block];
 };
 
-#define ROWS_AVX2 __attribute__((target("avx2,fma")))
-#define ROWS_AVX512 __attribute__((target("avx512f,avx512bw,avx2,fma")))
-
-ROWS_AVX2 inline __m256d unitOfWords(__m128i words)
-{
-    const __m256d x = _mm256_cvtepi32_pd(words);
-    return _mm256_fmadd_pd(x, _mm256_set1_pd(nxoWordUnitLow), _mm256_mul_pd(x, _mm256_set1_pd(nxoWordUnitHigh)));
-}
-
-ROWS_AVX2 inline __m256d divide(__m256d a, double b)
-{
-    const __m256d divisor = _mm256_set1_pd(b);
-    const __m256d reciprocal = _mm256_set1_pd(1.0 / b);
-    const __m256d q = _mm256_mul_pd(a, reciprocal);
-    return _mm256_fmadd_pd(_mm256_fnmadd_pd(q, divisor, a), reciprocal, q);
-}
-
-// max(v, 0) keeps 0 where v is not a number, as the clip to 0..1 does.
-ROWS_AVX2 inline __m256d clipToUnit(__m256d v)
-{
-    return _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(1.0));
-}
-
-// The nearest words of four values (0 to 1).
-ROWS_AVX2 inline __m128i word(const double* row)
-{
-    return _mm256_cvttpd_epi32(
-        _mm256_add_pd(_mm256_mul_pd(_mm256_load_pd(row), _mm256_set1_pd(65535.0)), _mm256_set1_pd(0.5)));
-}
-
-ROWS_AVX2 inline __m256d gather(const double* t, __m128i index)
-{
-    // (The masked form: the plain one leaves GCC 12 warning of an unset
-    // operand.)
-    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), t, index, all, 8);
-}
-
-ROWS_AVX512 inline __m512d unitOfWords8(__m256i words)
-{
-    const __m512d x = _mm512_maskz_cvtepi32_pd(0xff, words);
-    return _mm512_fmadd_pd(x, _mm512_set1_pd(nxoWordUnitLow), _mm512_mul_pd(x, _mm512_set1_pd(nxoWordUnitHigh)));
-}
-
-ROWS_AVX512 inline __m512d divide8(__m512d a, double b)
-{
-    const __m512d divisor = _mm512_set1_pd(b);
-    const __m512d reciprocal = _mm512_set1_pd(1.0 / b);
-    const __m512d q = _mm512_mul_pd(a, reciprocal);
-    return _mm512_fmadd_pd(_mm512_fnmadd_pd(q, divisor, a), reciprocal, q);
-}
-
-// A row's values eight at a time through a curve's table of count entries,
-// as curveRow takes four (the masked forms: the plain ones leave GCC 12
-// warning of unset operands); the lanes it took, a multiple of eight.
-ROWS_AVX512 std::size_t curveRowByEights(const NxoChainCurve& curve, double* row, std::size_t lanes, bool inUnit)
-{
-    constexpr __mmask8 all = 0xff;
-    const double* t = curve.table;
-    const __m512d last = _mm512_set1_pd(curve.count - 1);
-    const __m256i top = _mm256_set1_epi32(curve.count - 2);
-    std::size_t i = 0;
-    for (; i + 8 <= lanes; i += 8) {
-        const __m512d v = _mm512_load_pd(row + i);
-        const __m512d p =
-            _mm512_mul_pd(last, inUnit ? v
-                                       : _mm512_maskz_min_pd(all, _mm512_maskz_max_pd(all, v, _mm512_setzero_pd()),
-                                                             _mm512_set1_pd(1.0)));
-        const __m256i k = _mm256_min_epi32(_mm512_maskz_cvttpd_epi32(all, p), top);
-        const __m512d below = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), all, k, t, 8);
-        const __m512d above = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), all, k, t + 1, 8);
-        _mm512_store_pd(row + i,
-                        _mm512_add_pd(below, _mm512_mul_pd(_mm512_sub_pd(above, below),
-                                                           _mm512_sub_pd(p, _mm512_maskz_cvtepi32_pd(all, k)))));
-    }
-    return i;
-}
-
-ROWS_AVX2 void curveRow(const NxoChainCurve& curve, double* row, std::size_t lanes, bool inUnit)
-{
-    const double* t = curve.table;
-    if (curve.mode == 1) {
-        const __m256d last = _mm256_set1_pd(curve.count - 1);
-        const __m128i top = _mm_set1_epi32(curve.count - 2);
-        const std::size_t eights = nxoChainRunTakesEights() ? curveRowByEights(curve, row, lanes, inUnit) : 0;
-        for (std::size_t i = eights; i < lanes; i += 4) {
-            const __m256d v = _mm256_load_pd(row + i);
-            const __m256d p = _mm256_mul_pd(last, inUnit ? v : clipToUnit(v));
-            const __m128i k = _mm_min_epi32(_mm256_cvttpd_epi32(p), top);
-            const __m256d below = gather(t, k);
-            const __m256d above = gather(t + 1, k);
-            _mm256_store_pd(row + i, _mm256_add_pd(below, _mm256_mul_pd(_mm256_sub_pd(above, below),
-                                                                        _mm256_sub_pd(p, _mm256_cvtepi32_pd(k)))));
-        }
-    } else if (curve.mode == 2) {
-        const __m256d first = _mm256_set1_pd(t[0]);
-        const __m256d rise = _mm256_set1_pd(t[1] - t[0]);
-        for (std::size_t i = 0; i < lanes; i += 4)
-            _mm256_store_pd(row + i, _mm256_add_pd(first, _mm256_mul_pd(rise, _mm256_load_pd(row + i))));
-    }
-}
-
-// Each output row the same sums in the same order as one row at a time
-// (((m0 x + m1 y) + m2 z) + offset), clamped to lo..hi with a value that
-// is not a number kept.
-ROWS_AVX512 std::size_t affineRowsByEights(const NxoChainOp& op, Rows& x, std::size_t lanes)
-{
-    constexpr __mmask8 all = 0xff;
-    const auto& m = op.matrix;
-    const __m512d lo = _mm512_set1_pd(op.lo);
-    const __m512d hi = _mm512_set1_pd(op.hi);
-    std::size_t i = 0;
-    for (; i + 8 <= lanes; i += 8) {
-        const __m512d v0 = _mm512_load_pd(x.v[0] + i);
-        const __m512d v1 = _mm512_load_pd(x.v[1] + i);
-        const __m512d v2 = _mm512_load_pd(x.v[2] + i);
-        for (std::size_t r = 0; r < 3; ++r) {
-            const __m512d y =
-                _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(m[3 * r]), v0),
-                                                          _mm512_mul_pd(_mm512_set1_pd(m[3 * r + 1]), v1)),
-                                            _mm512_mul_pd(_mm512_set1_pd(m[3 * r + 2]), v2)),
-                              _mm512_set1_pd(m[9 + r]));
-            _mm512_store_pd(x.v[r] + i, _mm512_maskz_min_pd(all, hi, _mm512_maskz_max_pd(all, lo, y)));
-        }
-    }
-    return i;
-}
-
-ROWS_AVX2 void affineRows(const NxoChainOp& op, Rows& x, std::size_t lanes)
-{
-    const auto& m = op.matrix;
-    const __m256d lo = _mm256_set1_pd(op.lo);
-    const __m256d hi = _mm256_set1_pd(op.hi);
-    const std::size_t eights = nxoChainRunTakesEights() ? affineRowsByEights(op, x, lanes) : 0;
-    for (std::size_t i = eights; i < lanes; i += 4) {
-        const __m256d v0 = _mm256_load_pd(x.v[0] + i);
-        const __m256d v1 = _mm256_load_pd(x.v[1] + i);
-        const __m256d v2 = _mm256_load_pd(x.v[2] + i);
-        for (std::size_t r = 0; r < 3; ++r) {
-            const __m256d y =
-                _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(m[3 * r]), v0),
-                                                          _mm256_mul_pd(_mm256_set1_pd(m[3 * r + 1]), v1)),
-                                            _mm256_mul_pd(_mm256_set1_pd(m[3 * r + 2]), v2)),
-                              _mm256_set1_pd(m[9 + r]));
-            _mm256_store_pd(x.v[r] + i, _mm256_min_pd(hi, _mm256_max_pd(lo, y)));
-        }
-    }
-}
-
-// A quantization's words: of clamp(v, 0, top) * factor, rounded or
-// truncated (clipped to 65535 first), four or eight values a vector.
-template <int Lanes>
-struct LaneTypes;
-template <>
-struct LaneTypes<4> {
-    using Doubles = __m256d;
-};
-template <>
-struct LaneTypes<8> {
-    using Doubles = __m512d;
-};
-
-template <int Lanes>
-struct Quantization {
-    using Doubles = typename LaneTypes<Lanes>::Doubles;
-    Doubles top;
-    Doubles factor;
-    Doubles half;
-};
-
-template <int Lanes>
-__attribute__((always_inline)) inline Quantization<Lanes> quantizationOf(const NxoChainOp& op)
-{
-    const typename Quantization<Lanes>::Doubles zero{};
-    return {zero + op.top, zero + op.factor, zero + (op.round ? 0.5 : 0.0)};
-}
-
-ROWS_AVX2 inline __m128i wordsOf(const Quantization<4>& q, __m256d v)
-{
-    v = _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), q.top);
-    return _mm256_cvttpd_epi32(
-        _mm256_min_pd(_mm256_add_pd(_mm256_mul_pd(v, q.factor), q.half), _mm256_set1_pd(65535.0)));
-}
-
-ROWS_AVX512 inline __m256i wordsOf(const Quantization<8>& q, __m512d v)
-{
-    constexpr __mmask8 all = 0xff;
-    v = _mm512_maskz_min_pd(all, _mm512_maskz_max_pd(all, v, _mm512_setzero_pd()), q.top);
-    return _mm512_maskz_cvttpd_epi32(
-        all, _mm512_maskz_min_pd(all, _mm512_add_pd(_mm512_mul_pd(v, q.factor), q.half), _mm512_set1_pd(65535.0)));
-}
-
-// The words read back over 65535, eight at a time with AVX-512; the lanes
-// it took, a multiple of eight.
-ROWS_AVX512 std::size_t quantizeRowsByEights(const NxoChainOp& op, Rows& x, std::size_t lanes)
-{
-    const auto q = quantizationOf<8>(op);
-    const std::size_t eights = lanes & ~std::size_t{7};
-    for (int c = 0; c < op.channels; ++c) {
-        double* row = x.v[c];
-        for (std::size_t i = 0; i < eights; i += 8)
-            _mm512_store_pd(row + i, unitOfWords8(wordsOf(q, _mm512_load_pd(row + i))));
-    }
-    return eights;
-}
-
-// The words read back over 65535.
-ROWS_AVX2 void quantizeRows(const NxoChainOp& op, Rows& x, std::size_t lanes)
-{
-    const auto q = quantizationOf<4>(op);
-    const std::size_t eights = nxoChainRunTakesEights() ? quantizeRowsByEights(op, x, lanes) : 0;
-    for (int c = 0; c < op.channels; ++c) {
-        double* row = x.v[c];
-        for (std::size_t i = eights; i < lanes; i += 4)
-            _mm256_store_pd(row + i, unitOfWords(wordsOf(q, _mm256_load_pd(row + i))));
-    }
-}
-
-// The point below four values in a grid (last: its last point, g - 1), in
-// below, and the values' fractions of the way up from it, returned: the
-// blocks of pixels' truncation, capped at the last point but one, which
-// gives a value at the top what the blocks give it (that point, and a
-// fraction of 1).
-ROWS_AVX2 inline __m256d cellPoint(__m256d last, __m256d lastButOne, __m256d v, __m256d* below)
-{
-    const __m256d p = _mm256_mul_pd(last, clipToUnit(v));
-    *below = _mm256_min_pd(_mm256_round_pd(p, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), lastButOne);
-    return _mm256_sub_pd(p, *below);
-}
-
-// A copied grid's point (its four values), widened.
-ROWS_AVX2 inline __m256d pointAt(const float* p)
-{
-    return _mm256_cvtps_pd(_mm_loadu_ps(p));
-}
-
-ROWS_AVX2 inline __m256d pointAt(const double* p)
-{
-    return _mm256_loadu_pd(p);
-}
+using WordRows = std::int32_t[nxoMaxStageChannels][block];
 
 // Each pixel's cell in a copied grid (its first point) and the weights of
-// the cell's corners (cornerWeights), four pixels a vector.
+// the cell's corners (cornerWeights), a row per corner.
 template <int Inputs>
 struct CellWeights {
     alignas(64) double w[1 << Inputs][block];
@@ -300,80 +63,185 @@ __attribute__((always_inline)) inline void cornerWeights(const Vector* up, const
     }
 }
 
-// A block's cells and weights (CellWeights) eight pixels at a time with
-// AVX-512; the lanes it took, a multiple of eight.
-template <int Inputs>
-ROWS_AVX512 std::size_t cellWeightsByEights(const NxoChainOp& op, const Rows& x, std::size_t lanes,
-                                            CellWeights<Inputs>& cw)
-{
-    constexpr __mmask8 all = 0xff;
-    __m512d last[Inputs];
-    __m512d lastButOne[Inputs];
-    __m512d strides[Inputs];
-    for (int j = 0; j < Inputs; ++j) {
-        last[j] = _mm512_set1_pd(op.clut->grid[j] - 1);
-        lastButOne[j] = _mm512_set1_pd(op.clut->grid[j] - 2);
-        strides[j] = _mm512_set1_pd(op.pointStrides[static_cast<std::size_t>(j)]);
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+
+// Four lanes, with AVX2 (the masked gathers: the plain ones leave GCC 12
+// warning of unset operands).
+struct Fours {
+    using Doubles = __m256d;
+    using Floats = __m128;
+    using Ints = __m128i;
+    static constexpr std::size_t lanes = 4;
+
+    static Doubles load(const double* p) { return _mm256_load_pd(p); }
+    static void store(double* p, Doubles v) { _mm256_store_pd(p, v); }
+    static Doubles broadcast(double v) { return _mm256_set1_pd(v); }
+    static Doubles zeros() { return _mm256_setzero_pd(); }
+    static void storeInts(std::int32_t* p, Ints v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
+    static void storeInts(std::uint32_t* p, Ints v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
+    static Ints broadcastInts(int v) { return _mm_set1_epi32(v); }
+    static Doubles max(Doubles a, Doubles b) { return _mm256_max_pd(a, b); }
+    static Doubles min(Doubles a, Doubles b) { return _mm256_min_pd(a, b); }
+    static Ints minInts(Ints a, Ints b) { return _mm_min_epi32(a, b); }
+    static Doubles fmadd(Doubles a, Doubles b, Doubles c) { return _mm256_fmadd_pd(a, b, c); }
+    static Doubles fnmadd(Doubles a, Doubles b, Doubles c) { return _mm256_fnmadd_pd(a, b, c); }
+    static Doubles truncate(Doubles v) { return _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+    static Ints ints(Doubles v) { return _mm256_cvttpd_epi32(v); }
+    static Doubles doubles(Ints k) { return _mm256_cvtepi32_pd(k); }
+    static Doubles widen(Floats f) { return _mm256_cvtps_pd(f); }
+    static Doubles gather(const double* t, Ints k)
+    {
+        return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), t, k, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
     }
-    const __m512d one = _mm512_set1_pd(1.0);
-    std::size_t i = 0;
-    for (; i + 8 <= lanes; i += 8) {
-        __m512d first = _mm512_setzero_pd();
-        __m512d up[Inputs];
-#pragma GCC unroll 4
-        for (int j = 0; j < Inputs; ++j) {
-            const __m512d v = _mm512_load_pd(x.v[j] + i);
-            const __m512d p =
-                _mm512_mul_pd(last[j], _mm512_maskz_min_pd(all, _mm512_maskz_max_pd(all, v, _mm512_setzero_pd()), one));
-            const __m512d below = _mm512_maskz_min_pd(
-                all, _mm512_maskz_roundscale_pd(all, p, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), lastButOne[j]);
-            up[j] = _mm512_sub_pd(p, below);
-            first = _mm512_add_pd(first, _mm512_mul_pd(below, strides[j]));
+    static Floats gatherFloats(const float* t, Ints k)
+    {
+        return _mm_mask_i32gather_ps(_mm_setzero_ps(), t, k, _mm_castsi128_ps(_mm_set1_epi32(-1)), 4);
+    }
+    static Doubles atLeast(Doubles a, Doubles b, Doubles yes, Doubles no)
+    {
+        return _mm256_blendv_pd(no, yes, _mm256_cmp_pd(a, b, _CMP_GE_OQ));
+    }
+    // Words w whose byte is 255 or 0 after the step up (w + 1), within a
+    // word of a byte's step, are not settled in runs of bytes; values that
+    // are not numbers never are.
+    static int settledLanes(Doubles v, Doubles w, bool bytes)
+    {
+        const Ints next = _mm_add_epi32(ints(w + broadcast(0.5)), _mm_set1_epi32(1));
+        const Ints nearStep = _mm_cmplt_epi32(_mm_and_si128(next, _mm_set1_epi32(255)), _mm_set1_epi32(2));
+        const Doubles numbers = _mm256_and_pd(_mm256_cmp_pd(v, v, _CMP_ORD_Q), _mm256_cmp_pd(w, w, _CMP_ORD_Q));
+        const Doubles settled =
+            bytes ? _mm256_andnot_pd(_mm256_castsi256_pd(_mm256_cvtepi32_epi64(nearStep)), numbers) : numbers;
+        return _mm256_movemask_pd(settled);
+    }
+
+#include "profiles/NxoChainRunLanes.inc"
+
+    // The pixels' sums (four outputs a pixel) turned into rows over scale.
+    template <int Outputs>
+    static void sumsAsRows(const double (*sums)[4], Rows& x, double scale, std::size_t first, std::size_t end)
+    {
+        for (std::size_t i = first; i < end; i += 4) {
+            const Doubles sum0 = load(sums[i]);
+            const Doubles sum1 = load(sums[i + 1]);
+            const Doubles sum2 = load(sums[i + 2]);
+            const Doubles sum3 = load(sums[i + 3]);
+            const Doubles low01 = _mm256_unpacklo_pd(sum0, sum1);
+            const Doubles high01 = _mm256_unpackhi_pd(sum0, sum1);
+            const Doubles low23 = _mm256_unpacklo_pd(sum2, sum3);
+            const Doubles high23 = _mm256_unpackhi_pd(sum2, sum3);
+            store(x.v[0] + i, divide(_mm256_permute2f128_pd(low01, low23, 0x20), scale));
+            store(x.v[1] + i, divide(_mm256_permute2f128_pd(high01, high23, 0x20), scale));
+            store(x.v[2] + i, divide(_mm256_permute2f128_pd(low01, low23, 0x31), scale));
+            if (Outputs == 4)
+                store(x.v[3] + i, divide(_mm256_permute2f128_pd(high01, high23, 0x31), scale));
         }
-        _mm256_store_si256(reinterpret_cast<__m256i*>(cw.base + i), _mm512_maskz_cvttpd_epi32(all, first));
-        __m512d w[1 << Inputs];
-        cornerWeights<Inputs>(up, one, w);
-#pragma GCC unroll 16
-        for (int c = 0; c < (1 << Inputs); ++c)
-            _mm512_store_pd(cw.w[c] + i, w[c]);
     }
-    return i;
+};
+
+#pragma GCC pop_options
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx2,fma")
+
+// Eight lanes, with AVX-512 (the masked forms throughout: the plain ones
+// leave GCC 12 warning of unset operands).
+struct Eights {
+    using Doubles = __m512d;
+    using Floats = __m256;
+    using Ints = __m256i;
+    static constexpr std::size_t lanes = 8;
+    static constexpr __mmask8 all = 0xff;
+
+    static Doubles load(const double* p) { return _mm512_load_pd(p); }
+    static void store(double* p, Doubles v) { _mm512_store_pd(p, v); }
+    static Doubles broadcast(double v) { return _mm512_set1_pd(v); }
+    static Doubles zeros() { return _mm512_setzero_pd(); }
+    static void storeInts(std::int32_t* p, Ints v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
+    static void storeInts(std::uint32_t* p, Ints v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
+    static Ints broadcastInts(int v) { return _mm256_set1_epi32(v); }
+    static Doubles max(Doubles a, Doubles b) { return _mm512_maskz_max_pd(all, a, b); }
+    static Doubles min(Doubles a, Doubles b) { return _mm512_maskz_min_pd(all, a, b); }
+    static Ints minInts(Ints a, Ints b) { return _mm256_min_epi32(a, b); }
+    static Doubles fmadd(Doubles a, Doubles b, Doubles c) { return _mm512_fmadd_pd(a, b, c); }
+    static Doubles fnmadd(Doubles a, Doubles b, Doubles c) { return _mm512_fnmadd_pd(a, b, c); }
+    static Doubles truncate(Doubles v)
+    {
+        return _mm512_maskz_roundscale_pd(all, v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    }
+    static Ints ints(Doubles v) { return _mm512_maskz_cvttpd_epi32(all, v); }
+    static Doubles doubles(Ints k) { return _mm512_maskz_cvtepi32_pd(all, k); }
+    static Doubles widen(Floats f) { return _mm512_maskz_cvtps_pd(all, f); }
+    static Doubles gather(const double* t, Ints k) { return _mm512_mask_i32gather_pd(zeros(), all, k, t, 8); }
+    static Floats gatherFloats(const float* t, Ints k)
+    {
+        return _mm256_mask_i32gather_ps(_mm256_setzero_ps(), t, k, _mm256_castsi256_ps(_mm256_set1_epi32(-1)), 4);
+    }
+    static Doubles atLeast(Doubles a, Doubles b, Doubles yes, Doubles no)
+    {
+        return _mm512_mask_blend_pd(_mm512_cmp_pd_mask(a, b, _CMP_GE_OQ), no, yes);
+    }
+    // As Fours::settledLanes.
+    static int settledLanes(Doubles v, Doubles w, bool bytes)
+    {
+        const Ints next = _mm256_add_epi32(ints(w + broadcast(0.5)), _mm256_set1_epi32(1));
+        const Ints nearStep = _mm256_cmpgt_epi32(_mm256_set1_epi32(2), _mm256_and_si256(next, _mm256_set1_epi32(255)));
+        const int numbers = _mm512_cmp_pd_mask(v, v, _CMP_ORD_Q) & _mm512_cmp_pd_mask(w, w, _CMP_ORD_Q);
+        return bytes ? numbers & ~_mm256_movemask_ps(_mm256_castsi256_ps(nearStep)) : numbers;
+    }
+
+#include "profiles/NxoChainRunLanes.inc"
+
+    // The pixels' sums (four outputs a pixel) turned into rows over scale:
+    // channels 0 and 1, and 2 and 3, of four pixels two vectors hold picked
+    // out, then each channel's halves put together.
+    template <int Outputs>
+    static void sumsAsRows(const double (*sums)[4], Rows& x, double scale, std::size_t first, std::size_t end)
+    {
+        const __m512i lowChannels = _mm512_set_epi64(13, 9, 5, 1, 12, 8, 4, 0);
+        const __m512i highChannels = _mm512_set_epi64(15, 11, 7, 3, 14, 10, 6, 2);
+        for (std::size_t i = first; i < end; i += 8) {
+            const Doubles a = load(sums[i]);
+            const Doubles b = load(sums[i + 2]);
+            const Doubles c = load(sums[i + 4]);
+            const Doubles d = load(sums[i + 6]);
+            const Doubles first01 = _mm512_maskz_permutex2var_pd(all, a, lowChannels, b);
+            const Doubles second01 = _mm512_maskz_permutex2var_pd(all, c, lowChannels, d);
+            const Doubles first23 = _mm512_maskz_permutex2var_pd(all, a, highChannels, b);
+            const Doubles second23 = _mm512_maskz_permutex2var_pd(all, c, highChannels, d);
+            store(x.v[0] + i, divide(_mm512_maskz_shuffle_f64x2(all, first01, second01, 0x44), scale));
+            store(x.v[1] + i, divide(_mm512_maskz_shuffle_f64x2(all, first01, second01, 0xee), scale));
+            store(x.v[2] + i, divide(_mm512_maskz_shuffle_f64x2(all, first23, second23, 0x44), scale));
+            if (Outputs == 4)
+                store(x.v[3] + i, divide(_mm512_maskz_shuffle_f64x2(all, first23, second23, 0xee), scale));
+        }
+    }
+};
+
+#pragma GCC pop_options
+
+#define ROWS_AVX2 __attribute__((target("avx2,fma")))
+#define ROWS_AVX512 __attribute__((target("avx512f,avx512bw,avx2,fma")))
+
+// f(Eights{}, 0, split) over the lanes that make whole eights, where the
+// processor has AVX-512, then f(Fours{}, split, end) over the rest.
+template <typename Operation>
+ROWS_AVX2 inline void byLanes(std::size_t end, const Operation& f)
+{
+    const std::size_t split = nxoChainRunTakesEights() ? end & ~std::size_t{7} : 0;
+    if (split != 0)
+        f(Eights{}, std::size_t{0}, split);
+    f(Fours{}, split, end);
 }
 
-template <int Inputs>
-ROWS_AVX2 void cellWeights(const NxoChainOp& op, const Rows& x, std::size_t lanes, CellWeights<Inputs>& cw)
+// A copied grid's point (its four values), widened.
+ROWS_AVX2 inline __m256d pointAt(const float* p)
 {
-    __m256d last[Inputs];
-    __m256d lastButOne[Inputs];
-    __m256d strides[Inputs];
-    for (int j = 0; j < Inputs; ++j) {
-        last[j] = _mm256_set1_pd(op.clut->grid[j] - 1);
-        lastButOne[j] = _mm256_set1_pd(op.clut->grid[j] - 2);
-        strides[j] = _mm256_set1_pd(op.pointStrides[static_cast<std::size_t>(j)]);
-    }
-    // Grids of three inputs take eight pixels at a time where they can (four
-    // inputs gain nothing so).
-    std::size_t i = 0;
-    if constexpr (Inputs == 3)
-        if (nxoChainRunTakesEights())
-            i = cellWeightsByEights<Inputs>(op, x, lanes, cw);
-    for (; i < lanes; i += 4) {
-        __m256d first = _mm256_setzero_pd();
-        __m256d up[Inputs];
-#pragma GCC unroll 4
-        for (int j = 0; j < Inputs; ++j) {
-            __m256d below;
-            up[j] = cellPoint(last[j], lastButOne[j], _mm256_load_pd(x.v[j] + i), &below);
-            first = _mm256_add_pd(first, _mm256_mul_pd(below, strides[j]));
-        }
-        const __m128i cell = _mm256_cvttpd_epi32(first);
-        _mm_store_si128(reinterpret_cast<__m128i*>(cw.base + i), cell);
-        __m256d w[1 << Inputs];
-        cornerWeights<Inputs>(up, _mm256_set1_pd(1.0), w);
-#pragma GCC unroll 16
-        for (int c = 0; c < (1 << Inputs); ++c)
-            _mm256_store_pd(cw.w[c] + i, w[c]);
-    }
+    return _mm256_cvtps_pd(_mm_loadu_ps(p));
+}
+
+ROWS_AVX2 inline __m256d pointAt(const double* p)
+{
+    return _mm256_loadu_pd(p);
 }
 
 // Each pixel's sums over a cell's corners, its outputs a vector, in the
@@ -420,34 +288,6 @@ ROWS_AVX2 void cornerSumsByFours(const Point* points, const Weights& cw, const s
     }
 }
 
-// The pixels' sums turned into rows over scale, eight pixels at a time with
-// AVX-512; the lanes it took, a multiple of eight.
-template <int Outputs>
-ROWS_AVX512 std::size_t sumsAsRowsByEights(const double (*sums)[4], Rows& x, std::size_t lanes, double scale)
-{
-    constexpr __mmask8 all = 0xff;
-    // Channels 0 and 1, and 2 and 3, of four pixels two vectors hold.
-    const __m512i lowChannels = _mm512_set_epi64(13, 9, 5, 1, 12, 8, 4, 0);
-    const __m512i highChannels = _mm512_set_epi64(15, 11, 7, 3, 14, 10, 6, 2);
-    std::size_t i = 0;
-    for (; i + 8 <= lanes; i += 8) {
-        const __m512d a = _mm512_load_pd(sums[i]);
-        const __m512d b = _mm512_load_pd(sums[i + 2]);
-        const __m512d c = _mm512_load_pd(sums[i + 4]);
-        const __m512d d = _mm512_load_pd(sums[i + 6]);
-        const __m512d first01 = _mm512_maskz_permutex2var_pd(all, a, lowChannels, b);
-        const __m512d second01 = _mm512_maskz_permutex2var_pd(all, c, lowChannels, d);
-        const __m512d first23 = _mm512_maskz_permutex2var_pd(all, a, highChannels, b);
-        const __m512d second23 = _mm512_maskz_permutex2var_pd(all, c, highChannels, d);
-        _mm512_store_pd(x.v[0] + i, divide8(_mm512_maskz_shuffle_f64x2(all, first01, second01, 0x44), scale));
-        _mm512_store_pd(x.v[1] + i, divide8(_mm512_maskz_shuffle_f64x2(all, first01, second01, 0xee), scale));
-        _mm512_store_pd(x.v[2] + i, divide8(_mm512_maskz_shuffle_f64x2(all, first23, second23, 0x44), scale));
-        if (Outputs == 4)
-            _mm512_store_pd(x.v[3] + i, divide8(_mm512_maskz_shuffle_f64x2(all, first23, second23, 0xee), scale));
-    }
-    return i;
-}
-
 // A copied grid of three or four inputs and three or four outputs: the
 // cells and weights of a block's pixels first, then each pixel's sums over
 // the corners, then the pixels' outputs turned into rows.
@@ -456,7 +296,13 @@ ROWS_AVX2 void clutRows(const NxoChainOp& op, const Point* points, Rows& x, std:
 {
     constexpr int corners = 1 << Inputs;
     CellWeights<Inputs> cw;
-    cellWeights<Inputs>(op, x, lanes, cw);
+    // (Four inputs gain nothing eight pixels at a time.)
+    if constexpr (Inputs == 3)
+        byLanes(lanes, [&](auto width, std::size_t first, std::size_t end) {
+            width.template cellWeights<Inputs>(op, x, cw, first, end);
+        });
+    else
+        Fours::cellWeights<Inputs>(op, x, cw, 0, lanes);
     std::size_t offsets[corners];
     for (int c = 0; c < corners; ++c)
         offsets[c] = op.pointCorners[static_cast<std::size_t>(c)];
@@ -465,22 +311,9 @@ ROWS_AVX2 void clutRows(const NxoChainOp& op, const Point* points, Rows& x, std:
         cornerSumsByPixel<corners>(points, cw, offsets, lanes, sums);
     else
         cornerSumsByFours<corners>(points, cw, offsets, lanes, sums);
-    const std::size_t eights = nxoChainRunTakesEights() ? sumsAsRowsByEights<Outputs>(sums, x, lanes, scale) : 0;
-    for (std::size_t i = eights; i < lanes; i += 4) {
-        const __m256d sum0 = _mm256_load_pd(sums[i]);
-        const __m256d sum1 = _mm256_load_pd(sums[i + 1]);
-        const __m256d sum2 = _mm256_load_pd(sums[i + 2]);
-        const __m256d sum3 = _mm256_load_pd(sums[i + 3]);
-        const __m256d low01 = _mm256_unpacklo_pd(sum0, sum1);
-        const __m256d high01 = _mm256_unpackhi_pd(sum0, sum1);
-        const __m256d low23 = _mm256_unpacklo_pd(sum2, sum3);
-        const __m256d high23 = _mm256_unpackhi_pd(sum2, sum3);
-        _mm256_store_pd(x.v[0] + i, divide(_mm256_permute2f128_pd(low01, low23, 0x20), scale));
-        _mm256_store_pd(x.v[1] + i, divide(_mm256_permute2f128_pd(high01, high23, 0x20), scale));
-        _mm256_store_pd(x.v[2] + i, divide(_mm256_permute2f128_pd(low01, low23, 0x31), scale));
-        if (Outputs == 4)
-            _mm256_store_pd(x.v[3] + i, divide(_mm256_permute2f128_pd(high01, high23, 0x31), scale));
-    }
+    byLanes(lanes, [&](auto width, std::size_t first, std::size_t end) {
+        width.template sumsAsRows<Outputs>(sums, x, scale, first, end);
+    });
 }
 
 template <int Inputs>
@@ -495,93 +328,6 @@ ROWS_AVX2 void clutRowsOf(const NxoChainOp& op, Rows& x, std::size_t lanes, doub
         clutRows<Inputs, 3>(op, op.points, x, lanes, scale);
     } else {
         clutRows<Inputs, 4>(op, op.points, x, lanes, scale);
-    }
-}
-
-struct RowWords {
-    ROWS_AVX2 __m128i operator()(const double* row) const { return word(row); }
-};
-
-struct QuantizedWords {
-    Quantization<4> q;
-    ROWS_AVX2 __m128i operator()(const double* row) const { return wordsOf(q, _mm256_load_pd(row)); }
-};
-
-// Lab from the CIELAB function of X, Y and Z, as the stages take it from
-// XYZ words (the function's values read from a table), each on the scale
-// of the Lab words; words(row) gives the XYZ words at row: the rows' own
-// (RowWords), or a quantization's of the rows (QuantizedWords, which the
-// quantization then need not store).
-ROWS_AVX512 std::size_t quantizedXyzToLabByEights(const NxoChainOp& op, Rows& x, std::size_t lanes)
-{
-    constexpr __mmask8 all = 0xff;
-    const auto q = quantizationOf<8>(op);
-    const auto& f = nxoChainLabFOfWords();
-    const __m512d zero = _mm512_setzero_pd();
-    std::size_t i = 0;
-    for (; i + 8 <= lanes; i += 8) {
-        const __m512d fx = _mm512_mask_i32gather_pd(zero, all, wordsOf(q, _mm512_load_pd(x.v[0] + i)), f[0].data(), 8);
-        const __m512d fy = _mm512_mask_i32gather_pd(zero, all, wordsOf(q, _mm512_load_pd(x.v[1] + i)), f[1].data(), 8);
-        const __m512d fz = _mm512_mask_i32gather_pd(zero, all, wordsOf(q, _mm512_load_pd(x.v[2] + i)), f[2].data(), 8);
-        __m512d L = _mm512_sub_pd(_mm512_mul_pd(_mm512_set1_pd(116.0), fy), _mm512_set1_pd(16.0));
-        L = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(L, zero, _CMP_LT_OQ), L, zero);
-        const __m512d a = _mm512_mul_pd(_mm512_set1_pd(500.0), _mm512_sub_pd(fx, fy));
-        const __m512d b = _mm512_mul_pd(_mm512_set1_pd(200.0), _mm512_sub_pd(fy, fz));
-        const __m512d offset = _mm512_set1_pd(128.0);
-        _mm512_store_pd(x.v[0] + i, divide8(L, 100.0));
-        _mm512_store_pd(x.v[1] + i, divide8(_mm512_add_pd(a, offset), 255.0));
-        _mm512_store_pd(x.v[2] + i, divide8(_mm512_add_pd(b, offset), 255.0));
-    }
-    return i;
-}
-
-template <typename WordsAt>
-ROWS_AVX2 void xyzWordsToLabRows(Rows& x, std::size_t first, std::size_t lanes, const WordsAt& words)
-{
-    const auto& f = nxoChainLabFOfWords();
-    const __m256d zero = _mm256_setzero_pd();
-    for (std::size_t i = first; i < lanes; i += 4) {
-        const __m256d fx = gather(f[0].data(), words(x.v[0] + i));
-        const __m256d fy = gather(f[1].data(), words(x.v[1] + i));
-        const __m256d fz = gather(f[2].data(), words(x.v[2] + i));
-        __m256d L = _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(116.0), fy), _mm256_set1_pd(16.0));
-        L = _mm256_blendv_pd(L, zero, _mm256_cmp_pd(L, zero, _CMP_LT_OQ));
-        const __m256d a = _mm256_mul_pd(_mm256_set1_pd(500.0), _mm256_sub_pd(fx, fy));
-        const __m256d b = _mm256_mul_pd(_mm256_set1_pd(200.0), _mm256_sub_pd(fy, fz));
-        const __m256d offset = _mm256_set1_pd(128.0);
-        _mm256_store_pd(x.v[0] + i, divide(L, 100.0));
-        _mm256_store_pd(x.v[1] + i, divide(_mm256_add_pd(a, offset), 255.0));
-        _mm256_store_pd(x.v[2] + i, divide(_mm256_add_pd(b, offset), 255.0));
-    }
-}
-
-ROWS_AVX2 inline __m256d labFInverse(__m256d u)
-{
-    const __m256d cube = _mm256_mul_pd(_mm256_mul_pd(u, u), u);
-    const __m256d line =
-        _mm256_mul_pd(_mm256_sub_pd(u, _mm256_set1_pd(nxoLabSixteenOver116)), _mm256_set1_pd(nxoLabInverseKappa));
-    return _mm256_blendv_pd(line, cube, _mm256_cmp_pd(u, _mm256_set1_pd(nxoLabSixOver29), _CMP_GE_OQ));
-}
-
-// XYZ (over the XYZ words' full scale) from Lab words, as nxoLabToXYZ
-// takes it.
-ROWS_AVX2 void labToXyzRows(Rows& x, std::size_t lanes, double toUnit)
-{
-    const __m256d offset = _mm256_set1_pd(128.0);
-    const __m256d range = _mm256_set1_pd(255.0);
-    const __m256d unit = _mm256_set1_pd(toUnit);
-    for (std::size_t i = 0; i < lanes; i += 4) {
-        const __m256d L = _mm256_mul_pd(_mm256_load_pd(x.v[0] + i), _mm256_set1_pd(100.0));
-        const __m256d a = _mm256_sub_pd(_mm256_mul_pd(_mm256_load_pd(x.v[1] + i), range), offset);
-        const __m256d b = _mm256_sub_pd(_mm256_mul_pd(_mm256_load_pd(x.v[2] + i), range), offset);
-        const __m256d fy = _mm256_mul_pd(_mm256_add_pd(L, _mm256_set1_pd(16.0)), _mm256_set1_pd(1.0 / 116.0));
-        const __m256d fx = _mm256_add_pd(fy, _mm256_mul_pd(_mm256_set1_pd(0.002), a));
-        const __m256d fz = _mm256_sub_pd(fy, _mm256_mul_pd(_mm256_set1_pd(0.005), b));
-        const __m256d xyz[3] = {_mm256_mul_pd(_mm256_set1_pd(nxoWhiteD50[0]), labFInverse(fx)),
-                                _mm256_mul_pd(_mm256_set1_pd(nxoWhiteD50[1]), labFInverse(fy)),
-                                _mm256_mul_pd(_mm256_set1_pd(nxoWhiteD50[2]), labFInverse(fz))};
-        for (std::size_t k = 0; k < 3; ++k)
-            _mm256_store_pd(x.v[k] + i, _mm256_mul_pd(xyz[k], unit));
     }
 }
 
@@ -601,44 +347,19 @@ ROWS_AVX2 void asPixels(const NxoChainOp& op, Rows& x, std::size_t n, bool bytes
 }
 
 // Channel c through its inverse TRC: where the run has the curve's samples,
-// interpolated between them four at a time; the values they do not settle
-// (not numbers, and in runs of bytes words within a word of a byte's step),
-// and every value of a curve without samples, one at a time as
-// nxoChainInverse takes them.
+// interpolated between them (Fours/Eights::inverseRow); every value of a
+// curve without samples one at a time as nxoChainInverse takes them.
 ROWS_AVX2 void inverseRow(const NxoChainOp& op, std::size_t c, double* row, std::size_t n, std::size_t lanes,
                           bool bytes)
 {
-    const float* samples = op.inverseSamples[c];
-    if (samples == nullptr) {
+    if (op.inverseSamples[c] == nullptr) {
         for (std::size_t i = 0; i < n; ++i)
             row[i] = nxoChainInverse(op, c, row[i], bytes);
         return;
     }
-    const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    for (std::size_t i = 0; i < lanes; i += 4) {
-        const __m256d v = _mm256_load_pd(row + i);
-        const __m256d p = _mm256_mul_pd(clipToUnit(v), _mm256_set1_pd(65535.0));
-        const __m128i at = _mm256_cvttpd_epi32(p);
-        const __m128 below = _mm_mask_i32gather_ps(_mm_setzero_ps(), samples, at, all, 4);
-        const __m128 above = _mm_mask_i32gather_ps(_mm_setzero_ps(), samples + 1, at, all, 4);
-        const __m256d w =
-            _mm256_add_pd(_mm256_cvtps_pd(below), _mm256_mul_pd(_mm256_cvtps_pd(_mm_sub_ps(above, below)),
-                                                                _mm256_sub_pd(p, _mm256_cvtepi32_pd(at))));
-        // Words whose byte is 255 or 0 after the step up: within a word
-        // of a byte's step.
-        const __m128i next =
-            _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(w, _mm256_set1_pd(0.5))), _mm_set1_epi32(1));
-        const __m128i nearStep = _mm_cmplt_epi32(_mm_and_si128(next, _mm_set1_epi32(255)), _mm_set1_epi32(2));
-        const __m256d numbers = _mm256_and_pd(_mm256_cmp_pd(v, v, _CMP_ORD_Q), _mm256_cmp_pd(w, w, _CMP_ORD_Q));
-        const __m256d settled =
-            bytes ? _mm256_andnot_pd(_mm256_castsi256_pd(_mm256_cvtepi32_epi64(nearStep)), numbers) : numbers;
-        const int sampled = _mm256_movemask_pd(settled);
-        _mm256_store_pd(row + i, divide(w, 65535.0));
-        if (sampled != 0xf)
-            for (std::size_t k = 0; k < 4 && i + k < n; ++k)
-                if ((sampled & (1 << k)) == 0)
-                    row[i + k] = nxoChainInverse(op, c, v[k], bytes);
-    }
+    byLanes(lanes, [&](auto width, std::size_t first, std::size_t end) {
+        width.inverseRow(op, c, row, n, bytes, first, end);
+    });
 }
 
 // One operation on a block; a quantization of XYZ followed by Lab from its
@@ -650,8 +371,8 @@ ROWS_AVX2 bool applyRow(const NxoChainOp& op, const NxoChainOp* next, Rows& x, s
 {
     if (op.kind == Kind::Quantize && op.channels == 3 && next != nullptr && next->kind == Kind::XyzToLab
         && next->fromWords) {
-        const std::size_t eights = nxoChainRunTakesEights() ? quantizedXyzToLabByEights(op, x, lanes) : 0;
-        xyzWordsToLabRows(x, eights, lanes, QuantizedWords{quantizationOf<4>(op)});
+        byLanes(lanes,
+                [&](auto width, std::size_t first, std::size_t end) { width.xyzWordsToLabRows(&op, x, first, end); });
         return true;
     }
     switch (op.kind) {
@@ -659,11 +380,13 @@ ROWS_AVX2 bool applyRow(const NxoChainOp& op, const NxoChainOp* next, Rows& x, s
         asPixels(op, x, n, bytes);
         break;
     case Kind::Affine:
-        affineRows(op, x, lanes);
+        byLanes(lanes, [&](auto width, std::size_t first, std::size_t end) { width.affineRows(op, x, first, end); });
         break;
     case Kind::Curves:
         for (int c = 0; c < op.channels; ++c)
-            curveRow(op.curves[static_cast<std::size_t>(c)], x.v[c], lanes, inUnit);
+            byLanes(lanes, [&](auto width, std::size_t first, std::size_t end) {
+                width.curveRow(op.curves[static_cast<std::size_t>(c)], x.v[c], inUnit, first, end);
+            });
         break;
     case Kind::InverseCurves:
         for (std::size_t c = 0; c < 3; ++c)
@@ -681,22 +404,24 @@ ROWS_AVX2 bool applyRow(const NxoChainOp& op, const NxoChainOp* next, Rows& x, s
         break;
     }
     case Kind::LabToXyz:
-        labToXyzRows(x, lanes, 1.0 / nxoChainXyzFull());
+        byLanes(lanes, [&](auto width, std::size_t first, std::size_t end) {
+            width.labToXyzRows(x, 1.0 / nxoChainXyzFull(), first, end);
+        });
         break;
     case Kind::XyzToLab:
         if (op.fromWords)
-            xyzWordsToLabRows(x, 0, lanes, RowWords());
+            byLanes(lanes, [&](auto width, std::size_t first, std::size_t end) {
+                width.xyzWordsToLabRows(nullptr, x, first, end);
+            });
         else
             asPixels(op, x, n, bytes);
         break;
     case Kind::Quantize:
-        quantizeRows(op, x, lanes);
+        byLanes(lanes, [&](auto width, std::size_t first, std::size_t end) { width.quantizeRows(op, x, first, end); });
         break;
     }
     return false;
 }
-
-using Words = std::int32_t[nxoMaxStageChannels][block];
 
 // Four packed pixels of three or four words into the rows at i: the words
 // grouped by channel, widened, over 65535.
@@ -729,7 +454,7 @@ ROWS_AVX2 void loadFour(const std::uint16_t* in, std::size_t i, Rows& x)
             _mm_shuffle_epi8(second, _mm_setr_epi8(-1, -1, -1, -1, 0, 1, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1)));
     }
     for (int c = 0; c < Channels; ++c)
-        _mm256_store_pd(x.v[c] + i, unitOfWords(_mm_cvtepu16_epi32(rows[c])));
+        _mm256_store_pd(x.v[c] + i, Fours::unitOfWords(_mm_cvtepu16_epi32(rows[c])));
 }
 
 // Eight packed pixels of three or four words into the rows at i: each
@@ -745,7 +470,7 @@ ROWS_AVX512 void loadEight(const std::uint16_t* in, std::size_t i, Rows& x)
             _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 7 * Channels + c, 6 * Channels + c, 5 * Channels + c,
                              4 * Channels + c, 3 * Channels + c, 2 * Channels + c, Channels + c, c);
         const __m512i lanes = _mm512_maskz_permutexvar_epi16(0x5555, pick, words);
-        _mm512_store_pd(x.v[c] + i, unitOfWords8(_mm512_maskz_extracti64x4_epi64(0xf, lanes, 0)));
+        _mm512_store_pd(x.v[c] + i, Eights::unitOfWords(_mm512_maskz_extracti64x4_epi64(0xf, lanes, 0)));
     }
 }
 
@@ -759,7 +484,7 @@ ROWS_AVX2 void lookUpFour(const double* values, const std::uint8_t* in, std::siz
     const __m128i rows[4] = {byChannel, _mm_srli_si128(byChannel, 4), _mm_srli_si128(byChannel, 8),
                              _mm_srli_si128(byChannel, 12)};
     for (int c = 0; c < 4; ++c)
-        _mm256_store_pd(x.v[c] + i, gather(values + 256 * c, _mm_cvtepu8_epi32(rows[c])));
+        _mm256_store_pd(x.v[c] + i, Fours::gather(values + 256 * c, _mm_cvtepu8_epi32(rows[c])));
 }
 
 // Eight packed pixels of three bytes into the rows at i (28 bytes readable
@@ -776,7 +501,7 @@ ROWS_AVX512 void lookUpEightOfThree(const double* values, const std::uint8_t* in
     for (int c = 0; c < 3; ++c) {
         const __m256i index = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_cvtepu8_epi32(firstRows[c])),
                                                       _mm_cvtepu8_epi32(secondRows[c]), 1);
-        _mm512_store_pd(x.v[c] + i, _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xff, index, values + 256 * c, 8));
+        _mm512_store_pd(x.v[c] + i, Eights::gather(values + 256 * c, index));
     }
 }
 
@@ -785,7 +510,7 @@ ROWS_AVX512 void lookUpEightOfThree(const double* values, const std::uint8_t* in
 // the run).
 template <int Channels, typename Word>
 ROWS_AVX2 void readPixels(const NxoChainRun& run, const Word* in, std::size_t inStride, std::size_t n,
-                          std::size_t lanes, Rows& x, Words& words)
+                          std::size_t lanes, Rows& x, WordRows& words)
 {
     const int channels = Channels != 0 ? Channels : run.inputs;
     if constexpr (sizeof(Word) == 1) {
@@ -818,7 +543,7 @@ ROWS_AVX2 void readPixels(const NxoChainRun& run, const Word* in, std::size_t in
             std::fill(words[c] + n, words[c] + lanes, 0);
             for (std::size_t i = first; i < lanes; i += 4)
                 _mm256_store_pd(x.v[c] + i,
-                                unitOfWords(_mm_load_si128(reinterpret_cast<const __m128i*>(words[c] + i))));
+                                Fours::unitOfWords(_mm_load_si128(reinterpret_cast<const __m128i*>(words[c] + i))));
         }
     }
 }
@@ -838,7 +563,7 @@ ROWS_AVX2 inline void store(__m128i* out, __m128i v, bool stream)
 // pixels (four channels streamed where stream says); where three, the
 // twelve values written alone.
 template <int Channels>
-ROWS_AVX2 void storeFour(const Words& words, std::size_t i, std::uint16_t* out, bool stream)
+ROWS_AVX2 void storeFour(const WordRows& words, std::size_t i, std::uint16_t* out, bool stream)
 {
     const auto row = [&](int c) {
         return c < Channels ? _mm_load_si128(reinterpret_cast<const __m128i*>(words[c] + i)) : _mm_setzero_si128();
@@ -864,7 +589,7 @@ ROWS_AVX2 void storeFour(const Words& words, std::size_t i, std::uint16_t* out, 
 }
 
 template <int Channels>
-ROWS_AVX2 void storeFour(const Words& words, std::size_t i, std::uint8_t* out, bool stream)
+ROWS_AVX2 void storeFour(const WordRows& words, std::size_t i, std::uint8_t* out, bool stream)
 {
     const auto row = [&](int c) {
         return c < Channels ? _mm_srli_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(words[c] + i)), 8)
@@ -883,39 +608,18 @@ ROWS_AVX2 void storeFour(const Words& words, std::size_t i, std::uint8_t* out, b
     }
 }
 
-// The words of a block's rows in a quantization, eight at a time with
-// AVX-512; the lanes it took, a multiple of eight.
-ROWS_AVX512 std::size_t wordsByEights(const NxoChainOp& quantize, int channels, const Rows& x, std::size_t lanes,
-                                      Words& words)
-{
-    const auto q = quantizationOf<8>(quantize);
-    const std::size_t eights = lanes & ~std::size_t{7};
-    for (int c = 0; c < channels; ++c)
-        for (std::size_t i = 0; i < eights; i += 8)
-            _mm256_store_si256(reinterpret_cast<__m256i*>(words[c] + i), wordsOf(q, _mm512_load_pd(x.v[c] + i)));
-    return eights;
-}
-
 // A block's rows as pixels: each value's nearest word, or that word's byte
 // (its high byte, or the word over 257 for Lab). Where the run ends in a
 // quantization of every output (quantize), its words, which are the words
 // of the values it would leave. Channels as readPixels.
 template <int Channels, typename Word>
 ROWS_AVX2 void writePixels(const NxoChainRun& run, const NxoChainOp* quantize, const Rows& x, std::size_t n,
-                           std::size_t lanes, Words& words, Word* out, std::size_t outStride, bool stream)
+                           std::size_t lanes, WordRows& words, Word* out, std::size_t outStride, bool stream)
 {
     const int channels = Channels != 0 ? Channels : run.outputs;
-    if (quantize != nullptr) {
-        const auto q = quantizationOf<4>(*quantize);
-        const std::size_t eights = nxoChainRunTakesEights() ? wordsByEights(*quantize, channels, x, lanes, words) : 0;
-        for (int c = 0; c < channels; ++c)
-            for (std::size_t i = eights; i < lanes; i += 4)
-                _mm_store_si128(reinterpret_cast<__m128i*>(words[c] + i), wordsOf(q, _mm256_load_pd(x.v[c] + i)));
-    } else {
-        for (int c = 0; c < channels; ++c)
-            for (std::size_t i = 0; i < lanes; i += 4)
-                _mm_store_si128(reinterpret_cast<__m128i*>(words[c] + i), word(x.v[c] + i));
-    }
+    byLanes(lanes, [&](auto width, std::size_t first, std::size_t end) {
+        width.wordRows(quantize, channels, x, words, first, end);
+    });
     if (sizeof(Word) == 1 && run.labOutput) {
         for (std::size_t i = 0; i < n; ++i, out += outStride)
             for (int c = 0; c < channels; ++c)
@@ -958,7 +662,7 @@ ROWS_AVX2 void applyRows(const NxoChainRun& run, const Word* in, std::size_t inS
     // Zeros where no pixel has put a value yet: the operations then read
     // numbers in every lane and channel, the blocks' last lanes included.
     Rows x{};
-    alignas(32) Words words;
+    alignas(32) WordRows words;
     for (std::size_t done = 0; done < count; done += block) {
         const std::size_t n = std::min(block, count - done);
         const std::size_t lanes = (n + 3) & ~std::size_t{3};
