@@ -296,13 +296,9 @@ ROWS_AVX2 void clutRows(const NxoChainOp& op, const Point* points, Rows& x, std:
 {
     constexpr int corners = 1 << Inputs;
     CellWeights<Inputs> cw;
-    // (Four inputs gain nothing eight pixels at a time.)
-    if constexpr (Inputs == 3)
-        byLanes(lanes, [&](auto width, std::size_t first, std::size_t end) {
-            width.template cellWeights<Inputs>(op, x, cw, first, end);
-        });
-    else
-        Fours::cellWeights<Inputs>(op, x, cw, 0, lanes);
+    byLanes(lanes, [&](auto width, std::size_t first, std::size_t end) {
+        width.template cellWeights<Inputs>(op, x, cw, first, end);
+    });
     std::size_t offsets[corners];
     for (int c = 0; c < corners; ++c)
         offsets[c] = op.pointCorners[static_cast<std::size_t>(c)];
