@@ -38,6 +38,7 @@ constexpr std::uint32_t maxCopiedPoints = 65536;
 constexpr std::size_t maxWidePoints = 1024;
 
 std::atomic<bool> avx2Allowed{true};
+std::atomic<bool> avx512Allowed{true};
 
 bool isColorimetric(std::uint32_t s)
 {
@@ -967,7 +968,7 @@ bool nxoChainRunTakesRows()
 bool nxoChainRunTakesEights()
 {
     static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return has && nxoChainRunTakesRows();
+    return has && avx512Allowed.load(std::memory_order_relaxed) && nxoChainRunTakesRows();
 }
 
 void nxoChainApplyToPixels(const NxoChainOp& op, NxoChainPixels& pixels, std::size_t n, bool bytes)
@@ -1058,6 +1059,11 @@ void nxoChainRunApply16(const NxoChainRun& run, const std::uint16_t* in, std::si
 void nxoChainRunAllowAvx2(bool allow)
 {
     avx2Allowed.store(allow, std::memory_order_relaxed);
+}
+
+void nxoChainRunAllowAvx512(bool allow)
+{
+    avx512Allowed.store(allow, std::memory_order_relaxed);
 }
 
 bool nxoSampleInverseCurve(const NxoCurveSet& trc, std::vector<std::uint16_t>* words)

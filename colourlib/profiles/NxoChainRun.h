@@ -139,6 +139,10 @@ void nxoChainRunApply16(const NxoChainRun& run, const std::uint16_t* in, std::si
 // the processor has AVX2 (by default they do); either path gives the same
 // words. For tests of both.
 void nxoChainRunAllowAvx2(bool allow);
+// Whether, with AVX2, runs may also take their AVX-512 paths where the
+// processor has AVX-512 (by default they do): the same words again. For
+// tests of the AVX2 paths on such processors.
+void nxoChainRunAllowAvx512(bool allow);
 // The inverse of a TRC at every linear value i / 65535 as rounded words,
 // and a 65537th word repeating the last; false where the curve cannot be
 // evaluated.

@@ -116,6 +116,15 @@ TEST(ChainRun, TablesGiveTheStagesWordsWithoutAvx2)
     nxoChainRunAllowAvx2(true);
 }
 
+// Where the processor has AVX-512 too, its rows take eight pixels a vector;
+// four with AVX2 alone.
+TEST(ChainRun, TablesGiveTheStagesWordsWithAvx2Alone)
+{
+    nxoChainRunAllowAvx512(false);
+    expectStagesWords();
+    nxoChainRunAllowAvx512(true);
+}
+
 // A device-to-Lab profile whose grid is too large to copy (41 points a
 // side, 68 921 points): runs in channel rows take it as the blocks of
 // pixels do, and give the stages' words.
@@ -173,6 +182,9 @@ void expectSampledInverses()
 TEST(ChainRun, SampledInversesKeepTheStagesBytes)
 {
     expectSampledInverses();
+    nxoChainRunAllowAvx512(false);
+    expectSampledInverses();
+    nxoChainRunAllowAvx512(true);
     nxoChainRunAllowAvx2(false);
     expectSampledInverses();
     nxoChainRunAllowAvx2(true);
