@@ -280,9 +280,14 @@ void BrumoPreferencesView::onAllAccepted()
     // A period without an item in the list (21 days where the product offers
     // no "3 weeks") is kept rather than replaced by the first period.
     const QVariant reminder = cbProfileReminder->currentData();
-    emit sgReprofileReminderAccepted(profileSaveReminderChkBox->isChecked(),
-                                     reminder.isValid() ? static_cast<DisplayProfileReminderPeriod>(reminder.toInt())
-                                                        : model->reminderInterval());
+    const bool enabled = profileSaveReminderChkBox->isChecked();
+    const DisplayProfileReminderPeriod period =
+        reminder.isValid() ? static_cast<DisplayProfileReminderPeriod>(reminder.toInt()) : model->reminderInterval();
+    // Only a reminder the user changed is written: an untouched OK leaves the
+    // stored value as it is, one that reads as the default included.
+    if (PreferencePeriods::reminderDays(enabled, period)
+        != PreferencePeriods::reminderDays(model->reminderEnabled(), model->reminderInterval()))
+        emit sgReprofileReminderAccepted(enabled, period);
     emit sgAmbientLightMonitoringChanged(
         enableAmbientLightChkBox->isChecked(), rdoAutomaticallyCorrectForAmbient->isChecked(),
         static_cast<AmbientLightReminderPeriod>(measureAmbientFrequency->currentData().toInt()));

@@ -1,7 +1,8 @@
 // The preferences dialog of one display model: the re-profiling reminder and,
 // where the product monitors ambient light, the monitoring choice. Edits stay
-// in the widgets until onAllAccepted hands them to the model; only the first
-// view (display index 0) has OK and Cancel, which the tray applies to all.
+// in the widgets until onAllAccepted hands them to the model (the reminder
+// only when it differs from the model's); only the first view (display index
+// 0) has OK and Cancel, which the tray applies to all.
 #pragma once
 
 #include "Source/PreferencePeriods.h"

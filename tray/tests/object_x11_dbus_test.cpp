@@ -306,6 +306,46 @@ TEST_F(TrayObject, ThePreferencesDialogSetsTheReminderOfEveryDisplayAndCancelRes
     EXPECT_EQ(QSettings().value(QLatin1String(ProfileRecord::kReminder)).toInt(), -1);
 }
 
+// A period that is no number reads as this product's default, 0 (never): the
+// dialog shows the reminder off, and only a change the user makes is written.
+TEST_F(TrayObject, AReminderThatIsNoNumberShowsTheDefaultAndStaysUntilChanged)
+{
+    QSettings().setValue(QLatin1String(ProfileRecord::kReminder), QStringLiteral("two weeks"));
+    writeDisplayRecord(QStringLiteral("screen"), true, daysAgo(10));
+    HMBellunTrayApp* app = start();
+    app->onInitialCheck();
+    EXPECT_TRUE(app->dueDisplays().isEmpty());
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("\"two weeks\" of Reminder"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("the default is used"))) << lines[0].toStdString();
+
+    BrumoPreferencesView* view = app->preferenceViews().first();
+    auto* reminderBox = view->findChild<QAbstractButton*>(QStringLiteral("profileSaveReminderChkBox"));
+    auto* box = view->findChild<QComboBox*>(QStringLiteral("cbProfileReminder"));
+    auto* ok = view->findChild<QPushButton*>(QStringLiteral("okButton"));
+    ASSERT_TRUE(reminderBox && box && ok);
+    const auto stored = [] { return QSettings().value(QLatin1String(ProfileRecord::kReminder)); };
+
+    // Untouched, and switched on and off again: nothing to write.
+    for (int toggles : {0, 2}) {
+        SCOPED_TRACE(toggles);
+        app->launchPreferences();
+        EXPECT_FALSE(reminderBox->isChecked());
+        EXPECT_FALSE(box->isEnabled());
+        for (int i = 0; i < toggles; ++i)
+            reminderBox->toggle();
+        ok->click();
+        EXPECT_EQ(stored().toString(), QStringLiteral("two weeks"));
+    }
+
+    app->launchPreferences();
+    reminderBox->toggle();
+    box->setCurrentIndex(box->findText(QStringLiteral("2 weeks")));
+    ok->click();
+    EXPECT_EQ(stored().toInt(), 14);
+}
+
 // It used to be centred from the size it had before it last opened, so that
 // it opened lower the second time than the first.
 TEST_F(TrayObject, ThePreferencesDialogOpensCentredOnTheSameSpotEachTime)
