@@ -2,6 +2,10 @@
 // emptied when its writer is made, every write goes out whole under one lock
 // and is flushed at once, so that threads never tear a line and a crash loses
 // none. A file that cannot be opened drops what is written to it.
+//
+// The log is the program's own file at its own path: a link found there (to
+// another file, or a second name of one) is removed and a fresh file made in
+// its place, so that what it led to is never emptied or written.
 #pragma once
 
 #include <QFile>
@@ -20,13 +24,15 @@ public:
     void write(const QString& text);
 
     bool isOpen() const { return file.isOpen(); }
-    QString path() const { return file.fileName(); }
+    QString path() const { return filePath; }
     // Why the file could not be opened.
-    QString errorString() const { return file.errorString(); }
+    QString errorString() const { return openError; }
 
 private:
     // Recursive: a message that writing itself raises may come back here
     // through the Qt message route.
     QRecursiveMutex lock;
+    const QString filePath;
+    QString openError;
     QFile file;
 };

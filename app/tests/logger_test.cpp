@@ -2,6 +2,9 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <gtest/gtest.h>
 
@@ -43,6 +46,20 @@ TEST_F(LoggerTest, ANewLoggerStartsAnEmptyFile)
     EXPECT_TRUE(TestFiles::contents(path).isEmpty());
     log->info(QStringLiteral("new"));
     EXPECT_TRUE(TestFiles::contents(path).endsWith("]  INFO  new\n"));
+}
+
+TEST_F(LoggerTest, ALinkPlantedAtTheLogPathIsNotFollowed)
+{
+    const QString folder = TestFiles::dataHome() + QStringLiteral("/Calvora/HuemaroBellun/Logger/");
+    const QString userFile = TestFiles::dataHome() + QStringLiteral("/notes.txt");
+    TestFiles::write(userFile, "the user's notes\n");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(userFile, folder + QStringLiteral("linked.txt")));
+    Logger* log = getLogger(QStringLiteral("linked.txt"));
+    log->info(QStringLiteral("new"));
+    EXPECT_EQ(TestFiles::contents(userFile), QByteArray("the user's notes\n"));
+    EXPECT_FALSE(QFileInfo(log->filePath()).isSymLink());
+    EXPECT_TRUE(TestFiles::contents(log->filePath()).endsWith("]  INFO  new\n"));
 }
 
 TEST_F(LoggerTest, AnUnusableLogFolderGivesALoggerThatDropsItsLines)

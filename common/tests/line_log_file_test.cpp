@@ -1,8 +1,11 @@
 #include "LineLogFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +42,45 @@ TEST(LineLogFile, WithoutAFileItDropsItsLines)
         EXPECT_FALSE(log.isOpen()) << path.toStdString();
         log.write(QStringLiteral("dropped\n"));
         EXPECT_FALSE(QFile::exists(path));
+    }
+}
+
+TEST(LineLogFile, ALinkAtItsPathLeavesWhatItLedToUntouched)
+{
+    const struct {
+        const char* what;
+        bool symbolic;
+        bool targetExists;
+    } cases[] = {
+        {"a symbolic link to the user's file", true, true},
+        {"a second name of the user's file", false, true},
+        {"a symbolic link to nowhere", true, false},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir folder;
+        const QString target = folder.filePath(QStringLiteral("user's file.txt"));
+        const QString path = folder.filePath(QStringLiteral("log.txt"));
+        const QByteArray kept("the user's own lines\n");
+        if (c.targetExists) {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(kept);
+        }
+        const QByteArray from = QFile::encodeName(target);
+        const QByteArray to = QFile::encodeName(path);
+        ASSERT_EQ(c.symbolic ? ::symlink(from.constData(), to.constData()) : ::link(from.constData(), to.constData()),
+                  0)
+            << c.what;
+        {
+            LineLogFile log(path);
+            EXPECT_TRUE(log.isOpen()) << c.what;
+            log.write(QStringLiteral("logged\n"));
+        }
+        EXPECT_EQ(contentOf(target), c.targetExists ? kept : QByteArray()) << c.what;
+        EXPECT_EQ(QFileInfo::exists(target), c.targetExists) << c.what;
+        // The log goes on in a fresh file of its own.
+        EXPECT_FALSE(QFileInfo(path).isSymLink()) << c.what;
+        EXPECT_EQ(contentOf(path), QByteArray("logged\n")) << c.what;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -188,6 +189,52 @@ TEST_F(TrayLoggers, TrayLogLinesAndTwoThreads)
         linesOf(path),
         QRegularExpression(QStringLiteral(R"(^\[[^\]]+\]  (INFO|ERROR)  t(?<thread>[01]) x{200}( : where)?$)")),
         kLinesPerThread);
+}
+
+// A link planted where a log goes: the file it leads to keeps its content
+// and the log is a file of its own.
+TEST_F(TrayLoggers, LinksAtTheLogPathsAreNotFollowed)
+{
+    ASSERT_TRUE(QDir().mkpath(dataHome() + QStringLiteral("/Calvora/Huemaro")));
+    const QString userFile = dataHome() + QStringLiteral("/notes.txt");
+    const QByteArray notes("the user's notes\n");
+    const struct {
+        QString folder;
+        QString name;
+        std::function<QString(const QString& name)> writeLine;
+    } logs[] = {
+        {QStringLiteral("/Calvora/Tray/Logger/"), QStringLiteral("LinkedTray.txt"),
+         [](const QString& name) {
+             BrumoTrayLogger log(name);
+             log.writeLine(QStringLiteral("logged"));
+             return log.filePath();
+         }},
+        {QStringLiteral("/Calvora/HuemaroBellun/Logger/"), QStringLiteral("LinkedNamed.txt"),
+         [](const QString& name) {
+             Logger::getLogger(name)->info(QStringLiteral("logged"));
+             return Logger::getLogger(name)->filePath();
+         }},
+        {QStringLiteral("/Calvora/Huemaro/Logger/"), QStringLiteral("LinkedMeasure.txt"),
+         [](const QString& name) {
+             MeasurementLogger::getLogger(name)->writeLine(QStringLiteral("logged"));
+             return MeasurementLogger::getLogger(name)->filePath();
+         }},
+    };
+    for (const auto& log : logs) {
+        QFile user(userFile);
+        ASSERT_TRUE(user.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        user.write(notes);
+        user.close();
+        ASSERT_TRUE(QDir().mkpath(dataHome() + log.folder));
+        ASSERT_TRUE(QFile::link(userFile, dataHome() + log.folder + log.name)) << log.name.toStdString();
+        const QString path = log.writeLine(log.name);
+        ASSERT_TRUE(user.open(QIODevice::ReadOnly));
+        EXPECT_EQ(user.readAll(), notes) << log.name.toStdString();
+        EXPECT_FALSE(QFileInfo(path).isSymLink()) << path.toStdString();
+        const QStringList lines = linesOf(path);
+        ASSERT_EQ(lines.size(), 1) << path.toStdString();
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral("logged"))) << lines[0].toStdString();
+    }
 }
 
 // The folders' fallbacks: with a data home whose maker folder cannot be made,
