@@ -44,13 +44,12 @@ bool IniLines::read(const QString& path, bool utf16)
 
 void IniLines::insertAfter(int index, const QString& text)
 {
-    QString ending = endings.value(index);
-    if (ending.isEmpty()) {
-        // The last line had no line end: it gets the file's usual one.
-        ending = endings.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
-        endings[index] = ending;
-        ending.clear();
-    }
+    const QString ending = endings.value(index);
+    // After the last line, whose end is the file's end (nothing or a lone CR,
+    // neither of them a line end): that line gets the file's usual line end and
+    // the file's end moves behind the new line.
+    if (!ending.endsWith(QLatin1Char('\n')))
+        endings[index] = endings.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
     lines.insert(index + 1, text);
     endings.insert(index + 1, ending);
 }

@@ -21,7 +21,8 @@ public:
     // A line without its line end.
     QString line(int index) const { return lines.at(index); }
     void setLine(int index, const QString& text) { lines[index] = text; }
-    // A new line after the index, with the line end of the line before it.
+    // A new line after the index, with the line end of the line before it;
+    // after the last line it ends as the file did.
     void insertAfter(int index, const QString& text);
 
 private:

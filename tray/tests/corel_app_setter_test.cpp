@@ -165,13 +165,33 @@ TEST_F(CorelSetters, AllThreeApplicationsGetExactlyTheExpectedBytes)
 
 TEST_F(CorelSetters, UntouchedLinesAreWrittenBackByteForByte)
 {
-    // Last lines ending in a lone CR, with or without text before it.
-    for (const QByteArray& tail : {QByteArray("Y=1\r"), QByteArray("\r"), QByteArray("Y=1\r\r")}) {
+    const QString painter9 = QStringLiteral("Painter 9/KodakOP.ini");
+    const QString painterX = QStringLiteral("Painter X/Workspace A/KodakOP.ini");
+    const QByteArray crlf = QByteArray(kPainterX).replace("\n", "\r\n");
+    const QByteArray crlfExpected = QByteArray(kPainterXExpected).replace("\n", "\r\n");
+    const struct {
+        QString file;
+        QByteArray ini;
+        QByteArray expected;
+    } cases[] = {
+        // Last lines ending in a lone CR, with or without text before it.
+        {painter9, kPainter9 + "Y=1\r", kPainter9Expected + "Y=1\r"},
+        {painter9, kPainter9 + "\r", kPainter9Expected + "\r"},
+        {painter9, kPainter9 + "Y=1\r\r", kPainter9Expected + "Y=1\r\r"},
+        // Keys added after the last line, however the file ends: the lines
+        // before them get the file's usual line end, the file ends as it did.
+        {painterX, kPainterX + "\n", kPainterXExpected + "\n"},
+        {painterX, kPainterX + "\r", kPainterXExpected + "\r"},
+        {painterX, crlf + "\r\n", crlfExpected + "\r\n"},
+        {painterX, crlf + "\r", crlfExpected + "\r"},
+        {painterX, "[Kodak OP]\nCurrentStyle=S\n[S]\nK=v\r",
+         "[Kodak OP]\nCurrentStyle=S\n[S]\nK=v\nCompPrinterProf=Press.icc\nRGBRenderIntent=2\r"},
+    };
+    for (const auto& c : cases) {
         QDir(CorelAppSetter::corelFolder()).removeRecursively();
-        writeFile(corel(QStringLiteral("Painter 9/KodakOP.ini")), kPainter9 + tail);
+        writeFile(corel(c.file), c.ini);
         EXPECT_TRUE(setter.setPrinterProfile(QStringLiteral("Press.icc"), QStringLiteral("/icc/Press.icc")));
-        EXPECT_EQ(readFile(corel(QStringLiteral("Painter 9/KodakOP.ini"))), kPainter9Expected + tail)
-            << tail.toHex().constData();
+        EXPECT_EQ(readFile(corel(c.file)), c.expected) << c.ini.toHex().constData();
     }
 }
 
