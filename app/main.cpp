@@ -1,6 +1,7 @@
 #include "AppNames.h"
 #include "AppVersion.h"
 #include "DeviceModelFactory.h"
+#include "DisplayAvailability.h"
 #include "LibraryLogRoute.h"
 #include "QtMessageRoute.h"
 #include "Logger.h"
@@ -15,6 +16,9 @@
 
 int main(int argc, char** argv)
 {
+    // Nothing is written, not even the log, when there is no screen to run on.
+    if (DisplayAvailability::reportMissingDisplay(argc, argv))
+        return 1;
     qputenv("QML_ENABLE_TEXT_IMAGE_CACHE", "true");
     // Instruments run in plug-in processes behind the device broker; only tests
     // choose the in-process device centre.

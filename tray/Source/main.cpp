@@ -1,9 +1,11 @@
 // "Huemaro Bellun Tray": the tray agent. One instance per program and
-// user, decided before anything is written; no notification area, no tray.
+// user, decided before anything is written; no display or no notification
+// area, no tray.
 #include "Source/BrumoTrayApp.h"
 #include "Common/BrumoSettings.h"
 #include "Common/BrumoTrayAppHelper.h"
 #include "Common/BrumoTrayLogger.h"
+#include "DisplayAvailability.h"
 #include "LibraryLogRoute.h"
 #include "LogLine.h"
 #include "QtMessageRoute.h"
@@ -49,6 +51,9 @@ void installTranslation(QTranslator& translator)
 
 int main(int argc, char** argv)
 {
+    // Nothing is written, not even the log, when there is no screen to run on.
+    if (DisplayAvailability::reportMissingDisplay(argc, argv))
+        return 1;
     QApplication application(argc, argv);
     // A second start ends here, before it could touch the first one's log.
     const SingleInstanceGuard instance(instanceFolder(),
