@@ -5,6 +5,7 @@
 #include "foundation/NxoNumberText.h"
 #include "foundation/NxoText.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -53,7 +54,8 @@ int scanList(const char* text, const char* conversion, T* numbers)
     int found = 0;
     while (found < nxoParamListMax) {
         int used = 0;
-        if (std::sscanf(p, conversion, &numbers[found], &used) != 1)
+        // "nan", "inf" and numbers beyond the type's range end the list too.
+        if (std::sscanf(p, conversion, &numbers[found], &used) != 1 || !std::isfinite(numbers[found]))
             break;
         ++found;
         p += used;
@@ -190,14 +192,26 @@ NxoErr nxoParamSetDouble(NxoParamTree* tree, const char* name, double value)
     return nxoParamSetText(tree, name, text);
 }
 
-double nxoParamGetDouble(const NxoParamTree* tree, const char* name, double def)
+bool nxoParamReadDouble(const NxoParamTree* tree, const char* name, double* value)
 {
+    if (!nxoParamExists(tree, name))
+        return true;
     const char* text = stringValue(tree, name);
     if (text == nullptr)
-        return def;
+        return false;
     NxoCLocaleScope cLocale;
-    double value = 0;
-    return std::sscanf(text, "%lf", &value) == 1 ? value : def;
+    double number = 0;
+    if (std::sscanf(text, "%lf", &number) != 1 || !std::isfinite(number))
+        return false;
+    *value = number;
+    return true;
+}
+
+double nxoParamGetDouble(const NxoParamTree* tree, const char* name, double def)
+{
+    double value = def;
+    nxoParamReadDouble(tree, name, &value);
+    return value;
 }
 
 NxoErr nxoParamSetIndexedDoubles(NxoParamTree* tree, int count, const double* values)

@@ -43,8 +43,13 @@ std::int32_t nxoParamGetInt(const NxoParamTree* tree, const char* name, std::int
 
 // Stored as the string of printf "%.18g".
 NxoErr nxoParamSetDouble(NxoParamTree* tree, const char* name, double value);
-// Only a string entry is read (scanf "%lf"); def otherwise.
+// Only a string entry that holds a finite number is read (scanf "%lf");
+// def otherwise.
 double nxoParamGetDouble(const NxoParamTree* tree, const char* name, double def);
+// For readers that refuse what does not read: true when the entry is absent
+// (value unchanged) or a string that holds a finite number (value set);
+// false for any other entry (value unchanged).
+bool nxoParamReadDouble(const NxoParamTree* tree, const char* name, double* value);
 // Entries "0", "1", ...; the setter stops at the first failure, the getter
 // keeps each value as the default of its own entry.
 NxoErr nxoParamSetIndexedDoubles(NxoParamTree* tree, int count, const double* values);
@@ -56,7 +61,8 @@ void nxoParamGetIndexedDoubles(const NxoParamTree* tree, int count, double* valu
 NxoErr nxoParamSetDoubleList(NxoParamTree* tree, const char* name, const double* values, int count, int shortFormat);
 NxoErr nxoParamSetIntList(NxoParamTree* tree, const char* name, const std::int32_t* values, int count);
 // count: the size of values on entry, the numbers stored on return. The
-// numbers read are copied (at most count), the rest of values is set to 0.
+// numbers read are copied (at most count), the rest of values is set to 0;
+// reading stops at a number that is not finite.
 // 20003 when the entry is absent or not a string, or the number read differs
 // from the array size.
 NxoErr nxoParamGetDoubleList(const NxoParamTree* tree, const char* name, int* count, double* values);

@@ -250,6 +250,12 @@ NxoErr TColorant::readValues(const NxoParamTree* tree, bool withGroupEntries)
     if (labText)
         if (const NxoErr err = nxoParseValues(labText, nxoSigLab, lab))
             return err;
+    double priority = priority_;
+    double limit = limit_;
+    const bool readsLimit = hasIndividualLimit() && nxoParamExists(tree, "IndividualInkLimit");
+    if (!nxoParamReadDouble(tree, "InkPriority", &priority)
+        || (readsLimit && !nxoParamReadDouble(tree, "IndividualInkLimit", &limit)))
+        return nxoErrDataConversion;
     if (withGroupEntries) {
         if (nxoParamExists(tree, "IsEnabled"))
             setEnabled(nxoParamGetBool(tree, "IsEnabled", enabled_));
@@ -258,9 +264,9 @@ NxoErr TColorant::readValues(const NxoParamTree* tree, bool withGroupEntries)
         if (labText)
             setFullToneLab(lab);
     }
-    priority_ = nxoParamGetDouble(tree, "InkPriority", priority_);
-    if (hasIndividualLimit() && nxoParamExists(tree, "IndividualInkLimit"))
-        setIndividualInkLimit(nxoParamGetDouble(tree, "IndividualInkLimit", limit_));
+    priority_ = priority;
+    if (readsLimit)
+        setIndividualInkLimit(limit);
     if (withGroupEntries)
         gradation_.read(tree); // a channel without gradation keeps its own
     const NxoErr err = readInk(tree, nxoSpectrumBands, persistsInkName(), 1);
@@ -343,7 +349,7 @@ NxoErr nxoParseValues(const char* text, NxoSignature signature, double* values)
             break;
         char* end = nullptr;
         const double value = strtod_l(p, &end, nxoCLocale());
-        if (end == p || (*end && *end != ' ' && *end != '\t') || found == nxoColorantLabSize)
+        if (end == p || !std::isfinite(value) || (*end && *end != ' ' && *end != '\t') || found == nxoColorantLabSize)
             return nxoErrDataConversion;
         numbers[found++] = value;
         p = end;

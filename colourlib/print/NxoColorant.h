@@ -88,8 +88,8 @@ public:
     // 20203 for a text that does not read; the channel is then unchanged.
     NxoErr parseChannelText(const char* text);
     NxoErr writeChannelGroup(NxoParamTree* tree) const;
-    // Nothing without the group; 20203 for values that do not read (the
-    // channel is then unchanged).
+    // Nothing without the group; 20203 for values that do not read, numbers
+    // that are not finite among them (the channel is then unchanged).
     NxoErr readChannelGroup(const NxoParamTree* tree);
     NxoErr writeToDataSet(TestChartDataInterface* set) const;
     // Nothing without the keyword; else parseChannelText's result.
@@ -122,6 +122,7 @@ NxoErr nxoParamTreeFromLine(NxoParamTree* tree, const char* line);
 // single blanks.
 std::string nxoFormatValues(const double* values, NxoSignature signature);
 // Up to ten numbers separated by blanks; each channel of the signature gets
-// its number or 0. 20203 for a word that is not a number or more than ten.
+// its number or 0. 20203 for a word that is not a finite number or more
+// than ten.
 NxoErr nxoParseValues(const char* text, NxoSignature signature, double* values);
 void nxoSwapTenDoubles(double* a, double* b);

@@ -64,13 +64,22 @@ NxoErr writeLights(const TColorantList& list, NxoParamTree* tree, int shortForma
     return nxoNoErr;
 }
 
+// "UseCMYKSep" the same way from either stored form: switched off, channels
+// 1 to 4 lose the CMYK colorants, so that the channel entries read after it
+// give back exactly what they store; switched on, they take them.
+void readSeparationSwitch(TColorantList& list, const NxoParamTree* tree)
+{
+    list.setUseCMYKSeparation(nxoParamGetBool(tree, "UseCMYKSep", list.useCMYKSeparation()), 1);
+}
+
 NxoErr readTotalInkLimit(TColorantList& list, const NxoParamTree* tree)
 {
     if (!nxoParamExists(tree, "TotalInkLimit"))
         return nxoNoErr;
-    if (nxoParamTreeTypeOf(tree, "TotalInkLimit") != nxoParamString)
+    double limit = 0;
+    if (!nxoParamReadDouble(tree, "TotalInkLimit", &limit))
         return nxoErrDataConversion;
-    list.setTotalInkLimit(nxoParamGetDouble(tree, "TotalInkLimit", list.totalInkLimit()));
+    list.setTotalInkLimit(limit);
     return nxoNoErr;
 }
 
@@ -172,7 +181,7 @@ NxoErr TColorantList::readOptionsInto(const NxoParamTree* tree)
             return err;
     if (!process || colorSpace_ == nxoSigCMYK) {
         if (const NxoParamTree* group = nxoParamTreeFindGroup(tree, "CmykSeparationOptions")) {
-            setUseCMYKSeparation(nxoParamGetBool(group, "UseCMYKSep", useSeparation_), 0);
+            readSeparationSwitch(*this, group);
             const NxoErr err = nxoSeparationSettingsRead(settings_, group);
             if (err != nxoNoErr && err != nxoErrNotFound)
                 return nxoErrDataConversion;
@@ -360,7 +369,7 @@ NxoErr TColorantList::readSeparationInto(const char* text)
         return nxoErrNoMemory;
     if (const NxoErr err = nxoParamTreeFromLine(tree.get(), text))
         return err;
-    setUseCMYKSeparation(nxoParamGetBool(tree.get(), "UseCMYKSep", useSeparation_), 1);
+    readSeparationSwitch(*this, tree.get());
     return separationFromTree(*this, tree.get());
 }
 

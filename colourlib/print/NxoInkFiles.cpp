@@ -34,27 +34,6 @@ bool isNumberSeparator(char c)
     return c == ' ' || c == '\t' || c == ',' || c == ';';
 }
 
-// Exactly 36 finite numbers and nothing else.
-bool parseRemission(const char* text, double* spectrum)
-{
-    int n = 0;
-    const char* p = text;
-    for (;;) {
-        while (isNumberSeparator(*p))
-            ++p;
-        if (!*p)
-            return n == nxoSpectrumBands;
-        if (n == nxoSpectrumBands)
-            return false;
-        char* end = nullptr;
-        const double value = strtod_l(p, &end, nxoCLocale());
-        if (end == p || !std::isfinite(value) || (*end && !isNumberSeparator(*end)))
-            return false;
-        spectrum[n++] = value;
-        p = end;
-    }
-}
-
 int blockKind(const std::string& line, bool firstBlock, int section, int previousKind)
 {
     if (line.find("Target color on black substrate") != std::string::npos)
@@ -79,6 +58,13 @@ std::string blockName(const std::string& line)
     return line.size() > 5 ? line.substr(4, line.size() - 5) : std::string();
 }
 
+// Only an ID of its own starts a block, not a key such as DeviceID= or
+// GUID= that ends in it.
+bool startsBlock(const std::string& line)
+{
+    return line.compare(0, 4, "ID=\"") == 0;
+}
+
 struct InkTextReader {
     int section = sectionOther;
     int kind = 0;
@@ -94,11 +80,11 @@ struct InkTextReader {
         const std::size_t remission = text.find("Remission=");
         if (remission != std::string::npos) {
             double spectrum[nxoSpectrumBands];
-            if (parseRemission(text.c_str() + text.find('=') + 1, spectrum))
+            if (nxoParseRemission(text.c_str() + text.find('=') + 1, spectrum))
                 take(spectrum);
             return;
         }
-        if (text.find("ID") != std::string::npos) {
+        if (startsBlock(text)) {
             kind = blockKind(text, firstBlock, section, kind);
             firstBlock = false;
             if (kind == kindInk)
@@ -140,6 +126,26 @@ struct InkTextReader {
 };
 
 } // namespace
+
+bool nxoParseRemission(const char* text, double* spectrum)
+{
+    int n = 0;
+    const char* p = text;
+    for (;;) {
+        while (isNumberSeparator(*p))
+            ++p;
+        if (!*p)
+            return n == nxoSpectrumBands;
+        if (n == nxoSpectrumBands)
+            return false;
+        char* end = nullptr;
+        const double value = strtod_l(p, &end, nxoCLocale());
+        if (end == p || !std::isfinite(value) || (*end && !isNumberSeparator(*end)))
+            return false;
+        spectrum[n++] = value;
+        p = end;
+    }
+}
 
 NxoErr nxoParseInkText(const char* text, std::size_t length, spectralInk* ink)
 {

@@ -5,21 +5,24 @@
 // The text format is read line by line:
 //   [MeasValue] / [MeasValuePaper] / [anything else]   sections (a "[" as
 //                                     first or second character)
-//   ID="<text>"                       starts a block; its kind comes from
-//                                     the text ("Target color on black
-//                                     substrate", "Recipe: measured",
-//                                     "Recipe on black substrate: measured"
-//                                     or "... calculated"), else from its
-//                                     place: the file's first block is the
-//                                     ink, a block in [MeasValuePaper] the
-//                                     paper
+//   ID="<text>"                       starts a block (a line that begins
+//                                     so; DeviceID= or GUID= do not); its
+//                                     kind comes from the text ("Target
+//                                     color on black substrate", "Recipe:
+//                                     measured", "Recipe on black
+//                                     substrate: measured" or "...
+//                                     calculated"), else from its place:
+//                                     the file's first block is the ink, a
+//                                     block in [MeasValuePaper] the paper
 //   ...Remission=<36 numbers>         a spectrum of the current block
 //                                     (blanks, TABs, commas or semicolons
 //                                     between the numbers)
 // The name of an ink or paper block is its ID line from the fifth character
 // up to the one before the last (ID="Cyan" gives Cyan); a shorter line gives
-// no name. A measured recipe's spectrum wins over the first block's, which
-// wins over a later block's.
+// no name. The ink's spectrum is the last measured recipe's; without one,
+// the first later block's (a block without a recipe text that follows the
+// first block, a target or a measured recipe), which wins over the first
+// block's.
 #pragma once
 
 #include "foundation/NxoResult.h"
@@ -38,3 +41,7 @@ NxoErr nxoReadInkCxF(const char* path, spectralInk* ink);
 // when both spectra were found, else 20003 (the one found is still set).
 NxoErr nxoReadInkText(const char* path, spectralInk* ink);
 NxoErr nxoParseInkText(const char* text, std::size_t length, spectralInk* ink);
+// The 36 numbers of a "Remission=" value (blanks, TABs, commas or
+// semicolons between them) into spectrum: true only when there are exactly
+// 36, each finite, and nothing else.
+bool nxoParseRemission(const char* text, double* spectrum);

@@ -258,13 +258,19 @@ NxoErr nxoSeparationSettingsRead(NxoSeparationSettings* settings, const NxoParam
     if (!settings || !group)
         return nxoErrNotFound;
     const int type = nxoParamGetInt(group, "SepID", nxoSepGCR3);
-    const double startK = nxoParamGetDouble(group, "StartK", 0.0);
-    const double widthK = nxoParamGetDouble(group, "WidthK", 1.0);
-    const double maxK = nxoParamGetDouble(group, "MaxK", 95.0);
+    double startK = 0.0;
+    double widthK = 1.0;
+    double maxK = 95.0;
+    double total = 360.0;
+    bool reads = nxoParamReadDouble(group, "StartK", &startK) && nxoParamReadDouble(group, "WidthK", &widthK)
+                 && nxoParamReadDouble(group, "MaxK", &maxK) && nxoParamReadDouble(group, "MaxCMYK", &total);
     // Channels without their own entry share what the total leaves to them.
-    const double share = std::max(0.0, (nxoParamGetDouble(group, "MaxCMYK", 360.0) - maxK) / 3.0);
-    const double maxima[4] = {nxoParamGetDouble(group, "MaxC", share), nxoParamGetDouble(group, "MaxM", share),
-                              nxoParamGetDouble(group, "MaxY", share), maxK};
+    const double share = std::max(0.0, (total - maxK) / 3.0);
+    double maxima[4] = {share, share, share, maxK};
+    reads = reads && nxoParamReadDouble(group, "MaxC", &maxima[0]) && nxoParamReadDouble(group, "MaxM", &maxima[1])
+            && nxoParamReadDouble(group, "MaxY", &maxima[2]);
+    if (!reads)
+        return nxoErrBadArgument;
     if (NxoErr err = checkValues(type, startK, widthK, maxima))
         return err;
     store(*settings, type, startK, widthK, maxima);

@@ -90,8 +90,9 @@ void nxoSeparationName(const NxoSeparationSettings* settings, std::string* text,
 // The group "Separation": "SepID", "StartK", "WidthK", "MaxC", "MaxM",
 // "MaxY", "MaxK" and "MaxCMYK". Reading leaves the black curve off and the
 // grey reduction as it was: 0; 20002 for null settings or no such group;
-// 20003 for values outside the ranges nxoSeparationSettingsSet accepts (the
-// record then unchanged). Writing: 0, 20002 for null arguments, or the first
+// 20003 for a number entry that is not a text of a finite number, or values
+// outside the ranges nxoSeparationSettingsSet accepts (the record then
+// unchanged). Writing: 0, 20002 for null arguments, or the first
 // failing tree call's code.
 NxoErr nxoSeparationSettingsRead(NxoSeparationSettings* settings, const NxoParamTree* tree);
 NxoErr nxoSeparationSettingsWrite(const NxoSeparationSettings* settings, NxoParamTree* tree);

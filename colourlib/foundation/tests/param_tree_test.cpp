@@ -275,6 +275,37 @@ TEST(ParamValues, NumberLists)
     EXPECT_EQ(intsBack[1], 2147483647);
 }
 
+// "nan", "inf" and numbers beyond the double range read as no number: a
+// getter gives its default, a list ends before them.
+TEST(ParamValues, NumbersThatAreNotFiniteDoNotRead)
+{
+    for (const char* text : {"nan", "-NaN", "inf", "-Infinity", "1e999", "-1e999"}) {
+        Tree tree = newTree();
+        nxoParamSetText(tree.get(), "d", text);
+        EXPECT_EQ(nxoParamGetDouble(tree.get(), "d", 2.5), 2.5) << text;
+        double value = 2.5;
+        EXPECT_FALSE(nxoParamReadDouble(tree.get(), "d", &value)) << text;
+        EXPECT_EQ(value, 2.5) << text;
+        const std::string list = std::string("[1, ") + text + ", 3];";
+        nxoParamSetText(tree.get(), "l", list.c_str());
+        double three[3] = {};
+        int count = 3;
+        EXPECT_EQ(nxoParamGetDoubleList(tree.get(), "l", &count, three), nxoErrBadArgument) << text;
+        EXPECT_EQ(count, 1) << text;
+    }
+
+    Tree tree = newTree();
+    nxoParamSetText(tree.get(), "d", "0.25");
+    nxoParamSetInt(tree.get(), "i", 2);
+    double value = 7;
+    EXPECT_TRUE(nxoParamReadDouble(tree.get(), "absent", &value));
+    EXPECT_EQ(value, 7);
+    EXPECT_FALSE(nxoParamReadDouble(tree.get(), "i", &value)); // an integer entry is no double
+    EXPECT_EQ(value, 7);
+    EXPECT_TRUE(nxoParamReadDouble(tree.get(), "d", &value));
+    EXPECT_EQ(value, 0.25);
+}
+
 TEST(ParamValues, BlobsAndStringLists)
 {
     Tree tree = newTree();

@@ -37,6 +37,23 @@ SetPtr sixColourSet()
     return set;
 }
 
+// A 36-number list whose last number is the given word.
+std::string spectrumText(const char* last)
+{
+    std::string text = "[";
+    for (int k = 0; k < 35; ++k)
+        text += "0.5, ";
+    return text + last + "];";
+}
+
+std::vector<std::string> channelNames(const TColorantList& list)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < list.channelCount(); ++i)
+        names.push_back(list.channel(i)->channelName());
+    return names;
+}
+
 const char* const channelKeywords[] = {"NXOMCCHANNEL01", "NXOMCCHANNEL02", "NXOMCCHANNEL03",
                                        "NXOMCCHANNEL04", "NXOMCCHANNEL05", "NXOMCCHANNEL06"};
 
@@ -212,7 +229,7 @@ TEST(NxoColorantPersistence, KeywordsThatDoNotReadLeaveTheListAsItWas)
 {
     struct Case {
         const char* keyword;
-        const char* text;
+        std::string text;
         NxoErr expected;
     };
     const Case cases[] = {
@@ -224,13 +241,23 @@ TEST(NxoColorantPersistence, KeywordsThatDoNotReadLeaveTheListAsItWas)
         {"NXOMCCMYKSEPARATION", "UseCMYKSep = true Separation = { MaxC = '250' }", nxoErrInkDataBad},
         {"NXOMCCHANNEL02", "InkSample = '[0.5, 0.5, 0.5];'", nxoErrInkDataBad},
         {"NXOMCCHANNEL06", "LabFullToneColor = 'fifty'", nxoErrInkDataBad},
+        // Numbers that are not finite, as any value that does not read.
+        {"NXOMCCHANNEL05", "LabFullToneColor = 'nan 0 0' InkPriority = 'nan' IndividualInkLimit = 'nan'",
+         nxoErrInkDataBad},
+        {"NXOMCCHANNEL05", "InkPriority = 'inf'", nxoErrInkDataBad},
+        {"NXOMCCHANNEL05", "IndividualInkLimit = '1e999'", nxoErrInkDataBad},
+        {"NXOMCCHANNEL03", "InkSample = '" + spectrumText("nan") + "'", nxoErrInkDataBad},
+        {"NXOMCOPTIONS", "TotalInkLimit = 'nan'", nxoErrInkDataBad},
+        {"NXOMCOPTIONS", "TotalInkLimit = '-1e999'", nxoErrInkDataBad},
+        {"NXOMCOPTIONS", "Paper = '" + spectrumText("inf") + "'", nxoErrInkDataBad},
+        {"NXOMCCMYKSEPARATION", "UseCMYKSep = true Separation = { MaxK = 'inf' }", nxoErrInkDataBad},
     };
     TColorantList source;
     fillSixChannelList(source);
     for (const Case& c : cases) {
         SetPtr set = sixColourSet();
         ASSERT_EQ(source.writeToDataSet(set.get()), nxoNoErr);
-        ASSERT_EQ(set->setKeyword(c.keyword, c.text), nxoNoErr);
+        ASSERT_EQ(set->setKeyword(c.keyword, c.text.c_str()), nxoNoErr);
         TColorantList list;
         fillSixChannelList(list);
         list.channel(1)->setInkName("Kept");
@@ -244,6 +271,70 @@ TEST(NxoColorantPersistence, KeywordsThatDoNotReadLeaveTheListAsItWas)
     EXPECT_EQ(list.readFromDataSet(lab.get()), nxoErrUnknownSignature);
     SetPtr twelve(nxoCreateChartData(nxoNColorSignature(12), 2, 2));
     EXPECT_EQ(list.readFromDataSet(twelve.get()), nxoErrUnknownSignature);
+}
+
+// An options file whose total ink limit is not a finite number is refused
+// whole: a limit that compares false with every bound would lift the ink
+// limit of every separation made from the list.
+TEST(NxoColorantPersistence, AnOptionsFileWithATotalInkLimitThatIsNoNumber)
+{
+    const std::string path = scratchPath("limit.txt");
+    auto optionsFile = [&path](const char* limit) {
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fprintf(file, "ColorDataType = \"6CLR\"\nTotalInkLimit = \"%s\"\nInkControl = 1\n", limit);
+        std::fclose(file);
+    };
+    for (const char* limit : {"nan", "inf", "-inf", "1e999"}) {
+        TColorantList list;
+        fillSixChannelList(list);
+        TColorantList before;
+        ASSERT_EQ(before.copyFrom(list), nxoNoErr);
+        optionsFile(limit);
+        EXPECT_EQ(list.readFile(path.c_str()), nxoErrInkDataBad) << limit;
+        expectSameLists(before, list, 0, 0);
+        NxoSeparationParams params;
+        list.fillSeparationParams(&params);
+        EXPECT_EQ(params.totalInkLimit, before.totalInkLimit()) << limit;
+    }
+    optionsFile("450");
+    TColorantList list;
+    ASSERT_EQ(list.readFile(path.c_str()), nxoNoErr);
+    EXPECT_EQ(list.totalInkLimit(), 450);
+    EXPECT_EQ(list.inkControl(), nxoInkControlWeightedSum);
+    std::remove(path.c_str());
+}
+
+// A chart whose separation is off gives channels 1 to 4 no CMYK colorants,
+// and a list saved from it, as an options file or as keywords, reads back
+// with the same names.
+TEST(NxoColorantPersistence, TheSeparationSwitchReadsAlikeFromChartsAndOptionsFiles)
+{
+    SetPtr chart(nxoCreateChartData(nxoNColorSignature(6), 4, 2));
+    ASSERT_EQ(chart->setKeyword("NXOMCCMYKSEPARATION", "UseCMYKSep = false"), nxoNoErr);
+    const std::string chartPath = scratchPath("separation-off.txt");
+    ASSERT_EQ(nxoSaveChartText(chart.get(), nullptr, chartPath.c_str()), nxoNoErr);
+    TColorantList fromChart;
+    ASSERT_EQ(fromChart.readFile(chartPath.c_str()), nxoNoErr);
+    const std::vector<std::string> names = {"Channel 1", "Channel 2", "Channel 3",
+                                            "Channel 4", "Channel 5", "Channel 6"};
+    EXPECT_EQ(channelNames(fromChart), names);
+    EXPECT_EQ(fromChart.useCMYKSeparation(), 0);
+
+    const std::string optionsPath = scratchPath("separation-off-options.txt");
+    ASSERT_EQ(fromChart.writeOptionsFile(optionsPath.c_str()), nxoNoErr);
+    TColorantList fromOptions;
+    ASSERT_EQ(fromOptions.readFile(optionsPath.c_str()), nxoNoErr);
+    EXPECT_EQ(channelNames(fromOptions), names);
+    EXPECT_EQ(fromOptions.useCMYKSeparation(), 0);
+
+    SetPtr keywords(nxoCreateChartData(nxoNColorSignature(6), 4, 2));
+    ASSERT_EQ(fromOptions.writeToDataSet(keywords.get()), nxoNoErr);
+    TColorantList fromKeywords;
+    ASSERT_EQ(fromKeywords.readFromDataSet(keywords.get()), nxoNoErr);
+    EXPECT_EQ(channelNames(fromKeywords), names);
+    std::remove(chartPath.c_str());
+    std::remove(optionsPath.c_str());
 }
 
 TEST(NxoColorantPersistence, DataSetsOfTheSolids)

@@ -176,14 +176,20 @@ TEST(NxoColorant, ChannelTextsThatDoNotReadChangeNothing)
         "LabFullToneColor = '50 x 3'",                  // not numbers
         "LabFullToneColor = '1 2 3 4 5 6 7 8 9 10 11'", // more than ten
         "PaperUV = '[0.5];' InkName = 'Changed'",       // the name is not taken on its own
+        // Numbers that are not finite, and a priority or limit that is no number.
+        "LabFullToneColor = 'nan 0 0'", "LabFullToneColor = '50 1e999 0'", "InkPriority = 'nan'",
+        "InkPriority = '-inf'", "InkPriority = 'high'", "IndividualInkLimit = 'nan'", "IndividualInkLimit = '1e999'",
+        "InkPriority = '3' IndividualInkLimit = 'inf'", // nothing of the text is taken
     };
     for (const char* text : bad) {
         TColorant channel;
         channel.setDefaultColorant("Yellow");
         channel.setInkPriority(4);
+        channel.setIndividualInkLimit(80);
         EXPECT_EQ(channel.parseChannelText(text), nxoErrInkDataBad) << text;
         EXPECT_STREQ(channel.inkName(), "Yellow") << text;
         EXPECT_EQ(channel.inkPriority(), 4) << text;
+        EXPECT_EQ(channel.individualInkLimit(), 80) << text;
         EXPECT_TRUE(channel.hasInkSample()) << text;
         EXPECT_FALSE(channel.hasPaperUV()) << text;
     }

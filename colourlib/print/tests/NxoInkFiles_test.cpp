@@ -72,9 +72,9 @@ TEST(NxoInkText, BlockPrioritiesNamesAndLinesThatDoNotRead)
     const std::string text = "ID=\"Warm Red\"\n" + remission(yellow) + "\n" // the first block: the ink
                              + "ID=\"later\"\n" + remission(magenta) + "\n" // a later block wins over it
                              + "ID=\"Recipe on black substrate: calculated\"\n" + remission(white) + "\n"
-                             + "[MeasValuePaper]\nID\n"    // an ID line too short for a name
-                             + remission(white) + " 0.5\n" // 37 numbers
-                             + "Remission=0.1 0.2\n"       // 2 numbers
+                             + "[MeasValuePaper]\nID=\"\"\n" // an ID line too short for a name
+                             + remission(white) + " 0.5\n"   // 37 numbers
+                             + "Remission=0.1 0.2\n"         // 2 numbers
                              + remission(white) + "\n";
     spectralInk ink;
     ink.setPaperName("Old paper");
@@ -90,6 +90,35 @@ TEST(NxoInkText, BlockPrioritiesNamesAndLinesThatDoNotRead)
     EXPECT_FALSE(ink.hasPaper());
     EXPECT_EQ(nxoReadInkText(scratchPath("missing.txt").c_str(), &ink), nxoErrInkFileOpen);
     EXPECT_NE(nxoLoadInkFile(scratchPath("missing.txt").c_str(), &ink), nxoNoErr);
+}
+
+// Only a line that begins ID=" starts a block: keys that end in ID belong
+// to the block they are in.
+TEST(NxoInkText, KeysEndingInIDStartNoBlock)
+{
+    for (const char* key : {"DeviceID=1", "GUID={0A1B2C3D-0000-4000-8000-00000000000F}", "  SampleID=\"7\""}) {
+        const std::string text = "ID=\"Rubine\"\n" + remission(magenta) + "\n[MeasValuePaper]\nID=\"Art paper\"\n" + key
+                                 + "\n" + remission(white) + "\n";
+        spectralInk ink;
+        ASSERT_EQ(nxoParseInkText(text.data(), text.size(), &ink), nxoNoErr) << key;
+        EXPECT_STREQ(ink.paperName(), "Art paper") << key;
+        double got[36];
+        ASSERT_EQ(ink.getPaper(got, 36), nxoNoErr) << key;
+        expectSpectrum(white, got);
+    }
+}
+
+TEST(NxoInkText, RemissionsAreExactly36FiniteNumbers)
+{
+    std::string numbers;
+    for (int k = 0; k < 35; ++k)
+        numbers += std::to_string(0.01 * k) + (k % 3 == 0 ? ", " : k % 3 == 1 ? "\t" : ";");
+    double spectrum[36];
+    EXPECT_TRUE(nxoParseRemission((numbers + "0.5").c_str(), spectrum));
+    EXPECT_EQ(spectrum[35], 0.5);
+    EXPECT_EQ(spectrum[4], 0.04);
+    for (const char* last : {"nan", "inf", "1e999", "0.5 0.5", "0.5x", ""})
+        EXPECT_FALSE(nxoParseRemission((numbers + last).c_str(), spectrum)) << last;
 }
 
 cxf::ColorValue reflectance(const double* spectrum, int start = 380, int count = 36)
