@@ -324,7 +324,7 @@ NxoErr NxoB2ABuilder::hullEdges(Sets& s)
             for (int c = 0; c < channels_; ++c) {
                 point.v[c] = t * from.v[c] + (1.0 - t) * to.v[c];
                 if (aLarger && bLarger)
-                    point.v[c] = 10.0 * std::sqrt(std::max(point.v[c], 0.0));
+                    point.v[c] = nxoSqrtPercent(point.v[c]);
             }
             const NxoColorValues nominal = point;
             if ((err = context_->solveNode(&point, nullptr, nullptr, nullptr, 0, 0, 0)) != nxoNoErr)

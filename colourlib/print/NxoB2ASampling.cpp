@@ -5,6 +5,7 @@
 #include "foundation/numerics/NxoVector.h"
 #include "print/NxoB2ASolver.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -168,4 +169,14 @@ bool nxoIsWhitePatch(const TestChartDataInterface* set, int i)
     if (nxoWhiteColor(set->signature(), &white) != nxoNoErr)
         return false;
     return nxoColorsEqual(set->signature(), v, white.v) != 0;
+}
+
+double nxoSqrtPercent(double value)
+{
+    return 10.0 * std::sqrt(std::max(value, 0.0));
+}
+
+float nxoMaxDoubleFloat(const double* a, const float* b)
+{
+    return *b > *a ? *b : static_cast<float>(*a);
 }

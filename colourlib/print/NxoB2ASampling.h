@@ -1,6 +1,7 @@
 // Small pieces of the inverse sample-set builder: the corner and ramp
 // patches of an extended set, the test for matched single-channel ramps,
-// the hull-edge test of two colours of a Lab set and the white-patch test.
+// the hull-edge test of two colours of a Lab set, the white-patch test and
+// two small number helpers.
 #pragma once
 
 #include "charts/NxoChartData.h"
@@ -24,3 +25,9 @@ bool nxoIsHullEdge(const TestChartDataInterface* labSet, int a, int b);
 // Patch i equals the white of the set's signature; false when it cannot be
 // read.
 bool nxoIsWhitePatch(const TestChartDataInterface* set, int i);
+// 10 sqrt(value), 0 for a value below 0: a percentage raised towards 100,
+// for the samples between two vertices of which neither has the more ink
+// in every channel.
+double nxoSqrtPercent(double value);
+// The larger of the two, a on a tie.
+float nxoMaxDoubleFloat(const double* a, const float* b);

@@ -28,16 +28,6 @@ constexpr double darkLightness = 25.0;
 constexpr double gradientStep = 0.01;
 constexpr double secondPassCost = 1.0;
 
-double objective(const double* x, int, void* solver)
-{
-    return static_cast<B2ASolver*>(solver)->scalarCost(x);
-}
-
-void gradientOf(const double* x, int, double* gradient, void* solver)
-{
-    static_cast<B2ASolver*>(solver)->scalarGradient(x, gradient);
-}
-
 } // namespace
 
 void nxoInsertGeneratedBlack(NxoColorValues* record, const NxoSeparationSettings* settings)
@@ -338,30 +328,33 @@ std::int32_t B2ASolver::jacobian(const double* x, double*, double* J)
     return model_->derivative(device, &colour, J);
 }
 
-double B2ASolver::scalarCost(const double* point)
+double nxoB2AScalarCost(const double* point, int, void* solver)
 {
-    evaluate(point, scratch_.data(), m_);
-    const double* w = weights_.data();
+    B2ASolver& s = *static_cast<B2ASolver*>(solver);
+    const int n = s.n_;
+    s.evaluate(point, s.scratch_.data(), s.m_);
+    const double* w = s.weights_.data();
     double r[nxoSeparationChannels + nxoB2AExtraResiduals];
-    for (int k = 0; k < m_; ++k)
-        r[k] = targets_[k] - scratch_[k];
+    for (int k = 0; k < s.m_; ++k)
+        r[k] = s.targets_[k] - s.scratch_[k];
     double variables = 0.0;
-    for (int i = 0; i < n_; ++i)
+    for (int i = 0; i < n; ++i)
         variables += r[5 + i] * r[5 + i];
     return w[0] * (r[0] * r[0] + r[1] * r[1] + r[2] * r[2]) + w[3] * r[3] * r[3] + w[4] * r[4] * r[4]
-           + w[5] * std::sqrt(variables) + w[5 + n_] * r[5 + n_] * r[5 + n_] + w[6 + n_] * r[6 + n_] * r[6 + n_]
-           + w[7 + n_] * r[7 + n_] * r[7 + n_];
+           + w[5] * std::sqrt(variables) + w[5 + n] * r[5 + n] * r[5 + n] + w[6 + n] * r[6 + n] * r[6 + n]
+           + w[7 + n] * r[7 + n] * r[7 + n];
 }
 
-void B2ASolver::scalarGradient(const double* point, double* gradient)
+void nxoB2AScalarGradient(const double* point, int, double* gradient, void* solver)
 {
+    const int n = static_cast<B2ASolver*>(solver)->n_;
     double probe[nxoSeparationChannels];
-    std::copy(point, point + n_, probe);
-    const double here = scalarCost(point);
-    for (int i = 0; i < n_; ++i) {
+    std::copy(point, point + n, probe);
+    const double here = nxoB2AScalarCost(point, n, solver);
+    for (int i = 0; i < n; ++i) {
         const double h = point[i] < 50.0 ? gradientStep : -gradientStep;
         probe[i] = point[i] + h;
-        gradient[i] = (scalarCost(probe) - here) / h;
+        gradient[i] = (nxoB2AScalarCost(probe, n, solver) - here) / h;
         probe[i] = point[i];
     }
 }
@@ -400,9 +393,9 @@ NxoErr B2ASolver::passMinimiser(int pass)
                 point[i] = pass == 0 ? 25.0 : startCopy_[i];
             if (k > 0)
                 point[k - 1] = pass == 0 ? 75.0 : point[k - 1] + (point[k - 1] > 50.0 ? -50.0 : 50.0);
-            values[k] = scalarCost(point);
+            values[k] = nxoB2AScalarCost(point, n_, this);
         }
-        err = nxoMinimizeSimplex(n_, simplex.data(), values.data(), 1e-10, objective, this, nullptr);
+        err = nxoMinimizeSimplex(n_, simplex.data(), values.data(), 1e-10, nxoB2AScalarCost, this, nullptr);
         std::copy(simplex.begin(), simplex.begin() + n_, solution_.begin());
     } else {
         for (int i = 0; i < n_; ++i)
@@ -411,10 +404,11 @@ NxoErr B2ASolver::passMinimiser(int pass)
             std::vector<double> directions(std::size_t(n_) * n_, 0.0);
             for (int i = 0; i < n_; ++i)
                 directions[std::size_t(i) * n_ + i] = 1.0;
-            err = nxoMinimizePowell(n_, solution_.data(), directions.data(), 0.001, nullptr, nullptr, objective, this);
+            err = nxoMinimizePowell(n_, solution_.data(), directions.data(), 0.001, nullptr, nullptr, nxoB2AScalarCost,
+                                    this);
         } else {
-            err =
-                nxoMinimizeConjugateGradient(n_, solution_.data(), 1e-6, nullptr, nullptr, objective, gradientOf, this);
+            err = nxoMinimizeConjugateGradient(n_, solution_.data(), 1e-6, nullptr, nullptr, nxoB2AScalarCost,
+                                               nxoB2AScalarGradient, this);
         }
     }
     for (double& v : solution_)

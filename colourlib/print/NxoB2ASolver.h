@@ -36,6 +36,15 @@ void nxoFoldBlackIntoCMY(NxoColorValues* record);
 // limit / sum. Returns 0.
 NxoErr nxoScaleToInkLimit(double* values, int count, double limit);
 
+// The objective and gradient that the general minimisers take, solver being
+// their user data (a B2ASolver, whose own variable count serves). The cost
+// of the residuals r = targets - residuals with the weights w: w0 |r0..r2|^2
+// + w3 r3^2 + w4 r4^2 + w5 |r5..r4+n| (a length, not squared) + the
+// weighted squares of the last three. The gradient by forward differences,
+// step 0.01 for a variable below 50 and -0.01 otherwise.
+double nxoB2AScalarCost(const double* point, int n, void* solver);
+void nxoB2AScalarGradient(const double* point, int n, double* gradient, void* solver);
+
 class B2ASolver : public Function {
 public:
     // adaptation: two row-major 3 x 3 matrices (the two illuminants to the
@@ -73,11 +82,6 @@ public:
     void setSensitivityTerm(int flag) { sensitivityTerm_ = flag; }
     void setMetamerismTerm(int flag) { metamerismTerm_ = flag; }
 
-    // The objective of the general minimisers and its forward-difference
-    // gradient.
-    double scalarCost(const double* point);
-    void scalarGradient(const double* point, double* gradient);
-
     const std::vector<double>& targets() const { return targets_; }
     const std::vector<double>& weights() const { return weights_; }
     const std::vector<double>& solution() const { return solution_; }
@@ -87,6 +91,9 @@ public:
     int metamerismTerm() const { return metamerismTerm_; }
 
 private:
+    friend double nxoB2AScalarCost(const double* point, int n, void* solver);
+    friend void nxoB2AScalarGradient(const double* point, int n, double* gradient, void* solver);
+
     // The residual vector at x; the forward model's code.
     NxoErr residuals(const double* x, double* out);
     // The colour (and spectrum) that the channel record prints.

@@ -60,6 +60,15 @@ bool nxoIsColorantListSpace(NxoSignature signature)
     return nxoIsNColorSignature(signature) && nxoChannelCount(signature) <= nxoColorantMaxChannels;
 }
 
+bool nxoCompareLightness(const TColorant& a, const TColorant& b)
+{
+    double labA[nxoColorantLabSize];
+    double labB[nxoColorantLabSize];
+    a.fullToneLab(labA, 0);
+    b.fullToneLab(labB, 0);
+    return labA[0] < labB[0];
+}
+
 bool nxoIsFiveToEightChannels(int count)
 {
     return count >= 5 && count <= 8;
@@ -545,14 +554,10 @@ void TColorantList::inkAmounts(double* values, double shareCap, double rgbValue,
     }
     const int n = channelCount();
     int order[nxoColorantMaxChannels];
-    double lightness[nxoColorantMaxChannels];
-    for (int i = 0; i < n; ++i) {
-        double lab[nxoColorantLabSize];
-        channels_[i].fullToneLab(lab, 0);
-        lightness[i] = lab[0];
+    for (int i = 0; i < n; ++i)
         order[i] = i;
-    }
-    std::stable_sort(order, order + n, [&](int a, int b) { return lightness[a] < lightness[b]; });
+    std::stable_sort(order, order + n,
+                     [this](int a, int b) { return nxoCompareLightness(channels_[a], channels_[b]); });
     double remaining = totalInkLimit();
     for (int k = 0; k < n && remaining > 0; ++k) {
         const int i = order[k];

@@ -222,6 +222,9 @@ private:
 
 // Channels 0 to 3 get the default colorants "Cyan", "Magenta", "Yellow", "Black".
 void nxoSetCMYKChannelNames(TColorant* channels);
+// The order of the ink amounts: a before b when its full tone (precision 0)
+// is darker.
+bool nxoCompareLightness(const TColorant& a, const TColorant& b);
 // 1 when the set has the keyword "NXOMCOPTIONS" and a signature other than
 // 'RGB ', 'spkt' or a colorimetric one.
 int nxoDataSetHasColorantOptions(const TestChartDataInterface* set);

@@ -202,8 +202,14 @@ NxoErr nxoXYZToDeviceGlobal(NxoSignature signature, const NxoColorValues& colour
     double xyz[3];
     const NxoErr err = nxoConvertColorimetric(signature, colour.v, nxoSigXYZ, xyz);
     if (err == nxoNoErr)
-        nxoXYZToRGBGammas(xyz[0], xyz[1], xyz[2], W[0], W[1], W[2], globalModel.inverse, globalModel.gammas, out);
+        nxoXYZToDeviceMatrix(xyz, W, globalModel.inverse, globalModel.gammas, out);
     return err;
+}
+
+void nxoXYZToDeviceMatrix(const double* xyz, const double* white, const double* inverse, const double* gammas,
+                          double* out)
+{
+    nxoXYZToRGBGammas(xyz[0], xyz[1], xyz[2], white[0], white[1], white[2], inverse, gammas, out);
 }
 
 NxoErr nxoCurvesByGrayAxis(TestChartDataInterface* deviceSet, TestChartDataInterface* measuredSet, int m, double* y0,

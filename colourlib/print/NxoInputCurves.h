@@ -51,3 +51,7 @@ NxoErr nxoLocalGammaCurves(TestChartDataInterface* deviceSet, TestChartDataInter
 // The process-wide display model of the grey-axis estimator: XYZ (from any
 // signature the converter reaches) to device values 0..255.
 NxoErr nxoXYZToDeviceGlobal(NxoSignature signature, const NxoColorValues& colour, double* out);
+// Its arithmetic: v = inverse x (XYZ / white), positive components raised to
+// 1 / gamma (none without gammas), out = 255 v.
+void nxoXYZToDeviceMatrix(const double* xyz, const double* white, const double* inverse, const double* gammas,
+                          double* out);

@@ -16,40 +16,6 @@ constexpr int maxN = 10;
 constexpr double convexTolerance = 0.1;
 constexpr NxoErr noAnalyticDerivative = 2002;
 
-// B's patches mixed with the weights: over B's channels into record, over
-// all of B's values into any.
-NxoErr mixB(const TestChartDataInterface* b, int count, const std::int32_t* indices, const double* w,
-            NxoColorValues* record, double* any)
-{
-    const int nB = nxoChannelCount(b->signature());
-    if (record) {
-        NxoColorValues mix{};
-        for (int i = 0; i < count; ++i) {
-            double values[16] = {};
-            const NxoErr err = b->getValues(static_cast<std::int16_t>(indices[i]), values);
-            if (err != nxoNoErr)
-                return err;
-            if (count == 1)
-                nxoVecCopy(16, values, mix.v);
-            else
-                nxoVecLinComb(nB, 1.0, mix.v, w[i], values, mix.v);
-        }
-        *record = mix;
-    }
-    if (any) {
-        std::vector<double> values(static_cast<std::size_t>(nB > 16 ? nB : 16));
-        std::vector<double> mix(values.size(), 0.0);
-        for (int i = 0; i < count; ++i) {
-            const NxoErr err = b->getValuesAny(static_cast<std::int16_t>(indices[i]), values.data());
-            if (err != nxoNoErr)
-                return err;
-            nxoVecLinComb(nB, 1.0, mix.data(), w[i], values.data(), mix.data());
-        }
-        nxoVecCopy(nB, mix.data(), any);
-    }
-    return nxoNoErr;
-}
-
 // The model's prediction for query plus the weighted differences between B
 // and its predictions for the neighbours; an 'RGB ' A predicts zero.
 NxoErr mixWithModel(const TestChartDataInterface* a, const TestChartDataInterface* b, int count,
@@ -135,17 +101,49 @@ NxoErr nxoInterpolateFromNeighbours(const TestChartDataInterface* a, const TestC
         *residual = lengthSq;
     if (!b)
         return nxoNoErr;
-    try {
-        if (model && bRecord) {
-            err = mixWithModel(a, b, count, indices, w, query, model, bRecord);
-            if (err == nxoNoErr && bAny)
-                err = mixB(b, count, indices, w, nullptr, bAny);
-            return err;
-        }
-        return mixB(b, count, indices, w, bRecord, bAny);
-    } catch (const std::bad_alloc&) {
-        return nxoErrNoMemory;
+    if (model && bRecord) {
+        err = mixWithModel(a, b, count, indices, w, query, model, bRecord);
+        if (err == nxoNoErr && bAny)
+            err = nxoMixNeighbourValues(b, count, indices, w, nullptr, bAny);
+        return err;
     }
+    return nxoMixNeighbourValues(b, count, indices, w, bRecord, bAny);
+}
+
+NxoErr nxoMixNeighbourValues(const TestChartDataInterface* b, int count, const std::int32_t* indices, const double* w,
+                             NxoColorValues* record, double* any)
+{
+    const int nB = nxoChannelCount(b->signature());
+    if (record) {
+        NxoColorValues mix{};
+        for (int i = 0; i < count; ++i) {
+            double values[16] = {};
+            const NxoErr err = b->getValues(static_cast<std::int16_t>(indices[i]), values);
+            if (err != nxoNoErr)
+                return err;
+            if (count == 1)
+                nxoVecCopy(16, values, mix.v);
+            else
+                nxoVecLinComb(nB, 1.0, mix.v, w[i], values, mix.v);
+        }
+        *record = mix;
+    }
+    if (any) {
+        try {
+            std::vector<double> values(static_cast<std::size_t>(nB > 16 ? nB : 16));
+            std::vector<double> mix(values.size(), 0.0);
+            for (int i = 0; i < count; ++i) {
+                const NxoErr err = b->getValuesAny(static_cast<std::int16_t>(indices[i]), values.data());
+                if (err != nxoNoErr)
+                    return err;
+                nxoVecLinComb(nB, 1.0, mix.data(), w[i], values.data(), mix.data());
+            }
+            nxoVecCopy(nB, mix.data(), any);
+        } catch (const std::bad_alloc&) {
+            return nxoErrNoMemory;
+        }
+    }
+    return nxoNoErr;
 }
 
 NxoErr nxoNeighbourInterpolate(const TestChartDataInterface* a, const TestChartDataInterface* b,

@@ -33,6 +33,13 @@ NxoErr nxoInterpolateFromNeighbours(const TestChartDataInterface* a, const TestC
                                     double* reproduced, double* residual, const NxoInterpolationModel* model,
                                     double* bAny);
 
+// B's patches of the neighbours mixed with their weights w: over B's
+// channels into record (from a zero record), over all of B's values (e.g.
+// spectra) into any; one neighbour copies its record. Either output may be
+// null. The reader's code; 21002 without memory.
+NxoErr nxoMixNeighbourValues(const TestChartDataInterface* b, int count, const std::int32_t* indices, const double* w,
+                             NxoColorValues* record, double* any);
+
 // The current neighbour search, then the mix without a model.
 NxoErr nxoNeighbourInterpolate(const TestChartDataInterface* a, const TestChartDataInterface* b,
                                const NxoColorValues* query, NxoColorValues* bRecord, double* reproduced,

@@ -49,6 +49,7 @@ public:
         if (values != nullptr && count > 0)
             std::memcpy(bytes_.data() + at, values, 2 * count);
     }
+    std::uint8_t* at(std::uint64_t offset) { return bytes_.data() + offset; }
     NxoErr store(NxoProfile* profile, std::uint32_t signature) const
     {
         return nxoSetProfileTag(profile, signature, static_cast<std::uint32_t>(bytes_.size()), bytes_.data());
@@ -87,9 +88,8 @@ std::uint64_t clutEntries(int inputs, int outputs, const std::uint8_t* grid)
 }
 
 enum class Side {
-    Input,  // curves applied forwards
-    Output, // curves applied inversely
-    Neither // straight ramps between the channel's ends
+    Input, // curves applied forwards
+    Output // curves applied inversely
 };
 
 // m samples of channel k between lo and top, through the side's curve, as
@@ -100,7 +100,7 @@ NxoErr sampleChannel(NxoSignature space, int k, int m, double top, double q, con
     const double lo = nxoChannelMinimum(space, k);
     for (int j = 0; j < m; ++j) {
         double x = lo + j * (top - lo) / (m - 1);
-        if (curves != nullptr && side != Side::Neither) {
+        if (curves != nullptr) {
             const NxoErr err = side == Side::Input ? nxoTransferCurvesApply(curves, space, k, x, &x)
                                                    : nxoTransferCurvesInverse(curves, space, k, x, &x);
             if (err != nxoNoErr)
@@ -130,26 +130,6 @@ std::uint64_t curveBytes(int m)
     return nxoPad4(12 + 2 * static_cast<std::uint32_t>(m));
 }
 
-// One curve element per channel of the space from byte at; the bytes taken.
-// The version-4 Lab encoding is the engine's, so the curves sample and
-// quantise over the engine's range on either side.
-NxoErr writeCurves(TagBuffer& tag, std::uint64_t at, NxoSignature space, int m, const NxoTransferCurves* curves,
-                   Side side)
-{
-    std::vector<std::uint16_t> entries(static_cast<std::size_t>(m));
-    for (int k = 0; k < nxoChannelCount(space); ++k) {
-        const double hi = nxoEngineChannelMaximum(space, k);
-        const NxoErr err = sampleChannel(space, k, m, hi, hi, curves, side, entries.data());
-        if (err != nxoNoErr)
-            return err;
-        tag.put32(at, curvType);
-        tag.put32(at + 8, static_cast<std::uint32_t>(m));
-        tag.put16s(at + 12, entries.data(), entries.size());
-        at += curveBytes(m);
-    }
-    return nxoNoErr;
-}
-
 // One grid-point count for every input channel (0, refused later, for one
 // that does not fit a byte).
 void uniformGrid(NxoSignature inputSpace, int gridPoints, std::uint8_t* grid)
@@ -166,6 +146,43 @@ bool isAToB(std::uint32_t signature)
 }
 
 } // namespace
+
+// The version-4 Lab encoding is the engine's, so the curves sample and
+// quantise over the engine's range on either side.
+NxoErr nxoWriteLutABCurve(std::uint8_t* element, NxoSignature space, int k, int m, const NxoTransferCurves* curves,
+                          int inverse)
+{
+    std::vector<std::uint16_t> entries(static_cast<std::size_t>(m));
+    const double hi = nxoEngineChannelMaximum(space, k);
+    const NxoErr err =
+        sampleChannel(space, k, m, hi, hi, curves, inverse != 0 ? Side::Output : Side::Input, entries.data());
+    if (err != nxoNoErr)
+        return err;
+    nxoPoke32(element, 0, curvType);
+    nxoPoke32(element, 8, static_cast<std::uint32_t>(m));
+    std::memcpy(element + 12, entries.data(), 2 * entries.size());
+    return nxoNoErr;
+}
+
+NxoErr nxoWriteLutABCurves(std::uint8_t* elements, NxoSignature space, int m, const NxoTransferCurves* curves,
+                           int inverse)
+{
+    for (int k = 0; k < nxoChannelCount(space); ++k) {
+        if (const NxoErr err = nxoWriteLutABCurve(elements, space, k, m, curves, inverse))
+            return err;
+        elements += curveBytes(m);
+    }
+    return nxoNoErr;
+}
+
+void nxoWriteLutABClut(std::uint8_t* element, const std::uint8_t* gridPoints, std::uint64_t entries,
+                       const std::uint16_t* clut)
+{
+    std::memcpy(element, gridPoints, 16);
+    element[16] = 2;
+    if (clut != nullptr && entries > 0)
+        std::memcpy(element + 20, clut, 2 * entries);
+}
 
 int nxoLutEntriesRound255(int n)
 {
@@ -325,14 +342,14 @@ NxoErr nxoSetProfileLutAB(NxoProfile* profile, std::uint32_t signature, NxoSigna
     struct Curves {
         NxoSignature space;
         const NxoTransferCurves* curves;
-        Side side;
+        int inverse;
         int length;
     };
-    const Curves input{inputSpace, inputCurves, Side::Input, inLength};
-    const Curves output{outputSpace, outputCurves, Side::Output, outLength};
+    const Curves input{inputSpace, inputCurves, 0, inLength};
+    const Curves output{outputSpace, outputCurves, 1, outLength};
     const Curves& b = aToB ? output : input;
     const Curves& a = aToB ? input : output;
-    const Curves m{b.space, nullptr, Side::Neither, aToB ? outLength : 2};
+    const Curves m{b.space, nullptr, 0, aToB ? outLength : 2};
 
     const bool hasMatrix = !nxoIsIdentityLutMatrix(matrix);
     const bool hasClut = clut != nullptr || a.curves != nullptr;
@@ -374,21 +391,17 @@ NxoErr nxoSetProfileLutAB(NxoProfile* profile, std::uint32_t signature, NxoSigna
     const std::uint64_t offsets[5] = {offB, offMatrix, offM, offClut, offA};
     for (int k = 0; k < 5; ++k)
         tag.put32(12 + 4 * k, static_cast<std::uint32_t>(offsets[k]));
-    NxoErr err = writeCurves(tag, offB, b.space, b.length, b.curves, b.side);
+    NxoErr err = nxoWriteLutABCurves(tag.at(offB), b.space, b.length, b.curves, b.inverse);
     if (err == nxoNoErr && hasClut)
-        err = writeCurves(tag, offA, a.space, a.length, a.curves, a.side);
+        err = nxoWriteLutABCurves(tag.at(offA), a.space, a.length, a.curves, a.inverse);
     if (err == nxoNoErr && hasM)
-        err = writeCurves(tag, offM, m.space, m.length, nullptr, Side::Neither);
+        err = nxoWriteLutABCurves(tag.at(offM), m.space, m.length, nullptr, 0);
     if (err != nxoNoErr)
         return err;
     for (int k = 0; hasMatrix && k < 12; ++k)
         tag.put32(offMatrix + 4 * k, static_cast<std::uint32_t>(matrix[k]));
-    if (hasClut) {
-        for (int k = 0; k < 16; ++k)
-            tag.put8(offClut + k, grid[k]);
-        tag.put8(offClut + 16, 2);
-        tag.put16s(offClut + 20, clut, clutCount);
-    }
+    if (hasClut)
+        nxoWriteLutABClut(tag.at(offClut), grid, clutCount, clut);
     return tag.store(profile, signature);
 }
 

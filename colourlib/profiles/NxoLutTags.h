@@ -91,6 +91,22 @@ NxoErr nxoSetProfileLut(NxoProfile* profile, std::uint32_t signature, NxoSignatu
                         const NxoTransferCurves* outputCurves, const std::int32_t* matrix, int gridPoints,
                         int tableLength, const std::uint16_t* clut);
 
+// The elements of a version-4 tag, into zero-filled bytes in host order.
+// A curve element of m entries for channel k of the space ('curv', 0, m,
+// the entries; nxoPad4(12 + 2 m) bytes): the channel's range in the engine's
+// words sampled through the curve, forwards or (inverse non-zero) inversely,
+// straight without curves, and quantised to 16 bits over that range. A
+// curve's code.
+NxoErr nxoWriteLutABCurve(std::uint8_t* element, NxoSignature space, int k, int m, const NxoTransferCurves* curves,
+                          int inverse);
+// One such element per channel of the space, one after the other.
+NxoErr nxoWriteLutABCurves(std::uint8_t* elements, NxoSignature space, int m, const NxoTransferCurves* curves,
+                           int inverse);
+// The CLUT element: the 16 grid-point bytes, precision 2, three zero bytes
+// and the entries (left zero for a null clut).
+void nxoWriteLutABClut(std::uint8_t* element, const std::uint8_t* gridPoints, std::uint64_t entries,
+                       const std::uint16_t* clut);
+
 // Entry access to 'mft1' and 'mft2' tags as loaded (host order); lut8
 // entries are read as byte x 257 and written as their high byte. 20003 for
 // a null handle or values, or an index outside the table; 20005 for

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <vector>
 
@@ -293,6 +294,19 @@ TEST(NxoB2ASampling, MatchedRampsWhitePatchesAndHullEdges)
     EXPECT_FALSE(nxoIsHullEdge(octahedron.get(), 2, 3));
     EXPECT_FALSE(nxoIsHullEdge(octahedron.get(), 4, 6));
     EXPECT_FALSE(nxoIsHullEdge(makeSet(nxoSigCMYK, {{1}, {2}, {3}}).get(), 0, 1));
+}
+
+TEST(NxoB2ASampling, SquareRootPercentsAndTheLargerOfADoubleAndAFloat)
+{
+    EXPECT_EQ(nxoSqrtPercent(25), 50);
+    EXPECT_EQ(nxoSqrtPercent(100), 100);
+    EXPECT_EQ(nxoSqrtPercent(-4), 0);
+
+    const double a[] = {2.5, 1.0, -0.0};
+    const float b[] = {1.5f, 3.5f, 0.0f};
+    EXPECT_EQ(nxoMaxDoubleFloat(&a[0], &b[0]), 2.5f);
+    EXPECT_EQ(nxoMaxDoubleFloat(&a[1], &b[1]), 3.5f);
+    EXPECT_TRUE(std::signbit(nxoMaxDoubleFloat(&a[2], &b[2]))); // a tie gives a
 }
 
 } // namespace
