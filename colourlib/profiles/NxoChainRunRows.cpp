@@ -63,8 +63,12 @@ __attribute__((always_inline)) inline void cornerWeights(const Vector* up, const
     }
 }
 
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
+// Each function built for AVX2 or AVX-512 carries its own target attribute,
+// which GCC and clang both honour (clang ignores GCC's target pragmas); those
+// of NxoChainRunLanes.inc take ROWS_LANES, the target of the struct that
+// includes it.
+#define ROWS_AVX2 __attribute__((target("avx2,fma")))
+#define ROWS_AVX512 __attribute__((target("avx512f,avx512bw,avx2,fma")))
 
 // Four lanes, with AVX2 (the masked gathers: the plain ones leave GCC 12
 // warning of unset operands).
@@ -74,38 +78,38 @@ struct Fours {
     using Ints = __m128i;
     static constexpr std::size_t lanes = 4;
 
-    static Doubles load(const double* p) { return _mm256_load_pd(p); }
-    static void store(double* p, Doubles v) { _mm256_store_pd(p, v); }
-    static Doubles broadcast(double v) { return _mm256_set1_pd(v); }
-    static Doubles zeros() { return _mm256_setzero_pd(); }
-    static void storeInts(std::int32_t* p, Ints v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
-    static void storeInts(std::uint32_t* p, Ints v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
-    static Ints broadcastInts(int v) { return _mm_set1_epi32(v); }
-    static Doubles max(Doubles a, Doubles b) { return _mm256_max_pd(a, b); }
-    static Doubles min(Doubles a, Doubles b) { return _mm256_min_pd(a, b); }
-    static Ints minInts(Ints a, Ints b) { return _mm_min_epi32(a, b); }
-    static Doubles fmadd(Doubles a, Doubles b, Doubles c) { return _mm256_fmadd_pd(a, b, c); }
-    static Doubles fnmadd(Doubles a, Doubles b, Doubles c) { return _mm256_fnmadd_pd(a, b, c); }
-    static Doubles truncate(Doubles v) { return _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
-    static Ints ints(Doubles v) { return _mm256_cvttpd_epi32(v); }
-    static Doubles doubles(Ints k) { return _mm256_cvtepi32_pd(k); }
-    static Doubles widen(Floats f) { return _mm256_cvtps_pd(f); }
-    static Doubles gather(const double* t, Ints k)
+    ROWS_AVX2 static Doubles load(const double* p) { return _mm256_load_pd(p); }
+    ROWS_AVX2 static void store(double* p, Doubles v) { _mm256_store_pd(p, v); }
+    ROWS_AVX2 static Doubles broadcast(double v) { return _mm256_set1_pd(v); }
+    ROWS_AVX2 static Doubles zeros() { return _mm256_setzero_pd(); }
+    ROWS_AVX2 static void storeInts(std::int32_t* p, Ints v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
+    ROWS_AVX2 static void storeInts(std::uint32_t* p, Ints v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
+    ROWS_AVX2 static Ints broadcastInts(int v) { return _mm_set1_epi32(v); }
+    ROWS_AVX2 static Doubles max(Doubles a, Doubles b) { return _mm256_max_pd(a, b); }
+    ROWS_AVX2 static Doubles min(Doubles a, Doubles b) { return _mm256_min_pd(a, b); }
+    ROWS_AVX2 static Ints minInts(Ints a, Ints b) { return _mm_min_epi32(a, b); }
+    ROWS_AVX2 static Doubles fmadd(Doubles a, Doubles b, Doubles c) { return _mm256_fmadd_pd(a, b, c); }
+    ROWS_AVX2 static Doubles fnmadd(Doubles a, Doubles b, Doubles c) { return _mm256_fnmadd_pd(a, b, c); }
+    ROWS_AVX2 static Doubles truncate(Doubles v) { return _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+    ROWS_AVX2 static Ints ints(Doubles v) { return _mm256_cvttpd_epi32(v); }
+    ROWS_AVX2 static Doubles doubles(Ints k) { return _mm256_cvtepi32_pd(k); }
+    ROWS_AVX2 static Doubles widen(Floats f) { return _mm256_cvtps_pd(f); }
+    ROWS_AVX2 static Doubles gather(const double* t, Ints k)
     {
         return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), t, k, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
     }
-    static Floats gatherFloats(const float* t, Ints k)
+    ROWS_AVX2 static Floats gatherFloats(const float* t, Ints k)
     {
         return _mm_mask_i32gather_ps(_mm_setzero_ps(), t, k, _mm_castsi128_ps(_mm_set1_epi32(-1)), 4);
     }
-    static Doubles atLeast(Doubles a, Doubles b, Doubles yes, Doubles no)
+    ROWS_AVX2 static Doubles atLeast(Doubles a, Doubles b, Doubles yes, Doubles no)
     {
         return _mm256_blendv_pd(no, yes, _mm256_cmp_pd(a, b, _CMP_GE_OQ));
     }
     // Words w whose byte is 255 or 0 after the step up (w + 1), within a
     // word of a byte's step, are not settled in runs of bytes; values that
     // are not numbers never are.
-    static int settledLanes(Doubles v, Doubles w, bool bytes)
+    ROWS_AVX2 static int settledLanes(Doubles v, Doubles w, bool bytes)
     {
         const Ints next = _mm_add_epi32(ints(w + broadcast(0.5)), _mm_set1_epi32(1));
         const Ints nearStep = _mm_cmplt_epi32(_mm_and_si128(next, _mm_set1_epi32(255)), _mm_set1_epi32(2));
@@ -115,11 +119,13 @@ struct Fours {
         return _mm256_movemask_pd(settled);
     }
 
+#define ROWS_LANES ROWS_AVX2
 #include "profiles/NxoChainRunLanes.inc"
+#undef ROWS_LANES
 
     // The pixels' sums (four outputs a pixel) turned into rows over scale.
     template <int Outputs>
-    static void sumsAsRows(const double (*sums)[4], Rows& x, double scale, std::size_t first, std::size_t end)
+    ROWS_AVX2 static void sumsAsRows(const double (*sums)[4], Rows& x, double scale, std::size_t first, std::size_t end)
     {
         for (std::size_t i = first; i < end; i += 4) {
             const Doubles sum0 = load(sums[i]);
@@ -139,10 +145,6 @@ struct Fours {
     }
 };
 
-#pragma GCC pop_options
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx2,fma")
-
 // Eight lanes, with AVX-512 (the masked forms throughout: the plain ones
 // leave GCC 12 warning of unset operands).
 struct Eights {
@@ -152,36 +154,42 @@ struct Eights {
     static constexpr std::size_t lanes = 8;
     static constexpr __mmask8 all = 0xff;
 
-    static Doubles load(const double* p) { return _mm512_load_pd(p); }
-    static void store(double* p, Doubles v) { _mm512_store_pd(p, v); }
-    static Doubles broadcast(double v) { return _mm512_set1_pd(v); }
-    static Doubles zeros() { return _mm512_setzero_pd(); }
-    static void storeInts(std::int32_t* p, Ints v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
-    static void storeInts(std::uint32_t* p, Ints v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
-    static Ints broadcastInts(int v) { return _mm256_set1_epi32(v); }
-    static Doubles max(Doubles a, Doubles b) { return _mm512_maskz_max_pd(all, a, b); }
-    static Doubles min(Doubles a, Doubles b) { return _mm512_maskz_min_pd(all, a, b); }
-    static Ints minInts(Ints a, Ints b) { return _mm256_min_epi32(a, b); }
-    static Doubles fmadd(Doubles a, Doubles b, Doubles c) { return _mm512_fmadd_pd(a, b, c); }
-    static Doubles fnmadd(Doubles a, Doubles b, Doubles c) { return _mm512_fnmadd_pd(a, b, c); }
-    static Doubles truncate(Doubles v)
+    ROWS_AVX512 static Doubles load(const double* p) { return _mm512_load_pd(p); }
+    ROWS_AVX512 static void store(double* p, Doubles v) { _mm512_store_pd(p, v); }
+    ROWS_AVX512 static Doubles broadcast(double v) { return _mm512_set1_pd(v); }
+    ROWS_AVX512 static Doubles zeros() { return _mm512_setzero_pd(); }
+    ROWS_AVX512 static void storeInts(std::int32_t* p, Ints v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
+    ROWS_AVX512 static void storeInts(std::uint32_t* p, Ints v)
+    {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
+    }
+    ROWS_AVX512 static Ints broadcastInts(int v) { return _mm256_set1_epi32(v); }
+    ROWS_AVX512 static Doubles max(Doubles a, Doubles b) { return _mm512_maskz_max_pd(all, a, b); }
+    ROWS_AVX512 static Doubles min(Doubles a, Doubles b) { return _mm512_maskz_min_pd(all, a, b); }
+    ROWS_AVX512 static Ints minInts(Ints a, Ints b) { return _mm256_min_epi32(a, b); }
+    ROWS_AVX512 static Doubles fmadd(Doubles a, Doubles b, Doubles c) { return _mm512_fmadd_pd(a, b, c); }
+    ROWS_AVX512 static Doubles fnmadd(Doubles a, Doubles b, Doubles c) { return _mm512_fnmadd_pd(a, b, c); }
+    ROWS_AVX512 static Doubles truncate(Doubles v)
     {
         return _mm512_maskz_roundscale_pd(all, v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     }
-    static Ints ints(Doubles v) { return _mm512_maskz_cvttpd_epi32(all, v); }
-    static Doubles doubles(Ints k) { return _mm512_maskz_cvtepi32_pd(all, k); }
-    static Doubles widen(Floats f) { return _mm512_maskz_cvtps_pd(all, f); }
-    static Doubles gather(const double* t, Ints k) { return _mm512_mask_i32gather_pd(zeros(), all, k, t, 8); }
-    static Floats gatherFloats(const float* t, Ints k)
+    ROWS_AVX512 static Ints ints(Doubles v) { return _mm512_maskz_cvttpd_epi32(all, v); }
+    ROWS_AVX512 static Doubles doubles(Ints k) { return _mm512_maskz_cvtepi32_pd(all, k); }
+    ROWS_AVX512 static Doubles widen(Floats f) { return _mm512_maskz_cvtps_pd(all, f); }
+    ROWS_AVX512 static Doubles gather(const double* t, Ints k)
+    {
+        return _mm512_mask_i32gather_pd(zeros(), all, k, t, 8);
+    }
+    ROWS_AVX512 static Floats gatherFloats(const float* t, Ints k)
     {
         return _mm256_mask_i32gather_ps(_mm256_setzero_ps(), t, k, _mm256_castsi256_ps(_mm256_set1_epi32(-1)), 4);
     }
-    static Doubles atLeast(Doubles a, Doubles b, Doubles yes, Doubles no)
+    ROWS_AVX512 static Doubles atLeast(Doubles a, Doubles b, Doubles yes, Doubles no)
     {
         return _mm512_mask_blend_pd(_mm512_cmp_pd_mask(a, b, _CMP_GE_OQ), no, yes);
     }
     // As Fours::settledLanes.
-    static int settledLanes(Doubles v, Doubles w, bool bytes)
+    ROWS_AVX512 static int settledLanes(Doubles v, Doubles w, bool bytes)
     {
         const Ints next = _mm256_add_epi32(ints(w + broadcast(0.5)), _mm256_set1_epi32(1));
         const Ints nearStep = _mm256_cmpgt_epi32(_mm256_set1_epi32(2), _mm256_and_si256(next, _mm256_set1_epi32(255)));
@@ -189,13 +197,16 @@ struct Eights {
         return bytes ? numbers & ~_mm256_movemask_ps(_mm256_castsi256_ps(nearStep)) : numbers;
     }
 
+#define ROWS_LANES ROWS_AVX512
 #include "profiles/NxoChainRunLanes.inc"
+#undef ROWS_LANES
 
     // The pixels' sums (four outputs a pixel) turned into rows over scale:
     // channels 0 and 1, and 2 and 3, of four pixels two vectors hold picked
     // out, then each channel's halves put together.
     template <int Outputs>
-    static void sumsAsRows(const double (*sums)[4], Rows& x, double scale, std::size_t first, std::size_t end)
+    ROWS_AVX512 static void sumsAsRows(const double (*sums)[4], Rows& x, double scale, std::size_t first,
+                                       std::size_t end)
     {
         const __m512i lowChannels = _mm512_set_epi64(13, 9, 5, 1, 12, 8, 4, 0);
         const __m512i highChannels = _mm512_set_epi64(15, 11, 7, 3, 14, 10, 6, 2);
@@ -216,11 +227,6 @@ struct Eights {
         }
     }
 };
-
-#pragma GCC pop_options
-
-#define ROWS_AVX2 __attribute__((target("avx2,fma")))
-#define ROWS_AVX512 __attribute__((target("avx512f,avx512bw,avx2,fma")))
 
 // f(Eights{}, 0, split) over the lanes that make whole eights, where the
 // processor has AVX-512, then f(Fours{}, split, end) over the rest.
