@@ -1,5 +1,6 @@
 #include "HMLiteSettings.h"
 
+#include "DamagedStoreCopy.h"
 #include "Logger.h"
 #include "SharedNames.h"
 
@@ -24,6 +25,9 @@ HMLiteSettings* HMLiteSettings::instance()
 
 HMLiteSettings::HMLiteSettings()
 {
+    // Before this program writes the store for the first time.
+    DamagedStoreCopy::keepIfDamaged(fileName(),
+                                    [](const QString& problem) { appLog()->error(HUEMARO_SOURCE_POSITION, problem); });
     if (!contains(QLatin1String(SharedNames::kCalibrationMatrixUrlKey)))
         setValue(QLatin1String(SharedNames::kCalibrationMatrixUrlKey),
                  QLatin1String(SharedNames::kDefaultCalibrationMatrixUrl));

@@ -1,10 +1,7 @@
 #include "ProfileRecordStore.h"
 
+#include "DamagedStoreCopy.h"
 #include "ProfileRecordLayout.h"
-
-#include <QFile>
-
-#include <sys/stat.h>
 
 #include <cmath>
 #include <limits>
@@ -203,26 +200,17 @@ int ProfileRecordStore::wholeNumber(const QString& key) const
 
 void ProfileRecordStore::sync()
 {
-    if (!changed && hasSynced && stampOfFile() == synced)
+    if (!changed && hasSynced && FileStamp::of(settings.fileName()) == synced)
         return;
+    // The write replaces the whole file with what could be read of it.
+    if (changed)
+        DamagedStoreCopy::keepIfDamaged(settings.fileName(), report);
     settings.sync();
     reportStatus(settings);
     childGroupsOf.clear();
     changed = false;
-    synced = stampOfFile();
+    synced = FileStamp::of(settings.fileName());
     hasSynced = true;
-}
-
-ProfileRecordStore::FileStamp ProfileRecordStore::stampOfFile() const
-{
-    FileStamp stamp;
-    struct stat info {};
-    if (::stat(QFile::encodeName(settings.fileName()).constData(), &info) == 0) {
-        stamp.inode = info.st_ino;
-        stamp.size = info.st_size;
-        stamp.modifiedNs = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
-    }
-    return stamp;
 }
 
 void ProfileRecordStore::setOtherStoreValue(const QString& application, const QString& key, const QString& value)

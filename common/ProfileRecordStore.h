@@ -9,6 +9,8 @@
 // operation under an Operation, which serialises them.
 #pragma once
 
+#include "FileStamp.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QMutex>
@@ -76,8 +78,9 @@ public:
 
     // Writes this process's changes and takes in what other processes wrote
     // (the store merges both under its file lock). Reports a store that
-    // cannot be read or written. Without changes on either side it costs a
-    // stat, not a reading of every record.
+    // cannot be read or written; a damaged file is kept aside before it is
+    // written over (DamagedStoreCopy.h). Without changes on either side it
+    // costs a stat, not a reading of every record.
     void sync();
 
     // Writes one text at the top level of another application's store of the
@@ -92,19 +95,6 @@ private:
     QString where(const QString& key) const;
     void reportWrongType(const QString& key, const QVariant& stored, const char* expected) const;
     void reportStatus(const QSettings& store) const;
-
-    // What identifies the file's content as last synced: a rewrite replaces
-    // the file, so its inode, size or time differs.
-    struct FileStamp {
-        unsigned long long inode = 0;
-        long long size = -1;
-        long long modifiedNs = 0;
-        bool operator==(const FileStamp& other) const
-        {
-            return inode == other.inode && size == other.size && modifiedNs == other.modifiedNs;
-        }
-    };
-    FileStamp stampOfFile() const;
 
     QMutex operationLock;
     QSettings settings;

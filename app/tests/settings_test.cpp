@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -82,6 +83,29 @@ TEST_F(SettingsTest, ValuesOfTheWrongTypeAreLoggedAndReadAsTheDefault)
           " : Setting \"UpdateServer\" holds"})
         EXPECT_TRUE(log.contains(expected)) << expected << "\n" << log.constData();
     EXPECT_TRUE(TestFiles::malformedLogLines(log).isEmpty());
+}
+
+// The address written into a damaged store would rewrite it without the group
+// that the damaged line held: the file is kept beside it first.
+TEST_F(SettingsTest, ADamagedStoreIsKeptBesideItBeforeTheMatrixAddressIsWritten)
+{
+    const QByteArray damaged("[General]\nReminder=14\n\n[Dev\xff"
+                             "ces]\nDisplays\\Panel\\DisplayConnected=1\n");
+    store(damaged);
+    {
+        HMLiteSettings settings;
+    }
+    const QFileInfo file(TestFiles::settingsPath());
+    const QStringList copies =
+        file.absoluteDir().entryList({file.fileName() + QStringLiteral(".damaged-*")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1) << copies.join(QLatin1Char(' ')).toStdString();
+    const QString copy = file.absoluteDir().filePath(copies.front());
+    EXPECT_EQ(TestFiles::contents(copy), damaged);
+    EXPECT_TRUE(storedText().contains("CalibrationMatrixURL=")) << storedText().constData();
+    const QByteArray log = TestFiles::contents(TestFiles::programLogPath());
+    EXPECT_TRUE(log.contains("is damaged at line 4 \"[Dev\\xffces]\"")) << log.constData();
+    EXPECT_TRUE(log.contains(copy.toUtf8())) << log.constData();
+    EXPECT_TRUE(TestFiles::malformedLogLines(log).isEmpty()) << log.constData();
 }
 
 TEST_F(SettingsTest, MatrixDownloadedIsStoredAsABoolean)

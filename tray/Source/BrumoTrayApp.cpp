@@ -6,6 +6,7 @@
 #include "Source/BrumoPreferencesView.h"
 #include "Common/BrumoTrayAppHelper.h"
 #include "Common/BrumoTrayLogger.h"
+#include "DamagedStoreCopy.h"
 #include "device/DeviceAmbientLightAwareSensorManagerEvents.h"
 #include "Common/DisplayCreatorThread.h"
 #include "device/IAmbientLightAwareSensorManagerEvents.h"
@@ -103,6 +104,9 @@ void BrumoTrayApp::init()
     ambientTimer = new QTimer(this);
     setBackgroundRole(QPalette::Window);
     determineProduct();
+    // Before the agent writes its product's store for the first time.
+    DamagedStoreCopy::keepIfDamaged(
+        QSettings().fileName(), [this](const QString& problem) { trayLog->error(HUEMARO_SOURCE_POSITION, problem); });
     // Before the icon shows, so that no resume after it is missed.
     watchPowerEvents();
     // The session's start is where a calibration lost with the last session comes back.

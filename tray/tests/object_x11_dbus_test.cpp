@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -344,6 +345,32 @@ TEST_F(TrayObject, AReminderThatIsNoNumberShowsTheDefaultAndStaysUntilChanged)
     box->setCurrentIndex(box->findText(QStringLiteral("2 weeks")));
     ok->click();
     EXPECT_EQ(stored().toInt(), 14);
+}
+
+// A store that would not be written back as it stands is kept beside it
+// before the agent writes it for the first time.
+TEST_F(TrayObject, ADamagedStoreIsKeptBesideItWhenTheAgentStarts)
+{
+    const QFileInfo file(QSettings().fileName());
+    const QByteArray damaged("[General]\nReminder=7\n\n[Dev\xff"
+                             "ces]\nDisplays\\screen\\DisplayConnected=1\n");
+    {
+        QFile store(file.absoluteFilePath());
+        ASSERT_TRUE(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        store.write(damaged);
+    }
+    start();
+    const QStringList copies =
+        file.absoluteDir().entryList({file.fileName() + QStringLiteral(".damaged-*")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1) << copies.join(QLatin1Char(' ')).toStdString();
+    const QString copy = file.absoluteDir().filePath(copies.front());
+    QFile kept(copy);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+    const QStringList lines = logLines().filter(QStringLiteral("is damaged at line 4 \"[Dev\\xffces]\""));
+    ASSERT_EQ(lines.size(), 1) << logLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines[0].contains(copy)) << lines[0].toStdString();
+    QFile::remove(copy);
 }
 
 // It used to be centred from the size it had before it last opened, so that
