@@ -10,6 +10,8 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace DamagedStoreCopy {
 
 namespace {
@@ -23,31 +25,35 @@ constexpr int kNamesTried = 100;
 // group "[...]" or "key=value", in printable ASCII, which is all that the
 // store writes (it escapes every other character). A comment (";") would be
 // dropped.
-bool readsBack(QByteArray line)
+bool readsBack(const char* begin, const char* end)
 {
-    if (line.endsWith('\r'))
-        line.chop(1);
-    for (const char c : qAsConst(line)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\t') || byte > 0x7e)
+    if (end != begin && end[-1] == '\r')
+        --end;
+    for (const char* c = begin; c != end; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if ((byte < 0x20 && *c != '\t') || byte > 0x7e)
             return false;
     }
-    const QByteArray text = line.trimmed();
-    if (text.isEmpty())
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (begin != end && blank(*begin))
+        ++begin;
+    while (end != begin && blank(end[-1]))
+        --end;
+    if (begin == end)
         return true;
-    if (text.startsWith('['))
-        return text.endsWith(']');
-    return !text.startsWith(';') && text.contains('=');
+    if (*begin == '[')
+        return end[-1] == ']';
+    return *begin != ';' && std::find(begin, end, '=') != end;
 }
 
 // The line as a log can show it: bytes outside printable ASCII as \xNN.
-QString shown(const QByteArray& line)
+QString shown(const char* begin, const char* end)
 {
     QString text;
-    for (const char c : line) {
-        const auto byte = static_cast<unsigned char>(c);
+    for (const char* c = begin; c != end; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
         if (byte >= 0x20 && byte <= 0x7e)
-            text += QLatin1Char(c);
+            text += QLatin1Char(*c);
         else
             text += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
         if (text.size() >= kLineTextShown)
@@ -56,19 +62,25 @@ QString shown(const QByteArray& line)
     return text;
 }
 
-// The first damaged lines by number and text; empty when every line reads back.
+// The first damaged lines by number and text; empty when every line reads
+// back. The lines are looked at in place: the file is read before each write.
 QString damagedLines(const QByteArray& contents)
 {
     QStringList named;
     int more = 0;
-    const QList<QByteArray> lines = contents.split('\n');
-    for (int i = 0; i < lines.size(); ++i) {
-        if (readsBack(lines.at(i)))
-            continue;
-        if (named.size() < kLinesNamed)
-            named << QStringLiteral("line %1 \"%2\"").arg(i + 1).arg(shown(lines.at(i)));
-        else
-            ++more;
+    const char* const last = contents.constData() + contents.size();
+    const char* line = contents.constData();
+    for (int number = 1;; ++number) {
+        const char* const end = std::find(line, last, '\n');
+        if (!readsBack(line, end)) {
+            if (named.size() < kLinesNamed)
+                named << QStringLiteral("line %1 \"%2\"").arg(number).arg(shown(line, end));
+            else
+                ++more;
+        }
+        if (end == last)
+            break;
+        line = end + 1;
     }
     QString text = named.join(QStringLiteral(", "));
     if (more > 0)
