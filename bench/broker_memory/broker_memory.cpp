@@ -1,7 +1,8 @@
 // The broker's resident memory while idle peers stay connected that each once
 // sent one large command. Their buffers count by capacity and a large frame's
 // buffer is given back once it is done, so the broker should hold little more
-// than it did before they came.
+// than it did before they came. Also the broker's CPU time per command: a
+// frame's buffer is reserved once, so reading one costs little beyond its bytes.
 //   bench_broker_memory [peers] [MiB per command]   (defaults: 12 peers, 60 MiB)
 #include <signal.h>
 #include <spawn.h>
@@ -12,7 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,25 @@ namespace {
 double mebibytes(size_t bytes)
 {
     return static_cast<double>(bytes) / (1u << 20);
+}
+
+// The user and system time the process has used, from /proc; 0 when it
+// cannot be read.
+double cpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    // The fields after the command's name, from the state on: utime and stime are the 12th and 13th.
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    for (int i = 0; i < 11; ++i)
+        fields >> field;
+    double user = 0, system = 0;
+    fields >> user >> system;
+    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // A command frame whose payload is junk: the broker reads all of it, then
@@ -79,6 +102,7 @@ int main(int argc, char* argv[])
     }
     const size_t before = cvtest::residentBytes(broker);
     size_t peak = before;
+    const double cpuBefore = cpuSeconds(broker);
     for (size_t i = 0; i < peerCount; ++i) {
         auto peer = std::make_unique<cvtest::RawPeer>(true);
         int32_t answer = 0; // the broker's refusal of the junk
@@ -89,11 +113,19 @@ int main(int argc, char* argv[])
         peers.push_back(std::move(peer));
         peak = std::max(peak, cvtest::residentBytes(broker));
     }
+    // The broker answers a command before it gives the command's buffer back:
+    // one more round trip (a second hello, refused) lets it finish that first.
+    int32_t busy = 0;
+    if (peers.size() == peerCount
+        && (!peers.back()->write(cvtest::frameBytes(wire::Type::Hello)) || !peers.back()->reply(busy)))
+        peers.pop_back();
     const size_t idle = cvtest::residentBytes(broker);
+    const double commandSeconds = (cpuSeconds(broker) - cpuBefore) / static_cast<double>(peerCount);
     if (peers.size() == peerCount) {
         std::printf("broker resident memory: %.1f MiB before, %.1f MiB with %zu idle peers that each sent a %.0f MiB "
                     "command (%.1f MiB sampled between commands)\n",
                     mebibytes(before), mebibytes(idle), peerCount, mebibytes(payloadBytes), mebibytes(peak));
+        std::printf("broker CPU time: %.3f s per %.0f MiB command\n", commandSeconds, mebibytes(payloadBytes));
         code = 0;
     }
 

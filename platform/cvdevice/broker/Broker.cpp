@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -111,25 +112,25 @@ size_t buffered(const std::vector<uint8_t>& input, const std::vector<uint8_t>& o
     return input.capacity() + output.capacity();
 }
 
-// A buffer that grew for a large frame gives its memory back once it holds
-// little again; small ones keep theirs for the next frames.
-void releaseSpareCapacity(std::vector<uint8_t>& buffer)
+// A buffer that grew for a large frame gives its memory back once it needs
+// little again; small ones keep theirs for the next frames. `needed` is what
+// it holds, or the whole of an incomplete frame it holds, so that a frame's
+// buffer is not shrunk while that frame still arrives.
+void releaseSpareCapacity(std::vector<uint8_t>& buffer, size_t needed)
 {
     constexpr size_t kKeptCapacity = size_t{1} << 20;
-    if (buffer.capacity() > kKeptCapacity && buffer.size() < buffer.capacity() / 4)
+    if (buffer.capacity() > kKeptCapacity && needed < buffer.capacity() / 4)
         std::vector<uint8_t>(buffer.begin(), buffer.end()).swap(buffer);
 }
 
-// An incomplete frame at the front of input gets exactly the room its length
-// asks for, so that what the buffer costs is what the frame needs, not a
-// doubling step beyond it.
-void reserveForFrame(std::vector<uint8_t>& input)
+// What input needs to hold the frame at its front whole: the room its length
+// asks for once the length has come, else what it holds.
+size_t roomForFrame(const std::vector<uint8_t>& input)
 {
     if (input.size() < 4)
-        return;
+        return input.size();
     const size_t body = size_t{input[0]} | size_t{input[1]} << 8 | size_t{input[2]} << 16 | size_t{input[3]} << 24;
-    if (body <= wire::kMaxFrameBody && input.capacity() < 4 + body)
-        input.reserve(4 + body);
+    return body <= wire::kMaxFrameBody ? std::max(input.size(), 4 + body) : input.size();
 }
 
 } // namespace
@@ -385,8 +386,16 @@ void Broker::readFrom(Connection& connection)
         handle(connection, frame);
     }
     connection.input.erase(connection.input.begin(), connection.input.begin() + static_cast<std::ptrdiff_t>(offset));
-    releaseSpareCapacity(connection.input);
-    reserveForFrame(connection.input);
+    // An incomplete frame gets exactly the room its length asks for, once, so
+    // that what the buffer costs is what the frame needs, not a doubling step
+    // beyond it, and the frame's later pieces move nothing.
+    const size_t room = roomForFrame(connection.input);
+    releaseSpareCapacity(connection.input, room);
+    if (connection.input.capacity() < room) {
+        connection.input.reserve(room);
+        CVLogDebug("cvdeviced: %zu bytes reserved for a frame from process %d\n", room,
+                   static_cast<int>(connection.pid));
+    }
 }
 
 void Broker::flush(Connection& connection)
@@ -414,7 +423,7 @@ void Broker::flush(Connection& connection)
                                 connection.output.begin() + static_cast<std::ptrdiff_t>(connection.outputSent));
         connection.outputSent = 0;
     }
-    releaseSpareCapacity(connection.output);
+    releaseSpareCapacity(connection.output, connection.output.size());
 }
 
 void Broker::enforceMemoryLimit()
