@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include <cvdevice/CVCommand.h>
 #include <cvdevice/CVLog.h>
@@ -131,6 +132,17 @@ VuIOChartScan::Arguments VuIOChartScan::readArguments(bool adjustCorners) const
         return static_cast<float>(std::strtod(mCommand.argumentForKey(key), nullptr));
     };
     auto integer = [this](const char* key) { return std::strtol(mCommand.argumentForKey(key), nullptr, 10); };
+    // A count sent as a framework number, or as text. A number that is no
+    // whole count reads as 0, and one past an int as just past it: both are
+    // refused, as text that is no number is.
+    auto count = [this, &integer](const char* key) -> long {
+        const std::optional<double> sent = mCommand.numberArgumentForKey(key);
+        if (!sent)
+            return integer(key);
+        constexpr double kPastInt = static_cast<double>(std::numeric_limits<int>::max()) + 1;
+        const double bounded = std::clamp(*sent, -kPastInt, kPastInt);
+        return std::trunc(bounded) == bounded ? static_cast<long>(bounded) : 0;
+    };
     Arguments a;
     a.topLeftX = number("TopLeftX");
     a.topLeftY = number("TopLeftY");
@@ -144,8 +156,8 @@ VuIOChartScan::Arguments VuIOChartScan::readArguments(bool adjustCorners) const
         a.botLeftX += 0.5f;
         a.botRightX -= 0.5f;
     }
-    a.rows = integer("Rows");
-    a.columns = integer("Columns");
+    a.rows = count("Rows");
+    a.columns = count("Columns");
     a.lastRowColumns = integer("LastRowColumns");
     a.spotCount = integer("SpotMeasureCount");
     const std::string row = mCommand.argumentForKey("RowToScan");
@@ -156,13 +168,28 @@ VuIOChartScan::Arguments VuIOChartScan::readArguments(bool adjustCorners) const
 // A chart the scan can cover: rows, at least two columns (the patch pitch
 // divides by columns - 1), a shorter last row that fits, a row that exists.
 // Rows and columns are counted in int, so larger numbers are refused too.
-bool VuIOChartScan::chartIsUsable(const Arguments& a) const
+// Rows closer together than the table can tell apart are refused as well.
+bool VuIOChartScan::chartIsUsable(const Arguments& a, const Corners& corners) const
 {
     constexpr long kMostRowsOrColumns = std::numeric_limits<int>::max();
     if (a.rows < 1 || a.columns < 2 || a.rows > kMostRowsOrColumns || a.columns > kMostRowsOrColumns
         || a.lastRowColumns < 0 || a.lastRowColumns > a.columns)
         return false;
+    if (a.rows > 1 && mPatchSizeY < positionStep(corners))
+        return false;
     return mWholeChart ? a.rowToScan == -1 : a.rowToScan < a.rows;
+}
+
+// Positions reach the table as floats, whose step grows with the coordinate:
+// the coarsest step over the chart is the least distance between two rows
+// that the table is sure to be given apart.
+double VuIOChartScan::positionStep(const Corners& corners)
+{
+    double largest = 0.0;
+    for (const Point& corner : {corners.topLeft, corners.botLeft, corners.botRight, corners.topRight})
+        largest = std::max({largest, std::fabs(corner.x), std::fabs(corner.y)});
+    const float coordinate = static_cast<float>(largest);
+    return std::nextafter(coordinate, std::numeric_limits<float>::infinity()) - coordinate;
 }
 
 void VuIOChartScan::logGeometry(const Arguments& a) const
@@ -215,7 +242,8 @@ VuIOChartScan::Corners VuIOChartScan::beginScan(const Arguments& a)
 void VuIOChartScan::measureChart()
 {
     const Arguments a = readArguments(false);
-    const auto [tl, bl, br, tr] = beginScan(a);
+    const Corners chartCorners = beginScan(a);
+    const auto& [tl, bl, br, tr] = chartCorners;
 
     auto refuse = [this] {
         mTable.goHome();
@@ -226,7 +254,7 @@ void VuIOChartScan::measureChart()
         response.setMessage(CVResponseCodeGetDescription(kCVResponseInvalidChart));
         sendResponseOnRunLoop(response);
     };
-    if (!chartIsUsable(a)) {
+    if (!chartIsUsable(a, chartCorners)) {
         refuse();
         return;
     }
@@ -305,7 +333,8 @@ void VuIOChartScan::measureChartRow(MutableResponse& response)
 {
     mRowResponse = &response;
     const Arguments a = readArguments(true);
-    const auto [tl, bl, br, tr] = beginScan(a);
+    const Corners chartCorners = beginScan(a);
+    const auto& [tl, bl, br, tr] = chartCorners;
     const double columnPitch = a.columns > 1 ? std::fabs(br.x - bl.x) / (a.columns - 1) : 0.0;
 
     auto refuse = [this, &response] {
@@ -314,7 +343,7 @@ void VuIOChartScan::measureChartRow(MutableResponse& response)
         response.setCode(kCVResponseInvalidChart);
         response.setMessage(CVResponseCodeGetDescription(kCVResponseInvalidChart));
     };
-    if (!chartIsUsable(a)) {
+    if (!chartIsUsable(a, chartCorners)) {
         refuse();
         return;
     }

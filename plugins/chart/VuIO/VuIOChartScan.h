@@ -79,7 +79,8 @@ private:
     void addRowMeasurements(CalvoraDevice::MutableResponse& response, int row, int firstColumn, int columnsPerRow,
                             bool reversed, int perPatch);
     Arguments readArguments(bool adjustCorners) const;
-    bool chartIsUsable(const Arguments& arguments) const;
+    bool chartIsUsable(const Arguments& arguments, const Corners& corners) const;
+    static double positionStep(const Corners& corners);
     void logGeometry(const Arguments& arguments) const;
 
     // Cancellation checkpoints: the single-row form marks the worker's

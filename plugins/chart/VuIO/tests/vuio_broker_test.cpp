@@ -58,6 +58,17 @@ Arguments with(Arguments arguments, const std::string& key, const std::string& v
     return arguments;
 }
 
+Arguments without(Arguments arguments, const std::string& key)
+{
+    for (auto it = arguments.begin(); it != arguments.end(); ++it) {
+        if (it->first == key) {
+            arguments.erase(it);
+            break;
+        }
+    }
+    return arguments;
+}
+
 class VuIOBroker : public ::testing::Test {
 protected:
     void SetUp() override
@@ -287,11 +298,9 @@ TEST_F(VuIOBroker, BadInputGetsItsCodeAndTheHostLivesOn)
         Arguments arguments;
         int code;
     };
-    Arguments noColumns = chartArguments(3, 4);
-    noColumns.erase(noColumns.begin() + 7); // "Columns"
     const Case cases[] = {
         {"zero rows", with(chartArguments(3, 4), "Rows", "0"), 22},
-        {"no columns", noColumns, 22},
+        {"no columns", without(chartArguments(3, 4), "Columns"), 22},
         {"one column", with(chartArguments(3, 4), "Columns", "1"), 22},
         {"rows not numbers", with(chartArguments(3, 4), "Rows", "three"), 22},
         {"last row longer than a row", with(chartArguments(3, 4), "LastRowColumns", "5"), 22},
@@ -304,12 +313,19 @@ TEST_F(VuIOBroker, BadInputGetsItsCodeAndTheHostLivesOn)
         {"rows past a long", with(chartArguments(3, 4), "Rows", "99999999999999999999999"), 22},
         {"one row of a chart with rows past an int",
          with(with(chartArguments(3, 4), "Rows", "2147483648"), "RowToScan", "1"), 22},
+        // Rows closer together than the table can tell apart.
+        {"the most rows an int holds", with(chartArguments(3, 4), "Rows", "2147483647"), 22},
+        {"one row of the most rows an int holds",
+         with(with(chartArguments(3, 4), "Rows", "2147483647"), "RowToScan", "1"), 22},
     };
+    vuiosim::clearCallLog();
     for (const Case& c : cases) {
         ASSERT_TRUE(table->send("Measure", c.arguments)) << c.what;
         EXPECT_EQ(table->lastAnswer("Measure").code, c.code) << c.what;
         EXPECT_TRUE(headIsHome()) << c.what;
     }
+    for (const chartsim::CallRecord& call : vuiosim::callLog())
+        EXPECT_NE(call.function, "VU_Scan") << "a refused chart was scanned";
 
     ASSERT_TRUE(table->send("CancelMeasure")); // idle: the head goes home
     EXPECT_EQ(table->lastAnswer("CancelMeasure").code, 0);
@@ -334,6 +350,32 @@ TEST_F(VuIOBroker, BadInputGetsItsCodeAndTheHostLivesOn)
     ASSERT_TRUE(table->waitForAnswers("Measure", before + 3));
     for (int r = 0; r < 3; ++r)
         expectChartPatches(table->answers("Measure")[before + r], r, 0, 4);
+}
+
+TEST_F(VuIOBroker, RowsAndColumnsSentAsNumbersAreReadLikeText)
+{
+    prepareToScan();
+    const Arguments corners = without(without(chartArguments(3, 4), "Rows"), "Columns");
+    ASSERT_TRUE(table->post("Measure", corners, {{"Rows", 3}, {"Columns", 4}}));
+    ASSERT_TRUE(table->waitForAnswers("Measure", 3));
+    for (int r = 0; r < 3; ++r)
+        expectChartPatches(table->answers("Measure")[r], r, 0, 4);
+
+    // Numbers that are no count of rows or columns the table can scan.
+    const struct {
+        const char* what;
+        NumberArguments numbers;
+    } refused[] = {
+        {"a fraction of a row", {{"Rows", 2.5}, {"Columns", 4}}},
+        {"no rows", {{"Rows", 0}, {"Columns", 4}}},
+        {"fewer columns than none", {{"Rows", 3}, {"Columns", -4}}},
+        {"rows past an int", {{"Rows", 1e300}, {"Columns", 4}}},
+        {"rows closer than the table can tell apart", {{"Rows", 2147483647.0}, {"Columns", 4}}},
+    };
+    for (const auto& c : refused) {
+        ASSERT_TRUE(table->send("Measure", corners, c.numbers)) << c.what;
+        EXPECT_EQ(table->lastAnswer("Measure").code, 22) << c.what;
+    }
 }
 
 // A failure carries the text of this failure, never an earlier one's (the
