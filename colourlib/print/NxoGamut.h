@@ -70,7 +70,7 @@ NxoErr nxoGamutIsOutside(NxoSignature signature, const NxoColorValues& colour, N
 
 // Compression towards the gamut's grey axis: nxoCompressColourEx between
 // the gamut's black and white lightness with its strength, the hue factor
-// 1 - (1 - f) x hueWeight.
+// 1 - (1 - f) x hueWeight. 20003 for a null gamut; the compression's codes.
 NxoErr nxoGamutCompress(const NxoGamut* gamut, const double* colour, double f, double* out);
 
 // Removes patches that the remaining ones reproduce: from the last patch to

@@ -151,7 +151,7 @@ double nxoHueShift(double hue, double f)
 NxoErr nxoCompressColourEx(NxoSignature signature, double L1, double L2, double s, const double* colour, double f,
                            double hueFactor, double* out)
 {
-    if (!colour || !out)
+    if (!colour || !out || !finite3(colour))
         return nxoErrBadArgument;
     const double x = 1 - std::pow(1 - f, 1.5 * s + 1);
     const double mid = (L1 + L2) / 2;

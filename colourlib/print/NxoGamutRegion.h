@@ -44,7 +44,8 @@ double nxoHueShift(double hue, double f);
 // x = 1 - (1 - f)^(1.5 s + 1), chroma scales by f. For 'Lab ' the hue turns
 // by nxoHueShift(h, f) (by hueFactor in place of f for the Ex form); any
 // other signature has its first channel moved and the other two scaled.
-// The hub's conversion codes.
+// 20003 for a null colour or out, or a colour that is not finite (out
+// unchanged); the hub's conversion codes.
 NxoErr nxoCompressColour(NxoSignature signature, double L1, double L2, double s, const double* colour, double f,
                          double* out);
 NxoErr nxoCompressColourEx(NxoSignature signature, double L1, double L2, double s, const double* colour, double f,

@@ -42,7 +42,8 @@ double nxoTableLookup(int n, const double* xs, const double* ys, double x)
 {
     if (!xs || !ys || n <= 0)
         return x;
-    if (xs[0] >= x)
+    // Not a number is held at the first entry, so that no index comes from it.
+    if (!(x > xs[0]))
         return ys[0];
     if (x >= xs[n - 1])
         return ys[n - 1];

@@ -14,8 +14,8 @@ std::int16_t nxoFindInterval(int n, const double* xs, double x);
 // The line through (x0, y0) and (x1, y1) at x; x itself when the interval is
 // narrower than 1.2e-7.
 double nxoLerp(double x0, double y0, double x1, double y1, double x);
-// Piecewise linear lookup, held at both ends; x itself when a table is null
-// or empty.
+// Piecewise linear lookup, held at both ends (x not a number gives ys[0]);
+// x itself when a table is null or empty.
 double nxoTableLookup(int n, const double* xs, const double* ys, double x);
 
 // (base^x - 1) / (base - 1): maps 0 to 0 and 1 to 1; x itself for a base of 1.

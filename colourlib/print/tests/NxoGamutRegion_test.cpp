@@ -1,6 +1,7 @@
 // The surface-colour region, its clips, the compression towards the grey
 // axis and the XYZ utilities.
 #include "print/NxoGamutRegion.h"
+#include "print/NxoGamut.h"
 #include "print/NxoXYZUtilities.h"
 
 #include "colour/NxoColorimetricHub.h"
@@ -8,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -137,6 +141,34 @@ TEST(GamutRegion, HueShiftAndCompression)
     EXPECT_NEAR(out[0], 0.5 * 80 + 0.5 * 30, 1e-12);
     EXPECT_NEAR(out[1], 15, 1e-12);
     EXPECT_NEAR(out[2], 20, 1e-12);
+}
+
+// A hue that is not a number once read the hue-shift table past its end:
+// every compression refuses a colour that is not finite and leaves out alone.
+TEST(GamutRegion, CompressionRefusesColoursThatAreNotFinite)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    NxoGamut* raw = nullptr;
+    ASSERT_EQ(nxoGamutNew(&raw), 0);
+    const std::unique_ptr<NxoGamut, void (*)(NxoGamut*)> gamut(raw, [](NxoGamut* g) { nxoGamutFree(g); });
+    const std::function<NxoErr(const double*, double*)> compressions[] = {
+        [](const double* c, double* out) { return nxoCompressColour(nxoSigLab, 0, 100, 1, c, 0.5, out); },
+        [](const double* c, double* out) { return nxoCompressColourEx(nxoSigLab, 0, 100, 0, c, 0.5, 0.2, out); },
+        [](const double* c, double* out) { return nxoCompressColour(nxoSigXYZ, 0, 100, 1, c, 0.5, out); },
+        [&gamut](const double* c, double* out) { return nxoGamutCompress(gamut.get(), c, 0.5, out); },
+    };
+    const double colours[][3] = {{50, nan, 10}, {nan, 0, 0}, {50, 10, nan}, {50, inf, 0}, {-inf, 0, 0}};
+    for (std::size_t k = 0; k < std::size(compressions); ++k) {
+        for (const auto& colour : colours) {
+            double out[3] = {7, 7, 7};
+            EXPECT_EQ(compressions[k](colour, out), nxoErrBadArgument) << k;
+            EXPECT_TRUE(out[0] == 7 && out[1] == 7 && out[2] == 7) << k;
+        }
+        const double fine[3] = {50, 20, 10};
+        double out[3];
+        EXPECT_EQ(compressions[k](fine, out), 0) << k;
+    }
 }
 
 TEST(GamutRegion, LocusClipByCompressionEntersTheBox)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -41,6 +42,16 @@ TEST(NxoInterpolate, LerpAndTableLookup)
     EXPECT_EQ(nxoTableLookup(3, xs, ys, 9), 40);
     EXPECT_EQ(nxoTableLookup(3, nullptr, ys, 0.25), 0.25);
     EXPECT_EQ(nxoTableLookup(3, xs, nullptr, 0.25), 0.25);
+}
+
+// Not a number is held at the first entry: nothing past the table is read
+// (here a sentinel after the n entries would show).
+TEST(NxoInterpolate, TableLookupHoldsNotANumberAtTheStart)
+{
+    const double xs[4] = {0, 1, 3, 1000};
+    const double ys[4] = {10, 20, 40, -1000};
+    EXPECT_EQ(nxoTableLookup(3, xs, ys, std::numeric_limits<double>::quiet_NaN()), 10);
+    EXPECT_EQ(nxoTableLookup(3, xs, ys, -std::numeric_limits<double>::quiet_NaN()), 10);
 }
 
 TEST(NxoInterpolate, TableLookupSearchesLongTables)
