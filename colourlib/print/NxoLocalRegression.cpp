@@ -50,6 +50,23 @@ NxoErr readSets(Sets& s)
     return nxoNoErr;
 }
 
+// Where growing r2 by radiusStep, one step at a time, first passes t: r2 +
+// k radiusStep for the least k >= 0. The same value the steps reach while
+// the radii are whole numbers below 2^53 (a step count past that would
+// never be walked); above t in any case.
+double firstStepAbove(double r2, double t)
+{
+    if (r2 > t)
+        return r2;
+    double k = std::floor((t - r2) / radiusStep) + 1;
+    // The quotient may round by a step either way.
+    if (r2 + (k - 1) * radiusStep > t)
+        k -= 1;
+    else if (!(r2 + k * radiusStep > t))
+        k += 1;
+    return std::max(r2 + k * radiusStep, std::nextafter(t, HUGE_VAL));
+}
+
 bool deviceSpace(NxoSignature signature)
 {
     return signature == nxoSigCMYK || signature == nxoSigCMY || signature == nxoSigRGB;
@@ -78,28 +95,45 @@ NxoErr regress(Sets& s, const NxoColorValues* query, double* out, double limit, 
     if (norm == 0.0)
         norm = 1.0;
 
+    // The usable patches' squared distances from the query. The radius grows
+    // by a step while it holds fewer than the wanted patches and the
+    // farthest one is not inside: it stops at the first step above the
+    // wanted-th nearest distance (or above the farthest, with fewer
+    // patches), which is taken at once.
+    std::vector<int> usable;
+    std::vector<double> distances;
+    double farthest = startFarthest;
+    for (int i = 0; i < s.count; ++i) {
+        if (!s.usable[i])
+            continue;
+        const double d = nxoVecDistSq(s.nA, &s.aValues[static_cast<std::size_t>(i) * maxN], query->v);
+        if (!std::isfinite(d))
+            return nxoErrBadArgument;
+        usable.push_back(i);
+        distances.push_back(d);
+        farthest = std::max(farthest, d);
+    }
+    double enough = farthest;
+    if (static_cast<int>(distances.size()) >= wanted) {
+        std::vector<double> nearest = distances;
+        std::nth_element(nearest.begin(), nearest.begin() + (wanted - 1), nearest.end());
+        enough = nearest[static_cast<std::size_t>(wanted - 1)];
+    }
+
     std::vector<int> chosen;
     std::vector<double> distance, weight, basis, data;
     double result[maxN] = {};
     double r2 = 0.0;
-    double farthest = startFarthest;
     for (;;) {
-        r2 *= 2.0;
-        do {
-            r2 += radiusStep;
-            chosen.clear();
-            distance.clear();
-            for (int i = 0; i < s.count; ++i) {
-                if (!s.usable[i])
-                    continue;
-                const double d = nxoVecDistSq(s.nA, &s.aValues[static_cast<std::size_t>(i) * maxN], query->v);
-                farthest = std::max(farthest, d);
-                if (d < r2) {
-                    chosen.push_back(i);
-                    distance.push_back(d);
-                }
+        r2 = firstStepAbove(2.0 * r2 + radiusStep, enough);
+        chosen.clear();
+        distance.clear();
+        for (std::size_t j = 0; j < usable.size(); ++j) {
+            if (distances[j] < r2) {
+                chosen.push_back(usable[j]);
+                distance.push_back(distances[j]);
             }
-        } while (farthest >= r2 && static_cast<int>(chosen.size()) < wanted);
+        }
         const int k = static_cast<int>(chosen.size());
         if (k < s.nA + 1)
             return nxoErrTooFewPatches;

@@ -5,6 +5,9 @@
 #include "print/NxoNeighbourInterpolation.h"
 #include "print/NxoNeighbourSearch.h"
 
+#include "foundation/numerics/NxoLeastSquares.h"
+#include "foundation/numerics/NxoVector.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -478,6 +481,110 @@ TEST(NxoLocalRegression, AffineMappingsAndClipping)
         EXPECT_EQ(out[0], 100);
         EXPECT_NEAR(out[1], 50, 1e-9);
         EXPECT_EQ(flag, expected);
+    }
+}
+
+// The regression with its radius grown one step of 400 at a time, as the
+// neighbours are defined: the oracle for queries near enough to walk to. B
+// is Lab, so a neighbour's weight is its nearness alone.
+std::vector<double> steppedRegression(const Points& a, const Points& b, const double* q)
+{
+    const int n = static_cast<int>(a.size());
+    const int wanted = std::min(20, n);
+    double r2 = 0, farthest = 10000;
+    double result[3] = {};
+    for (;;) {
+        r2 *= 2;
+        std::vector<int> chosen;
+        std::vector<double> weight;
+        do {
+            r2 += 400;
+            chosen.clear();
+            weight.clear();
+            for (int i = 0; i < n; ++i) {
+                const double d = nxoVecDistSq(3, a[i].data(), q);
+                farthest = std::max(farthest, d);
+                if (d < r2) {
+                    chosen.push_back(i);
+                    weight.push_back(1.0 / (std::sqrt(d) + 1.0));
+                }
+            }
+        } while (farthest >= r2 && static_cast<int>(chosen.size()) < wanted);
+        const int k = static_cast<int>(chosen.size());
+        double sum = 0;
+        for (double w : weight)
+            sum += w;
+        for (double& w : weight)
+            w /= sum;
+        std::vector<double> basis(4 * static_cast<std::size_t>(k), 1.0), data(static_cast<std::size_t>(k));
+        for (int c = 0; c < 3; ++c)
+            for (int j = 0; j < k; ++j)
+                basis[static_cast<std::size_t>(c * k + j)] = a[chosen[j]][c];
+        bool inRange = true;
+        for (int c = 0; c < 3; ++c) {
+            for (int j = 0; j < k; ++j)
+                data[j] = b[chosen[j]][c];
+            double coef[4] = {};
+            EXPECT_EQ(nxoLeastSquaresSubset(4, k, basis.data(), data.data(), weight.data(), coef), 0);
+            result[c] = coef[3] + nxoVecDot(3, coef, q);
+            const double lo = nxoChannelMinimum(nxoSigLab, c), hi = nxoChannelMaximum(nxoSigLab, c);
+            inRange = inRange && result[c] >= lo - 0.1 * (hi - lo) && result[c] <= hi + 0.1 * (hi - lo);
+        }
+        if (inRange || farthest < r2)
+            break;
+    }
+    std::vector<double> out(3);
+    for (int c = 0; c < 3; ++c)
+        out[c] = std::clamp(result[c], nxoChannelMinimum(nxoSigLab, c), nxoChannelMaximum(nxoSigLab, c));
+    return out;
+}
+
+// A 27-patch chart and a curved B. Queries the step-by-step growth reaches
+// get its neighbours and weights bit for bit; far ones answer in bounded
+// time (a finite query at 1e150 never returned) and clipped to B's ranges;
+// one whose squared distance overflows is refused.
+TEST(NxoLocalRegression, FarQueriesAnswerAsTheStepwiseGrowth)
+{
+    const Points a = gridPoints(3, 3);
+    Points b;
+    for (const auto& p : a)
+        b.push_back({100 - 0.5 * p[0] - 0.003 * p[1] * p[2], 0.6 * p[1] - 0.002 * p[0] * p[0],
+                     0.5 * p[2] - 0.4 * p[0] + 0.001 * p[1] * p[1]});
+    const ChartPtr setA = makeSet(nxoSigCMY, a);
+    const ChartPtr setB = makeSet(nxoSigLab, b);
+    double out[16] = {};
+    int flag = -1;
+    for (const std::vector<double>& q : std::vector<std::vector<double>>{
+             {50, 50, 50}, {150, -40, 90}, {400, 400, -300}, {2000, 0, 0}, {-5000, 3000, 100}}) {
+        const NxoColorValues query = record(q);
+        ASSERT_EQ(nxoLocalRegression(setA.get(), setB.get(), &query, out, 0, &flag), nxoNoErr);
+        const std::vector<double> expected = steppedRegression(a, b, query.v);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(out[c], expected[c]) << q[0] << " " << q[1] << " " << q[2] << " channel " << c;
+    }
+    const double huge = std::numeric_limits<double>::max();
+    const struct {
+        std::vector<double> query;
+        NxoErr err;
+    } cases[] = {{{1e5, 1e5, 1e5}, nxoNoErr},
+                 {{-1e5, 0, 1e5}, nxoNoErr},
+                 {{1e150, 0, -1e150}, nxoNoErr},
+                 {{1e308, 0, 0}, nxoErrBadArgument},
+                 {{0, -1e308, 0}, nxoErrBadArgument},
+                 {{huge, huge, huge}, nxoErrBadArgument},
+                 {{1e200, 1e200, 1e200}, nxoErrBadArgument}};
+    for (const auto& c : cases) {
+        const NxoColorValues query = record(c.query);
+        std::fill(out, out + 16, -7.0);
+        EXPECT_EQ(nxoLocalRegression(setA.get(), setB.get(), &query, out, 0, &flag), c.err) << c.query[0];
+        for (int k = 0; k < 3; ++k) {
+            if (c.err != nxoNoErr) {
+                EXPECT_EQ(out[k], -7.0) << c.query[0];
+            } else {
+                EXPECT_TRUE(out[k] >= nxoChannelMinimum(nxoSigLab, k) && out[k] <= nxoChannelMaximum(nxoSigLab, k))
+                    << c.query[0] << " channel " << k << ": " << out[k];
+            }
+        }
     }
 }
 
