@@ -138,6 +138,14 @@ void indexSlices(double* s)
     }
 }
 
+// 1 for a curve from first to last that rises (or keeps level), -1 for one
+// that ends below its start: an inverse searches -y among the negated
+// values of a falling one.
+double directionOf(double first, double last)
+{
+    return last < first ? -1.0 : 1.0;
+}
+
 // Channel 0 at i / 99, i = 0..99.
 void sampleForInverse(const NxoCurveSet* set, double* s)
 {
@@ -317,11 +325,14 @@ NxoErr nxoInterpolateTable(const double* t, int n, double x, double* y)
 
 NxoErr nxoInvertSampledCurve(const double* t, int n, double y, double* x)
 {
-    if (t[0] >= y) {
+    // Searched as its mirror image (every value negated, which rises) where
+    // it falls; the sign changes no bits.
+    const double sign = directionOf(t[0], t[n - 1]);
+    if (sign * t[0] >= sign * y) {
         *x = 0.0;
         return nxoNoErr;
     }
-    if (y >= t[n - 1]) {
+    if (sign * y >= sign * t[n - 1]) {
         *x = 1.0;
         return nxoNoErr;
     }
@@ -329,7 +340,7 @@ NxoErr nxoInvertSampledCurve(const double* t, int n, double y, double* x)
     int hi = n - 1;
     while (hi - lo > 1) {
         const int mid = lo + (hi - lo) / 2;
-        if (t[mid] <= y)
+        if (sign * t[mid] <= sign * y)
             lo = mid;
         else
             hi = mid;
@@ -359,10 +370,12 @@ NxoErr nxoEvalCurveInverse(const NxoCurveSet* set, double y, double* x)
             sampleForInverse(set, sampled);
             s = sampled;
         }
+        // A falling curve as its mirror image, as for sampled curves.
+        const double sign = directionOf(s[0], s[inverseSampleCount - 1]);
         *x = 0.0;
-        if (!(y >= s[0])) // below the curve, or not a number
+        if (!(sign * y >= sign * s[0])) // before the curve's start, or not a number
             return nxoNoErr;
-        if (y > s[99]) {
+        if (sign * y > sign * s[99]) {
             *x = 1.0;
             return nxoNoErr;
         }
@@ -378,7 +391,7 @@ NxoErr nxoEvalCurveInverse(const NxoCurveSet* set, double y, double* x)
                 ++i;
         }
         for (; i < inverseSampleCount - 1; ++i) {
-            if (s[i] <= y && y <= s[i + 1]) {
+            if (sign * s[i] <= sign * y && sign * y <= sign * s[i + 1]) {
                 *x = nxoLerp(s[i], i, s[i + 1], i + 1, y) / 99.0;
                 return nxoNoErr;
             }

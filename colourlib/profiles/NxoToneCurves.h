@@ -49,7 +49,8 @@ NxoErr nxoLoadLut16Curves(const std::uint8_t* tables, int channels, NxoCurveSet*
 // Frees the values and clears the set.
 void nxoFreeCurveSet(NxoCurveSet* set);
 
-// Channel 0 of a TRC set, forward and inverse.
+// Channel 0 of a TRC set, forward and inverse; a curve that ends below its
+// start is inverted as falling.
 NxoErr nxoEvalCurve(const NxoCurveSet* set, double x, double* y);
 NxoErr nxoEvalCurveInverse(const NxoCurveSet* set, double y, double* x);
 // One channel of a lookup-table set: its first value and its count.
@@ -58,5 +59,7 @@ NxoErr nxoEvalCurveSetChannel(const NxoCurveSet* set, const double* first, int c
 NxoErr nxoEvalParametricCurve(int functionType, const double* params, double x, double* y);
 // Linear interpolation in a table of n >= 2 entries over [0, 1].
 NxoErr nxoInterpolateTable(const double* entries, int n, double x, double* y);
-// Inverse of a rising sampled curve of n >= 2 entries.
+// Inverse of a sampled curve of n >= 2 entries that rises, or falls (its
+// last entry below its first): 0 at or before its start, 1 at or past its
+// end.
 NxoErr nxoInvertSampledCurve(const double* entries, int n, double y, double* x);

@@ -164,12 +164,15 @@ TEST(ChainRun, GridsTooLargeToCopyGiveTheStagesWords)
 
 // With the display's inverse TRCs sampled: bytes are the stages' own (near
 // a byte's step too), words within one of theirs. CMYK and Lab to sRGB,
-// random pixels and every grey.
+// and Lab to a negative device whose tone curves fall (sampled and
+// parametric); random pixels and every grey.
 void expectSampledInverses()
 {
     const Case cases[] = {
         {icc + "ghostscript/default_cmyk.icc", icc + "colord/sRGB.icc", 4, 3},
         {icc + "ghostscript/lab.icc", icc + "colord/AdobeRGB1998.icc", 3, 3},
+        {icc + "ghostscript/lab.icc", fallingCurvesProfile(false, false), 3, 3},
+        {icc + "ghostscript/lab.icc", fallingCurvesProfile(false, true), 3, 3},
     };
     for (const Case& c : cases) {
         const Results r = runAndSingles(c, true, 4001, true);

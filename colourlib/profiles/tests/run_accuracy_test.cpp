@@ -5,6 +5,7 @@
 // colours of a run stray from the same colours taken one by one by at most
 // CIEDE2000 0.5, and by 0.02 on average.
 // bench_engine_run_accuracy sweeps every pair.
+#include "profiles/tests/real_profiles_testutil.h"
 #include "profiles/tests/run_accuracy_testutil.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,27 @@ TEST(RunAccuracy, RunsStayWithinSightOfSinglePixels)
             EXPECT_LE(r.sixteenBit.mean(), 0.02) << what;
             EXPECT_LE(r.eightBit.worst, 0.5) << what;
             EXPECT_LE(r.eightBit.mean(), 0.02) << what;
+        }
+    }
+}
+
+// Into a negative device's display profiles (their tone curves fall, which
+// no byte steps are found for), RGB and grey, sampled and parametric: runs
+// keep the single-pixel result there too.
+TEST(RunAccuracy, RunsIntoFallingCurvesStayWithinSightOfSinglePixels)
+{
+    for (const bool grey : {false, true}) {
+        for (const bool parametric : {false, true}) {
+            const std::string destination = fallingCurvesProfile(grey, parametric);
+            for (int intent = 0; intent <= 3; ++intent) {
+                const RunAccuracy r = measureRunAccuracy(icc + "colord/sRGB.icc", destination, intent, 2000);
+                const std::string what = destination + " intent " + std::to_string(intent);
+                ASSERT_TRUE(r.built && r.measurable) << what;
+                EXPECT_LE(r.sixteenBit.worst, 0.5) << what;
+                EXPECT_LE(r.sixteenBit.mean(), 0.02) << what;
+                EXPECT_LE(r.eightBit.worst, 0.5) << what;
+                EXPECT_LE(r.eightBit.mean(), 0.02) << what;
+            }
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -106,6 +107,35 @@ TEST(ToneCurves, InverseEvaluation)
     nxoEvalCurve(&table.set, 0.25, &y);
     nxoEvalCurveInverse(&table.set, y, &x);
     EXPECT_NEAR(x, 0.25, 1e-12);
+}
+
+// A negative device's curve, Y = (1 - X)^2.2, inverts as falling (both
+// once gave 0 throughout), sampled and parametric; held at 0 above its
+// start and at 1 below its end.
+TEST(ToneCurves, FallingCurvesInvertAsFalling)
+{
+    std::vector<std::uint16_t> entries(1024);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        entries[i] = static_cast<std::uint16_t>(std::lround(65535 * std::pow(1 - i / 1023.0, 2.2)));
+    const struct {
+        const char* what;
+        Bytes data;
+        double tolerance;
+    } cases[] = {{"1024 entries", curv(entries), 1e-3}, {"parametric", para(3, {2.2, -1, 1, 0, 0}), 1e-2}};
+    for (const auto& c : cases) {
+        Loaded l(c.data, 1);
+        ASSERT_EQ(l.err, nxoNoErr) << c.what;
+        for (double y : {0.001, 0.05, 0.2, 0.5, 0.8, 0.999}) {
+            double x = -1;
+            nxoEvalCurveInverse(&l.set, y, &x);
+            EXPECT_NEAR(x, 1 - std::pow(y, 1 / 2.2), c.tolerance) << c.what << " at " << y;
+        }
+        for (const auto& [y, end] : {std::pair<double, double>{1.5, 0.0}, {-0.5, 1.0}}) {
+            double x = -1;
+            nxoEvalCurveInverse(&l.set, y, &x);
+            EXPECT_NEAR(x, end, 1e-12) << c.what << " at " << y;
+        }
+    }
 }
 
 TEST(ToneCurves, CachedSamplesInvertLikeFreshOnes)

@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -290,6 +291,51 @@ TEST_P(TransformOracle, ToAndFromLabMatchLittleCms)
     cmsCloseProfile(labProfile);
 }
 
+// A negative device's display profile, whose tone curves fall, as the
+// destination (once every colour became device 0): colours of its gamut
+// from Lab, read back through it by LittleCMS, are the colours asked for.
+// LittleCMS only reads the device colours here: its perceptual intent takes
+// device 0 for black, and its inverse of the parametric curve is not the
+// curve's.
+class FallingCurvesOracle : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FallingCurvesOracle, FromLabReadsBackAsTheColourAskedFor)
+{
+    OpenedProfile profile(GetParam());
+    ASSERT_NE(profile.ours, nullptr);
+    const LabMeter meter(profile.lcms, TYPE_RGB_16);
+    ASSERT_TRUE(meter.usable());
+    std::mt19937 random(2718);
+    std::uniform_int_distribution<int> word(0, 65535);
+    for (std::int16_t intent : {1, 3}) {
+        SCOPED_TRACE("intent " + std::to_string(intent));
+        NxoProfile* chain[1] = {profile.ours};
+        NxoTransform* fromLab = nxoCreateTransform();
+        ASSERT_EQ(nxoBuildTransform(fromLab, lab, 0, 1, chain, &intent), nxoNoErr);
+        DeltaStats stats;
+        for (int s = 0; s < samples; ++s) {
+            const std::uint16_t rgb[3] = {static_cast<std::uint16_t>(word(random)),
+                                          static_cast<std::uint16_t>(word(random)),
+                                          static_cast<std::uint16_t>(word(random))};
+            const cmsCIELab asked = meter(rgb);
+            const double in[3] = {asked.L, asked.a, asked.b};
+            std::uint16_t inWords[3] = {};
+            nxoEncodeEngineColor16(lab, in, inWords);
+            std::uint16_t ours[3] = {};
+            ASSERT_EQ(nxoTranslatePixel(inWords, ours, fromLab, 2), nxoNoErr);
+            // Against the colour the Lab words hold.
+            double held[3];
+            nxoDecodeEngineColor16(lab, inWords, held);
+            stats.add(ciede2000(meter(ours), {held[0], held[1], held[2]}));
+        }
+        EXPECT_LE(stats.worst, maxDeltaE);
+        EXPECT_LE(stats.mean(), maxMeanDeltaE);
+        std::printf("%s intent %d: from Lab worst %.4f mean %.5f\n", GetParam().c_str(), intent, stats.worst,
+                    stats.mean());
+        nxoDeleteTransform(fromLab);
+    }
+}
+
 // Grey display profiles to Lab and back; the engine's grey word counts ink
 // (0 is white), LittleCMS's light.
 class GrayOracle : public ::testing::TestWithParam<std::string> {};
@@ -350,5 +396,20 @@ INSTANTIATE_TEST_SUITE_P(Installed, GrayOracle,
                          profileTestName);
 
 INSTANTIATE_TEST_SUITE_P(Installed, TransformOracle, ::testing::ValuesIn(matrixProfiles()), profileTestName);
+
+// Written into this process's scratch folder: named by the file alone.
+std::string writtenName(const ::testing::TestParamInfo<std::string>& info)
+{
+    return std::filesystem::path(info.param).stem().string();
+}
+
+INSTANTIATE_TEST_SUITE_P(Written, FallingCurvesOracle,
+                         ::testing::Values(fallingCurvesProfile(false, false), fallingCurvesProfile(false, true)),
+                         writtenName);
+
+// The grey ones as the installed ones (the way from Lab once gave white).
+INSTANTIATE_TEST_SUITE_P(Written, GrayOracle,
+                         ::testing::Values(fallingCurvesProfile(true, false), fallingCurvesProfile(true, true)),
+                         writtenName);
 
 } // namespace
