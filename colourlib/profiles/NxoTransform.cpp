@@ -11,6 +11,7 @@
 #include "profiles/NxoStageApply.h"
 #include "profiles/NxoTagByteOrder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -93,10 +94,41 @@ bool hasAll(const Profile* p, std::initializer_list<std::uint32_t> tags)
     return true;
 }
 
+constexpr std::uint32_t tagWtpt = nxoSig('w', 't', 'p', 't');
+constexpr std::uint32_t typeXyz = nxoSig('X', 'Y', 'Z', ' ');
+
+// count s15Fixed16 numbers after the 8-byte header of a tag of that type,
+// times scale; false for a tag that is missing, of another type or too
+// short (any other type's bytes mean something else).
+template <typename Profile>
+bool readFixedTag(Profile* p, std::uint32_t tag, std::uint32_t type, int count, double scale, double* out)
+{
+    const std::uint8_t* data = nxo_engine::tagData(p, tag);
+    if (data == nullptr || nxo_engine::tagSize(p, tag) < static_cast<std::uint32_t>(8 + 4 * count)
+        || nxoPeek32(data, 0) != type)
+        return false;
+    for (int i = 0; i < count; ++i)
+        out[i] = scale * nxoS15Fixed16ToDouble(static_cast<std::int32_t>(nxoPeek32(data, 8 + 4 * i)));
+    return true;
+}
+
+// The profile's media white (0 to 100 scale); false without a readable one
+// (a white is above 0 in each component: the absolute intents divide by
+// it).
+template <typename Profile>
+bool readMediaWhite(Profile* p, double* white)
+{
+    double v[3];
+    if (!readFixedTag(p, tagWtpt, typeXyz, 3, 100.0, v) || !(v[0] > 0.0 && v[1] > 0.0 && v[2] > 0.0))
+        return false;
+    std::memcpy(white, v, sizeof v);
+    return true;
+}
+
 // The stage kind a profile gives in a direction, after the checks of its
 // device class.
 template <typename Profile>
-NxoErr chooseKind(const Profile* p, int direction, std::int32_t* kind)
+NxoErr chooseKind(Profile* p, int direction, std::int32_t* kind)
 {
     const int c = classIndex(nxo_engine::deviceClass(p));
     if (c < 0)
@@ -110,7 +142,8 @@ NxoErr chooseKind(const Profile* p, int direction, std::int32_t* kind)
         return nxo_engine::hasTag(p, tagA2B0) ? nxoNoErr : missing;
     if (pcs != xyz && pcs != lab)
         return static_cast<NxoErr>(nxoErrClassPcs + c);
-    if (!nxo_engine::hasTag(p, nxoSig('w', 't', 'p', 't')))
+    double white[3];
+    if (!readMediaWhite(p, white))
         return missing;
     const bool gray = space == nxoSig('G', 'R', 'A', 'Y');
     if (gray && c <= 2) {
@@ -151,25 +184,13 @@ NxoErr chooseKind(const Profile* p, int direction, std::int32_t* kind)
     }
 }
 
-// Three s15Fixed16 numbers after the 8-byte type header, times scale.
-template <typename Profile>
-bool readFixedTag(Profile* p, std::uint32_t tag, int count, double scale, double* out)
-{
-    const std::uint8_t* data = nxo_engine::tagData(p, tag);
-    if (data == nullptr || nxo_engine::tagSize(p, tag) < static_cast<std::uint32_t>(8 + 4 * count))
-        return false;
-    for (int i = 0; i < count; ++i)
-        out[i] = scale * nxoS15Fixed16ToDouble(static_cast<std::int32_t>(nxoPeek32(data, 8 + 4 * i)));
-    return true;
-}
-
 template <typename Stage, typename Profile>
 NxoErr setupStage(Stage* stage, Profile* p, int direction, int intent)
 {
     if (stage == nullptr || p == nullptr)
         return nxoErrBadArgument;
     initStage(stage);
-    if (!readFixedTag(p, nxoSig('w', 't', 'p', 't'), 3, 100.0, stage->mediaWhite))
+    if (!readMediaWhite(p, stage->mediaWhite))
         std::memcpy(stage->mediaWhite, d50, sizeof d50);
     stage->profile = p;
     stage->direction = direction;
@@ -211,9 +232,19 @@ void multiply3(const double* a, const double* b, double* c)
             c[3 * i + j] = a[3 * i] * b[j] + a[3 * i + 1] * b[3 + j] + a[3 * i + 2] * b[6 + j];
 }
 
+// The largest column sum of magnitudes of a 3 x 3 matrix.
+double norm1(const double* m)
+{
+    double largest = 0.0;
+    for (int j = 0; j < 3; ++j)
+        largest = std::max(largest, std::abs(m[j]) + std::abs(m[3 + j]) + std::abs(m[6 + j]));
+    return largest;
+}
+
 // Corrects the white adaptation between the two stages of a pair whose
-// 'chad' tags do not commute; a 'chad' that cannot be inverted leaves the
-// pair uncorrected.
+// 'chad' tags do not commute; a 'chad' that is not a readable 'sf32' of
+// nine numbers or cannot be inverted, or an adaptation that is not a finite
+// matrix that inverts well, leaves the pair uncorrected.
 template <typename Stage>
 void adaptPair(Stage* a, Stage* b)
 {
@@ -224,10 +255,11 @@ void adaptPair(Stage* a, Stage* b)
             s->adaptationMatrix[4 * i] = 1.0;
     }
     const std::uint32_t chad = nxoSig('c', 'h', 'a', 'd');
+    const std::uint32_t sf32 = nxoSig('s', 'f', '3', '2');
     double ma[9];
     double mb[9];
-    if (a->profile == nullptr || b->profile == nullptr || !readFixedTag(a->profile, chad, 9, 1.0, ma)
-        || !readFixedTag(b->profile, chad, 9, 1.0, mb))
+    if (a->profile == nullptr || b->profile == nullptr || !readFixedTag(a->profile, chad, sf32, 9, 1.0, ma)
+        || !readFixedTag(b->profile, chad, sf32, 9, 1.0, mb))
         return;
     double ab[9];
     double ba[9];
@@ -251,8 +283,17 @@ void adaptPair(Stage* a, Stage* b)
     if (adaptation.setTransform(0, wa, wb, 1.0) != nxoNoErr || adaptation.matrix(m) != nxoNoErr)
         return;
     double im[9];
+    double adapted[9];
+    double inverse[9];
     multiply3(ia, m, im);
-    multiply3(im, mb, a->adaptationMatrix);
+    multiply3(im, mb, adapted);
+    // Between real whites the adaptation stays near the identity; one that
+    // is not finite, or that stretches some colour a thousand times more
+    // than another (its condition number), adapts no white.
+    if (!std::all_of(adapted, adapted + 9, [](double v) { return std::isfinite(v); })
+        || nxoMatInvert3(adapted, inverse) != nxoNoErr || !(norm1(adapted) * norm1(inverse) <= 1000.0))
+        return;
+    std::memcpy(a->adaptationMatrix, adapted, sizeof adapted);
     a->adaptation = 1;
 }
 

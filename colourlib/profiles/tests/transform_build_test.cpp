@@ -7,12 +7,16 @@
 #include "profiles/NxoStageApply.h"
 #include "profiles/NxoTransform.h"
 #include "profiles/NxoTransformApply.h"
+#include "profiles/tests/real_profiles_testutil.h"
 #include "foundation/numerics/NxoQuantize.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -171,6 +175,102 @@ TEST(TransformBuild, BadChainsFailWithoutStages)
         EXPECT_EQ(t.t->stageCount, 0);
     }
     EXPECT_EQ(nxoBuildTransform(nullptr, 0, 0, 1, nullptr, nullptr), nxoErrBadArgument);
+}
+
+// colord's sRGB with bytes from at replaced (numbers big-endian, as the
+// file holds them), written to the scratch folder.
+std::string patchedSrgb(const std::string& name, std::size_t at, const std::vector<std::uint8_t>& bytes)
+{
+    std::ifstream in(srgbPath, std::ios::binary);
+    std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+    const std::string path = scratchPath(name);
+    std::ofstream(path, std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
+    return path;
+}
+
+// Where colord's sRGB keeps its 'wtpt' and 'chad': the tag table's offset
+// and size fields, and the data.
+constexpr std::size_t wtptOffsetField = 160;
+constexpr std::size_t wtptSizeField = 164;
+constexpr std::size_t wtptData = 4168;
+constexpr std::size_t chadOffsetField = 172;
+constexpr std::size_t chadSizeField = 176;
+constexpr std::size_t chadData = 4188;
+
+// A 'chad' that is not nine numbers of type 'sf32', or whose adaptation is
+// no finite matrix that inverts well, leaves the pair uncorrected: white
+// stays white between sRGB and itself, either way round (the type's bytes
+// zeroed, or one element huge, once gave an adaptation of next to zeros
+// and white came out green).
+TEST(TransformBuild, AdaptationsComeOnlyFromWholeSf32Tags)
+{
+    struct Case {
+        const char* name;
+        std::size_t at;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Case> cases = {
+        {"type zeroed", chadData, {0, 0, 0, 0}},
+        {"type 'XYZ '", chadData, {'X', 'Y', 'Z', ' '}},
+        {"at offset 0", chadOffsetField, {0, 0, 0, 0}},
+        {"eight numbers", chadSizeField, {0, 0, 0, 40}},
+        {"all zero", chadData + 8, std::vector<std::uint8_t>(36, 0)},
+    };
+    // Each element in turn near +-32768, the ends of s15Fixed16.
+    for (std::size_t k = 0; k < 9; ++k) {
+        cases.push_back({"a huge element", chadData + 8 + 4 * k, {0x7F, 0xFF, 0xFF, 0xFF}});
+        cases.push_back({"a huge negative element", chadData + 8 + 4 * k, {0x80, 0x00, 0x00, 0x01}});
+    }
+    const std::int16_t intents[2] = {1, 1};
+    const std::uint16_t white[3] = {65535, 65535, 65535};
+    for (const Case& c : cases) {
+        Handle changed(patchedSrgb("chad.icc", c.at, c.bytes));
+        Handle srgb(srgbPath);
+        for (const bool changedFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.at)
+                         + (changedFirst ? ", changed first" : ", changed last"));
+            NxoProfile* chain[2] = {changedFirst ? changed.p : srgb.p, changedFirst ? srgb.p : changed.p};
+            Transform t;
+            ASSERT_EQ(nxoBuildTransform(t.t, 0, 0, 2, chain, intents), nxoNoErr);
+            EXPECT_EQ(t.t->stages[0].adaptation, 0);
+            std::uint16_t out[3] = {};
+            ASSERT_EQ(nxoTranslatePixel(white, out, t.t, 2), nxoNoErr);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(out[i], 65535, 2) << i;
+        }
+    }
+}
+
+// A 'wtpt' that is not an 'XYZ ' white above 0 is as good as none: the
+// display class's missing-tag code, as source and as destination.
+TEST(TransformBuild, MediaWhitesAreWholeXyzWhites)
+{
+    struct Case {
+        const char* name;
+        std::size_t at;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"type zeroed", wtptData, {0, 0, 0, 0}},
+        {"type 'sf32'", wtptData, {'s', 'f', '3', '2'}},
+        {"at offset 0", wtptOffsetField, {0, 0, 0, 0}},
+        {"two numbers", wtptSizeField, {0, 0, 0, 16}},
+        {"white of zeros", wtptData + 8, std::vector<std::uint8_t>(12, 0)},
+        {"negative Y", wtptData + 12, {0xFF, 0xFF, 0, 0}},
+    };
+    const std::int16_t intents[2] = {1, 1};
+    for (const Case& c : cases) {
+        Handle changed(patchedSrgb("wtpt.icc", c.at, c.bytes));
+        Handle srgb(srgbPath);
+        for (const bool changedFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (changedFirst ? ", changed first" : ", changed last"));
+            NxoProfile* chain[2] = {changedFirst ? changed.p : srgb.p, changedFirst ? srgb.p : changed.p};
+            Transform t;
+            EXPECT_EQ(nxoBuildTransform(t.t, 0, 0, 2, chain, intents), nxoErrClassTag + 1);
+            EXPECT_EQ(t.t->stageCount, 0);
+        }
+    }
 }
 
 TEST(TransformBuild, SingularPrimariesFailTheInverseSetup)
