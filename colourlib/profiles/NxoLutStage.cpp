@@ -175,7 +175,11 @@ NxoErr parsePipeline(NxoLutRecord* r, const std::uint8_t* d, std::uint32_t size,
             if (r->grid[j] < 2)
                 return nxoErrUnexpectedTagType;
         }
-        r->clut16 = d[offClut + 16] == 2 ? 1 : 0;
+        // Entries of one or two bytes: any other precision is not a table.
+        const std::uint8_t precision = d[offClut + 16];
+        if (precision != 1 && precision != 2)
+            return nxoErrUnexpectedTagType;
+        r->clut16 = precision == 2 ? 1 : 0;
         const std::uint64_t entries = clutEntries(*r, size);
         const std::uint64_t bytes = entries * (r->clut16 ? 2 : 1);
         if (entries == 0 || offClut + 20ull + bytes > size)

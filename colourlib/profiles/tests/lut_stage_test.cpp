@@ -196,6 +196,29 @@ TEST(LutStage, RefusesTablesThatDoNotFit)
     }
 }
 
+// A grid's entries are one or two bytes: a table of any other precision
+// (read as bytes, white came out as L 54) is refused, in 'mAB ' and 'mBA '
+// tags alike; A2B1 as the colorimetric intents take it.
+TEST(LutStage, GridPrecisionIsOneOrTwoBytes)
+{
+    const std::uint32_t a2b1 = nxoSig('A', '2', 'B', '1');
+    const std::uint32_t b2a0 = nxoSig('B', '2', 'A', '0');
+    for (const int precision : {0, 1, 2, 3, 255}) {
+        for (const std::uint32_t tag : {a2b1, b2a0}) {
+            Bytes data = gridOnly({2, 2, 2}, 3);
+            data[48] = static_cast<std::uint8_t>(precision);
+            if (tag == b2a0)
+                nxoPoke32(data.data(), 0, nxoSig('m', 'B', 'A', ' '));
+            TableStage t(rgb, rgb, tag, data);
+            const NxoErr expected = precision == 1 || precision == 2 ? nxoNoErr : nxoErrUnexpectedTagType;
+            EXPECT_EQ(t.setup(tag == b2a0 ? 1 : 0, 1), expected) << "precision " << precision;
+            if (expected == nxoNoErr) {
+                EXPECT_EQ(t.stage->block.lut.clut16, precision == 2 ? 1 : 0) << "precision " << precision;
+            }
+        }
+    }
+}
+
 TEST(LutStage, ChannelCountsMustBeThoseOfTheProfileSpaces)
 {
     const std::uint32_t cmyk = nxoSig('C', 'M', 'Y', 'K');
