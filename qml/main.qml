@@ -76,6 +76,11 @@ Rectangle {
                 root.runFailure = reason
         }
         onSgMeasurementsFinished: {
+            // A new profile saved over the active one's file is already the
+            // display's profile: its curves go in now, before the view says so.
+            if (profiles.newProfile && profiles.activeProfile
+                    && profiles.activeProfile.path === profiles.newProfile.path)
+                profiles.activeProfile = profiles.newProfile
             root.beforeSource = ""
             root.afterSource = ""
             if (profiles.cachedProfile)
@@ -192,9 +197,9 @@ Rectangle {
     readonly property string displayName: monitor.displayNameForIndex(profiles.monitorIndex)
     readonly property string activeProfileName: profiles.activeProfile && profiles.activeProfile.path !== ""
                                                 ? fileName(profiles.activeProfile.path) : ""
+    // Only a profile the model made active (installed, curves loaded) counts.
     readonly property bool newProfileActive: measurement.state === "finished" && profiles.newProfile !== null
-                                             && profiles.activeProfile !== null
-                                             && profiles.activeProfile.path === profiles.newProfile.path
+                                             && profiles.activeProfile === profiles.newProfile
 
     // The keyboard way: Ctrl+N starts a run, Escape stops it, Ctrl+A makes its
     // profile the active one, Ctrl+R changes the reminder, Ctrl+Q quits.

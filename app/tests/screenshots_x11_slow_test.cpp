@@ -3,26 +3,17 @@
 // the keyboard: before a run, a whole run with its progress, the result made
 // active, and a later run stopped with Escape. It checks the texts shown and saves a
 // picture of each stage into build/screenshots (doc/screenshots keeps copies).
-#include "DeviceModelFactory.h"
-#include "MonitorModelPrivate.h"
-#include "QmlTypeRegistration.h"
-#include "Logger.h"
-#include "QtMessageRoute.h"
-#include "SharedNames.h"
-#include "TestSupport.h"
+#include "MainViewDriver.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QQuickItem>
-#include <QQuickWidget>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
-#include <QTest>
-#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
+
+using namespace MainViewDriver;
 
 constexpr double kWaitSeconds = 120; // only a bound for a hung step
 const QString kShots = QStringLiteral(HUEMARO_BINARY_DIR "/screenshots");
@@ -30,12 +21,6 @@ const QString kShots = QStringLiteral(HUEMARO_BINARY_DIR "/screenshots");
 // The words of the models that users must never read.
 const QStringList kInternalWords{QStringLiteral("stepDeviceOnScreen"), QStringLiteral("stepProfilePatches"),
                                  QStringLiteral("measuring"), QStringLiteral("waiting"), QStringLiteral("0x")};
-
-QQuickWidget* mainView()
-{
-    MonitorModelPrivate* state = MonitorModelPrivate::instance();
-    return state->views()[state->currentIndex()];
-}
 
 void collectTexts(const QQuickItem* item, QStringList& texts)
 {
@@ -55,38 +40,12 @@ QStringList shownTexts()
     return texts;
 }
 
-QQuickItem* item(const char* name)
-{
-    return mainView()->rootObject()->findChild<QQuickItem*>(QLatin1String(name));
-}
-
-QString text(const char* name)
-{
-    QQuickItem* found = item(name);
-    return found ? found->property("text").toString() : QString();
-}
-
-QString runState()
-{
-    return mainView()
-        ->rootObject()
-        ->findChild<QObject*>(QStringLiteral("measurementModel"))
-        ->property("state")
-        .toString();
-}
-
 // The patch number in "Measuring: patch n of 173"; -1 before the profile's patches.
 int patchShown()
 {
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("patch (\\d+) of 173")).match(text("progressText"));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
-}
-
-void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWindow* window = mainView()->window()->windowHandle();
-    QTest::keyClick(window, Qt::Key(key), modifiers);
 }
 
 void expectNoInternalWords(const char* stage)
@@ -113,22 +72,7 @@ QString colourDirectoryProfile()
 
 class Screenshots : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        qputenv("HUEMARO_SIMULATION", HUEMARO_SOURCE_DIR "/platform/sim/simulations/default.json");
-        // As the program: the instrument in its plug-in process behind the broker,
-        // which ends soon after this test.
-        qputenv("CVDEVICE_TRANSPORT", "broker");
-        qputenv("CVDEVICED_IDLE_TIMEOUT", "5");
-        TestSupport::application<QApplication>();
-        QCoreApplication::setOrganizationName(QLatin1String(SharedNames::kOrganizationName));
-        QCoreApplication::setApplicationName(QLatin1String(SharedNames::kApplicationName));
-        static const QtMessageRoute qtMessages(appLog());
-        DeviceModelFactory::instance();
-        registerQmlTypes();
-        DeviceModelFactory::instance()->setDevice("HuemaroDisplayLite");
-        MonitorModelPrivate::instance()->createViews();
-    }
+    static void SetUpTestSuite() { startViews(); }
 };
 
 TEST_F(Screenshots, BeforeDuringAndAfterARunWithTheTextsAUserReads)
