@@ -40,16 +40,17 @@ QStringList DeviceProfileRecordManager::displayGroups()
     return groups;
 }
 
-void DeviceProfileRecordManager::setDisplayValue(const QString& key, const QVariant& value, const QString& displayName)
+bool DeviceProfileRecordManager::setDisplayValue(const QString& key, const QVariant& value, const QString& displayName)
 {
     if (displayName.isEmpty()) {
         appLog()->error(HUEMARO_SOURCE_POSITION,
                         QStringLiteral("No display name for the record value %1; nothing written.").arg(key));
-        return;
+        return true;
     }
     const ProfileRecordStore::Operation operation(writer->recordStore());
     enterDisplay(displayName);
     writer->setValue(key, value);
+    return writer->recordStore().sync();
 }
 
 DeviceProfileRecord DeviceProfileRecordManager::displayRecord(const QString& displayName)

@@ -29,9 +29,10 @@ public:
     // The one manager, made on first use.
     static DeviceProfileRecordManager* instance();
 
-    // Writes key = value into the display's record (made when missing). A
-    // display without a name has no record: nothing is written.
-    virtual void setDisplayValue(const QString& key, const QVariant& value, const QString& displayName);
+    // Writes key = value into the display's record (made when missing); false
+    // when the store could not write it out. A display without a name has no
+    // record: nothing is written.
+    virtual bool setDisplayValue(const QString& key, const QVariant& value, const QString& displayName);
     virtual DeviceProfileRecord displayRecord(const QString& displayName);
     // "ProfileFilename" of every display record, empty where missing.
     virtual QStringList profileFileNames();

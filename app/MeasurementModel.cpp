@@ -118,6 +118,7 @@ void MeasurementModel::onStartMeasuring(Profile* profile, int displayCurrentInde
     }
     display = displayCurrentIndex;
     heldProfile.retain(profile);
+    profilePath = profile->path();
     // The profile by its file, not by its address.
     qDebug().noquote() << QStringLiteral("New profile set: ") + profile->path();
 
@@ -188,7 +189,7 @@ void MeasurementModel::disableScreenPowerSavers()
 
 QString MeasurementModel::errorText(int code) const
 {
-    return RunErrorText::runError(code);
+    return RunErrorText::runError(code, profilePath);
 }
 
 void MeasurementModel::nextPatch()

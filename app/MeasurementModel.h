@@ -120,6 +120,8 @@ private:
     QList<PatchInfo> patchList;
     ProfileReference<Profile> heldProfile;
     int display = -1;
+    // Where the run's profile goes, for the texts of its errors.
+    QString profilePath;
     bool finishing = false;
     // The pause before the next patch.
     std::unique_ptr<PatchPause> patchPause;

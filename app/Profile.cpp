@@ -276,11 +276,21 @@ bool Profile::save()
         return false;
 
     saved = true;
+    // The tray agent knows of the profile only through its record.
     DeviceProfileRecordManager* records = DeviceProfileRecordManager::instance();
-    records->setDisplayValue(QLatin1String(ProfileRecord::kProfileFilename), filePath, display);
-    records->setDisplayValue(QLatin1String(ProfileRecord::kProfileCreatedDate),
-                             ProfileRecord::dateText(QDateTime::currentDateTime()), display);
-    return true;
+    const bool fileNameWritten =
+        records->setDisplayValue(QLatin1String(ProfileRecord::kProfileFilename), filePath, display);
+    const bool dateWritten = records->setDisplayValue(QLatin1String(ProfileRecord::kProfileCreatedDate),
+                                                      ProfileRecord::dateText(QDateTime::currentDateTime()), display);
+    if (fileNameWritten && dateWritten)
+        return true;
+    appLog()->error(
+        HUEMARO_SOURCE_POSITION,
+        QStringLiteral("The record of the profile %1 could not be written; the profile is saved without it.")
+            .arg(filePath));
+    errorNumber = ErrorRecordNotWritten;
+    emit sgErrorChanged();
+    return false;
 }
 
 void Profile::fail(int number)

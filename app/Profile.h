@@ -35,7 +35,8 @@ public:
         ErrorCopy = 38,            // the file could not be copied to a new path
         ErrorNoObject = 51,        // no engine object or parameters, or no patches
         ErrorUnmeasuredPatch = 69, // a patch without a measurement
-        ErrorDictTagMap = 85       // the dictionary could not be converted
+        ErrorDictTagMap = 85,      // the dictionary could not be converted
+        ErrorRecordNotWritten = 86 // the display's record could not be written; the file is saved
     };
 
     explicit Profile(QObject* parent = nullptr);
@@ -51,7 +52,8 @@ public:
     // A new path on a profile with a file copies the file there first.
     void setPath(const QString& path);
     int error() const { return errorNumber; }
-    bool isSaved() const { return saved; }
+    // Whether the file at path holds this profile as built.
+    Q_INVOKABLE bool isSaved() const { return saved; }
     int referenceCount() const { return references.loadRelaxed(); }
 
     // The parameters handle with this program's base settings applied; null
@@ -64,7 +66,9 @@ public:
     bool setPatches(const QList<PatchInfo>& patchList);
     QList<PatchInfo> patches() const { return patchList; }
     bool build();
-    // Writes the built profile to its path and, on success, the display's record.
+    // Writes the built profile to its path and, on success, the display's
+    // record; a record that cannot be written fails the save, but the file
+    // stays saved.
     bool save();
 
     // The run's CxF3 data as it will be embedded.

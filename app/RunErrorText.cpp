@@ -1,10 +1,15 @@
 #include "RunErrorText.h"
 
 #include "DeviceModelSharedState.h"
+#include "Profile.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <cvdevice/CVResponseCodes.h>
+
+#include "vireon/vireon.h"
 
 inline namespace HuemaroApp {
 
@@ -42,7 +47,15 @@ constexpr Sentence kRunSentences[] = {
     {ErrorDeviceNotOnScreen,
      QT_TRANSLATE_NOOP("RunErrorText", "the instrument does not see the screen: white and black read alike")},
     {ErrorNoProfileObject, QT_TRANSLATE_NOOP("RunErrorText", "the new profile could not be made")},
+    {Profile::ErrorRecordNotWritten,
+     QT_TRANSLATE_NOOP("RunErrorText", "the new profile is saved, but its record could not be written: the "
+                                       "program's settings cannot be written")},
 };
+
+QString numbered(const QString& text, int code)
+{
+    return QCoreApplication::translate(kContext, "%1 (error %2)").arg(text, QString::number(code));
+}
 
 template <size_t N>
 QString sentence(const Sentence (&table)[N], int code, const char* otherwise)
@@ -52,9 +65,7 @@ QString sentence(const Sentence (&table)[N], int code, const char* otherwise)
         if (entry.code == code)
             text = entry.text;
     }
-    return QCoreApplication::translate(kContext, "%1 (error %2)")
-        .arg(QCoreApplication::translate(kContext, text))
-        .arg(code);
+    return numbered(QCoreApplication::translate(kContext, text), code);
 }
 
 } // namespace
@@ -64,8 +75,14 @@ QString instrumentError(int code)
     return sentence(kInstrumentSentences, code, QT_TRANSLATE_NOOP("RunErrorText", "the instrument failed"));
 }
 
-QString runError(int code)
+QString runError(int code, const QString& profilePath)
 {
+    // The user frees room where the profile was to go, rather than measuring again.
+    if (code == CV_ERR_DISK_FULL)
+        return numbered(
+            QCoreApplication::translate(kContext, "the disk is full: there is no room for the new profile in %1")
+                .arg(QDir::toNativeSeparators(QFileInfo(profilePath).absolutePath())),
+            code);
     return sentence(kRunSentences, code,
                     QT_TRANSLATE_NOOP("RunErrorText", "the engine could not make a profile from the readings"));
 }

@@ -17,8 +17,9 @@ enum RunError {
 // An error of the instrument model (DeviceModel::error): the instrument's own
 // response codes and the client side's negative ones.
 QString instrumentError(int code);
-// An error of the run (MeasurementModel::error): the run's own and the engine's.
-QString runError(int code);
+// An error of the run (MeasurementModel::error): the run's own, the profile's
+// and the engine's; profilePath is where the run's profile was to go.
+QString runError(int code, const QString& profilePath);
 
 } // namespace RunErrorText
 

@@ -3,6 +3,8 @@
 #include "DamagedStoreCopy.h"
 #include "ProfileRecordLayout.h"
 
+#include <QFile>
+
 #include <cmath>
 #include <limits>
 
@@ -198,19 +200,28 @@ int ProfileRecordStore::wholeNumber(const QString& key) const
     return int(value);
 }
 
-void ProfileRecordStore::sync()
+bool ProfileRecordStore::sync()
 {
     if (!changed && hasSynced && FileStamp::of(settings.fileName()) == synced)
-        return;
+        return !unwritten;
     // The write replaces the whole file with what could be read of it.
     if (changed)
         DamagedStoreCopy::keepIfDamaged(settings.fileName(), report);
+    // QSettings keeps what it could not write for its next sync, and its first
+    // error for good: a write shows as a new file renamed into place.
+    const bool writing = changed || unwritten;
+    const FileStamp before = FileStamp::of(settings.fileName());
     settings.sync();
-    reportStatus(settings);
+    synced = FileStamp::of(settings.fileName());
+    unwritten = writing && synced == before;
+    if (unwritten && changed)
+        reportUnwritten(settings.fileName());
+    else if (settings.status() != QSettings::AccessError)
+        reportStatus(settings);
     childGroupsOf.clear();
     changed = false;
-    synced = FileStamp::of(settings.fileName());
     hasSynced = true;
+    return !unwritten;
 }
 
 void ProfileRecordStore::setOtherStoreValue(const QString& application, const QString& key, const QString& value)
@@ -239,12 +250,22 @@ void ProfileRecordStore::reportStatus(const QSettings& store) const
     case QSettings::NoError:
         return;
     case QSettings::AccessError:
-        report(QStringLiteral("The settings file %1 cannot be read or written; records keep their defaults.")
-                   .arg(store.fileName()));
+        // QSettings does not say which failed: a file it can open was not written.
+        if (QFile file(store.fileName()); !file.exists() || file.open(QIODevice::ReadOnly))
+            reportUnwritten(store.fileName());
+        else
+            report(QStringLiteral("The settings file %1 cannot be read; records keep their defaults.")
+                       .arg(store.fileName()));
         return;
     case QSettings::FormatError:
         report(QStringLiteral("The settings file %1 is malformed; what cannot be read keeps its default.")
                    .arg(store.fileName()));
         return;
     }
+}
+
+void ProfileRecordStore::reportUnwritten(const QString& fileName) const
+{
+    report(QStringLiteral("The settings file %1 cannot be written; this program's changes to it are not stored.")
+               .arg(fileName));
 }

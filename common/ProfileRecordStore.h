@@ -80,8 +80,9 @@ public:
     // (the store merges both under its file lock). Reports a store that
     // cannot be read or written; a damaged file is kept aside before it is
     // written over (DamagedStoreCopy.h). Without changes on either side it
-    // costs a stat, not a reading of every record.
-    void sync();
+    // costs a stat, not a reading of every record. False while changes of
+    // this process could not be written (they are tried again with the next).
+    bool sync();
 
     // Writes one text at the top level of another application's store of the
     // same organisation, and writes it out at once.
@@ -95,13 +96,15 @@ private:
     QString where(const QString& key) const;
     void reportWrongType(const QString& key, const QVariant& stored, const char* expected) const;
     void reportStatus(const QSettings& store) const;
+    void reportUnwritten(const QString& fileName) const;
 
     QMutex operationLock;
     QSettings settings;
     Reporter report;
     int depth = 0;
-    bool changed = false; // set since the last sync
-    FileStamp synced;     // the file as the last sync left it
+    bool changed = false;   // set since the last sync
+    bool unwritten = false; // changes that the last sync could not write
+    FileStamp synced;       // the file as the last sync left it
     bool hasSynced = false;
     QHash<QString, QSet<QString>> childGroupsOf; // by group path, since the last change
 };

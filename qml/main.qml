@@ -13,6 +13,8 @@ Rectangle {
     property bool running: measurement.state === "measuring"
     // Why the last run ended early; empty when it did not.
     property string runFailure: ""
+    // Whether that run's profile was saved all the same (only its record failed).
+    property bool runFailedAfterSave: false
     // True from a new patch colour until the window has drawn it.
     property bool patchPending: false
     // Patches shown in this run: the instrument check's, then the profile's.
@@ -70,6 +72,7 @@ Rectangle {
             if (newError === 0)
                 return
             const reason = measurement.errorText(newError)
+            root.runFailedAfterSave = profiles.newProfile !== null && profiles.newProfile.isSaved()
             if (root.running)
                 root.stopRun(reason)
             else
@@ -148,6 +151,7 @@ Rectangle {
     function startRun() {
         if (root.running)
             return
+        root.runFailedAfterSave = false
         if (!device.connected) {
             root.runFailure = device.noInstrumentText()
             console.log("The run did not start: " + root.runFailure)
@@ -261,7 +265,9 @@ Rectangle {
             objectName: "runState"
             color: root.runFailure !== "" ? "#ffb060" : "white"
             font.pixelSize: 18
-            text: root.runFailure !== "" ? qsTr("The last run stopped: %1. Nothing was saved.").arg(root.runFailure)
+            text: root.runFailure !== "" ? (root.runFailedAfterSave ? qsTr("The last run stopped: %1.")
+                                                                    : qsTr("The last run stopped: %1. Nothing was saved."))
+                                               .arg(root.runFailure)
                   : measurement.state === "finished" ? qsTr("The new profile %1 is saved.")
                                                            .arg(profiles.newProfile ? root.fileName(profiles.newProfile.path) : "")
                   : device.connected ? qsTr("Place the colorimeter on the middle of the screen, then start.")

@@ -3,6 +3,7 @@
 #include "FakeLogind.h"
 #include "LogindNames.h"
 #include "ProgramHomeTest.h"
+#include "ProgramKeys.h"
 #include "ScreenSaverTimeout.h"
 #include "TestSupport.h"
 #include "huemaro/InstallLayout.h"
@@ -24,17 +25,6 @@ namespace {
 
 const QString kProgram = QStringLiteral(HUEMARO_BINARY_DIR "/bin/Huemaro Bellun");
 const QByteArray kStarted = "]  INFO  Start-up done; entering the event loop.\n";
-
-// Presses keys in the program's window, as a user (and scripts/demo) would.
-bool pressKeys(const QString& keys)
-{
-    const QString script = QStringLiteral("w=$(xdotool search --onlyvisible --name '^Huemaro ?Bellun$' | head -n 1) && "
-                                          "[ -n \"$w\" ] && { xdotool windowactivate --sync \"$w\" || "
-                                          "xdotool windowfocus --sync \"$w\"; xdotool mousemove --window \"$w\" 10 10; "
-                                          "xdotool key --clearmodifiers %1; }")
-                               .arg(keys);
-    return QProcess::execute(QStringLiteral("bash"), {QStringLiteral("-c"), script}) == 0;
-}
 
 class ProgramTest : public ProgramHomeTest {
 protected:
@@ -198,7 +188,7 @@ protected:
         program = startAndWait();
         ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return log().contains(" connected\n"); }, 60))
             << log().constData();
-        ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+n")));
+        ASSERT_TRUE(ProgramKeys::press(QStringLiteral("ctrl+n")));
         ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return log().contains("Got Measureent data XYZ"); }, 60))
             << log().constData();
     }
@@ -226,7 +216,7 @@ TEST_F(KeepAwakeTest, QuittingDuringARunGivesTheScreenSaverBack)
 {
     ASSERT_NO_FATAL_FAILURE(startRun());
     EXPECT_EQ(screenSaverTimeout(), 0);
-    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+q")));
+    ASSERT_TRUE(ProgramKeys::press(QStringLiteral("ctrl+q")));
     ASSERT_TRUE(program->waitForFinished(60000)) << log().constData();
     EXPECT_EQ(screenSaverTimeout(), 600);
     EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return !logind.inhibitorHeld(); }));

@@ -54,6 +54,7 @@ enum {
     CV_ERR_SIMULATION = 120,          /* the simulation file cannot be read or does not parse */
     CV_ERR_NO_ACTIVE_PROFILE = 121,   /* no profile is associated with the display */
     CV_ERR_WRONG_PROFILE_CLASS = 122, /* a display profile was expected */
+    CV_ERR_DISK_FULL = 123,           /* no room left where the file was to go (disk full or quota used up) */
     CV_ERR_INTERNAL = 199
 };
 

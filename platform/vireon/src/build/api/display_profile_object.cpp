@@ -6,6 +6,7 @@
 #include "core/engine_support.h"
 #include "vireon/vireon_display_profile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -258,7 +259,8 @@ int CVDisplayProfileObjectSaveProfile(CVDisplayProfileObjectRef object, CVUniStr
     if (const int error =
             hbase::replaceFile(target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
         return vireon::logFailure("CVDisplayProfileObjectSaveProfile",
-                                  "cannot write " + target + ": " + std::strerror(error), CV_ERR_FILE_WRITE);
+                                  "cannot write " + target + ": " + std::strerror(error),
+                                  error == ENOSPC || error == EDQUOT ? CV_ERR_DISK_FULL : CV_ERR_FILE_WRITE);
     return CV_NO_ERROR;
 }
 
