@@ -16,7 +16,7 @@
 find_package(GTest REQUIRED)
 enable_testing()
 
-# What every test may include: the waits of testsupport/huemaro_test/.
+# What every test may include: the waits and the process guard of testsupport/huemaro_test/.
 add_library(huemaro_test_support INTERFACE)
 target_include_directories(huemaro_test_support INTERFACE ${CMAKE_SOURCE_DIR}/testsupport)
 
