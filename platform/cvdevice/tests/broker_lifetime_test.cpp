@@ -2,10 +2,7 @@
 // client has gone, taking its plug-in hosts along, and it serves a socket that a
 // service manager made and passed in, leaving that socket's file in place.
 #include <dirent.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,8 +13,7 @@
 
 #include "BrokerTestSupport.h"
 #include "Wire.h"
-
-extern char** environ;
+#include "huemaro_test/SpawnedProcess.h"
 
 using namespace cvtest;
 
@@ -111,29 +107,24 @@ TEST(BrokerLifetime, EndsWithItsHostsOnceItsLastClientHasGone)
 TEST(BrokerLifetime, ServesASocketItWasGivenAndLeavesItsFileWhenItEnds)
 {
     const std::string socket = runtimeFile("cvdeviced.socket");
-    const std::string listen = "--listen=" + socket;
     // It passes on only the environment it is told to, as a user manager gives its units theirs.
-    std::vector<std::string> arguments{"systemd-socket-activate", listen};
+    std::vector<std::string> arguments{"systemd-socket-activate", "--listen=" + socket};
     for (const char* name : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "CVDEVICED_IDLE_TIMEOUT", "CVDEVICE_HOST_PROGRAM",
                              "CVDEVICE_PLUGIN_PATH"})
         arguments.push_back(std::string("--setenv=") + name);
     arguments.push_back(CVDEVICED_PROGRAM);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t manager = 0;
-    ASSERT_EQ(posix_spawnp(&manager, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-    struct stat info {};
-    ASSERT_TRUE(eventually([&] { return stat(socket.c_str(), &info) == 0; }, 60.0));
+    huemaro_test::SpawnedProcess manager(arguments);
+    ASSERT_GT(manager.pid(), 0);
+    // The socket's file appears before the manager listens: only a connection
+    // tells that it does. The first one makes the manager start the broker.
+    int client = -1;
+    ASSERT_TRUE(eventually([&] { return (client = greetedClient()) >= 0; }, 60.0));
 
-    const int client = greetedClient();
-    ASSERT_GE(client, 0);
-    EXPECT_EQ(brokerPid(), manager) << "the broker does not run in the process the manager started";
+    EXPECT_EQ(brokerPid(), manager.pid()) << "the broker does not run in the process the manager started";
     close(client);
-    int status = -1;
-    EXPECT_TRUE(eventually([&] { return waitpid(manager, &status, WNOHANG) == manager; }, 60.0));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(eventually([&] { return manager.exitCode().has_value(); }, 60.0));
+    EXPECT_EQ(manager.exitCode(), 0);
+    struct stat info {};
     EXPECT_EQ(stat(socket.c_str(), &info), 0) << "the broker removed the manager's socket file";
     unlink(socket.c_str());
 }

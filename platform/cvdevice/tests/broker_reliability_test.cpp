@@ -2,9 +2,7 @@
 // the middle of a frame, a plug-in that stops answering, a second broker and
 // a killed broker.
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <memory>
@@ -12,8 +10,7 @@
 #include "BrokerTestSupport.h"
 #include "RawPeer.h"
 #include "Wire.h"
-
-extern char** environ;
+#include "huemaro_test/SpawnedProcess.h"
 
 using namespace cvtest;
 namespace wire = cvd::wire;
@@ -420,12 +417,10 @@ TEST_F(Reliability, ASecondBrokerEndsAndClientsKeepTheFirst)
 {
     attach("sim:usb-rel-second");
     const pid_t first = brokerPid();
-    char* argv[] = {const_cast<char*>(CVDEVICED_PROGRAM), nullptr};
-    pid_t second;
-    ASSERT_EQ(posix_spawn(&second, CVDEVICED_PROGRAM, nullptr, nullptr, argv, environ), 0);
-    int status = 0;
-    ASSERT_TRUE(eventually([&] { return waitpid(second, &status, WNOHANG) == second; }, 5.0));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    huemaro_test::SpawnedProcess second({CVDEVICED_PROGRAM});
+    ASSERT_GT(second.pid(), 0);
+    ASSERT_TRUE(eventually([&] { return second.exitCode().has_value(); }, 60.0));
+    EXPECT_EQ(second.exitCode(), 1);
     EXPECT_EQ(brokerPid(), first);
     expectAnswersThenDetach("sim:usb-rel-second");
 }

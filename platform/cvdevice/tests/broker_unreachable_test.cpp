@@ -1,10 +1,8 @@
 // A client whose broker cannot be started gets errors at once, never a hang,
 // and a client speaks to no broker it cannot trust.
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +10,7 @@
 
 #include "TestSupport.h"
 #include "Wire.h"
+#include "huemaro_test/SpawnedProcess.h"
 
 using namespace cvtest;
 
@@ -102,18 +101,20 @@ TEST(BrokerUnreachable, ABrokerOfAnotherUserOrInAFolderOthersMayWriteIsRefused)
         {"a listener of another user", 65534, 0700, kCVErrorNotConnected},
     };
     for (const auto& c : cases) {
-        const pid_t fake = startFakeBroker(c.listener);
-        ASSERT_GT(fake, 0);
-        ASSERT_EQ(chmod(folder, c.folderMode), 0);
+        const huemaro_test::SpawnedProcess fake(startFakeBroker(c.listener));
+        ASSERT_GT(fake.pid(), 0);
         // Wait for the stand-in to listen.
-        int probe;
-        while ((probe = cvd::wire::connectTo(cvd::wire::socketPath())) < 0)
-            usleep(10000);
-        close(probe);
+        ASSERT_TRUE(huemaro_test::eventually(
+            [] {
+                const int probe = cvd::wire::connectTo(cvd::wire::socketPath());
+                if (probe >= 0)
+                    close(probe);
+                return probe >= 0;
+            },
+            60.0));
+        ASSERT_EQ(chmod(folder, c.folderMode), 0);
         EXPECT_EQ(CVDeviceBrokerDetachHardware(S("sim:usb-nowhere")), c.result) << c.what;
         chmod(folder, 0700);
-        kill(-fake, SIGKILL);
-        waitpid(fake, nullptr, 0);
     }
     unlink(cvd::wire::socketPath().c_str());
 }
