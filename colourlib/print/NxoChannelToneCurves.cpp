@@ -1,6 +1,7 @@
 #include "print/NxoChannelToneCurves.h"
 
 #include "foundation/NxoMemory.h"
+#include "foundation/NxoNumberText.h"
 #include "foundation/NxoParamValues.h"
 #include "foundation/numerics/NxoInterpolate.h"
 #include "foundation/numerics/NxoNumericConstants.h"
@@ -130,14 +131,26 @@ NxoErr writeChannel(const NxoToneCurves& curves, int channel, NxoParamTree* grou
 
 // Reads one channel's group into the curves; 20003 for a point count the
 // block cannot hold.
+// The points of one axis, entries "0", "1", ...: a missing entry keeps its
+// value, one that is no finite number refuses the tree.
+bool readPoints(const NxoParamTree* axis, int count, double* values)
+{
+    char name[nxoIntTextSize];
+    for (int i = 0; i < count; ++i)
+        if (!nxoParamReadDouble(axis, nxoIntToText(i, name, sizeof name, 10), &values[i]))
+            return false;
+    return true;
+}
+
 NxoErr readChannel(const NxoParamTree* group, int channel, NxoToneCurves& curves)
 {
     const std::int32_t count = nxoParamGetInt(group, "nPoints", curves.pointCount[channel]);
     if (count < 2 || count > nxoToneCurveMaxPoints)
         return nxoErrBadArgument;
     curves.pointCount[channel] = count;
-    nxoParamGetIndexedDoubles(nxoParamTreeFindGroup(group, "CurveX"), count, curves.x[channel]);
-    nxoParamGetIndexedDoubles(nxoParamTreeFindGroup(group, "CurveY"), count, curves.y[channel]);
+    if (!readPoints(nxoParamTreeFindGroup(group, "CurveX"), count, curves.x[channel])
+        || !readPoints(nxoParamTreeFindGroup(group, "CurveY"), count, curves.y[channel]))
+        return nxoErrBadArgument;
     return nxoNoErr;
 }
 

@@ -329,6 +329,8 @@ TEST(NxoChannelToneCurves, ReadRefusesWithoutChangingTheBlock)
         {"x repeated", "1", "CurveX", "2", "10", nxoErrMatrixOrder},
         {"x unsorted", "1", "CurveX", "4", "20", nxoErrMatrixOrder},
         {"y not a number", "1", "CurveY", "3", "nan", nxoErrBadArgument},
+        {"x infinite", "1", "CurveX", "5", "inf", nxoErrBadArgument},
+        {"y beyond the double range", "1", "CurveY", "2", "1e999", nxoErrBadArgument},
         {"y above 100", "1", "CurveY", "3", "100.5", nxoErrBadArgument},
         {"x below 0", "1", "CurveX", "0", "-1", nxoErrBadArgument},
     };
