@@ -144,7 +144,7 @@ T ProfileRecordStore::typed(const QString& key, T defaultValue, const char* expe
         return defaultValue;
     T value = defaultValue;
     if (!parse(stored, value)) {
-        reportWrongType(key, stored, expected);
+        reportWrongType(key, stored, expected, QVariant::fromValue(defaultValue));
         return defaultValue;
     }
     return value;
@@ -194,7 +194,7 @@ int ProfileRecordStore::wholeNumber(const QString& key) const
 {
     const double value = std::trunc(number(key, 0.0));
     if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min()) {
-        reportWrongType(key, settings.value(key), "a number in the integer range");
+        reportWrongType(key, settings.value(key), "a number in the integer range", 0);
         return 0;
     }
     return int(value);
@@ -238,10 +238,13 @@ QString ProfileRecordStore::where(const QString& key) const
     return group.isEmpty() ? key : group + QLatin1Char('/') + key;
 }
 
-void ProfileRecordStore::reportWrongType(const QString& key, const QVariant& stored, const char* expected) const
+void ProfileRecordStore::reportWrongType(const QString& key, const QVariant& stored, const char* expected,
+                                         const QVariant& used) const
 {
-    report(QStringLiteral("The stored value \"%1\" of %2 in %3 is not %4; the default is used.")
-               .arg(stored.toString(), where(key), settings.fileName(), QLatin1String(expected)));
+    const QString standIn =
+        used.isValid() ? QStringLiteral("the default %1").arg(used.toString()) : QStringLiteral("the default");
+    report(QStringLiteral("The stored value \"%1\" of %2 in %3 is not %4; %5 is used.")
+               .arg(stored.toString(), where(key), settings.fileName(), QLatin1String(expected), standIn));
 }
 
 void ProfileRecordStore::reportStatus(const QSettings& store) const

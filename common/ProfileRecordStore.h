@@ -94,7 +94,9 @@ private:
     template <typename T, typename Parse>
     T typed(const QString& key, T defaultValue, const char* expected, Parse parse) const;
     QString where(const QString& key) const;
-    void reportWrongType(const QString& key, const QVariant& stored, const char* expected) const;
+    // The log names the default that stands in for the value, where it has one.
+    void reportWrongType(const QString& key, const QVariant& stored, const char* expected,
+                         const QVariant& used = QVariant()) const;
     void reportStatus(const QSettings& store) const;
     void reportUnwritten(const QString& fileName) const;
 

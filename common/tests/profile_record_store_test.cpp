@@ -92,17 +92,22 @@ TEST_F(ProfileRecordStoreTest, ValuesOfTheWrongTypeGiveTheDefaultAndAReport)
     store->beginGroup(QStringLiteral("Devices"));
     store->beginGroup(QStringLiteral("Displays"));
     store->beginGroup(QStringLiteral("Panel"));
+    // The log names the default that is used, where there is one to name.
     const struct {
         const char* key;
         std::function<bool()> readsDefault;
+        const char* logged;
     } cases[] = {
-        {"Reminder", [&] { return store->integer(QStringLiteral("Reminder"), 7) == 7; }},
-        {"DisplayConnected", [&] { return !store->flag(QStringLiteral("DisplayConnected"), false); }},
-        {"ProfileCreatedDate", [&] { return !store->dateTime(QStringLiteral("ProfileCreatedDate")).isValid(); }},
-        {"AmbientLevel", [&] { return store->number(QStringLiteral("AmbientLevel"), 120.0) == 120.0; }},
-        {"Shown", [&] { return store->boolean(QStringLiteral("Shown"), true); }},
-        {"Huge", [&] { return store->wholeNumber(QStringLiteral("Huge")) == 0; }},
-        {"Listed", [&] { return store->text(QStringLiteral("Listed")).isEmpty(); }},
+        {"Reminder", [&] { return store->integer(QStringLiteral("Reminder"), 7) == 7; }, "the default 7 is used"},
+        {"DisplayConnected", [&] { return !store->flag(QStringLiteral("DisplayConnected"), false); },
+         "the default false is used"},
+        {"ProfileCreatedDate", [&] { return !store->dateTime(QStringLiteral("ProfileCreatedDate")).isValid(); },
+         "the default is used"},
+        {"AmbientLevel", [&] { return store->number(QStringLiteral("AmbientLevel"), 120.0) == 120.0; },
+         "the default 120 is used"},
+        {"Shown", [&] { return store->boolean(QStringLiteral("Shown"), true); }, "the default true is used"},
+        {"Huge", [&] { return store->wholeNumber(QStringLiteral("Huge")) == 0; }, "the default 0 is used"},
+        {"Listed", [&] { return store->text(QStringLiteral("Listed")).isEmpty(); }, "the default is used"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -111,7 +116,7 @@ TEST_F(ProfileRecordStoreTest, ValuesOfTheWrongTypeGiveTheDefaultAndAReport)
         ASSERT_EQ(reports.size(), 1);
         EXPECT_TRUE(reports.front().contains(QStringLiteral("Devices/Displays/Panel/") + QLatin1String(c.key)))
             << reports.front().toStdString();
-        EXPECT_TRUE(reports.front().contains(QStringLiteral("the default is used")));
+        EXPECT_TRUE(reports.front().contains(QLatin1String(c.logged))) << reports.front().toStdString();
     }
 
     // An empty date is a display never profiled: no date, and nothing wrong.

@@ -319,7 +319,7 @@ TEST_F(TrayObject, AReminderThatIsNoNumberShowsTheDefaultAndStaysUntilChanged)
     const QStringList lines = logLines();
     ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral("\"two weeks\" of Reminder"))) << lines[0].toStdString();
-    EXPECT_TRUE(lines[0].contains(QStringLiteral("the default is used"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("the default 0 is used"))) << lines[0].toStdString();
 
     BrumoPreferencesView* view = app->preferenceViews().first();
     auto* reminderBox = view->findChild<QAbstractButton*>(QStringLiteral("profileSaveReminderChkBox"));
