@@ -235,6 +235,17 @@ void nxoParamGetIndexedDoubles(const NxoParamTree* tree, int count, double* valu
         values[i] = nxoParamGetDouble(tree, nxoIntToText(i, name, sizeof name, 10), values[i]);
 }
 
+bool nxoParamReadIndexedDoubles(const NxoParamTree* tree, int count, double* values)
+{
+    if (values == nullptr)
+        return count <= 0;
+    char name[nxoIntTextSize];
+    for (int i = 0; i < count; ++i)
+        if (!nxoParamReadDouble(tree, nxoIntToText(i, name, sizeof name, 10), &values[i]))
+            return false;
+    return true;
+}
+
 NxoErr nxoParamSetDoubleList(NxoParamTree* tree, const char* name, const double* values, int count, int shortFormat)
 {
     if (count > 0 && values == nullptr)

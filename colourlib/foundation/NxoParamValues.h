@@ -51,9 +51,12 @@ double nxoParamGetDouble(const NxoParamTree* tree, const char* name, double def)
 // false for any other entry (value unchanged).
 bool nxoParamReadDouble(const NxoParamTree* tree, const char* name, double* value);
 // Entries "0", "1", ...; the setter stops at the first failure, the getter
-// keeps each value as the default of its own entry.
+// keeps each value as the default of its own entry. The reader, for readers
+// that refuse what does not read, reads each entry as nxoParamReadDouble
+// does: false at the first that is no finite number (values before it set).
 NxoErr nxoParamSetIndexedDoubles(NxoParamTree* tree, int count, const double* values);
 void nxoParamGetIndexedDoubles(const NxoParamTree* tree, int count, double* values);
+bool nxoParamReadIndexedDoubles(const NxoParamTree* tree, int count, double* values);
 
 // One string entry "[v0, v1, ...];" with "%.15lg" (or "%.4f" when
 // shortFormat is non-zero); "[];" for no values. At most 36 values are

@@ -1,7 +1,6 @@
 #include "print/NxoChannelToneCurves.h"
 
 #include "foundation/NxoMemory.h"
-#include "foundation/NxoNumberText.h"
 #include "foundation/NxoParamValues.h"
 #include "foundation/numerics/NxoInterpolate.h"
 #include "foundation/numerics/NxoNumericConstants.h"
@@ -131,25 +130,15 @@ NxoErr writeChannel(const NxoToneCurves& curves, int channel, NxoParamTree* grou
 
 // Reads one channel's group into the curves; 20003 for a point count the
 // block cannot hold.
-// The points of one axis, entries "0", "1", ...: a missing entry keeps its
-// value, one that is no finite number refuses the tree.
-bool readPoints(const NxoParamTree* axis, int count, double* values)
-{
-    char name[nxoIntTextSize];
-    for (int i = 0; i < count; ++i)
-        if (!nxoParamReadDouble(axis, nxoIntToText(i, name, sizeof name, 10), &values[i]))
-            return false;
-    return true;
-}
-
 NxoErr readChannel(const NxoParamTree* group, int channel, NxoToneCurves& curves)
 {
     const std::int32_t count = nxoParamGetInt(group, "nPoints", curves.pointCount[channel]);
     if (count < 2 || count > nxoToneCurveMaxPoints)
         return nxoErrBadArgument;
     curves.pointCount[channel] = count;
-    if (!readPoints(nxoParamTreeFindGroup(group, "CurveX"), count, curves.x[channel])
-        || !readPoints(nxoParamTreeFindGroup(group, "CurveY"), count, curves.y[channel]))
+    // A missing point keeps its value; one that is no finite number refuses the tree.
+    if (!nxoParamReadIndexedDoubles(nxoParamTreeFindGroup(group, "CurveX"), count, curves.x[channel])
+        || !nxoParamReadIndexedDoubles(nxoParamTreeFindGroup(group, "CurveY"), count, curves.y[channel]))
         return nxoErrBadArgument;
     return nxoNoErr;
 }
