@@ -202,7 +202,10 @@ int ProfileRecordStore::wholeNumber(const QString& key) const
 
 bool ProfileRecordStore::sync()
 {
-    if (!changed && hasSynced && FileStamp::of(settings.fileName()) == synced)
+    // The file as it stands, for both the early return and the check that a
+    // write happened (a damaged copy kept aside does not touch the file).
+    const FileStamp before = FileStamp::of(settings.fileName());
+    if (!changed && hasSynced && before == synced)
         return !unwritten;
     // The write replaces the whole file with what could be read of it.
     if (changed)
@@ -210,7 +213,6 @@ bool ProfileRecordStore::sync()
     // QSettings keeps what it could not write for its next sync, and its first
     // error for good: a write shows as a new file renamed into place.
     const bool writing = changed || unwritten;
-    const FileStamp before = FileStamp::of(settings.fileName());
     settings.sync();
     synced = FileStamp::of(settings.fileName());
     unwritten = writing && synced == before;
