@@ -4,7 +4,9 @@
 #include "foundation/NxoCLocale.h"
 #include "foundation/NxoFileTypeDetect.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -29,9 +31,43 @@ constexpr int sectionMeasValue = 0;
 constexpr int sectionPaper = 1;
 constexpr int sectionOther = 2;
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
 bool isNumberSeparator(char c)
 {
-    return c == ' ' || c == '\t' || c == ',' || c == ';';
+    return isBlank(c) || c == ',' || c == ';';
+}
+
+std::size_t skipBlanks(const std::string& text, std::size_t at)
+{
+    while (at < text.size() && isBlank(text[at]))
+        ++at;
+    return at;
+}
+
+// A line "key=value": the key is the text before the line's first "=",
+// without the blanks around it, and the value the text after that "=";
+// false for a line without "=".
+bool readKeyValue(const std::string& line, std::string* key, std::string* value)
+{
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos)
+        return false;
+    std::size_t end = equals;
+    while (end > 0 && isBlank(line[end - 1]))
+        --end;
+    const std::size_t begin = std::min(skipBlanks(line, 0), end);
+    *key = line.substr(begin, end - begin);
+    *value = line.substr(equals + 1);
+    return true;
+}
+
+bool endsWith(const std::string& text, const std::string& ending)
+{
+    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
 int blockKind(const std::string& line, bool firstBlock, int section, int previousKind)
@@ -51,18 +87,11 @@ int blockKind(const std::string& line, bool firstBlock, int section, int previou
     return previousKind > kindMeasuredOnBlack ? kindIgnored : kindLaterBlock;
 }
 
-// From the fifth character up to the one before the last; empty for a
-// line of five characters or fewer.
-std::string blockName(const std::string& line)
+// A value from its opening quote: the text after the quote up to the one
+// before the last character; empty for two characters or fewer.
+std::string blockName(const std::string& quoted)
 {
-    return line.size() > 5 ? line.substr(4, line.size() - 5) : std::string();
-}
-
-// Only an ID of its own starts a block, not a key such as DeviceID= or
-// GUID= that ends in it.
-bool startsBlock(const std::string& line)
-{
-    return line.compare(0, 4, "ID=\"") == 0;
+    return quoted.size() > 2 ? quoted.substr(1, quoted.size() - 2) : std::string();
 }
 
 struct InkTextReader {
@@ -77,27 +106,38 @@ struct InkTextReader {
 
     void line(const std::string& text, spectralInk* target)
     {
-        const std::size_t remission = text.find("Remission=");
-        if (remission != std::string::npos) {
-            double spectrum[nxoSpectrumBands];
-            if (nxoParseRemission(text.c_str() + text.find('=') + 1, spectrum))
-                take(spectrum);
-            return;
-        }
-        if (startsBlock(text)) {
-            kind = blockKind(text, firstBlock, section, kind);
-            firstBlock = false;
-            if (kind == kindInk)
-                target->setInkName(blockName(text).c_str());
-            else if (kind == kindPaper)
-                target->setPaperName(blockName(text).c_str());
-            return;
+        std::string key;
+        std::string value;
+        if (readKeyValue(text, &key, &value)) {
+            if (endsWith(key, "Remission")) {
+                double spectrum[nxoSpectrumBands];
+                if (nxoParseRemission(value.c_str(), spectrum))
+                    take(spectrum);
+                return;
+            }
+            // Only an ID of its own with a quoted value starts a block, not a
+            // key such as DeviceID= or GUID= that ends in it.
+            const std::size_t quote = skipBlanks(value, 0);
+            if (key == "ID" && quote < value.size() && value[quote] == '"') {
+                startBlock(text, value.substr(quote), target);
+                return;
+            }
         }
         if ((!text.empty() && text[0] == '[') || (text.size() > 1 && text[1] == '[')) {
             section = text.find("[MeasValuePaper]") != std::string::npos ? sectionPaper
                       : text.find("[MeasValue]") != std::string::npos    ? sectionMeasValue
                                                                          : sectionOther;
         }
+    }
+
+    void startBlock(const std::string& text, const std::string& quoted, spectralInk* target)
+    {
+        kind = blockKind(text, firstBlock, section, kind);
+        firstBlock = false;
+        if (kind == kindInk)
+            target->setInkName(blockName(quoted).c_str());
+        else if (kind == kindPaper)
+            target->setPaperName(blockName(quoted).c_str());
     }
 
     void take(const double* spectrum)
@@ -153,7 +193,9 @@ NxoErr nxoParseInkText(const char* text, std::size_t length, spectralInk* ink)
         return nxoErrBadArgument;
     ink->clearInk(0);
     InkTextReader reader;
-    std::size_t start = 0;
+    // A UTF-8 byte-order mark that opens the text belongs to no line.
+    const char byteOrderMark[] = "\xEF\xBB\xBF";
+    std::size_t start = length >= 3 && std::memcmp(text, byteOrderMark, 3) == 0 ? 3 : 0;
     while (start < length) {
         std::size_t end = start;
         while (end < length && text[end] != '\n' && text[end] != '\r')

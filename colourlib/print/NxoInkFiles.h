@@ -2,27 +2,31 @@
 // paper and that paper's spectrum, from a CxF document or from the ink
 // measurement text format.
 //
-// The text format is read line by line:
+// The text format is read line by line (after a UTF-8 byte-order mark that
+// opens it); in a line key=value the key is the text before the first "="
+// without the blanks around it, the value the text after that "=":
 //   [MeasValue] / [MeasValuePaper] / [anything else]   sections (a "[" as
 //                                     first or second character)
-//   ID="<text>"                       starts a block (a line that begins
-//                                     so; DeviceID= or GUID= do not); its
-//                                     kind comes from the text ("Target
-//                                     color on black substrate", "Recipe:
-//                                     measured", "Recipe on black
+//   ID="<text>"                       starts a block (the key ID and a
+//                                     value that begins with a quote after
+//                                     blanks; DeviceID= or GUID= do not);
+//                                     its kind comes from the text
+//                                     ("Target color on black substrate",
+//                                     "Recipe: measured", "Recipe on black
 //                                     substrate: measured" or "...
 //                                     calculated"), else from its place:
 //                                     the file's first block is the ink, a
 //                                     block in [MeasValuePaper] the paper
-//   ...Remission=<36 numbers>         a spectrum of the current block
-//                                     (blanks, TABs, commas or semicolons
-//                                     between the numbers)
-// The name of an ink or paper block is its ID line from the fifth character
-// up to the one before the last (ID="Cyan" gives Cyan); a shorter line gives
-// no name. The ink's spectrum is the last measured recipe's; without one,
-// the first later block's (a block without a recipe text that follows the
-// first block, a target or a measured recipe), which wins over the first
-// block's.
+//   ...Remission=<36 numbers>         a spectrum of the current block (a
+//                                     key that ends in Remission; blanks,
+//                                     TABs, commas or semicolons between
+//                                     the numbers)
+// The name of an ink or paper block is its ID value from after the quote up
+// to the one before the last character (ID="Cyan" gives Cyan); a shorter
+// value gives no name. The ink's spectrum is the last measured recipe's;
+// without one, the first later block's (a block without a recipe text that
+// follows the first block, a target or a measured recipe), which wins over
+// the first block's.
 #pragma once
 
 #include "foundation/NxoResult.h"

@@ -24,8 +24,13 @@ struct Sets {
     TestChartDataInterface* b;
     int nA, nB, count;
     std::vector<double> aValues, bValues; // patch i at i * 10
-    std::vector<char> usable;             // non-negative position number
+    std::vector<char> usable;             // non-negative position number, finite values
 };
+
+bool allFinite(const double* v, int n)
+{
+    return std::all_of(v, v + n, [](double x) { return std::isfinite(x); });
+}
 
 NxoErr readSets(Sets& s)
 {
@@ -45,7 +50,9 @@ NxoErr readSets(Sets& s)
         std::int16_t position = 0;
         if ((err = nxoChartPatchPosition(s.a, i, &position)) != nxoNoErr)
             return err;
-        s.usable[i] = position >= 0;
+        // A patch that is no finite number would poison every fit it joins.
+        s.usable[i] = position >= 0 && allFinite(&s.aValues[static_cast<std::size_t>(i) * maxN], s.nA)
+                      && allFinite(&s.bValues[static_cast<std::size_t>(i) * maxN], s.nB);
     }
     return nxoNoErr;
 }
@@ -194,9 +201,8 @@ NxoErr nxoLocalRegression(TestChartDataInterface* a, TestChartDataInterface* b, 
     Sets s{a, b, nxoChannelCount(a->signature()), nxoChannelCount(b->signature()), a->count(), {}, {}, {}};
     if (s.nA < 1 || s.nA > maxN || s.nB < 1 || s.nB > maxN)
         return nxoErrBadArgument;
-    for (int c = 0; c < s.nA; ++c)
-        if (!std::isfinite(query->v[c]))
-            return nxoErrBadArgument;
+    if (!allFinite(query->v, s.nA))
+        return nxoErrBadArgument;
     if (b->count() != a->count())
         return nxoErrChartIndex;
     if (s.count < s.nA + 1)

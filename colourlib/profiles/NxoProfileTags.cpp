@@ -225,15 +225,26 @@ NxoErr getXYZ(Profile* profile, std::uint32_t signature, double* x, double* y, d
     const NxoErr err = read(profile, signature, &count, data);
     if (err != nxoNoErr)
         return err;
-    if (count < sizeof data)
+    double values[3];
+    if (!nxoReadS15Fixed16Numbers(data, count, nxoSig('X', 'Y', 'Z', ' '), 3, 100.0, values))
         return nxoErrUnexpectedTagType;
-    double* out[3] = {x, y, z};
-    for (int i = 0; i < 3; ++i)
-        *out[i] = 100.0 * nxoS15Fixed16ToDouble(static_cast<std::int32_t>(nxoPeek32(data, 8 + 4 * i)));
+    *x = values[0];
+    *y = values[1];
+    *z = values[2];
     return nxoNoErr;
 }
 
 } // namespace
+
+bool nxoReadS15Fixed16Numbers(const std::uint8_t* data, std::uint32_t size, std::uint32_t type, int count, double scale,
+                              double* out)
+{
+    if (data == nullptr || size < static_cast<std::uint32_t>(8 + 4 * count) || nxoPeek32(data, 0) != type)
+        return false;
+    for (int i = 0; i < count; ++i)
+        out[i] = scale * nxoS15Fixed16ToDouble(static_cast<std::int32_t>(nxoPeek32(data, 8 + 4 * i)));
+    return true;
+}
 
 NxoErr nxoGetProfileXYZTag(NxoProfile* profile, std::uint32_t signature, double* x, double* y, double* z)
 {

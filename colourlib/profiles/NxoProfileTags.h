@@ -47,8 +47,14 @@ NxoErr nxoReadProfileTextW(NxoProfile* profile, std::uint32_t signature, char16_
 
 // Numeric and colorant tags. XYZ values on the 0 to 100 scale.
 NxoErr nxoSetProfileXYZTag(NxoProfile* profile, std::uint32_t signature, double x, double y, double z);
+// Both variants answer 20005 for a tag that is not a whole 'XYZ ' tag.
 NxoErr nxoGetProfileXYZTag(NxoProfile* profile, std::uint32_t signature, double* x, double* y, double* z);
 NxoErr nxoGetProfileXYZTagW(NxoProfileW* profile, std::uint32_t signature, double* x, double* y, double* z);
+// count s15Fixed16 numbers after the 8-byte header of size bytes of
+// host-order tag data of that type, times scale; false for null data, a tag
+// of another type (its bytes mean something else) or one too short.
+bool nxoReadS15Fixed16Numbers(const std::uint8_t* data, std::uint32_t size, std::uint32_t type, int count, double scale,
+                              double* out);
 NxoErr nxoSetProfileCurveTag(NxoProfile* profile, std::uint32_t signature, std::uint32_t n,
                              const std::uint16_t* entries);
 NxoErr nxoSetProfileS15Array(NxoProfile* profile, std::uint32_t signature, std::uint32_t n, const double* values);

@@ -4,12 +4,11 @@
 #include "colour/NxoColourErrors.h"
 #include "colour/NxoSignatures.h"
 #include "foundation/NxoMemory.h"
-#include "foundation/numerics/NxoFixed.h"
 #include "foundation/numerics/NxoMatrix.h"
 #include "profiles/NxoEngineProfileApi.h"
+#include "profiles/NxoProfileTags.h"
 #include "profiles/NxoRunGrid.h"
 #include "profiles/NxoStageApply.h"
-#include "profiles/NxoTagByteOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,19 +96,12 @@ bool hasAll(const Profile* p, std::initializer_list<std::uint32_t> tags)
 constexpr std::uint32_t tagWtpt = nxoSig('w', 't', 'p', 't');
 constexpr std::uint32_t typeXyz = nxoSig('X', 'Y', 'Z', ' ');
 
-// count s15Fixed16 numbers after the 8-byte header of a tag of that type,
-// times scale; false for a tag that is missing, of another type or too
-// short (any other type's bytes mean something else).
+// A tag's numbers as nxoReadS15Fixed16Numbers reads them; false for a
+// missing tag too.
 template <typename Profile>
 bool readFixedTag(Profile* p, std::uint32_t tag, std::uint32_t type, int count, double scale, double* out)
 {
-    const std::uint8_t* data = nxo_engine::tagData(p, tag);
-    if (data == nullptr || nxo_engine::tagSize(p, tag) < static_cast<std::uint32_t>(8 + 4 * count)
-        || nxoPeek32(data, 0) != type)
-        return false;
-    for (int i = 0; i < count; ++i)
-        out[i] = scale * nxoS15Fixed16ToDouble(static_cast<std::int32_t>(nxoPeek32(data, 8 + 4 * i)));
-    return true;
+    return nxoReadS15Fixed16Numbers(nxo_engine::tagData(p, tag), nxo_engine::tagSize(p, tag), type, count, scale, out);
 }
 
 // The profile's media white (0 to 100 scale); false without a readable one

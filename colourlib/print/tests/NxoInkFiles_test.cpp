@@ -92,11 +92,12 @@ TEST(NxoInkText, BlockPrioritiesNamesAndLinesThatDoNotRead)
     EXPECT_NE(nxoLoadInkFile(scratchPath("missing.txt").c_str(), &ink), nxoNoErr);
 }
 
-// Only a line that begins ID=" starts a block: keys that end in ID belong
-// to the block they are in.
+// Only the key ID with a quoted value starts a block: keys that end in ID,
+// and an ID whose value is not quoted, belong to the block they are in.
 TEST(NxoInkText, KeysEndingInIDStartNoBlock)
 {
-    for (const char* key : {"DeviceID=1", "GUID={0A1B2C3D-0000-4000-8000-00000000000F}", "  SampleID=\"7\""}) {
+    for (const char* key : {"DeviceID=1", "GUID={0A1B2C3D-0000-4000-8000-00000000000F}", "  SampleID=\"7\"", "ID=7",
+                            "ID \"7\"", "I D=\"7\""}) {
         const std::string text = "ID=\"Rubine\"\n" + remission(magenta) + "\n[MeasValuePaper]\nID=\"Art paper\"\n" + key
                                  + "\n" + remission(white) + "\n";
         spectralInk ink;
@@ -104,6 +105,37 @@ TEST(NxoInkText, KeysEndingInIDStartNoBlock)
         EXPECT_STREQ(ink.paperName(), "Art paper") << key;
         double got[36];
         ASSERT_EQ(ink.getPaper(got, 36), nxoNoErr) << key;
+        expectSpectrum(white, got);
+    }
+}
+
+// A block starts at a line whose first text, after a byte-order mark that
+// opens the file and blanks, is the key ID, then "=", then a quote; its
+// name is the quoted text.
+TEST(NxoInkText, BlocksStartAfterAByteOrderMarkAndBlanks)
+{
+    const struct {
+        const char* what;
+        const char* inkLine;
+        const char* paperLine;
+    } cases[] = {
+        {"a byte-order mark", "\xEF\xBB\xBFID=\"Rubine\"", "ID=\"Art paper\""},
+        {"indented", "  ID=\"Rubine\"", "\tID=\"Art paper\""},
+        {"blanks around =", "ID = \"Rubine\"", " \t ID\t=  \"Art paper\""},
+        {"all of them", "\xEF\xBB\xBF  ID =\"Rubine\"", "ID= \"Art paper\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = std::string(c.inkLine) + "\r\n" + remission(magenta) + "\r\n[MeasValuePaper]\r\n"
+                                 + c.paperLine + "\r\n" + remission(white) + "\r\n";
+        spectralInk ink;
+        ASSERT_EQ(nxoLoadInkFile(writeFile("bom_and_blanks.txt", text).c_str(), &ink), nxoNoErr);
+        EXPECT_STREQ(ink.inkName(), "Rubine");
+        EXPECT_STREQ(ink.paperName(), "Art paper");
+        double got[36];
+        ASSERT_EQ(ink.getInkSample(got, 36), nxoNoErr);
+        expectSpectrum(magenta, got);
+        ASSERT_EQ(ink.getPaper(got, 36), nxoNoErr);
         expectSpectrum(white, got);
     }
 }

@@ -539,6 +539,16 @@ std::vector<double> steppedRegression(const Points& a, const Points& b, const do
     return out;
 }
 
+// Lab that bends with CMY, for the 27-patch regression charts.
+Points curvedLab(const Points& a)
+{
+    Points b;
+    for (const auto& p : a)
+        b.push_back({100 - 0.5 * p[0] - 0.003 * p[1] * p[2], 0.6 * p[1] - 0.002 * p[0] * p[0],
+                     0.5 * p[2] - 0.4 * p[0] + 0.001 * p[1] * p[1]});
+    return b;
+}
+
 // A 27-patch chart and a curved B. Queries the step-by-step growth reaches
 // get its neighbours and weights bit for bit; far ones answer in bounded
 // time (a finite query at 1e150 never returned) and clipped to B's ranges;
@@ -546,10 +556,7 @@ std::vector<double> steppedRegression(const Points& a, const Points& b, const do
 TEST(NxoLocalRegression, FarQueriesAnswerAsTheStepwiseGrowth)
 {
     const Points a = gridPoints(3, 3);
-    Points b;
-    for (const auto& p : a)
-        b.push_back({100 - 0.5 * p[0] - 0.003 * p[1] * p[2], 0.6 * p[1] - 0.002 * p[0] * p[0],
-                     0.5 * p[2] - 0.4 * p[0] + 0.001 * p[1] * p[1]});
+    const Points b = curvedLab(a);
     const ChartPtr setA = makeSet(nxoSigCMY, a);
     const ChartPtr setB = makeSet(nxoSigLab, b);
     double out[16] = {};
@@ -584,6 +591,52 @@ TEST(NxoLocalRegression, FarQueriesAnswerAsTheStepwiseGrowth)
                 EXPECT_TRUE(out[k] >= nxoChannelMinimum(nxoSigLab, k) && out[k] <= nxoChannelMaximum(nxoSigLab, k))
                     << c.query[0] << " channel " << k << ": " << out[k];
             }
+        }
+    }
+}
+
+// A patch with a value that is no finite number, in A or in B, takes no
+// part: near and far queries answer as on the chart without it, bit for
+// bit. A query that is no finite number is refused.
+TEST(NxoLocalRegression, PatchesThatAreNotFiniteArePassedOver)
+{
+    const Points a = gridPoints(3, 3);
+    const Points b = curvedLab(a);
+    const ChartPtr cleanA = makeSet(nxoSigCMY, a);
+    const ChartPtr cleanB = makeSet(nxoSigLab, b);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        std::vector<double> a, b;
+    } patches[] = {{"NaN in A", {50, nan, 50}, {50, 0, 0}},
+                   {"infinite A", {inf, 50, 50}, {50, 0, 0}},
+                   {"A at minus infinity", {50, 50, -inf}, {50, 0, 0}},
+                   {"NaN in B", {50, 50, 50}, {nan, 0, 0}},
+                   {"infinite B", {40, 60, 50}, {50, 0, inf}}};
+    const Points queries = {{50, 50, 50}, {150, -40, 90}, {1e5, 1e5, 1e5}, {1e150, 0, -1e150}};
+    for (const auto& patch : patches) {
+        SCOPED_TRACE(patch.what);
+        // Inserted mid-chart, the other patches keep their order.
+        Points dirtyA = a, dirtyB = b;
+        dirtyA.insert(dirtyA.begin() + 13, patch.a);
+        dirtyB.insert(dirtyB.begin() + 13, patch.b);
+        const ChartPtr setA = makeSet(nxoSigCMY, dirtyA);
+        const ChartPtr setB = makeSet(nxoSigLab, dirtyB);
+        for (const std::vector<double>& q : queries) {
+            const NxoColorValues query = record(q);
+            double expected[16] = {}, out[16] = {};
+            int expectedFlag = -1, flag = -2;
+            ASSERT_EQ(nxoLocalRegression(cleanA.get(), cleanB.get(), &query, expected, 1, &expectedFlag), nxoNoErr);
+            ASSERT_EQ(nxoLocalRegression(setA.get(), setB.get(), &query, out, 1, &flag), nxoNoErr) << q[0];
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(out[c], expected[c]) << q[0] << " channel " << c;
+            EXPECT_EQ(flag, expectedFlag) << q[0];
+        }
+        for (const std::vector<double>& q : Points{{nan, 50, 50}, {50, inf, 50}, {50, 50, -inf}}) {
+            const NxoColorValues query = record(q);
+            double out[16] = {};
+            EXPECT_EQ(nxoLocalRegression(setA.get(), setB.get(), &query, out, 1, nullptr), nxoErrBadArgument);
         }
     }
 }

@@ -162,6 +162,49 @@ TEST(ProfileNumbers, XyzCurveAndArrays)
     nxoFreeProfile(profile);
 }
 
+TEST(ProfileNumbers, XyzGetterReadsOnlyAWholeXyzTag)
+{
+    // A D50 white's bytes under a type and cut to a size; any type but
+    // 'XYZ ' means something else, so both handle variants refuse it.
+    const std::uint32_t wtpt = nxoSig('w', 't', 'p', 't');
+    const std::uint32_t xyzType = nxoSig('X', 'Y', 'Z', ' ');
+    struct Case {
+        const char* what;
+        std::uint32_t type;
+        std::uint32_t size;
+        NxoErr expected;
+    };
+    const Case cases[] = {
+        {"an XYZ tag", xyzType, 20, nxoNoErr},
+        {"type bytes zeroed", 0, 20, nxoErrUnexpectedTagType},
+        {"an sf32 array", nxoSig('s', 'f', '3', '2'), 20, nxoErrUnexpectedTagType},
+        {"a curve", nxoSig('c', 'u', 'r', 'v'), 20, nxoErrUnexpectedTagType},
+        {"one byte short", xyzType, 19, nxoErrUnexpectedTagType},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint8_t bytes[20] = {};
+        nxoPoke32(bytes, 0, c.type);
+        nxoPoke32(bytes, 8, 0x0000F6D6u);
+        nxoPoke32(bytes, 12, 0x00010000u);
+        nxoPoke32(bytes, 16, 0x0000D32Du);
+        NxoProfile* profile = created(0);
+        ASSERT_EQ(nxoSetProfileTag(profile, wtpt, c.size, bytes), nxoNoErr);
+        NxoProfileW* wide = nullptr;
+        ASSERT_EQ(nxoNewProfileW(&wide, nullptr), nxoNoErr);
+        ASSERT_EQ(nxoSetProfileTagSizeW(wide, wtpt, c.size), nxoNoErr);
+        ASSERT_EQ(nxoWriteProfileTagBytesW(wide, wtpt, 0, c.size, bytes), nxoNoErr);
+        double x = 0, y = 0, z = 0;
+        EXPECT_EQ(nxoGetProfileXYZTag(profile, wtpt, &x, &y, &z), c.expected);
+        if (c.expected == nxoNoErr) {
+            EXPECT_NEAR(z, 82.49, 1e-3);
+        }
+        EXPECT_EQ(nxoGetProfileXYZTagW(wide, wtpt, &x, &y, &z), c.expected);
+        nxoFreeProfileW(wide);
+        nxoFreeProfile(profile);
+    }
+}
+
 TEST(ProfileNumbers, ColorantOrderTableAndSequence)
 {
     NxoProfile* profile = created(0);
