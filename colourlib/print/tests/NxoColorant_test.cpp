@@ -14,8 +14,8 @@ namespace {
 TEST(NxoColorant, NamesDropQuotesAndKeep79Bytes)
 {
     TColorant channel;
-    channel.setInkName("Pantone \"Warm\" Red's");
-    EXPECT_STREQ(channel.inkName(), "Pantone Warm Reds");
+    channel.setInkName("Quillora \"Warm\" Red's");
+    EXPECT_STREQ(channel.inkName(), "Quillora Warm Reds");
     channel.setInkName(std::string(100, 'x').c_str());
     EXPECT_EQ(std::string(channel.inkName()), std::string(79, 'x'));
     channel.setInkName("");

@@ -1,6 +1,8 @@
 #include "base/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +64,42 @@ int lastError()
     return errno != 0 ? errno : EIO;
 }
 
+// The characters mkstemp puts in place of the X's.
+bool isTemporaryCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool isTemporaryName(std::string_view name, std::string_view target)
+{
+    if (target.empty() || name.size() != target.size() + kTemporarySuffix.size()
+        || name.substr(0, target.size()) != target)
+        return false;
+    for (size_t i = 0; i < kTemporarySuffix.size(); ++i) {
+        const char c = name[target.size() + i];
+        if (kTemporarySuffix[i] == 'X' ? !isTemporaryCharacter(c) : c != kTemporarySuffix[i])
+            return false;
+    }
+    return true;
+}
+
+// Removes `name` in the folder when it is a temporary no writer holds: a
+// regular file of this user with one link, still the file opened, whose lock
+// a live writer would hold. Opening never follows a link nor waits on a FIFO.
+void removeUnheldTemporary(int folder, const char* name)
+{
+    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() && opened.st_nlink == 1
+        && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0
+        && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+        ::unlinkat(folder, name, 0);
+    ::close(fd);
+}
+
 } // namespace
 
 bool writeAll(int fd, const void* bytes, size_t size)
@@ -94,10 +132,13 @@ int replaceFileWith(const std::string& path, const std::function<bool(int fd)>& 
     if (path.empty() || path.back() == '/')
         return EINVAL;
     const mode_t mode = newFileMode(path, options);
-    std::string temporary = path + ".XXXXXX";
+    std::string temporary = path + std::string(kTemporarySuffix);
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return errno;
+    // Held until the close, so that removeLeftoverTemporaries passes this file
+    // by. Where the folder's file system has no locks the write goes on all the same.
+    ::flock(fd, LOCK_EX);
     errno = 0;
     int error = 0;
     if (::fchmod(fd, mode) != 0)
@@ -115,6 +156,20 @@ int replaceFileWith(const std::string& path, const std::function<bool(int fd)>& 
         return error;
     }
     return syncFolder(folderOf(path));
+}
+
+void removeLeftoverTemporaries(const std::string& path)
+{
+    const std::string folder = folderOf(path);
+    const std::string target = path.substr(path.rfind('/') + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (isTemporaryName(entry->d_name, target))
+            removeUnheldTemporary(::dirfd(dir), entry->d_name);
+    }
+    ::closedir(dir);
 }
 
 } // namespace hbase

@@ -1,11 +1,14 @@
 #include "base/atomic_file.h"
+#include "huemaro_test/SpawnedProcess.h"
 #include "scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -132,6 +135,43 @@ TEST(AtomicFile, AFailedWriteLeavesTheTargetAndNoTemporary)
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"kept"});
     EXPECT_EQ(hbase::replaceFile(folder + "/missing/file", "x"), ENOENT);
     EXPECT_EQ(hbase::replaceFile(folder + "/", "x"), EINVAL);
+}
+
+// A writer killed before its rename leaves its temporary: removeLeftoverTemporaries
+// knows it by the writer's own naming, and leaves it while its writer lives.
+TEST(AtomicFile, TheTemporaryOfAKilledWriterGoesThatOfALiveOneStays)
+{
+    const std::string folder = scratchFolder();
+    const std::string path = folder + "/profile.icm";
+    ASSERT_EQ(hbase::replaceFile(path, "old"), 0);
+    int writing[2];
+    ASSERT_EQ(::pipe2(writing, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setpgid(0, 0);
+        hbase::replaceFileWith(path, [&](int fd) {
+            if (hbase::writeAll(fd, "half", 4) && ::write(writing[1], "w", 1) == 1)
+                ::pause();
+            return false;
+        });
+        ::_exit(1);
+    }
+    huemaro_test::SpawnedProcess writer(child);
+    ::close(writing[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(writing[0], &byte, 1), 1) << "the writer ended before writing";
+    ::close(writing[0]);
+    ASSERT_EQ(namesIn(folder).size(), 2u);
+
+    hbase::removeLeftoverTemporaries(path);
+    EXPECT_EQ(namesIn(folder).size(), 2u);
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    ASSERT_TRUE(huemaro_test::eventually([&] { return writer.exitCode().has_value(); }));
+    EXPECT_EQ(namesIn(folder).size(), 2u);
+    hbase::removeLeftoverTemporaries(path);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"profile.icm"});
+    EXPECT_EQ(contentOf(path), "old");
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -116,6 +118,15 @@ protected:
         }
         CVReleaseChart(chart, count);
         return m.set(object);
+    }
+    // Both target rounds measured on the simulated display, then the build.
+    int buildFromBothRounds()
+    {
+        Measured m;
+        int code = round(m);
+        if (code == 0)
+            code = round(m);
+        return code == 0 ? CVDiplayProfileObjectBuildProfile(object) : code;
     }
     int save(const fs::path& path, const char* cxf = nullptr)
     {
@@ -269,10 +280,7 @@ TEST_F(BuildProfile, BadReadingsFailWithTheirCodeAndLeaveThePreviousFileIntact)
 
 TEST_F(BuildProfile, MalformedDocumentsAndUnwritablePathsWriteNothing)
 {
-    Measured m;
-    ASSERT_EQ(round(m), 0);
-    ASSERT_EQ(round(m), 0);
-    ASSERT_EQ(CVDiplayProfileObjectBuildProfile(object), 0);
+    ASSERT_EQ(buildFromBothRounds(), 0);
     const fs::path path = folder / "kept.icc";
     std::ofstream(path) << "previous";
     EXPECT_EQ(save(path, "<CxF><broken"), CV_ERR_CXF3_PARSE);
@@ -292,6 +300,47 @@ TEST_F(BuildProfile, MalformedDocumentsAndUnwritablePathsWriteNothing)
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(int(cmsGetProfileVersion(profile)), 4);
     cmsCloseProfile(profile);
+}
+
+// A save killed before its rename leaves its temporary beside the profile:
+// the next save of that profile takes it away, and only it.
+TEST_F(BuildProfile, ASaveTakesAwayTheLeftoverOfAKilledSaveOfItsProfileAndNothingElse)
+{
+    ASSERT_EQ(buildFromBothRounds(), 0);
+    const fs::path path = folder / "Luveno L24_D65.icm";
+    const std::string name = path.filename().string();
+    const fs::path leftover = folder / (name + ".q7Zk2B");
+    std::ofstream(leftover, std::ios::binary) << std::string(120 * 1024, 'p');
+    std::ofstream(folder / "elsewhere") << "elsewhere";
+    std::ofstream(folder / "second name") << "second name";
+
+    // What is not the leftover of this profile's writer, each with what it holds or links to.
+    const std::vector<std::string> regular = {"Other_D65.icm.q7Zk2B", name + ".bak",    name + ".q7Zk2Bx",
+                                              name + ".q7Zk2",        name + ".q7-k2B", name + ".q7Zk2B.icm"};
+    for (const std::string& kept : regular)
+        std::ofstream(folder / kept) << kept;
+    fs::create_symlink(folder / "elsewhere", folder / (name + ".L1nk2B"));
+    fs::create_hard_link(folder / "second name", folder / (name + ".H4rd2B"));
+    fs::create_directory(folder / (name + ".D1r2zB"));
+    ASSERT_EQ(::mkfifo((folder / (name + ".F1f02B")).c_str(), 0600), 0);
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        std::ofstream(folder / (name + ".N0b0dy")) << "nobody's";
+        ASSERT_EQ(::chown((folder / (name + ".N0b0dy")).c_str(), 65534, 65534), 0);
+    }
+
+    ASSERT_EQ(save(path), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(leftover)));
+    for (const std::string& kept : regular)
+        EXPECT_EQ(readFile(folder / kept), kept);
+    EXPECT_TRUE(fs::is_symlink(folder / (name + ".L1nk2B")));
+    EXPECT_EQ(readFile(folder / "elsewhere"), "elsewhere");
+    EXPECT_EQ(fs::hard_link_count(folder / "second name"), 2u);
+    EXPECT_TRUE(fs::is_directory(folder / (name + ".D1r2zB")));
+    EXPECT_TRUE(fs::is_fifo(folder / (name + ".F1f02B")));
+    if (asRoot) {
+        EXPECT_EQ(readFile(folder / (name + ".N0b0dy")), "nobody's");
+    }
 }
 
 namespace {

@@ -3,7 +3,8 @@
 //
 // The promises, each kept by every call here:
 // - the new bytes go to a temporary file beside the target, with a name that
-//   mkstemp makes unique (writers of the same target never share one);
+//   mkstemp makes unique (writers of the same target never share one), locked
+//   (flock) by its writer until it is renamed or removed;
 // - every byte is written (short writes and EINTR are retried), the file is
 //   fsync'ed, then renamed over the target, and the folder is fsync'ed so that
 //   the rename itself survives a crash;
@@ -27,6 +28,10 @@ struct ReplaceOptions {
     std::optional<mode_t> mode; // permission bits of the new file; see above when unset
 };
 
+// The name of a temporary beside the target: the target's name and this
+// suffix, whose X's mkstemp turns into letters and digits.
+inline constexpr std::string_view kTemporarySuffix = ".XXXXXX";
+
 // Writes `bytes` as the new content of `path`. 0, or the errno value of the step that failed.
 int replaceFile(const std::string& path, std::string_view bytes, const ReplaceOptions& options = {});
 
@@ -35,6 +40,12 @@ int replaceFile(const std::string& path, std::string_view bytes, const ReplaceOp
 // false on failure, with errno set where it can.
 int replaceFileWith(const std::string& path, const std::function<bool(int fd)>& write,
                     const ReplaceOptions& options = {});
+
+// Removes the temporaries that replacements of `path` left behind when their
+// process was killed: regular files of this user, of one link, named as
+// above, that no writer holds. Nothing else is touched; a leftover that
+// cannot be removed stays, for the next call to try again.
+void removeLeftoverTemporaries(const std::string& path);
 
 // Writes all of `size` bytes to a file descriptor, retrying short writes and
 // EINTR. False (errno set) on failure.

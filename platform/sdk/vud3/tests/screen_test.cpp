@@ -5,13 +5,13 @@
 // Xlib's macros after the fixture's names.
 #include "colour_window.h"
 
+#include "huemaro_test/Eventually.h"
 #include "sim/virtual_card.h"
 
 #include <X11/Xlib.h>
 
-#include <chrono>
+#include <cmath>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -72,11 +72,20 @@ TEST_F(Vud3Screen, TheDefaultSimulationReadsWithinItsNoise)
     vud3Destroy();
     vud3Initialize();
     ColourWindow patch(mX.get(), 860, 440, 200, 200, 90, 200, 160);
-    // Its panel takes 40 ms from 10 % to 90 %: some 300 ms leave nothing of the colour before.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    vud3XYZ xyz{};
-    ASSERT_EQ(vud3MeasureXYZ(opened("sim:usb-1-4"), &xyz), VUD3_SUCCESS);
+    const vud3Handle handle = opened("sim:usb-1-4");
     const huemaro::sim::Xyz expected = predicted(90, 200, 160);
+    vud3XYZ xyz{};
+    const auto reads = [&](double value, double wanted) { return std::abs(value - wanted) <= 0.02 * wanted; };
+    // Its panel takes a moment to leave the colour before; once a reading
+    // finds it settled, every later one reads the patch within the noise.
+    ASSERT_TRUE(huemaro_test::eventually(
+        [&] {
+            return vud3MeasureXYZ(handle, &xyz) == VUD3_SUCCESS && reads(xyz.X, expected.X) && reads(xyz.Y, expected.Y)
+                   && reads(xyz.Z, expected.Z);
+        },
+        30))
+        << "the panel never settled on the patch: last read " << xyz.X << ", " << xyz.Y << ", " << xyz.Z;
+    ASSERT_EQ(vud3MeasureXYZ(handle, &xyz), VUD3_SUCCESS);
     EXPECT_NEAR(xyz.X, expected.X, 0.02 * expected.X);
     EXPECT_NEAR(xyz.Y, expected.Y, 0.02 * expected.Y);
     EXPECT_NEAR(xyz.Z, expected.Z, 0.02 * expected.Z);

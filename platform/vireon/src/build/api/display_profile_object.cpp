@@ -256,6 +256,9 @@ int CVDisplayProfileObjectSaveProfile(CVDisplayProfileObjectRef object, CVUniStr
         return vireon::logFailure("CVDisplayProfileObjectSaveProfile", "LittleCMS refused the profile",
                                   CV_ERR_PROFILE_WRITE);
     const std::string target = vireon::utf8Of(path);
+    // A save killed before its rename leaves its temporary in the colour
+    // folder, where other colour tools see it: the next save of the profile takes it away.
+    hbase::removeLeftoverTemporaries(target);
     if (const int error =
             hbase::replaceFile(target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
         return vireon::logFailure("CVDisplayProfileObjectSaveProfile",
