@@ -3,9 +3,10 @@
 // and is flushed at once, so that threads never tear a line and a crash loses
 // none. A file that cannot be opened drops what is written to it.
 //
-// The log is the program's own file at its own path: a link found there (to
-// another file, or a second name of one) is removed and a fresh file made in
-// its place, so that what it led to is never emptied or written.
+// The log is the program's own file at its own path (base/log_file.h): a
+// link, a second name of another file or a FIFO found there is removed and a
+// fresh file made in its place, so that what it led to is never emptied or
+// written and the start never waits on it.
 #pragma once
 
 #include <QFile>

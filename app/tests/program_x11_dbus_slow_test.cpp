@@ -12,11 +12,14 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 // Xlib's macros clash with Qt names: after Qt.
 #include "X11Screen.h"
@@ -155,6 +158,19 @@ TEST_F(ProgramTest, AnUnusableLogFolderIsReportedAndTheProgramRuns)
     EXPECT_TRUE(errors.contains("HuemaroBellun Failed to create logger at "
                                 + path("data/Calvora/HuemaroBellun/Logger").toUtf8()))
         << errors.constData();
+}
+
+// A FIFO at the log's path neither holds the start (an open for writing would
+// wait for a reader) nor gets the log: a fresh file takes its place.
+TEST_F(ProgramTest, AFifoAtTheLogPathGivesWayToTheLog)
+{
+    ASSERT_TRUE(QDir().mkpath(path("data/Calvora/HuemaroBellun/Logger")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(logPath()).constData(), 0600), 0);
+    QProcess* process = start();
+    // Read only once it is a file: the test never opens the FIFO itself.
+    EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return QFileInfo(logPath()).isFile() && log().contains(kStarted); }))
+        << process->readAllStandardError().constData();
+    EXPECT_EQ(process->state(), QProcess::Running);
 }
 
 // A profiling run holds the machine awake, from its first patch until it ends:

@@ -18,6 +18,7 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -25,6 +26,8 @@
 
 #include <iterator>
 #include <vector>
+
+#include <sys/stat.h>
 
 // Xlib's macros clash with Qt names: after Qt.
 #include "TrayHost.h"
@@ -199,6 +202,21 @@ TEST_F(TrayProgram, StartsWithItsIconAndASecondStartLeavesTheFirstAlone)
     first->kill();
     first->waitForFinished();
     startAndWaitForIcon();
+}
+
+// A FIFO at the log's path neither holds the start (an open for writing would
+// wait for a reader) nor gets the log: a fresh file takes its place.
+TEST_F(TrayProgram, AFifoAtItsLogPathGivesWayToItsLog)
+{
+    startTrayHost();
+    // A broken record gives the log a line.
+    writeRecord(QStringLiteral("screen"), QStringLiteral("not a date"), 28);
+    ASSERT_TRUE(QDir().mkpath(path("data/Calvora/Tray/Logger")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(logPath()).constData(), 0600), 0);
+    startAndWaitForIcon();
+    // Read only once it is a file: the test never opens the FIFO itself.
+    EXPECT_TRUE(huemaro_test::eventuallyQt(
+        [&] { return QFileInfo(logPath()).isFile() && log().contains("not a date"); }, kWaitSeconds));
 }
 
 TEST_F(TrayProgram, AFirstStartWritesTheOrganisationsDefaultsAndWorksInItsTranslationsFolder)

@@ -26,6 +26,7 @@
 #include "Broker.h"
 #include "Layout.h"
 #include "base/lock_file.h"
+#include "base/log_file.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ void leaveStartersDescriptors(std::initializer_list<int> keep)
 {
     int output = -1;
     if (CVLogSetOutputFile("cvdeviced.log") == kCVSuccess) {
-        output = open(CVLogGetOutputFile(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        output = hbase::openLogFile(CVLogGetOutputFile(), hbase::LogStart::Append, 0600);
         CVLogSetOutputFile(nullptr); // back to standard error, which becomes that file
     }
     if (output < 0)

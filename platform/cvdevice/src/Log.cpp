@@ -1,6 +1,4 @@
 // The framework log: one output per process, one line per message.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -15,10 +13,14 @@
 
 #include "Object.h"
 #include "base/folders.h"
+#include "base/log_file.h"
 #include "base/xdg.h"
 #include "cvdevice/CVLog.h"
 
 namespace {
+
+// The framework's logs are the user's alone.
+constexpr mode_t kLogFileMode = 0600;
 
 struct LogState {
     std::mutex mutex;
@@ -126,7 +128,7 @@ CVResult CVLogSetOutputFile(const char* fileName)
             }
             path = folder + "/" + path;
         }
-        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        const int fd = hbase::openLogFile(path, hbase::LogStart::Append, kLogFileMode);
         file = fd >= 0 ? fdopen(fd, "a") : nullptr;
         if (!file) {
             if (fd >= 0)

@@ -1,4 +1,7 @@
 // The framework log: files in the log folder, level filter, one line per message.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -72,6 +75,38 @@ TEST(Log, AnUnwritableFileIsAnError)
 {
     EXPECT_EQ(CVLogSetOutputFile("/proc/no-such-folder/x.log"), kCVErrorIO);
     EXPECT_STREQ(CVLogGetOutputFile(), "");
+}
+
+// A plug-in's log goes on in its own file across opens; a link planted at its
+// name is replaced, and what it led to stays as it was.
+TEST(Log, APluginLogGrowsInItsOwnFileAndNeverThroughALink)
+{
+    const std::string folder = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/cvdevice-log-link-test";
+    setenv("CVDEVICE_LOG_DIR", folder.c_str(), 1);
+    const std::string log = folder + "/vud3_7.log";
+    const std::string usersFile = folder + "/notes.txt";
+    ASSERT_EQ(CVLogSetOutputFile("vud3_7.log"), kCVSuccess);
+    CVLogError("first run\n");
+    CVLogSetOutputFile(nullptr);
+    ASSERT_EQ(CVLogSetOutputFile("vud3_7.log"), kCVSuccess);
+    CVLogError("second run\n");
+    CVLogSetOutputFile(nullptr);
+    const std::string both = readFile(log);
+    EXPECT_NE(both.find("ERROR first run\n"), std::string::npos) << both;
+    EXPECT_NE(both.find("ERROR second run\n"), std::string::npos) << both;
+
+    std::ofstream(usersFile) << "the user's own lines\n";
+    ASSERT_EQ(unlink(log.c_str()), 0);
+    ASSERT_EQ(symlink(usersFile.c_str(), log.c_str()), 0);
+    ASSERT_EQ(CVLogSetOutputFile("vud3_7.log"), kCVSuccess);
+    CVLogError("after the link\n");
+    CVLogSetOutputFile(nullptr);
+    EXPECT_EQ(readFile(usersFile), "the user's own lines\n");
+    struct stat info {};
+    ASSERT_EQ(lstat(log.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_NE(readFile(log).find("ERROR after the link\n"), std::string::npos);
 }
 
 // The path handed out stays readable when the output file changes afterwards.

@@ -23,7 +23,8 @@ enum {
 CV_EXPORT int CVLogGetLevel(void);
 CV_EXPORT CVResult CVLogSetLevel(int level);
 
-/* Sends the log to a file (appended, created with mode 0600). A relative name
+/* Sends the log to a file (appended, created with mode 0600; a link or FIFO at
+ * its path is replaced by a file of the log's own). A relative name
  * is placed in the log folder: $CVDEVICE_LOG_DIR, else
  * $XDG_DATA_HOME/CalvoraDevice/Logs (default ~/.local/share/...), which is
  * created. Null or "" sends the log back to standard error. */
