@@ -1,7 +1,7 @@
 #include "HMLiteSettings.h"
 
-#include "DamagedStoreCopy.h"
 #include "Logger.h"
+#include "ProfileRecordStore.h"
 #include "SharedNames.h"
 
 inline namespace HuemaroApp {
@@ -25,12 +25,17 @@ HMLiteSettings* HMLiteSettings::instance()
 
 HMLiteSettings::HMLiteSettings()
 {
-    // Before this program writes the store for the first time.
-    DamagedStoreCopy::keepIfDamaged(fileName(),
-                                    [](const QString& problem) { appLog()->error(HUEMARO_SOURCE_POSITION, problem); });
     if (!contains(QLatin1String(SharedNames::kCalibrationMatrixUrlKey)))
-        setValue(QLatin1String(SharedNames::kCalibrationMatrixUrlKey),
-                 QLatin1String(SharedNames::kDefaultCalibrationMatrixUrl));
+        write({{QLatin1String(SharedNames::kCalibrationMatrixUrlKey),
+                QLatin1String(SharedNames::kDefaultCalibrationMatrixUrl)}});
+}
+
+bool HMLiteSettings::write(const QVariantMap& values)
+{
+    // The store shares this object's file and what it holds of it.
+    return ProfileRecordStore(organizationName(), applicationName(),
+                              [](const QString& problem) { appLog()->error(HUEMARO_SOURCE_POSITION, problem); })
+        .setValues(QString(), values);
 }
 
 QString HMLiteSettings::calibrationMatrixURL() const
@@ -41,7 +46,7 @@ QString HMLiteSettings::calibrationMatrixURL() const
 
 void HMLiteSettings::setCalibrationMatrixDownloaded(bool downloaded)
 {
-    setValue(QLatin1String(SharedNames::kCalibrationMatrixDownloadedKey), downloaded);
+    write({{QLatin1String(SharedNames::kCalibrationMatrixDownloadedKey), downloaded}});
 }
 
 QString HMLiteSettings::updateServer() const

@@ -1,6 +1,8 @@
 // The calibration program's settings: the per-user store of the application
 // object's organisation and application (~/.config/Calvora/HuemaroBellun.conf).
-// Values of the wrong type are logged and read as the key's default.
+// Values of the wrong type are logged and read as the key's default. Values
+// are written with write(), never with QSettings' own setters, so that a
+// damaged file is kept aside first (DamagedStoreCopy.h).
 #pragma once
 
 #include <QSettings>
@@ -30,6 +32,10 @@ public:
     // Writes the default "CalibrationMatrixURL" when the key is missing; no
     // other key is written here.
     HMLiteSettings();
+
+    // Writes the values at the top level through the record store at once;
+    // false when they could not be written (the log says why).
+    bool write(const QVariantMap& values);
 
     virtual QString calibrationMatrixURL() const;
     virtual void setCalibrationMatrixDownloaded(bool downloaded);

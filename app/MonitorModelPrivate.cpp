@@ -370,11 +370,9 @@ void MonitorModelPrivate::saveSettings()
                                  display->displayName());
         records->setDisplayValue(QLatin1String(ProfileRecord::kReminder), reminderDays, display->displayName());
     }
-    HMLiteSettings* settings = HMLiteSettings::instance();
-    settings->setValue(QLatin1String(HMLiteSettings::kReminder), reminderDays);
-    settings->setValue(QLatin1String(HMLiteSettings::kIccProfilerVersion), iccVersion);
-    settings->setValue(QLatin1String(HMLiteSettings::kCheckForUpdates), checkForUpdates);
-    settings->sync();
+    HMLiteSettings::instance()->write({{QLatin1String(HMLiteSettings::kReminder), reminderDays},
+                                       {QLatin1String(HMLiteSettings::kIccProfilerVersion), iccVersion},
+                                       {QLatin1String(HMLiteSettings::kCheckForUpdates), checkForUpdates}});
 }
 
 void MonitorModelPrivate::hookFocusChanges()

@@ -1,16 +1,22 @@
 #include "DamagedStoreCopy.h"
 
-#include "FileStamp.h"
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
+#include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
+#include <iterator>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace DamagedStoreCopy {
 
@@ -21,29 +27,97 @@ constexpr int kLineTextShown = 80;
 // Two damaged states copied within one second get numbered names.
 constexpr int kNamesTried = 100;
 
-// Whether the store reads the line as it stands and writes it back: blank, a
-// group "[...]" or "key=value", in printable ASCII, which is all that the
-// store writes (it escapes every other character). A comment (";") would be
-// dropped.
-bool readsBack(const char* begin, const char* end)
+// Makes a new file of these bytes; 0, or the errno of what failed, with
+// nothing left behind. QFile gives no reason for a write cut short by a full
+// disk.
+int writeNewFile(const QString& name, const QByteArray& bytes)
+{
+    const QByteArray path = QFile::encodeName(name);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    for (qint64 done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n == 0 || errno != EINTR)
+            error = n == 0 ? EIO : errno;
+    }
+    if (::close(fd) != 0 && error == 0 && errno != EINTR)
+        error = errno;
+    if (error != 0)
+        ::unlink(path.constData());
+    return error;
+}
+
+// The bytes that the store writes for this file when it writes it again:
+// QSettings itself reads them and writes them back, in a scratch folder.
+// False, with the reason in failure, when that cannot be done.
+bool rewritten(const QByteArray& contents, QByteArray& written, QString& failure)
+{
+    const QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        failure = scratch.errorString();
+        return false;
+    }
+    const QString path = scratch.filePath(QStringLiteral("store.conf"));
+    if (const int error = writeNewFile(path, contents); error != 0) {
+        failure = qt_error_string(error);
+        return false;
+    }
+    {
+        QSettings store(path, QSettings::NativeFormat);
+        const QStringList keys = store.allKeys();
+        const auto key = std::find_if(keys.cbegin(), keys.cend(), [](const QString& k) { return !k.isEmpty(); });
+        // Nothing that can be named was read: none of it is kept.
+        if (key == keys.cend()) {
+            written.clear();
+            return true;
+        }
+        // A value set to itself makes the store write out all that it read,
+        // as a new file (the status keeps a reading's error for good).
+        const FileStamp before = FileStamp::of(path);
+        store.setValue(*key, store.value(*key));
+        store.sync();
+        if (FileStamp::of(path) == before) {
+            failure = QStringLiteral("no scratch copy could be written in %1").arg(scratch.path());
+            return false;
+        }
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        failure = file.errorString();
+        return false;
+    }
+    written = file.readAll();
+    return true;
+}
+
+// A line as compared with the lines written: blanks and the CR of a CRLF end
+// are no part of a key or a value to the store.
+QByteArray comparable(const char* begin, const char* end)
 {
     if (end != begin && end[-1] == '\r')
         --end;
-    for (const char* c = begin; c != end; ++c) {
-        const auto byte = static_cast<unsigned char>(*c);
-        if ((byte < 0x20 && *c != '\t') || byte > 0x7e)
-            return false;
+    QByteArray line;
+    std::copy_if(begin, end, std::back_inserter(line), [](char c) { return c != ' ' && c != '\t'; });
+    return line;
+}
+
+// The lines of the text.
+template <typename Visit>
+void forEachLine(const QByteArray& text, Visit visit)
+{
+    const char* const last = text.constData() + text.size();
+    const char* line = text.constData();
+    for (int number = 1;; ++number) {
+        const char* const end = std::find(line, last, '\n');
+        visit(number, line, end);
+        if (end == last)
+            return;
+        line = end + 1;
     }
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (begin != end && blank(*begin))
-        ++begin;
-    while (end != begin && blank(end[-1]))
-        --end;
-    if (begin == end)
-        return true;
-    if (*begin == '[')
-        return end[-1] == ']';
-    return *begin != ';' && std::find(begin, end, '=') != end;
 }
 
 // The line as a log can show it: bytes outside printable ASCII as \xNN.
@@ -62,30 +136,48 @@ QString shown(const char* begin, const char* end)
     return text;
 }
 
-// The first damaged lines by number and text; empty when every line reads
-// back. The lines are looked at in place: the file is read before each write.
-QString damagedLines(const QByteArray& contents)
+// The first damaged lines of the file by number and text; empty when the
+// store writes every line that holds something again as it stands (blanks
+// and CRLF ends aside, in any order). What it did not read as one key and
+// value it writes otherwise or not at all, and a group line that it did not
+// read as that group is not written again, which names the records that
+// would move from under it.
+QString damagedLines(const QByteArray& contents, const QByteArray& written)
 {
+    if (contents == written)
+        return QString();
+    QSet<QByteArray> writtenLines;
+    forEachLine(written, [&](int, const char* begin, const char* end) { writtenLines.insert(comparable(begin, end)); });
     QStringList named;
     int more = 0;
-    const char* const last = contents.constData() + contents.size();
-    const char* line = contents.constData();
-    for (int number = 1;; ++number) {
-        const char* const end = std::find(line, last, '\n');
-        if (!readsBack(line, end)) {
-            if (named.size() < kLinesNamed)
-                named << QStringLiteral("line %1 \"%2\"").arg(number).arg(shown(line, end));
-            else
-                ++more;
-        }
-        if (end == last)
-            break;
-        line = end + 1;
-    }
+    forEachLine(contents, [&](int number, const char* begin, const char* end) {
+        const QByteArray line = comparable(begin, end);
+        if (line.isEmpty() || writtenLines.contains(line))
+            return;
+        if (named.size() < kLinesNamed)
+            named << QStringLiteral("line %1 \"%2\"").arg(number).arg(shown(begin, end));
+        else
+            ++more;
+    });
     QString text = named.join(QStringLiteral(", "));
     if (more > 0)
         text += QStringLiteral(" and %1 more lines").arg(more);
     return text;
+}
+
+// What is wrong with the file as it stands; empty when nothing is.
+QString problemWith(const QString& path, const QByteArray& contents)
+{
+    QByteArray written;
+    QString failure;
+    if (!rewritten(contents, written, failure))
+        return QStringLiteral("The settings file %1 could not be checked for damage (%2).").arg(path, failure);
+    const QString damaged = damagedLines(contents, written);
+    if (damaged.isEmpty())
+        return QString();
+    return QStringLiteral("The settings file %1 is damaged at %2; records there may be unreadable or read under "
+                          "another group.")
+        .arg(path, damaged);
 }
 
 // An earlier copy of exactly these bytes; empty when there is none.
@@ -112,16 +204,11 @@ QString newCopy(const QString& path, const QByteArray& contents, QString& failur
         path + QLatin1String(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 1; n <= kNamesTried; ++n) {
         const QString name = n == 1 ? stem : QStringLiteral("%1-%2").arg(stem).arg(n);
-        QFile copy(name);
-        if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (copy.exists())
-                continue;
-            failure = copy.errorString();
-            return QString();
-        }
-        if (copy.write(contents) != contents.size() || !copy.flush()) {
-            failure = copy.errorString();
-            copy.remove();
+        const int error = writeNewFile(name, contents);
+        if (error == EEXIST)
+            continue;
+        if (error != 0) {
+            failure = qt_error_string(error);
             return QString();
         }
         return name;
@@ -144,25 +231,21 @@ Checked& checked()
 
 } // namespace
 
-void keepIfDamaged(const QString& path, const Reporter& report)
+bool keepIfDamaged(const QString& path, const Reporter& report)
 {
     Checked& files = checked();
     const QMutexLocker locker(&files.lock);
     const FileStamp stamp = FileStamp::of(path);
     const auto known = files.stamps.constFind(path);
     if (known != files.stamps.cend() && *known == stamp)
-        return;
+        return true;
     QFile file(path);
     // A missing file has nothing to keep; an unreadable one is reported by the store.
     if (!file.open(QIODevice::ReadOnly))
-        return;
+        return true;
     const QByteArray contents = file.readAll();
-    const QString damaged = damagedLines(contents);
-    if (!damaged.isEmpty()) {
-        const QString problem =
-            QStringLiteral("The settings file %1 is damaged at %2; records there may be unreadable or read under "
-                           "another group.")
-                .arg(path, damaged);
+    const QString problem = problemWith(path, contents);
+    if (!problem.isEmpty()) {
         QString failure;
         QString copy = earlierCopy(path, contents);
         if (copy.isEmpty())
@@ -170,13 +253,21 @@ void keepIfDamaged(const QString& path, const Reporter& report)
         if (copy.isEmpty()) {
             // Not marked as seen: the next write tries again.
             report(problem
-                   + QStringLiteral(" No copy of it could be kept beside it (%1), so what cannot be read is lost "
-                                    "when it is written again.")
+                   + QStringLiteral(" No copy of it could be kept beside it (%1), so it is not written while there "
+                                    "is none.")
                          .arg(failure));
-            return;
+            return false;
         }
         report(problem + QStringLiteral(" It is kept as it was in %1 before it is written again.").arg(copy));
     }
+    files.stamps.insert(path, stamp);
+    return true;
+}
+
+void markWritten(const QString& path, const FileStamp& stamp)
+{
+    Checked& files = checked();
+    const QMutexLocker locker(&files.lock);
     files.stamps.insert(path, stamp);
 }
 

@@ -5,6 +5,8 @@
 // that neither program looks in.
 #pragma once
 
+#include "FileStamp.h"
+
 #include <QString>
 
 #include <functional>
@@ -18,7 +20,12 @@ using Reporter = std::function<void(const QString& message)>;
 // Reads the file once per state of it in this process. A damaged one is
 // copied to "<file>.damaged-<yyyyMMdd-HHmmss>" unless a copy of the same bytes
 // is there already, and reported with its first damaged lines and the copy's
-// name. No copy ever replaces another file.
-void keepIfDamaged(const QString& path, const Reporter& report);
+// name. No copy ever replaces another file. False when the file is damaged
+// and no copy of it could be kept: it must not be written then.
+bool keepIfDamaged(const QString& path, const Reporter& report);
+
+// The store has just written the file, which now has that stamp: what it
+// writes it reads back as it stands, so that state needs no reading.
+void markWritten(const QString& path, const FileStamp& stamp);
 
 } // namespace DamagedStoreCopy

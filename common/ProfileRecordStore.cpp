@@ -85,32 +85,51 @@ bool ProfileRecordStore::contains(const QString& key) const
     return settings.contains(key);
 }
 
-void ProfileRecordStore::setValue(const QString& key, const QVariant& value)
+bool ProfileRecordStore::mayChange()
 {
+    // QSettings cannot take back a change it holds: the file is checked
+    // before the first one reaches it.
+    if (!changed && !refused)
+        refused = !DamagedStoreCopy::keepIfDamaged(settings.fileName(), report);
+    if (refused)
+        return false;
     changed = true;
     childGroupsOf.clear();
-    settings.setValue(key, value);
+    return true;
+}
+
+void ProfileRecordStore::setValue(const QString& key, const QVariant& value)
+{
+    if (mayChange())
+        settings.setValue(key, value);
 }
 
 void ProfileRecordStore::setFlag(const QString& key, bool value)
 {
-    changed = true;
-    childGroupsOf.clear();
-    settings.setValue(key, ProfileRecord::flagText(value));
+    if (mayChange())
+        settings.setValue(key, ProfileRecord::flagText(value));
 }
 
 void ProfileRecordStore::setDateTime(const QString& key, const QDateTime& value)
 {
-    changed = true;
-    childGroupsOf.clear();
-    settings.setValue(key, ProfileRecord::dateText(value));
+    if (mayChange())
+        settings.setValue(key, ProfileRecord::dateText(value));
 }
 
 void ProfileRecordStore::remove(const QString& key)
 {
-    changed = true;
-    childGroupsOf.clear();
-    settings.remove(key);
+    if (mayChange())
+        settings.remove(key);
+}
+
+bool ProfileRecordStore::setValues(const QString& group, const QVariantMap& values)
+{
+    const Operation operation(*this);
+    if (!group.isEmpty())
+        beginGroup(group);
+    for (auto value = values.cbegin(); value != values.cend(); ++value)
+        setValue(value.key(), value.value());
+    return sync();
 }
 
 QString ProfileRecordStore::text(const QString& key) const
@@ -205,25 +224,29 @@ bool ProfileRecordStore::sync()
     // The file as it stands, for both the early return and the check that a
     // write happened (a damaged copy kept aside does not touch the file).
     const FileStamp before = FileStamp::of(settings.fileName());
-    if (!changed && hasSynced && before == synced)
+    if (!changed && !refused && hasSynced && before == synced)
         return !unwritten;
-    // The write replaces the whole file with what could be read of it.
-    if (changed)
-        DamagedStoreCopy::keepIfDamaged(settings.fileName(), report);
+    // The write replaces the whole file with what could be read of it; the
+    // file may have changed since the first change was checked.
+    const bool writing = changed || unwritten;
+    if (!writing || DamagedStoreCopy::keepIfDamaged(settings.fileName(), report))
+        settings.sync();
     // QSettings keeps what it could not write for its next sync, and its first
     // error for good: a write shows as a new file renamed into place.
-    const bool writing = changed || unwritten;
-    settings.sync();
     synced = FileStamp::of(settings.fileName());
     unwritten = writing && synced == before;
-    if (unwritten && changed)
+    if (writing && !unwritten)
+        DamagedStoreCopy::markWritten(settings.fileName(), synced);
+    const bool written = !unwritten && !refused;
+    if ((unwritten && changed) || refused)
         reportUnwritten(settings.fileName());
     else if (settings.status() != QSettings::AccessError)
         reportStatus(settings);
     childGroupsOf.clear();
     changed = false;
+    refused = false;
     hasSynced = true;
-    return !unwritten;
+    return written;
 }
 
 void ProfileRecordStore::setOtherStoreValue(const QString& application, const QString& key, const QString& value)

@@ -63,6 +63,9 @@ public:
     void setDateTime(const QString& key, const QDateTime& value);
     // Removes the key, or the child group of that name.
     void remove(const QString& key);
+    // Writes the values into the group ("" for the top level) as one
+    // operation of their own; false when they could not be written.
+    bool setValues(const QString& group, const QVariantMap& values);
 
     QString text(const QString& key) const;
     // Invalid when missing, empty or unparsable (only the last is reported).
@@ -79,9 +82,11 @@ public:
     // Writes this process's changes and takes in what other processes wrote
     // (the store merges both under its file lock). Reports a store that
     // cannot be read or written; a damaged file is kept aside before it is
-    // written over (DamagedStoreCopy.h). Without changes on either side it
-    // costs a stat, not a reading of every record. False while changes of
-    // this process could not be written (they are tried again with the next).
+    // written over (DamagedStoreCopy.h), and while it cannot be kept, changes
+    // are refused and the file is left as it is. Without changes on either
+    // side it costs a stat, not a reading of every record. False while
+    // changes of this process could not be written (those that were not
+    // refused are tried again with the next).
     bool sync();
 
     // Writes one text at the top level of another application's store of the
@@ -99,6 +104,9 @@ private:
                          const QVariant& used = QVariant()) const;
     void reportStatus(const QSettings& store) const;
     void reportUnwritten(const QString& fileName) const;
+    // Whether a change may be made now (refused while a damaged file cannot
+    // be kept aside); marks the store changed when it may.
+    bool mayChange();
 
     QMutex operationLock;
     QSettings settings;
@@ -106,6 +114,7 @@ private:
     int depth = 0;
     bool changed = false;   // set since the last sync
     bool unwritten = false; // changes that the last sync could not write
+    bool refused = false;   // changes refused since the last sync
     FileStamp synced;       // the file as the last sync left it
     bool hasSynced = false;
     QHash<QString, QSet<QString>> childGroupsOf; // by group path, since the last change

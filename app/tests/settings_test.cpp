@@ -18,11 +18,26 @@ protected:
         QCoreApplication::setOrganizationName(QLatin1String(SharedNames::kOrganizationName));
         QCoreApplication::setApplicationName(QLatin1String(SharedNames::kApplicationName));
     }
-    void SetUp() override { QFile::remove(TestFiles::settingsPath()); }
+    void SetUp() override
+    {
+        QFile::remove(TestFiles::settingsPath());
+        for (const QString& copy : keptCopies())
+            QFile::remove(copy);
+    }
 
     // The store as a second program would see it.
     static QByteArray storedText() { return TestFiles::contents(TestFiles::settingsPath()); }
     static void store(const QByteArray& ini) { TestFiles::write(TestFiles::settingsPath(), ini); }
+    // The copies of a damaged store kept beside it.
+    static QStringList keptCopies()
+    {
+        const QFileInfo file(TestFiles::settingsPath());
+        QStringList paths;
+        for (const QString& name :
+             file.absoluteDir().entryList({file.fileName() + QStringLiteral(".damaged-*")}, QDir::Files))
+            paths << file.absoluteDir().filePath(name);
+        return paths;
+    }
 
     static QCoreApplication* app;
 };
@@ -95,17 +110,33 @@ TEST_F(SettingsTest, ADamagedStoreIsKeptBesideItBeforeTheMatrixAddressIsWritten)
     {
         HMLiteSettings settings;
     }
-    const QFileInfo file(TestFiles::settingsPath());
-    const QStringList copies =
-        file.absoluteDir().entryList({file.fileName() + QStringLiteral(".damaged-*")}, QDir::Files);
+    const QStringList copies = keptCopies();
     ASSERT_EQ(copies.size(), 1) << copies.join(QLatin1Char(' ')).toStdString();
-    const QString copy = file.absoluteDir().filePath(copies.front());
+    const QString copy = copies.front();
     EXPECT_EQ(TestFiles::contents(copy), damaged);
     EXPECT_TRUE(storedText().contains("CalibrationMatrixURL=")) << storedText().constData();
     const QByteArray log = TestFiles::contents(TestFiles::programLogPath());
     EXPECT_TRUE(log.contains("is damaged at line 4 \"[Dev\\xffces]\"")) << log.constData();
     EXPECT_TRUE(log.contains(copy.toUtf8())) << log.constData();
     EXPECT_TRUE(TestFiles::malformedLogLines(log).isEmpty()) << log.constData();
+}
+
+// Every later write checks the file again: one damaged since the program
+// started is kept beside it before a value is written.
+TEST_F(SettingsTest, AStoreDamagedSinceTheStartIsKeptBesideItBeforeAValueIsWritten)
+{
+    const QByteArray damaged("[General]\nCalibrationMatrixURL=http://lists.example/x.xml\nReminder=7;14\n");
+    {
+        HMLiteSettings settings;
+        store(damaged);
+        settings.setCalibrationMatrixDownloaded(true);
+    }
+    const QStringList copies = keptCopies();
+    ASSERT_EQ(copies.size(), 1) << copies.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(TestFiles::contents(copies.front()), damaged);
+    EXPECT_TRUE(storedText().contains("CalibrationMatrixDownloaded=true")) << storedText().constData();
+    const QByteArray log = TestFiles::contents(TestFiles::programLogPath());
+    EXPECT_TRUE(log.contains("is damaged at line 3 \"Reminder=7;14\"")) << log.constData();
 }
 
 TEST_F(SettingsTest, MatrixDownloadedIsStoredAsABoolean)

@@ -1,11 +1,13 @@
 // A damaged settings file under the record store, in a real file: before the
 // store writes over it, the file is kept beside it as it was, once, and the
-// report names the damaged lines and the copy.
+// report names the damaged lines and the copy; where no copy can be made, the
+// file is left as it is and the write is refused with the reason.
 #include "ProfileRecordStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -132,6 +134,11 @@ TEST_F(DamagedStoreCopyTest, ADamagedFileIsKeptBesideItOnceBeforeItIsWrittenOver
         {"a group line without its end", openGroup, QStringLiteral("line %1 \"[Devices\"").arg(groupLine)},
         {"a line that is no key", dropped, QStringLiteral("line %1 \"").arg(lineOf(written, connected))},
         {"64 KiB of random bytes", randomBytes(64 * 1024), QString()},
+        // Lines that look whole but that the store reads otherwise.
+        {"a quote left open, which takes in the lines after it", "[g]\na=\"x\nb=2\n[h]\nc=3\n",
+         QStringLiteral("line 2 \"a=\"x\"")},
+        {"a backslash at a line's end, which joins the next", "a=x\\\nb=2\n", QStringLiteral("line 1 \"a=x\\\"")},
+        {"a semicolon in a value, which cuts it", "a=x;y\n", QStringLiteral("line 1 \"a=x;y\"")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.damage);
@@ -177,6 +184,100 @@ TEST_F(DamagedStoreCopyTest, ADamagedFileIsKeptBesideItOnceBeforeItIsWrittenOver
     }
 }
 
+// Set in this test program when it runs again with the store's folder on a
+// small file system of its own.
+constexpr char kOnSmallDiskVariable[] = "STORE_ON_SMALL_DISK";
+// Mounts a 128 KiB file system on the folder "$0" and runs the rest; says
+// "mounted" first.
+const char kMountThenRun[] = "mount -t tmpfs -o size=128k store-small \"$0\" || exit 77; echo mounted; exec \"$@\"";
+
+// A damaged file of 40 KiB in a folder with room for the store's rewrite, which
+// keeps one of its lines, but not for a copy of it: the file stays as it was,
+// the write is refused with the real reason, and once there is room the copy
+// is kept and the write goes ahead.
+TEST_F(DamagedStoreCopyTest, AFileThatCannotBeKeptIsNotWrittenOver)
+{
+    const QString folder = QFileInfo(storePath()).absolutePath();
+    if (!qEnvironmentVariableIsSet(kOnSmallDiskVariable)) {
+        // This test again, in a mount namespace of its own that ends with it.
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString filter =
+            QStringLiteral("--gtest_filter=%1.%2")
+                .arg(QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()),
+                     QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        const QStringList run = {QStringLiteral("sh"),
+                                 QStringLiteral("-c"),
+                                 QLatin1String(kMountThenRun),
+                                 folder,
+                                 QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+                                 filter};
+        QByteArray refused;
+        // A user namespace where the kernel allows one, else root's own mount namespace.
+        for (const QStringList& unshare :
+             {QStringList{QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount")},
+              QStringList{QStringLiteral("--mount")}}) {
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QLatin1String(kOnSmallDiskVariable), QStringLiteral("1"));
+            child.setProcessEnvironment(environment);
+            child.start(QStringLiteral("unshare"),
+                        unshare + QStringList{QStringLiteral("--propagation"), QStringLiteral("private")} + run);
+            // Only a bound for a hung child.
+            ASSERT_TRUE(child.waitForFinished(300000));
+            const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
+            if (!output.startsWith("mounted")) {
+                refused += output;
+                continue;
+            }
+            EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(child.exitCode(), 0) << output.constData();
+            return;
+        }
+        GTEST_SKIP() << "no file system can be mounted for the store here: " << refused.constData();
+    }
+
+    // Takes a third of the room until the copy is to be made.
+    const QString filler = folder + QStringLiteral("/filler");
+    {
+        QFile file(filler);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(56 * 1024, 'f')), 56 * 1024);
+    }
+    // One record, then a thousand whose lines lost their values: the store
+    // reads none of those.
+    QByteArray damaged = "[Devices]\nDisplays\\Kept\\DisplayConnected=1\n";
+    for (int i = 0; i < 1000; ++i)
+        damaged += QByteArray("Displays\\Panel%20") + QByteArray::number(1000 + i) + "\\DisplayConnected\n";
+    ASSERT_GT(damaged.size(), 36 * 1024);
+    writeStoreFile(damaged);
+
+    const auto write = [this] {
+        ProfileRecordStore store(kOrganization, kApplication, [this](const QString& message) { reports << message; });
+        const ProfileRecordStore::Operation operation(store);
+        store.beginGroup(QStringLiteral("Devices/Displays/New"));
+        store.setFlag(QStringLiteral("DisplayConnected"), true);
+        return store.sync();
+    };
+    EXPECT_FALSE(write());
+    EXPECT_EQ(contents(storePath()), damaged);
+    EXPECT_TRUE(keptCopies().isEmpty()) << keptCopies().join(QLatin1Char(' ')).toStdString();
+    ASSERT_EQ(reports.size(), 2) << reports.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(
+        reports[0].contains(QStringLiteral(" is damaged at line 3 \"Displays\\Panel%201000\\DisplayConnected\""))
+        && reports[0].contains(QStringLiteral("(No space left on device)")))
+        << reports[0].toStdString();
+    EXPECT_TRUE(reports[1].contains(storePath() + QStringLiteral(" cannot be written"))) << reports[1].toStdString();
+
+    ASSERT_TRUE(QFile::remove(filler));
+    reports.clear();
+    EXPECT_TRUE(write());
+    ASSERT_EQ(keptCopies().size(), 1);
+    EXPECT_EQ(contents(keptCopies().front()), damaged);
+    EXPECT_TRUE(contents(storePath()).contains("Displays\\New\\DisplayConnected=1"))
+        << contents(storePath()).constData();
+    EXPECT_EQ(damageReports().size(), 1) << reports.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(DamagedStoreCopyTest, AFileThatReadsBackAsItStandsIsNotCopied)
 {
     // Values of every kind the store writes, names it escapes, and a hand edit
@@ -193,9 +294,13 @@ TEST_F(DamagedStoreCopyTest, AFileThatReadsBackAsItStandsIsNotCopied)
         store.setValue(QStringLiteral("Empty"), QString());
         store.endGroup();
     }
-    writeStoreFile(contents(storePath()) + "\n[General]\n  Reminder = 14 \r\n");
-
+    // Read afresh, as it stands.
     writeRecord(QStringLiteral("New"));
+    EXPECT_TRUE(keptCopies().isEmpty()) << keptCopies().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
+
+    writeStoreFile(contents(storePath()) + "\n[General]\n  Reminder = 14 \r\n");
+    writeRecord(QStringLiteral("Newer"));
     EXPECT_TRUE(keptCopies().isEmpty()) << keptCopies().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
 }

@@ -7,7 +7,9 @@
 #include "LogLine.h"
 #include "Common/ProductVariant.h"
 #include "ProfileRecordLayout.h"
+#include "ProfileRecordStore.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QTimer>
 
@@ -108,11 +110,9 @@ void BrumoPreferencesModel::load()
 void BrumoPreferencesModel::reprofileReminderChanged(bool enabled, DisplayProfileReminderPeriod period)
 {
     storeReminder(enabled, period);
-    if (name.isEmpty())
-        return;
-    QSettings settings;
-    settings.beginGroup(ProfileRecord::displayGroupPath(name));
-    settings.setValue(QLatin1String(ProfileRecord::kReminder), PreferencePeriods::reminderDays(enabled, period));
+    if (!name.isEmpty())
+        writeSettings(ProfileRecord::displayGroupPath(name),
+                      {{QLatin1String(ProfileRecord::kReminder), PreferencePeriods::reminderDays(enabled, period)}});
 }
 
 void BrumoPreferencesModel::storeReminder(bool enabled, DisplayProfileReminderPeriod period)
@@ -127,14 +127,19 @@ void BrumoPreferencesModel::ambientLightMonitoringChanged(bool enabled, bool aut
     monitoringOn = enabled;
     automatic = automaticCorrection;
     interval = clamped(period);
-    if (!name.isEmpty()) {
-        QSettings settings;
-        settings.beginGroup(ProfileRecord::displayGroupPath(name));
-        settings.setValue(QLatin1String(ProfileRecord::kAmbientMonitoringMode),
-                          enabled ? (automaticCorrection ? kModeAutomatic : kModeNotify) : 0);
-        settings.setValue(QLatin1String(ProfileRecord::kPerformAmbientLightPeriod), int(interval));
-    }
+    if (!name.isEmpty())
+        writeSettings(ProfileRecord::displayGroupPath(name),
+                      {{QLatin1String(ProfileRecord::kAmbientMonitoringMode),
+                        enabled ? (automaticCorrection ? kModeAutomatic : kModeNotify) : 0},
+                       {QLatin1String(ProfileRecord::kPerformAmbientLightPeriod), int(interval)}});
     setCheckInterval();
+}
+
+void BrumoPreferencesModel::writeSettings(const QString& group, const QVariantMap& values)
+{
+    ProfileRecordStore(QCoreApplication::organizationName(), QCoreApplication::applicationName(),
+                       [this](const QString& problem) { log->error(HUEMARO_SOURCE_POSITION, problem); })
+        .setValues(group, values);
 }
 
 AmbientLightReminderPeriod BrumoPreferencesModel::clamped(int period)

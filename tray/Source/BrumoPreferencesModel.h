@@ -92,6 +92,9 @@ public slots:
 
 protected:
     void storeReminder(bool enabled, DisplayProfileReminderPeriod period);
+    // Writes the values into the group ("" for the top level) of the settings
+    // file through the record store, which keeps a damaged file aside first.
+    void writeSettings(const QString& group, const QVariantMap& values);
     // Products without the 5-minute choice hold 60 minutes for the others.
     static AmbientLightReminderPeriod clamped(int period);
 

@@ -309,11 +309,12 @@ void BrumoTrayApp::reProfilingStatusAction()
         forced = file.value(QStringLiteral("isQalmo"), false).toBool()
                  && !file.value(QStringLiteral("isVUProfiler"), true).toBool();
     }
-    QSettings settings;
-    const bool current = forced ? false : settings.value(kShowMessagesKey, false).toBool();
+    const bool current = forced ? false : QSettings().value(kShowMessagesKey, false).toBool();
     showMessagesAction->setVisible(!current);
     hideMessagesAction->setVisible(current);
-    settings.setValue(kShowMessagesKey, !current);
+    ProfileRecordStore(QCoreApplication::organizationName(), QCoreApplication::applicationName(),
+                       [this](const QString& problem) { trayLog->error(HUEMARO_SOURCE_POSITION, problem); })
+        .setValues(QString(), {{kShowMessagesKey, !current}});
 }
 
 void BrumoTrayApp::systemTrayClicked()

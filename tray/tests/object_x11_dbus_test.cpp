@@ -136,6 +136,31 @@ protected:
         return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
+    static void writeStoreFile(const QByteArray& bytes)
+    {
+        QFile store(QSettings().fileName());
+        ASSERT_TRUE(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        store.write(bytes);
+    }
+
+    // The store was kept beside it as it was, once, and one log line names
+    // the damage and the copy; the copy is removed.
+    void expectKeptOnce(const QByteArray& damaged, const QString& damage) const
+    {
+        const QFileInfo file(QSettings().fileName());
+        const QStringList copies =
+            file.absoluteDir().entryList({file.fileName() + QStringLiteral(".damaged-*")}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1) << copies.join(QLatin1Char(' ')).toStdString();
+        const QString copy = file.absoluteDir().filePath(copies.front());
+        QFile kept(copy);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), damaged);
+        const QStringList lines = logLines().filter(damage);
+        ASSERT_EQ(lines.size(), 1) << logLines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(lines[0].contains(copy)) << lines[0].toStdString();
+        QFile::remove(copy);
+    }
+
     static QProcess* trayHost;
     std::unique_ptr<BrumoTrayLogger> log;
     std::unique_ptr<BrumoTrayAppHelper> helper;
@@ -351,26 +376,30 @@ TEST_F(TrayObject, AReminderThatIsNoNumberShowsTheDefaultAndStaysUntilChanged)
 // before the agent writes it for the first time.
 TEST_F(TrayObject, ADamagedStoreIsKeptBesideItWhenTheAgentStarts)
 {
-    const QFileInfo file(QSettings().fileName());
     const QByteArray damaged("[General]\nReminder=7\n\n[Dev\xff"
                              "ces]\nDisplays\\screen\\DisplayConnected=1\n");
-    {
-        QFile store(file.absoluteFilePath());
-        ASSERT_TRUE(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        store.write(damaged);
-    }
+    writeStoreFile(damaged);
     start();
-    const QStringList copies =
-        file.absoluteDir().entryList({file.fileName() + QStringLiteral(".damaged-*")}, QDir::Files);
-    ASSERT_EQ(copies.size(), 1) << copies.join(QLatin1Char(' ')).toStdString();
-    const QString copy = file.absoluteDir().filePath(copies.front());
-    QFile kept(copy);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), damaged);
-    const QStringList lines = logLines().filter(QStringLiteral("is damaged at line 4 \"[Dev\\xffces]\""));
-    ASSERT_EQ(lines.size(), 1) << logLines().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(lines[0].contains(copy)) << lines[0].toStdString();
-    QFile::remove(copy);
+    expectKeptOnce(damaged, QStringLiteral("is damaged at line 4 \"[Dev\\xffces]\""));
+}
+
+// A store damaged while the agent runs is kept beside it before the
+// preferences' OK writes it: a quote left open takes in the lines after it,
+// which the store would write back as one value.
+TEST_F(TrayObject, ThePreferencesOkKeepsAStoreDamagedSinceTheStartBesideIt)
+{
+    QSettings().setValue(QLatin1String(ProfileRecord::kReminder), 7);
+    HMBellunTrayApp* app = start();
+    const QByteArray damaged("[General]\nReminder=7\n\n[g]\na=\"x\nb=2\n[h]\nc=3\n");
+    writeStoreFile(damaged);
+    BrumoPreferencesView* view = app->preferenceViews().first();
+    auto* box = view->findChild<QComboBox*>(QStringLiteral("cbProfileReminder"));
+    ASSERT_TRUE(box);
+    app->launchPreferences();
+    box->setCurrentIndex(box->findText(QStringLiteral("2 weeks")));
+    view->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    expectKeptOnce(damaged, QStringLiteral("is damaged at line 5 \"a=\"x\""));
+    EXPECT_EQ(QSettings().value(QLatin1String(ProfileRecord::kReminder)).toInt(), 14);
 }
 
 // It used to be centred from the size it had before it last opened, so that

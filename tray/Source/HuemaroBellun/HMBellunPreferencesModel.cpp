@@ -16,7 +16,8 @@ void HMBellunPreferencesModel::load()
 void HMBellunPreferencesModel::reprofileReminderChanged(bool enabled, DisplayProfileReminderPeriod period)
 {
     storeReminder(enabled, period);
-    QSettings().setValue(QLatin1String(ProfileRecord::kReminder), PreferencePeriods::reminderDays(enabled, period));
+    writeSettings(QString(),
+                  {{QLatin1String(ProfileRecord::kReminder), PreferencePeriods::reminderDays(enabled, period)}});
 }
 
 } // namespace HuemaroTray
