@@ -196,14 +196,16 @@ private:
             *out = {2, first, 2};
             return true;
         }
-        std::vector<double> samples(sampledPoints);
-        for (int i = 0; i < sampledPoints; ++i) {
-            const double x = static_cast<double>(i) / (sampledPoints - 1);
+        // At every word where it steps: 16-bit pixels then read it exactly.
+        const int points = nxoParametricCurveSteps(set.parametricType - 1, first) ? 65536 : sampledPoints;
+        std::vector<double> samples(static_cast<std::size_t>(points));
+        for (int i = 0; i < points; ++i) {
+            const double x = static_cast<double>(i) / (points - 1);
             if (nxoEvalCurveSetChannel(&set, first, count, x, &samples[static_cast<std::size_t>(i)]) != nxoNoErr)
                 return false;
         }
         run_->sampled.push_back(std::move(samples));
-        *out = {1, run_->sampled.back().data(), sampledPoints, &set, first, count};
+        *out = {1, run_->sampled.back().data(), points, &set, first, count};
         return true;
     }
 

@@ -1,6 +1,7 @@
 // Runs of pixels through a transform's stages, compiled once into a short
 // list of operations that each work on a block of pixels: tone curves as
-// tables (the profile's own, or a smooth curve sampled at 4097 points;
+// tables (the profile's own, or a smooth curve sampled at 4097 points, a
+// parametric one that steps at every word;
 // inverse TRCs evaluated, or sampled by nxoCompileSampledChainRun),
 // matrices with their offsets and clamps, a table's grid interpolated
 // multilinearly (specialised for three and four inputs; copied as floats

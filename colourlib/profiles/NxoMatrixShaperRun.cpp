@@ -306,6 +306,12 @@ std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcReco
         // Profiles commonly give the three channels one curve.
         std::array<bool, 3> sharedOut{};
         for (std::size_t c = 0; c < 3; ++c) {
+            // Tables interpolated would not give the stages' words across a
+            // source curve's step or where a destination curve's inverse
+            // jumps, as it does where the curve turns.
+            if (nxoParametricCurveSteps(source.trc[c].parametricType - 1, source.trc[c].values)
+                || destination.trc[c].turns != nullptr)
+                return nullptr;
             const bool shared = c > 0 && nxoSameCurve(source.trc[c], source.trc[c - 1]);
             sharedOut[c] = c > 0 && nxoSameCurve(destination.trc[c], destination.trc[c - 1]);
             if (shared) {

@@ -106,8 +106,9 @@ struct NxoMatrixShaperSteps {
 };
 
 // The run for a source and destination record; null for intents outside
-// 0..3, where one affine map cannot stand for the stages, a curve cannot be
-// evaluated, or without memory.
+// 0..3, where one affine map cannot stand for the stages, a source curve
+// steps or a destination curve turns (nxoParametricCurveSteps,
+// NxoCurveSet::turns), a curve cannot be evaluated, or without memory.
 std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcRecord& source,
                                                           const NxoMatrixTrcRecord& destination,
                                                           const NxoMatrixShaperSteps& steps);

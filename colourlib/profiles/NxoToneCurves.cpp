@@ -153,6 +153,138 @@ void sampleForInverse(const NxoCurveSet* set, double* s)
         s[i] = evalChannel(set, set->values, set->counts[0], i / double(inverseSampleCount - 1));
 }
 
+// Whether values turn at i - 1: whether their step to i goes against
+// direction, the way of their last step that was not level (0 before any),
+// which it then updates.
+bool turnsBefore(const double* t, int i, int* direction)
+{
+    const int step = t[i] > t[i - 1] ? 1 : (t[i] < t[i - 1] ? -1 : 0);
+    const bool turns = step != 0 && *direction != 0 && step != *direction;
+    *direction = step != 0 ? step : *direction;
+    return turns;
+}
+
+// The monotone pieces of n values: how many (1 where they never turn).
+int pieceCount(const double* t, int n)
+{
+    int pieces = 1;
+    int direction = 0;
+    for (int i = 1; i < n; ++i)
+        pieces += turnsBefore(t, i, &direction) ? 1 : 0;
+    return pieces;
+}
+
+// The extremes and pieces of n values that turn, as NxoCurveSet::turns
+// holds them (pieces + 4 entries). Of several values alike, the last
+// extreme where the values end at or above their start, else the first, as
+// the inverse picks segments.
+void findTurns(const double* t, int n, int pieces, std::int32_t* turns)
+{
+    const bool fromEnd = !(t[n - 1] < t[0]);
+    int low = 0;
+    int high = 0;
+    int direction = 0;
+    std::int32_t* bounds = turns + 3;
+    *bounds++ = 0;
+    for (int i = 1; i < n; ++i) {
+        if (fromEnd ? t[i] <= t[low] : t[i] < t[low])
+            low = i;
+        if (fromEnd ? t[i] >= t[high] : t[i] > t[high])
+            high = i;
+        if (turnsBefore(t, i, &direction))
+            *bounds++ = i - 1;
+    }
+    *bounds = n - 1;
+    turns[0] = low;
+    turns[1] = high;
+    turns[2] = pieces;
+}
+
+// The turns of n values in a block of their own; null where they never turn
+// (then *ok stays true) or without memory.
+std::int32_t* allocTurns(const double* t, int n, bool* ok)
+{
+    const int pieces = pieceCount(t, n);
+    if (pieces == 1)
+        return nullptr;
+    auto* turns = static_cast<std::int32_t*>(nxoAllocPtr((pieces + 4) * sizeof(std::int32_t)));
+    if (turns == nullptr)
+        *ok = false;
+    else
+        findTurns(t, n, pieces, turns);
+    return turns;
+}
+
+// Where segment i of a table, from a to b, reaches y (which lies between
+// them), as an index; a level one at its start. (nxoLerp gives y itself for
+// steps under 1.2e-7, which is no index.)
+double indexWithin(double a, double b, int i, double y)
+{
+    return a == b ? i : i + (y - a) / (b - a);
+}
+
+// The inverse of values at i / (n - 1) that turn, as an index, as
+// LittleCMS's reverse curve picks it: a value they reach in the last
+// segment that holds it where they end at or above their start, else in the
+// first; a value beyond their range at its nearest extreme; not a number at
+// 0. Each monotone piece that holds the value is searched by halving.
+// Segment step (or -1) spans a step of the curve: it holds only what no
+// other segment holds (what the curve steps over).
+double turningIndex(const double* t, const std::int32_t* turns, double y, int step)
+{
+    int over = -1;
+    const int pieces = turns[2];
+    const std::int32_t* bounds = turns + 3;
+    const bool fromEnd = !(t[bounds[pieces]] < t[0]);
+    for (int k = 0; k < pieces; ++k) {
+        const int j = fromEnd ? pieces - 1 - k : k;
+        int lo = bounds[j];
+        int hi = bounds[j + 1] - 1;
+        // The piece as rising values: every value negated where it falls.
+        const double sign = t[bounds[j + 1]] < t[lo] ? -1.0 : 1.0;
+        if (!(sign * t[lo] <= sign * y && sign * y <= sign * t[hi + 1]))
+            continue;
+        // Of its segments lo..hi, the last that starts at or below y, or the
+        // first that ends at or above it.
+        while (lo < hi) {
+            if (fromEnd) {
+                const int mid = lo + (hi - lo + 1) / 2;
+                if (sign * t[mid] <= sign * y)
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            } else {
+                const int mid = lo + (hi - lo) / 2;
+                if (sign * t[mid + 1] >= sign * y)
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+        }
+        if (lo == step && sign * t[lo] < sign * y && sign * y < sign * t[lo + 1]) {
+            over = lo;
+            continue;
+        }
+        return indexWithin(t[lo], t[lo + 1], lo, y);
+    }
+    if (over >= 0)
+        return indexWithin(t[over], t[over + 1], over, y);
+    return y > t[turns[1]] ? turns[1] : (y < t[turns[0]] ? turns[0] : 0);
+}
+
+// Of a parametric channel 0's inverse samples, the segment that spans its
+// step (the first whose end lies at or beyond d, where the function's
+// pieces meet); -1 where it does not step.
+int stepSegment(const NxoCurveSet* set)
+{
+    if (!nxoParametricCurveSteps(set->parametricType - 1, set->values))
+        return -1;
+    int i = 0;
+    while ((i + 1) / double(inverseSampleCount - 1) < set->values[4])
+        ++i;
+    return i;
+}
+
 } // namespace
 
 NxoErr nxoLoadCurveSet(const std::uint8_t* data, std::uint32_t size, int channels, NxoCurveSet* set)
@@ -196,14 +328,23 @@ NxoErr nxoLoadCurveSet(const std::uint8_t* data, std::uint32_t size, int channel
             differs = differs || word != static_cast<std::uint32_t>(l * 65535ull / (e.count - 1));
         }
     }
-    if (type == curv)
+    if (type == curv) {
         set->present = differs ? 1 : 0;
+        bool ok = true;
+        set->turns = channels > 0 ? allocTurns(set->values, set->counts[0], &ok) : nullptr;
+        if (!ok)
+            return nxoErrNoMemory;
+    }
     if (type == para && channels > 0) {
         set->inverseSamples = static_cast<double*>(nxoAllocPtr(inverseSampleCount * sizeof(double) + inverseSlices));
         if (set->inverseSamples == nullptr)
             return nxoErrNoMemory;
         sampleForInverse(set, set->inverseSamples);
         set->inverseRising = std::is_sorted(set->inverseSamples, set->inverseSamples + inverseSampleCount) ? 1 : 0;
+        bool ok = true;
+        set->turns = allocTurns(set->inverseSamples, inverseSampleCount, &ok);
+        if (!ok)
+            return nxoErrNoMemory;
         if (set->inverseRising)
             indexSlices(set->inverseSamples);
     }
@@ -281,6 +422,7 @@ void nxoFreeCurveSet(NxoCurveSet* set)
         return;
     nxoFreePtr(set->values);
     nxoFreePtr(set->inverseSamples);
+    nxoFreePtr(set->turns);
     std::memset(set, 0, sizeof *set);
 }
 
@@ -310,6 +452,20 @@ NxoErr nxoEvalParametricCurve(int functionType, const double* p, double x, doubl
     }
     *y = nxoClipToUnit(v);
     return nxoNoErr;
+}
+
+bool nxoParametricCurveSteps(int functionType, const double* params)
+{
+    if (functionType != 3 && functionType != 4)
+        return false;
+    const double d = params[4];
+    if (!(d > 0.0 && d <= 1.0))
+        return false;
+    double below = 0.0;
+    double at = 0.0;
+    nxoEvalParametricCurve(functionType, params, std::nextafter(d, 0.0), &below);
+    nxoEvalParametricCurve(functionType, params, d, &at);
+    return std::abs(at - below) > 1.0 / 65535.0;
 }
 
 NxoErr nxoInterpolateTable(const double* t, int n, double x, double* y)
@@ -345,7 +501,7 @@ NxoErr nxoInvertSampledCurve(const double* t, int n, double y, double* x)
         else
             hi = mid;
     }
-    *x = nxoLerp(t[lo], lo, t[lo + 1], lo + 1, y) / (n - 1);
+    *x = indexWithin(t[lo], t[lo + 1], lo, y) / (n - 1);
     return nxoNoErr;
 }
 
@@ -365,10 +521,20 @@ NxoErr nxoEvalCurveInverse(const NxoCurveSet* set, double y, double* x)
 {
     if (set->parametricType > 0) {
         double sampled[inverseSampleCount];
+        std::int32_t turned[inverseSampleCount + 3]; // at most 99 pieces
         const double* s = set->inverseSamples;
+        const std::int32_t* turns = set->turns;
         if (s == nullptr) {
             sampleForInverse(set, sampled);
             s = sampled;
+            const int pieces = pieceCount(s, inverseSampleCount);
+            if (pieces > 1)
+                findTurns(s, inverseSampleCount, pieces, turned);
+            turns = pieces > 1 ? turned : nullptr;
+        }
+        if (turns != nullptr) {
+            *x = turningIndex(s, turns, y, stepSegment(set)) / 99.0;
+            return nxoNoErr;
         }
         // A falling curve as its mirror image, as for sampled curves.
         const double sign = directionOf(s[0], s[inverseSampleCount - 1]);
@@ -392,7 +558,7 @@ NxoErr nxoEvalCurveInverse(const NxoCurveSet* set, double y, double* x)
         }
         for (; i < inverseSampleCount - 1; ++i) {
             if (sign * s[i] <= sign * y && sign * y <= sign * s[i + 1]) {
-                *x = nxoLerp(s[i], i, s[i + 1], i + 1, y) / 99.0;
+                *x = indexWithin(s[i], s[i + 1], i, y) / 99.0;
                 return nxoNoErr;
             }
         }
@@ -407,11 +573,11 @@ NxoErr nxoEvalCurveInverse(const NxoCurveSet* set, double y, double* x)
     case 1:
         *x = t[0] == 0.0 ? 1.0 : std::pow(std::max(y, 0.0), 1.0 / t[0]);
         break;
-    case 2:
-        *x = nxoLerp(t[0], 0.0, t[1], 1.0, y);
-        break;
     default:
-        nxoInvertSampledCurve(t, n, y, x);
+        if (set->turns != nullptr)
+            *x = turningIndex(t, set->turns, y, -1) / (n - 1);
+        else
+            nxoInvertSampledCurve(t, n, y, x);
         break;
     }
     return nxoNoErr;

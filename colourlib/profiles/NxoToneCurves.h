@@ -32,6 +32,12 @@ struct NxoCurveSet {
     double* inverseSamples;
     // 1 when those samples never fall, so that the inverse may index them.
     std::int32_t inverseRising;
+    // Where channel 0 turns, rising in one place and falling in another (a
+    // parametric one by its inverse samples), what its inverse searches: the
+    // indices of its least and greatest values, the count m of its monotone
+    // pieces and the m + 1 indices that bound them; null where it never
+    // turns. Owned by the set.
+    std::int32_t* turns;
 };
 
 // Loads channels consecutive curve elements from data (size bytes). Does
@@ -50,13 +56,21 @@ NxoErr nxoLoadLut16Curves(const std::uint8_t* tables, int channels, NxoCurveSet*
 void nxoFreeCurveSet(NxoCurveSet* set);
 
 // Channel 0 of a TRC set, forward and inverse; a curve that ends below its
-// start is inverted as falling.
+// start is inverted as falling. The inverse of a table or a parametric
+// curve lies in 0..1: a value the curve reaches inverts to an input that
+// gives it (of a curve that turns, where several do, the last where it ends
+// at or above its start, else the first: as LittleCMS's reverse curve
+// picks), a value beyond its range to the input of its nearest extreme.
 NxoErr nxoEvalCurve(const NxoCurveSet* set, double x, double* y);
 NxoErr nxoEvalCurveInverse(const NxoCurveSet* set, double y, double* x);
 // One channel of a lookup-table set: its first value and its count.
 NxoErr nxoEvalCurveSetChannel(const NxoCurveSet* set, const double* first, int count, double x, double* y);
 // One ICC parametric function (type 0..4) on x, both clipped to [0, 1].
 NxoErr nxoEvalParametricCurve(int functionType, const double* params, double x, double* y);
+// Whether a function of type 3 or 4 steps, by more than a word, where its
+// two pieces meet (at d, its fifth parameter): a line between samples on
+// either side is not the curve. False for other types.
+bool nxoParametricCurveSteps(int functionType, const double* params);
 // Linear interpolation in a table of n >= 2 entries over [0, 1].
 NxoErr nxoInterpolateTable(const double* entries, int n, double x, double* y);
 // Inverse of a sampled curve of n >= 2 entries that rises, or falls (its

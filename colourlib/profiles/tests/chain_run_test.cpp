@@ -165,20 +165,23 @@ TEST(ChainRun, GridsTooLargeToCopyGiveTheStagesWords)
 // With the display's inverse TRCs sampled: bytes are the stages' own (near
 // a byte's step too), words within one of theirs. CMYK and Lab to sRGB,
 // and Lab to a negative device whose tone curves fall (sampled and
-// parametric); random pixels and every grey.
+// parametric) and to displays whose curves turn (their inverses jump);
+// random pixels and every grey.
 void expectSampledInverses()
 {
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {icc + "ghostscript/default_cmyk.icc", icc + "colord/sRGB.icc", 4, 3},
         {icc + "ghostscript/lab.icc", icc + "colord/AdobeRGB1998.icc", 3, 3},
         {icc + "ghostscript/lab.icc", fallingCurvesProfile(false, false), 3, 3},
         {icc + "ghostscript/lab.icc", fallingCurvesProfile(false, true), 3, 3},
     };
+    for (const ToneCurveFixture& f : toneCurveFixtures())
+        cases.push_back({icc + "ghostscript/lab.icc", toneCurveProfile(f.name + "_rgb", false, f.curve), 3, 3});
     for (const Case& c : cases) {
         const Results r = runAndSingles(c, true, 4001, true);
-        EXPECT_EQ(r.runBytes, r.singleBytes) << c.source;
+        EXPECT_EQ(r.runBytes, r.singleBytes) << c.destination;
         for (std::size_t i = 0; i < r.runWords.size(); ++i)
-            ASSERT_NEAR(r.runWords[i], r.singleWords[i], 1) << c.source << ", value " << i;
+            ASSERT_NEAR(r.runWords[i], r.singleWords[i], 1) << c.destination << ", value " << i;
     }
 }
 

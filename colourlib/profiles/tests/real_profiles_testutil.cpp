@@ -24,33 +24,38 @@ std::string scratchPath(const std::string& name)
 
 namespace {
 
-// One falling tone curve as tag; false where the profile refuses it.
-bool setFallingCurve(NxoProfile* p, std::uint32_t tag, bool parametric)
+// The curve as tag; false where the profile refuses it.
+bool setToneCurve(NxoProfile* p, std::uint32_t tag, const ToneCurveTag& curve)
 {
-    if (!parametric) {
-        std::vector<std::uint16_t> entries(1024);
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            entries[i] = static_cast<std::uint16_t>(std::lround(65535.0 * std::pow(1.0 - i / 1023.0, 2.2)));
-        return nxoSetProfileCurveTag(p, tag, static_cast<std::uint32_t>(entries.size()), entries.data()) == nxoNoErr;
-    }
-    // (a x + b)^g from d = 0 on: g 2.2, a -1, b 1, c 0, d 0.
-    const double params[5] = {2.2, -1.0, 1.0, 0.0, 0.0};
-    const std::uint16_t type = 3;
-    bool ok = nxoNewProfileTag(p, tag, nxoSig('p', 'a', 'r', 'a'), 12 + 4 * 5) == nxoNoErr
+    if (curve.parametricType < 0)
+        return nxoSetProfileCurveTag(p, tag, static_cast<std::uint32_t>(curve.entries.size()), curve.entries.data())
+               == nxoNoErr;
+    const auto count = static_cast<std::uint32_t>(curve.params.size());
+    const auto type = static_cast<std::uint16_t>(curve.parametricType);
+    bool ok = nxoNewProfileTag(p, tag, nxoSig('p', 'a', 'r', 'a'), 12 + 4 * count) == nxoNoErr
               && nxoWriteProfileTagBytes(p, tag, 8, 2, &type) == nxoNoErr;
-    for (int k = 0; k < 5 && ok; ++k) {
-        const std::int32_t v = nxoDoubleToS15Fixed16(params[k]);
+    for (std::uint32_t k = 0; k < count && ok; ++k) {
+        const std::int32_t v = nxoDoubleToS15Fixed16(curve.params[k]);
         ok = nxoWriteProfileTagBytes(p, tag, 12 + 4 * k, 4, &v) == nxoNoErr;
     }
     return ok;
 }
 
+// n entries of f at i / (n - 1).
+template <typename F>
+std::vector<std::uint16_t> entriesOf(int n, F f)
+{
+    std::vector<std::uint16_t> entries(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        entries[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(std::lround(65535.0 * f(i / (n - 1.0))));
+    return entries;
+}
+
 } // namespace
 
-std::string fallingCurvesProfile(bool grey, bool parametric)
+std::string toneCurveProfile(const std::string& name, bool grey, const ToneCurveTag& curve)
 {
-    const std::string path =
-        scratchPath(std::string("falling_") + (grey ? "grey" : "rgb") + (parametric ? "_para" : "_curv") + ".icc");
+    const std::string path = scratchPath(name + ".icc");
     if (fs::exists(path))
         return path;
     NxoFileSpec spec;
@@ -60,11 +65,11 @@ std::string fallingCurvesProfile(bool grey, bool parametric)
         || nxoCreateProfile(&p, &spec, 0, nxoSig('m', 'n', 't', 'r'), space, nxoSig('X', 'Y', 'Z', ' '), 0, 0)
                != nxoNoErr)
         return path;
-    bool ok = nxoSetProfileDescription(p, "falling curves") == nxoNoErr
+    bool ok = nxoSetProfileDescription(p, name.c_str()) == nxoNoErr
               && nxoSetProfileCopyright(p, "No copyright") == nxoNoErr
               && nxoSetProfileXYZTag(p, nxoSig('w', 't', 'p', 't'), 96.42, 100.0, 82.49) == nxoNoErr;
     if (grey) {
-        ok = ok && setFallingCurve(p, nxoSig('k', 'T', 'R', 'C'), parametric);
+        ok = ok && setToneCurve(p, nxoSig('k', 'T', 'R', 'C'), curve);
     } else {
         // sRGB's primaries adapted to D50.
         const double primaries[3][3] = {{43.607, 22.249, 1.392}, {38.515, 71.687, 9.708}, {14.307, 6.061, 71.410}};
@@ -74,12 +79,48 @@ std::string fallingCurvesProfile(bool grey, bool parametric)
                                             nxoSig('b', 'T', 'R', 'C')};
         for (int c = 0; c < 3 && ok; ++c)
             ok = nxoSetProfileXYZTag(p, xyzTags[c], primaries[c][0], primaries[c][1], primaries[c][2]) == nxoNoErr
-                 && setFallingCurve(p, curveTags[c], parametric);
+                 && setToneCurve(p, curveTags[c], curve);
     }
     if (ok)
         nxoSaveProfile(p);
     nxoFreeProfile(p);
     return path;
+}
+
+std::string fallingCurvesProfile(bool grey, bool parametric)
+{
+    // (a x + b)^g from d = 0 on: g 2.2, a -1, b 1, c 0, d 0.
+    const ToneCurveTag curve = parametric
+                                   ? ToneCurveTag{{}, 3, {2.2, -1.0, 1.0, 0.0, 0.0}}
+                                   : ToneCurveTag{entriesOf(1024, [](double x) { return std::pow(1.0 - x, 2.2); })};
+    return toneCurveProfile(std::string("falling_") + (grey ? "grey" : "rgb") + (parametric ? "_para" : "_curv"), grey,
+                            curve);
+}
+
+const std::vector<ToneCurveFixture>& toneCurveFixtures()
+{
+    // Rising as a gamma of 2.2 to 1.0 at x = top, then along a line to end
+    // at x = 1.
+    const auto drooping = [](double top, double end) {
+        return entriesOf(4096, [top, end](double x) {
+            return x <= top ? std::pow(x / top, 2.2) : 1.0 - (1.0 - end) * (x - top) / (1.0 - top);
+        });
+    };
+    static const std::vector<ToneCurveFixture> fixtures = {
+        {"droop", {drooping(0.8, 0.6)}},
+        {"small_droop", {drooping(0.95, 0.98)}},
+        {"falling_then_rising",
+         {entriesOf(4096, [](double x) { return x <= 0.9 ? std::pow(1.0 - x / 0.9, 2.2) : 1.5 * (x - 0.9); })}},
+        // Y = (a X + b)^g + e from X = d on, c X + f before: a line up to
+        // 0.9 at 0.6, then from 0.5 up to 0.8.
+        {"parametric_bump", {{}, 4, {2.2, 0.4348, 0.4688, 1.5, 0.6, 0.0, 0.0}}},
+        // (1 - X)^3.5: its last step at i / 99 under 1.2e-7.
+        {"steep_falling_parametric", {{}, 3, {3.5, -1.0, 1.0, 0.0, 0.0}}},
+        {"two_entries", {{60000, 3000}}},
+        // (1 - X)^2.2 from 0.5 on, 1 - X before: a step down from 0.5 to 0.22.
+        {"falling_parametric_step", {{}, 4, {2.2, -1.0, 1.0, -1.0, 0.5, 0.0, 1.0}}},
+    };
+    return fixtures;
 }
 
 std::string profileTestName(const ::testing::TestParamInfo<std::string>& info)

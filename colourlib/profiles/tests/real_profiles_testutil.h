@@ -5,15 +5,40 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "profiles/tests/installed_profiles_testutil.h"
 
 // A path in this process's scratch folder (made on first use).
 std::string scratchPath(const std::string& name);
-// A display profile of a negative device, written once into the scratch
-// folder: its tone curves fall, Y = (1 - X)^2.2, sampled (a 'curv' of 1024
-// entries) or parametric ('para' type 3); RGB on sRGB's primaries, or grey.
+
+// A tone curve as a profile holds it: a 'curv' of these entries, or where
+// parametricType is 0..4, a 'para' of that type and parameters.
+struct ToneCurveTag {
+    std::vector<std::uint16_t> entries;
+    int parametricType = -1;
+    std::vector<double> params;
+};
+
+// A display profile written once into the scratch folder as name.icc, its
+// every tone curve this one: RGB on sRGB's primaries, or grey.
+std::string toneCurveProfile(const std::string& name, bool grey, const ToneCurveTag& curve);
+// A display profile of a negative device: its tone curves fall,
+// Y = (1 - X)^2.2, sampled (a 'curv' of 1024 entries) or parametric ('para'
+// type 3); RGB on sRGB's primaries, or grey.
 std::string fallingCurvesProfile(bool grey, bool parametric);
+
+// Tone curves of real displays and tools that are not plain rising or
+// falling ones: curves whose extreme lies before their end (a droop, a
+// falling curve that rises again, a parametric bump), a steep falling
+// parametric curve, a two-entry table, and a falling parametric curve with
+// a step.
+struct ToneCurveFixture {
+    std::string name; // letters, digits and underscores
+    ToneCurveTag curve;
+};
+const std::vector<ToneCurveFixture>& toneCurveFixtures();
 // A test-name suffix made of the file name's letters and digits.
 std::string profileTestName(const ::testing::TestParamInfo<std::string>& info);

@@ -1,11 +1,15 @@
 // Curve sets: loading 'curv', 'para' and table curves with their presence
-// rules, forward and inverse evaluation, and refusal of elements that do
-// not fit their data.
+// rules, forward and inverse evaluation (LittleCMS's reverse curves beside
+// the inverse of curves that turn), and refusal of elements that do not fit
+// their data.
 #include "profiles/NxoTagByteOrder.h"
 #include "profiles/NxoToneCurves.h"
+#include "profiles/tests/real_profiles_testutil.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -35,6 +39,12 @@ Bytes para(std::uint16_t type, const std::vector<double>& params)
         nxoPoke32(b.data(), static_cast<std::uint32_t>(12 + 4 * i),
                   static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(params[i] * 65536))));
     return b;
+}
+
+Bytes element(const ToneCurveTag& curve)
+{
+    return curve.parametricType < 0 ? curv(curve.entries)
+                                    : para(static_cast<std::uint16_t>(curve.parametricType), curve.params);
 }
 
 struct Loaded {
@@ -138,11 +148,77 @@ TEST(ToneCurves, FallingCurvesInvertAsFalling)
     }
 }
 
+// LittleCMS's reverse of a loaded curve: of its table's words, or of its
+// parametric function (ICC type t is LittleCMS's t + 1).
+cmsToneCurve* lcmsReverse(const NxoCurveSet& set)
+{
+    cmsToneCurve* curve = nullptr;
+    if (set.parametricType > 0) {
+        curve = cmsBuildParametricToneCurve(nullptr, set.parametricType, set.values);
+    } else {
+        std::vector<cmsUInt16Number> words(set.counts[0]);
+        for (std::size_t i = 0; i < words.size(); ++i)
+            words[i] = static_cast<cmsUInt16Number>(std::lround(set.values[i] * 65535.0));
+        curve = cmsBuildTabulatedToneCurve16(nullptr, static_cast<cmsUInt32Number>(words.size()), words.data());
+    }
+    cmsToneCurve* reverse = curve != nullptr ? cmsReverseToneCurve(curve) : nullptr;
+    cmsFreeToneCurve(curve);
+    return reverse;
+}
+
+// Curves that turn (a droop before the end, a falling curve that rises
+// again, a parametric bump), a steep falling parametric curve, a two-entry
+// table and a falling parametric curve with a step: every value from -0.05
+// to 1.05 inverts into 0..1, within 0.025 of an input that comes nearest to
+// it (on a fine grid), and to an input whose value lies as near to it as
+// that of LittleCMS's reverse curve, give or take 0.01 (a parametric inverse
+// interpolates 100 samples of its curve). (The droops and the falling curve sent
+// the values their ends do not reach to the end, (1 - x)^3.5 sent 0 to 0,
+// and the two-entry table inverted beyond 0..1.)
+TEST(ToneCurves, InversesComeNearestToTheValue)
+{
+    constexpr int grid = 20000;
+    for (const ToneCurveFixture& f : toneCurveFixtures()) {
+        Loaded l(element(f.curve), 1);
+        ASSERT_EQ(l.err, nxoNoErr) << f.name;
+        const auto value = [&l](double x) {
+            double y = 0;
+            nxoEvalCurve(&l.set, x, &y);
+            return y;
+        };
+        std::vector<double> forward(grid + 1);
+        for (int k = 0; k <= grid; ++k)
+            forward[k] = value(double(k) / grid);
+        cmsToneCurve* reverse = lcmsReverse(l.set);
+        ASSERT_NE(reverse, nullptr) << f.name;
+        for (int j = -50; j <= 1050; ++j) {
+            const double y = j / 1000.0;
+            double x = -1;
+            nxoEvalCurveInverse(&l.set, y, &x);
+            ASSERT_TRUE(x >= 0 && x <= 1) << f.name << " at " << y << ": " << x;
+            double best = HUGE_VAL;
+            double near = HUGE_VAL;
+            for (int k = 0; k <= grid; ++k) {
+                const double miss = std::abs(forward[k] - y);
+                best = std::min(best, miss);
+                if (std::abs(double(k) / grid - x) <= 0.025)
+                    near = std::min(near, miss);
+            }
+            EXPECT_LE(near, best + 1e-3) << f.name << " at " << y << ": " << x;
+            const double theirs = std::abs(value(cmsEvalToneCurveFloat(reverse, static_cast<float>(y))) - y);
+            EXPECT_LE(std::abs(value(x) - y), theirs + 0.01) << f.name << " at " << y << ": " << x;
+        }
+        cmsFreeToneCurve(reverse);
+    }
+}
+
 TEST(ToneCurves, CachedSamplesInvertLikeFreshOnes)
 {
-    // sRGB's rising curve (bisected) and a falling one (scanned).
+    // sRGB's rising curve (bisected), a falling one (scanned) and one that
+    // turns (its pieces searched).
     const Bytes curves[] = {para(3, {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045}),
-                            para(4, {1.0, 1.0, 0.0, -1.0, 1.0, 0.0, 1.0})};
+                            para(4, {1.0, 1.0, 0.0, -1.0, 1.0, 0.0, 1.0}),
+                            para(4, {2.2, 0.4348, 0.4688, 1.5, 0.6, 0, 0})};
     for (const Bytes& data : curves) {
         Loaded cached(data, 1);
         ASSERT_EQ(cached.err, nxoNoErr);

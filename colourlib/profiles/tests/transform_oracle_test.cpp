@@ -336,6 +336,58 @@ TEST_P(FallingCurvesOracle, FromLabReadsBackAsTheColourAskedFor)
     }
 }
 
+// Display profiles whose tone curves turn (their extreme lies before their
+// end), step or fall steeply, RGB and grey, as the destination of sRGB at
+// the media-relative intent: every grey and random colours, read back
+// through the profile by LittleCMS, lie as near to the colour asked for as
+// LittleCMS's own transform puts them, or within CIEDE2000 0.25 of that.
+// (sRGB's white once went to the device's end, 0.6 of the light of its
+// peak.) A grey display gives the colour's lightness.
+class ToneCurveFixtureOracle : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ToneCurveFixtureOracle, FromSrgbLandsAsNearAsLittleCms)
+{
+    OpenedProfile source("/usr/share/color/icc/colord/sRGB.icc");
+    OpenedProfile profile(GetParam());
+    ASSERT_NE(profile.ours, nullptr);
+    const bool grey = cmsGetColorSpace(profile.lcms) == cmsSigGrayData;
+    const cmsUInt32Number type = grey ? TYPE_GRAY_16 : TYPE_RGB_16;
+    const LabMeter asked(source.lcms, TYPE_RGB_16);
+    const LabMeter meter(profile.lcms, type);
+    cmsHTRANSFORM theirs =
+        cmsCreateTransform(source.lcms, TYPE_RGB_16, profile.lcms, type, INTENT_RELATIVE_COLORIMETRIC, lcmsExact);
+    ASSERT_NE(theirs, nullptr);
+    NxoProfile* chain[2] = {source.ours, profile.ours};
+    const std::int16_t intents[2] = {1, 1};
+    NxoTransform* ours = nxoCreateTransform();
+    ASSERT_EQ(nxoBuildTransform(ours, 0, 0, 2, chain, intents), nxoNoErr);
+    std::mt19937 random(1618);
+    std::uniform_int_distribution<int> word(0, 65535);
+    double worst = -HUGE_VAL;
+    for (int s = 0; s < 256 + samples; ++s) {
+        const auto level = static_cast<std::uint16_t>(s < 256 ? s * 257 : 0);
+        std::uint16_t rgb[3] = {level, level, level};
+        for (int k = 0; k < 3 && s >= 256; ++k)
+            rgb[k] = static_cast<std::uint16_t>(word(random));
+        cmsCIELab target = asked(rgb);
+        if (grey)
+            target.a = target.b = 0.0;
+        std::uint16_t mine[3] = {};
+        std::uint16_t lcms[3] = {};
+        ASSERT_EQ(nxoTranslatePixel(rgb, mine, ours, 2), nxoNoErr);
+        cmsDoTransform(theirs, rgb, lcms, 1);
+        // The engine's grey word counts ink, LittleCMS's light.
+        if (grey)
+            mine[0] = static_cast<std::uint16_t>(65535 - mine[0]);
+        const double excess = ciede2000(meter(mine), target) - ciede2000(meter(lcms), target);
+        EXPECT_LE(excess, 0.25) << rgb[0] << " " << rgb[1] << " " << rgb[2];
+        worst = std::max(worst, excess);
+    }
+    std::printf("%s: at worst %.4f beyond LittleCMS\n", GetParam().c_str(), worst);
+    cmsDeleteTransform(theirs);
+    nxoDeleteTransform(ours);
+}
+
 // Grey display profiles to Lab and back; the engine's grey word counts ink
 // (0 is white), LittleCMS's light.
 class GrayOracle : public ::testing::TestWithParam<std::string> {};
@@ -406,6 +458,17 @@ std::string writtenName(const ::testing::TestParamInfo<std::string>& info)
 INSTANTIATE_TEST_SUITE_P(Written, FallingCurvesOracle,
                          ::testing::Values(fallingCurvesProfile(false, false), fallingCurvesProfile(false, true)),
                          writtenName);
+
+std::vector<std::string> toneCurveFixtureProfiles()
+{
+    std::vector<std::string> paths;
+    for (const ToneCurveFixture& f : toneCurveFixtures())
+        for (const bool grey : {false, true})
+            paths.push_back(toneCurveProfile(f.name + (grey ? "_grey" : "_rgb"), grey, f.curve));
+    return paths;
+}
+
+INSTANTIATE_TEST_SUITE_P(Written, ToneCurveFixtureOracle, ::testing::ValuesIn(toneCurveFixtureProfiles()), writtenName);
 
 // The grey ones as the installed ones (the way from Lab once gave white).
 INSTANTIATE_TEST_SUITE_P(Written, GrayOracle,
