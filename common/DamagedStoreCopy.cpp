@@ -1,5 +1,7 @@
 #include "DamagedStoreCopy.h"
 
+#include "base/atomic_file.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -36,14 +38,7 @@ int writeNewFile(const QString& name, const QByteArray& bytes)
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return errno;
-    int error = 0;
-    for (qint64 done = 0; done < bytes.size() && error == 0;) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0)
-            done += n;
-        else if (n == 0 || errno != EINTR)
-            error = n == 0 ? EIO : errno;
-    }
+    int error = hbase::writeAll(fd, bytes.constData(), size_t(bytes.size())) ? 0 : errno;
     if (::close(fd) != 0 && error == 0 && errno != EINTR)
         error = errno;
     if (error != 0)
