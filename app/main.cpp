@@ -17,7 +17,8 @@
 int main(int argc, char** argv)
 {
     // Nothing is written, not even the log, when there is no screen to run on.
-    if (DisplayAvailability::reportMissingDisplay(argc, argv))
+    DisplayAvailability::DisplayCheck display(argc, argv);
+    if (display.missing())
         return 1;
     qputenv("QML_ENABLE_TEXT_IMAGE_CACHE", "true");
     // Instruments run in plug-in processes behind the device broker; only tests
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
         qputenv("CVDEVICE_TRANSPORT", "broker");
 
     PowerAwareApplication app(argc, argv);
+    display.release();
     // A second start leaves everything to the first: no log, no settings.
     if (app.isRunning())
         return 0;

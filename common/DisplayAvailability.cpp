@@ -49,21 +49,32 @@ std::optional<QByteArray> requiredXDisplay(int argc, const char* const* argv)
     return display;
 }
 
-bool reportMissingDisplay(int argc, const char* const* argv)
+DisplayCheck::DisplayCheck(int argc, const char* const* argv)
 {
     const std::optional<QByteArray> name = requiredXDisplay(argc, argv);
     if (!name)
-        return false;
-    if (Display* display = XOpenDisplay(name->isEmpty() ? nullptr : name->constData())) {
-        XCloseDisplay(display);
-        return false;
-    }
+        return;
+    connection = XOpenDisplay(name->isEmpty() ? nullptr : name->constData());
+    if (connection)
+        return;
+    isMissing = true;
     const QByteArray shown = name->isEmpty() ? qgetenv("DISPLAY") : *name;
     const QByteArray reason = shown.isEmpty() ? QByteArray("no display is available (DISPLAY is not set)")
                                               : "no display is available (cannot open the X display \"" + shown + "\")";
     const QByteArray program = argc > 0 ? QFileInfo(QFile::decodeName(argv[0])).fileName().toLocal8Bit() : QByteArray();
     std::fprintf(stderr, "%s: %s\n", program.constData(), reason.constData());
-    return true;
+}
+
+DisplayCheck::~DisplayCheck()
+{
+    release();
+}
+
+void DisplayCheck::release()
+{
+    if (connection)
+        XCloseDisplay(connection);
+    connection = nullptr;
 }
 
 } // namespace DisplayAvailability

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+struct _XDisplay;
+
 namespace DisplayAvailability {
 
 // The X display that the program's arguments and environment leave the
@@ -15,8 +17,26 @@ namespace DisplayAvailability {
 // (a "-platform" argument or QT_QPA_PLATFORM naming one, a Wayland session).
 std::optional<QByteArray> requiredXDisplay(int argc, const char* const* argv);
 
-// True, with one line "<program>: <reason>" on stderr, when the program has
-// no display to run on.
-bool reportMissingDisplay(int argc, const char* const* argv);
+// Opens the X display the program will use, if it needs one. Where it cannot,
+// missing() is true and one line "<program>: <reason>" is on stderr.
+//
+// The check's connection stays open until release(), to be called once the
+// toolkit holds its own: an X server resets when its last client leaves (a
+// server started by xinit or xvfb-run), and a connection made during that
+// reset fails, which the toolkit answers by aborting the program.
+class DisplayCheck {
+public:
+    DisplayCheck(int argc, const char* const* argv);
+    ~DisplayCheck();
+    DisplayCheck(const DisplayCheck&) = delete;
+    DisplayCheck& operator=(const DisplayCheck&) = delete;
+
+    bool missing() const { return isMissing; }
+    void release();
+
+private:
+    _XDisplay* connection = nullptr;
+    bool isMissing = false;
+};
 
 } // namespace DisplayAvailability

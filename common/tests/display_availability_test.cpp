@@ -1,13 +1,23 @@
 // Whether the programs have a display to run on: which platform choices need
-// the X display, and both programs started without one.
+// the X display, both programs started without one, and the check's hold on
+// a server that resets when its last client leaves.
 #include "DisplayAvailability.h"
+
+#include "huemaro_test/Eventually.h"
+#include "huemaro_test/SpawnedProcess.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -113,6 +123,92 @@ TEST(DisplayAvailability, ProgramsWithoutADisplaySaySoAndEnd)
                 EXPECT_TRUE(QDir(home.filePath(QLatin1String(name))).isEmpty()) << what << ' ' << name;
         }
     }
+}
+
+// The display number that an X server started with "-displayfd" writes once
+// it listens; empty when it ends or stays silent.
+std::string announcedDisplay(int fd)
+{
+    std::string number;
+    pollfd ready{fd, POLLIN, 0};
+    char c = 0;
+    while (::poll(&ready, 1, 60000) == 1 && ::read(fd, &c, 1) == 1 && c != '\n')
+        number += c;
+    return number.empty() ? number : ":" + number;
+}
+
+// A connection to the server; one made while the server resets can fail, so
+// it is tried again for a while.
+Display* connectTo(const std::string& name)
+{
+    Display* display = nullptr;
+    huemaro_test::eventually([&] { return (display = XOpenDisplay(name.c_str())) != nullptr; }, 60);
+    return display;
+}
+
+constexpr char kMark[] = "HUEMARO_TEST_MARK";
+
+// A client that comes and goes, leaving a property on the root window: the
+// server's reset, when it was the last client, takes the mark away.
+void leaveMark(const std::string& name)
+{
+    Display* display = connectTo(name);
+    ASSERT_NE(display, nullptr);
+    const unsigned char value = 1;
+    XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, kMark, False), XA_CARDINAL, 8,
+                    PropModeReplace, &value, 1);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+bool markStands(const std::string& name)
+{
+    Display* display = connectTo(name);
+    if (!display)
+        return false;
+    const Atom mark = XInternAtom(display, kMark, True);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* value = nullptr;
+    const bool stands = mark != None
+                        && XGetWindowProperty(display, DefaultRootWindow(display), mark, 0, 1, False, XA_CARDINAL,
+                                              &type, &format, &count, &after, &value)
+                               == Success
+                        && count == 1;
+    if (value)
+        XFree(value);
+    XCloseDisplay(display);
+    return stands;
+}
+
+// An X server that resets whenever its last client leaves, as xinit's and
+// xvfb-run's do: between the check and the toolkit's own connection the
+// check's connection keeps it from resetting under the toolkit.
+TEST(DisplayAvailability, TheCheckHoldsAResettingServerUntilReleased)
+{
+    int announce[2];
+    ASSERT_EQ(::pipe(announce), 0);
+    const huemaro_test::SpawnedProcess server(
+        {"Xvfb", "-displayfd", std::to_string(announce[1]), "-screen", "0", "64x64x24", "-nolisten", "tcp"});
+    ::close(announce[1]);
+    ASSERT_GT(server.pid(), 0);
+    const std::string name = announcedDisplay(announce[0]);
+    ::close(announce[0]);
+    ASSERT_FALSE(name.empty());
+
+    const std::vector<const char*> argv{"program", "-platform", "xcb", "-display", name.c_str()};
+    DisplayAvailability::DisplayCheck check(int(argv.size()), argv.data());
+    ASSERT_FALSE(check.missing());
+    leaveMark(name);
+    // Clients come and go, each of them the last but for the check.
+    for (int client = 0; client < 20; ++client)
+        ASSERT_TRUE(markStands(name)) << "the server reset while the check held it, at client " << client;
+
+    // Without the hold the server resets: what the hold is for.
+    check.release();
+    EXPECT_TRUE(huemaro_test::eventually([&] { return !markStands(name); }, 60));
 }
 
 } // namespace

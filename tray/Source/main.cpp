@@ -52,9 +52,11 @@ void installTranslation(QTranslator& translator)
 int main(int argc, char** argv)
 {
     // Nothing is written, not even the log, when there is no screen to run on.
-    if (DisplayAvailability::reportMissingDisplay(argc, argv))
+    DisplayAvailability::DisplayCheck display(argc, argv);
+    if (display.missing())
         return 1;
     QApplication application(argc, argv);
+    display.release();
     // A second start ends here, before it could touch the first one's log.
     const SingleInstanceGuard instance(instanceFolder(),
                                        SingleInstanceGuard::keyForProgram(QCoreApplication::applicationFilePath()));
