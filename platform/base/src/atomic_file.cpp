@@ -70,14 +70,21 @@ bool isTemporaryCharacter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
+// A temporary's name as mkstemp takes it: hidden, the target's name, then the suffix.
+std::string temporaryTemplate(std::string_view target)
+{
+    return "." + std::string(target) + std::string(kTemporarySuffix);
+}
+
 bool isTemporaryName(std::string_view name, std::string_view target)
 {
-    if (target.empty() || name.size() != target.size() + kTemporarySuffix.size()
-        || name.substr(0, target.size()) != target)
+    const std::string pattern = temporaryTemplate(target);
+    const size_t fixed = pattern.size() - kTemporarySuffix.size();
+    if (target.empty() || name.size() != pattern.size()
+        || name.substr(0, fixed) != std::string_view(pattern).substr(0, fixed))
         return false;
-    for (size_t i = 0; i < kTemporarySuffix.size(); ++i) {
-        const char c = name[target.size() + i];
-        if (kTemporarySuffix[i] == 'X' ? !isTemporaryCharacter(c) : c != kTemporarySuffix[i])
+    for (size_t i = fixed; i < pattern.size(); ++i) {
+        if (pattern[i] == 'X' ? !isTemporaryCharacter(name[i]) : name[i] != pattern[i])
             return false;
     }
     return true;
@@ -98,6 +105,42 @@ void removeUnheldTemporary(int folder, const char* name)
         && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
         ::unlinkat(folder, name, 0);
     ::close(fd);
+}
+
+// A new temporary for `path`, open and locked (flock), its name in
+// `temporary`; -1 with errno set on failure. A cleaner may lock and remove the
+// file between its creation and the lock; the name, checked once the lock is
+// held, still leads to the file held, or a fresh temporary is made. (The file
+// held keeps its inode number while open, so no other file can show it.)
+// Where the folder's file system has no locks, no cleaner removes the file
+// either, and the write goes on all the same.
+int createLockedTemporary(const std::string& path, std::string& temporary)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string pattern = folder + temporaryTemplate(std::string_view(path).substr(folder.size()));
+    // A retry needs a cleaner to take the new file in the moment before its
+    // lock; the bound stops a file system on which a name and its open file
+    // never show the same numbers.
+    constexpr int kAttempts = 16;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        temporary = pattern;
+        const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        int locked = ::flock(fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR)
+            locked = ::flock(fd, LOCK_EX);
+        struct stat held {};
+        struct stat named {};
+        if (locked != 0
+            || (::fstat(fd, &held) == 0 && ::lstat(temporary.c_str(), &named) == 0 && held.st_nlink > 0
+                && named.st_dev == held.st_dev && named.st_ino == held.st_ino))
+            return fd;
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
 }
 
 } // namespace
@@ -132,13 +175,10 @@ int replaceFileWith(const std::string& path, const std::function<bool(int fd)>& 
     if (path.empty() || path.back() == '/')
         return EINVAL;
     const mode_t mode = newFileMode(path, options);
-    std::string temporary = path + std::string(kTemporarySuffix);
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    std::string temporary;
+    const int fd = createLockedTemporary(path, temporary);
     if (fd < 0)
         return errno;
-    // Held until the close, so that removeLeftoverTemporaries passes this file
-    // by. Where the folder's file system has no locks the write goes on all the same.
-    ::flock(fd, LOCK_EX);
     errno = 0;
     int error = 0;
     if (::fchmod(fd, mode) != 0)
@@ -147,15 +187,18 @@ int replaceFileWith(const std::string& path, const std::function<bool(int fd)>& 
         error = lastError();
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
     if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
         error = errno;
     if (error != 0) {
         ::unlink(temporary.c_str());
+        ::close(fd);
         return error;
     }
-    return syncFolder(folderOf(path));
+    // Closed, and so unlocked, only once the temporary's name is gone.
+    if (::close(fd) != 0)
+        error = errno;
+    const int synced = syncFolder(folderOf(path));
+    return error != 0 ? error : synced;
 }
 
 void removeLeftoverTemporaries(const std::string& path)

@@ -7,13 +7,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <memory>
+#include <new>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -137,6 +141,88 @@ TEST(AtomicFile, AFailedWriteLeavesTheTargetAndNoTemporary)
     EXPECT_EQ(hbase::replaceFile(folder + "/", "x"), EINVAL);
 }
 
+// A profile's save: the leftovers of killed saves go first, then the new bytes.
+int saveProfile(const std::string& path, std::string_view bytes)
+{
+    hbase::removeLeftoverTemporaries(path);
+    return hbase::replaceFile(path, bytes);
+}
+
+// Copies a user keeps beside a profile, under names a user or another tool
+// gives them, are the user's way back after a re-profile: a save leaves each
+// one as it was.
+TEST(AtomicFile, ASaveLeavesTheUsersCopiesBesideTheTarget)
+{
+    const std::string folder = scratchFolder();
+    const std::string name = "Luveno L24_D65.icm";
+    const std::vector<std::string> copies = {name + ".backup",       name + ".before", name + ".mycopy",
+                                             name + ".orig01",       name + ".201212", "." + name + ".backup",
+                                             "." + name + ".q7Zk2B", "." + name};
+    for (const std::string& copy : copies)
+        ASSERT_EQ(hbase::replaceFile(folder + "/" + copy, "copy " + copy), 0);
+
+    ASSERT_EQ(saveProfile(folder + "/" + name, "first"), 0);
+    ASSERT_EQ(saveProfile(folder + "/" + name, "second"), 0);
+    EXPECT_EQ(contentOf(folder + "/" + name), "second");
+    for (const std::string& copy : copies)
+        EXPECT_EQ(contentOf(folder + "/" + copy), "copy " + copy) << copy;
+    EXPECT_EQ(namesIn(folder).size(), copies.size() + 1);
+}
+
+// Two programs saving one profile at once, each clearing leftovers first, and
+// a third clearing them all the while: none takes away a saver's temporary
+// while it is being written or renamed, so every save succeeds.
+TEST(AtomicFile, TwoSaversOfOneTargetBothSucceed)
+{
+    const std::string folder = scratchFolder();
+    const std::string path = folder + "/Luveno L24_D65.icm";
+    constexpr int kSaves = 500;
+    struct Tally {
+        std::atomic<int> saves{0};
+        std::atomic<int> failures{0};
+        std::atomic<int> firstError{0};
+    };
+    struct Tallies {
+        Tally of[2];
+    };
+    void* shared = ::mmap(nullptr, sizeof(Tallies), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    Tally* tallies = (new (shared) Tallies)->of;
+    std::vector<std::unique_ptr<huemaro_test::SpawnedProcess>> savers;
+    for (int s = 0; s < 2; ++s) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::setpgid(0, 0);
+            const std::string bytes(4096, char('a' + s));
+            for (int i = 0; i < kSaves; ++i) {
+                if (const int error = saveProfile(path, bytes)) {
+                    int none = 0;
+                    tallies[s].firstError.compare_exchange_strong(none, error);
+                    ++tallies[s].failures;
+                }
+                ++tallies[s].saves;
+            }
+            ::_exit(0);
+        }
+        savers.push_back(std::make_unique<huemaro_test::SpawnedProcess>(child));
+    }
+    const auto ended = [&] { return savers[0]->exitCode().has_value() && savers[1]->exitCode().has_value(); };
+    const auto saves = [&] { return tallies[0].saves + tallies[1].saves; };
+    // Meanwhile this process clears leftovers too, as a third program would.
+    const auto clear = [&] { hbase::removeLeftoverTemporaries(path); };
+    ASSERT_TRUE(huemaro_test::eventuallyWhileMoving(ended, saves, 60, clear));
+    for (int s = 0; s < 2; ++s) {
+        EXPECT_EQ(savers[s]->exitCode(), 0);
+        EXPECT_EQ(tallies[s].saves, kSaves);
+        EXPECT_EQ(tallies[s].failures, 0) << "saver " << s << ", first error: " << std::strerror(tallies[s].firstError);
+    }
+    const std::string last = contentOf(path);
+    EXPECT_TRUE(last == std::string(4096, 'a') || last == std::string(4096, 'b'));
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"Luveno L24_D65.icm"});
+    ::munmap(shared, sizeof(Tallies));
+}
+
 // A writer killed before its rename leaves its temporary: removeLeftoverTemporaries
 // knows it by the writer's own naming, and leaves it while its writer lives.
 TEST(AtomicFile, TheTemporaryOfAKilledWriterGoesThatOfALiveOneStays)
@@ -162,7 +248,10 @@ TEST(AtomicFile, TheTemporaryOfAKilledWriterGoesThatOfALiveOneStays)
     char byte = 0;
     ASSERT_EQ(::read(writing[0], &byte, 1), 1) << "the writer ended before writing";
     ::close(writing[0]);
-    ASSERT_EQ(namesIn(folder).size(), 2u);
+    const std::vector<std::string> names = namesIn(folder);
+    ASSERT_EQ(names.size(), 2u);
+    const std::string temporary = names[0] == "profile.icm" ? names[1] : names[0];
+    EXPECT_EQ(temporary.rfind(".profile.icm.", 0), 0u) << "not hidden: " << temporary;
 
     hbase::removeLeftoverTemporaries(path);
     EXPECT_EQ(namesIn(folder).size(), 2u);

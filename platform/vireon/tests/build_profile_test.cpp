@@ -303,43 +303,61 @@ TEST_F(BuildProfile, MalformedDocumentsAndUnwritablePathsWriteNothing)
 }
 
 // A save killed before its rename leaves its temporary beside the profile:
-// the next save of that profile takes it away, and only it.
+// the next save of that profile takes it away, and only it. The user's own
+// copies beside the profile, whatever they are called, stay as they were.
 TEST_F(BuildProfile, ASaveTakesAwayTheLeftoverOfAKilledSaveOfItsProfileAndNothingElse)
 {
     ASSERT_EQ(buildFromBothRounds(), 0);
     const fs::path path = folder / "Luveno L24_D65.icm";
     const std::string name = path.filename().string();
-    const fs::path leftover = folder / (name + ".q7Zk2B");
+    // The name a save gives its temporary, but for the six characters that make it unique.
+    const std::string temporary = "." + name + ".huemaro-";
+    const fs::path leftover = folder / (temporary + "q7Zk2B");
     std::ofstream(leftover, std::ios::binary) << std::string(120 * 1024, 'p');
     std::ofstream(folder / "elsewhere") << "elsewhere";
     std::ofstream(folder / "second name") << "second name";
 
     // What is not the leftover of this profile's writer, each with what it holds or links to.
-    const std::vector<std::string> regular = {"Other_D65.icm.q7Zk2B", name + ".bak",    name + ".q7Zk2Bx",
-                                              name + ".q7Zk2",        name + ".q7-k2B", name + ".q7Zk2B.icm"};
+    const std::vector<std::string> regular = {
+        ".Other_D65.icm.huemaro-q7Zk2B",
+        temporary + "q7Zk2Bx",
+        temporary + "q7Zk2",
+        temporary + "q7-k2B",
+        name + ".huemaro-q7Zk2B",
+        name + ".bak",
+        name + ".q7Zk2B",
+        name + ".backup",
+        name + ".before",
+        name + ".mycopy",
+        name + ".orig01",
+        name + ".201212",
+        "." + name + ".backup",
+        "." + name + ".q7Zk2B",
+        "." + name,
+    };
     for (const std::string& kept : regular)
         std::ofstream(folder / kept) << kept;
-    fs::create_symlink(folder / "elsewhere", folder / (name + ".L1nk2B"));
-    fs::create_hard_link(folder / "second name", folder / (name + ".H4rd2B"));
-    fs::create_directory(folder / (name + ".D1r2zB"));
-    ASSERT_EQ(::mkfifo((folder / (name + ".F1f02B")).c_str(), 0600), 0);
+    fs::create_symlink(folder / "elsewhere", folder / (temporary + "L1nk2B"));
+    fs::create_hard_link(folder / "second name", folder / (temporary + "H4rd2B"));
+    fs::create_directory(folder / (temporary + "D1r2zB"));
+    ASSERT_EQ(::mkfifo((folder / (temporary + "F1f02B")).c_str(), 0600), 0);
     const bool asRoot = ::geteuid() == 0;
     if (asRoot) {
-        std::ofstream(folder / (name + ".N0b0dy")) << "nobody's";
-        ASSERT_EQ(::chown((folder / (name + ".N0b0dy")).c_str(), 65534, 65534), 0);
+        std::ofstream(folder / (temporary + "N0b0dy")) << "nobody's";
+        ASSERT_EQ(::chown((folder / (temporary + "N0b0dy")).c_str(), 65534, 65534), 0);
     }
 
     ASSERT_EQ(save(path), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(leftover)));
     for (const std::string& kept : regular)
         EXPECT_EQ(readFile(folder / kept), kept);
-    EXPECT_TRUE(fs::is_symlink(folder / (name + ".L1nk2B")));
+    EXPECT_TRUE(fs::is_symlink(folder / (temporary + "L1nk2B")));
     EXPECT_EQ(readFile(folder / "elsewhere"), "elsewhere");
     EXPECT_EQ(fs::hard_link_count(folder / "second name"), 2u);
-    EXPECT_TRUE(fs::is_directory(folder / (name + ".D1r2zB")));
-    EXPECT_TRUE(fs::is_fifo(folder / (name + ".F1f02B")));
+    EXPECT_TRUE(fs::is_directory(folder / (temporary + "D1r2zB")));
+    EXPECT_TRUE(fs::is_fifo(folder / (temporary + "F1f02B")));
     if (asRoot) {
-        EXPECT_EQ(readFile(folder / (name + ".N0b0dy")), "nobody's");
+        EXPECT_EQ(readFile(folder / (temporary + "N0b0dy")), "nobody's");
     }
 }
 

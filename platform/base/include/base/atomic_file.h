@@ -3,16 +3,18 @@
 //
 // The promises, each kept by every call here:
 // - the new bytes go to a temporary file beside the target, with a name that
-//   mkstemp makes unique (writers of the same target never share one), locked
-//   (flock) by its writer until it is renamed or removed;
+//   mkstemp makes unique (writers of the same target never share one), held
+//   locked (flock, where the file system has locks) by its writer from before
+//   its first byte until after its rename or removal, so that
+//   removeLeftoverTemporaries never takes a live writer's temporary;
 // - every byte is written (short writes and EINTR are retried), the file is
 //   fsync'ed, then renamed over the target, and the folder is fsync'ed so that
 //   the rename itself survives a crash;
 // - the mode is the caller's when given, else the replaced file's, else that of
 //   a new file under the umask (0666 & ~umask);
 // - on any failure before the rename the target is untouched and no
-//   temporary is left behind; a failed folder sync is reported although the
-//   new content is then in place.
+//   temporary is left behind; a failed close or folder sync after the rename
+//   is reported although the new content is then in place.
 #pragma once
 
 #include <sys/types.h>
@@ -28,9 +30,11 @@ struct ReplaceOptions {
     std::optional<mode_t> mode; // permission bits of the new file; see above when unset
 };
 
-// The name of a temporary beside the target: the target's name and this
-// suffix, whose X's mkstemp turns into letters and digits.
-inline constexpr std::string_view kTemporarySuffix = ".XXXXXX";
+// The name of a temporary beside the target: a dot (hidden, so that a folder's
+// listing passes it by), the target's name and this suffix, whose X's mkstemp
+// turns into letters and digits. The suite's own marker in it keeps it apart
+// from the names users and other tools give their copies of the target.
+inline constexpr std::string_view kTemporarySuffix = ".huemaro-XXXXXX";
 
 // Writes `bytes` as the new content of `path`. 0, or the errno value of the step that failed.
 int replaceFile(const std::string& path, std::string_view bytes, const ReplaceOptions& options = {});
@@ -42,9 +46,10 @@ int replaceFileWith(const std::string& path, const std::function<bool(int fd)>& 
                     const ReplaceOptions& options = {});
 
 // Removes the temporaries that replacements of `path` left behind when their
-// process was killed: regular files of this user, of one link, named as
-// above, that no writer holds. Nothing else is touched; a leftover that
-// cannot be removed stays, for the next call to try again.
+// process was killed: regular files of this user, of one link, named exactly
+// as above, that no writer holds. Nothing else is touched (a file of another
+// name, a link, a folder or a FIFO at such a name); a leftover that cannot be
+// removed stays, for the next call to try again.
 void removeLeftoverTemporaries(const std::string& path);
 
 // Writes all of `size` bytes to a file descriptor, retrying short writes and
