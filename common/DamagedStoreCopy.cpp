@@ -1,6 +1,7 @@
 #include "DamagedStoreCopy.h"
 
 #include "base/atomic_file.h"
+#include "base/new_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,14 +12,11 @@
 #include <QSet>
 #include <QSettings>
 #include <QStringList>
-#include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace DamagedStoreCopy {
 
@@ -29,64 +27,66 @@ constexpr int kLineTextShown = 80;
 // Two damaged states copied within one second get numbered names.
 constexpr int kNamesTried = 100;
 
-// Makes a new file of these bytes; 0, or the errno of what failed, with
-// nothing left behind. QFile gives no reason for a write cut short by a full
-// disk.
-int writeNewFile(const QString& name, const QByteArray& bytes)
-{
-    const QByteArray path = QFile::encodeName(name);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno;
-    int error = hbase::writeAll(fd, bytes.constData(), size_t(bytes.size())) ? 0 : errno;
-    if (::close(fd) != 0 && error == 0 && errno != EINTR)
-        error = errno;
-    if (error != 0)
-        ::unlink(path.constData());
-    return error;
-}
+// The check's scratch file beside the store: a hidden name of the suite's
+// own, made unique by the X's. One that a killed check leaves behind is read
+// by nothing, and is neither a copy nor a temporary of the store.
+constexpr char kScratchTemplate[] = ".Huemaro-damage-check-XXXXXX";
+
+// How far the check of a file got.
+enum class Check {
+    Done,
+    // No scratch file could be made: the folder takes no new file, and the
+    // store's rewrite, which makes one too, fails on its own.
+    NoScratch,
+    // The scratch file was made but could not be filled or written back: the
+    // folder may have room for the store's rewrite but not for the check.
+    CutShort,
+};
 
 // The bytes that the store writes for this file when it writes it again:
-// QSettings itself reads them and writes them back, in a scratch folder.
-// False, with the reason in failure, when that cannot be done.
-bool rewritten(const QByteArray& contents, QByteArray& written, QString& failure)
+// QSettings itself reads them and writes them back, in a scratch file beside
+// the file, where the store's own rewrite needs room as well. The reason in
+// failure when that cannot be done.
+Check rewritten(const QString& path, const QByteArray& contents, QByteArray& written, QString& failure)
 {
-    const QTemporaryDir scratch;
-    if (!scratch.isValid()) {
+    // Made exclusively, and removed with this object.
+    QTemporaryFile scratch(QFileInfo(path).absolutePath() + QLatin1Char('/') + QLatin1String(kScratchTemplate));
+    if (!scratch.open()) {
         failure = scratch.errorString();
-        return false;
+        return Check::NoScratch;
     }
-    const QString path = scratch.filePath(QStringLiteral("store.conf"));
-    if (const int error = writeNewFile(path, contents); error != 0) {
-        failure = qt_error_string(error);
-        return false;
+    // QFile gives no reason for a write cut short by a full disk.
+    if (!hbase::writeAll(scratch.handle(), contents.constData(), size_t(contents.size()))) {
+        failure = qt_error_string(errno);
+        return Check::CutShort;
     }
+    scratch.close();
     {
-        QSettings store(path, QSettings::NativeFormat);
+        QSettings store(scratch.fileName(), QSettings::NativeFormat);
         const QStringList keys = store.allKeys();
         const auto key = std::find_if(keys.cbegin(), keys.cend(), [](const QString& k) { return !k.isEmpty(); });
         // Nothing that can be named was read: none of it is kept.
         if (key == keys.cend()) {
             written.clear();
-            return true;
+            return Check::Done;
         }
         // A value set to itself makes the store write out all that it read,
         // as a new file (the status keeps a reading's error for good).
-        const FileStamp before = FileStamp::of(path);
+        const FileStamp before = FileStamp::of(scratch.fileName());
         store.setValue(*key, store.value(*key));
         store.sync();
-        if (FileStamp::of(path) == before) {
-            failure = QStringLiteral("no scratch copy could be written in %1").arg(scratch.path());
-            return false;
+        if (FileStamp::of(scratch.fileName()) == before) {
+            failure = QStringLiteral("the check's scratch file %1 could not be written back").arg(scratch.fileName());
+            return Check::CutShort;
         }
     }
-    QFile file(path);
+    QFile file(scratch.fileName());
     if (!file.open(QIODevice::ReadOnly)) {
         failure = file.errorString();
-        return false;
+        return Check::CutShort;
     }
     written = file.readAll();
-    return true;
+    return Check::Done;
 }
 
 // A line as compared with the lines written: blanks and the CR of a CRLF end
@@ -160,21 +160,6 @@ QString damagedLines(const QByteArray& contents, const QByteArray& written)
     return text;
 }
 
-// What is wrong with the file as it stands; empty when nothing is.
-QString problemWith(const QString& path, const QByteArray& contents)
-{
-    QByteArray written;
-    QString failure;
-    if (!rewritten(contents, written, failure))
-        return QStringLiteral("The settings file %1 could not be checked for damage (%2).").arg(path, failure);
-    const QString damaged = damagedLines(contents, written);
-    if (damaged.isEmpty())
-        return QString();
-    return QStringLiteral("The settings file %1 is damaged at %2; records there may be unreadable or read under "
-                          "another group.")
-        .arg(path, damaged);
-}
-
 // An earlier copy of exactly these bytes; empty when there is none.
 QString earlierCopy(const QString& path, const QByteArray& contents)
 {
@@ -191,7 +176,8 @@ QString earlierCopy(const QString& path, const QByteArray& contents)
     return QString();
 }
 
-// A new file beside the store with its bytes; empty, with the reason in
+// A new file beside the store with its bytes, synced: it may be all that is
+// left of lines the rewrite drops. Empty, with the reason in
 // failure, when none could be written.
 QString newCopy(const QString& path, const QByteArray& contents, QString& failure)
 {
@@ -199,7 +185,9 @@ QString newCopy(const QString& path, const QByteArray& contents, QString& failur
         path + QLatin1String(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 1; n <= kNamesTried; ++n) {
         const QString name = n == 1 ? stem : QStringLiteral("%1-%2").arg(stem).arg(n);
-        const int error = writeNewFile(name, contents);
+        const int error = hbase::createFileWith(QFile::encodeName(name).toStdString(), [&](int fd) {
+            return hbase::writeAll(fd, contents.constData(), size_t(contents.size()));
+        });
         if (error == EEXIST)
             continue;
         if (error != 0) {
@@ -226,7 +214,7 @@ Checked& checked()
 
 } // namespace
 
-bool keepIfDamaged(const QString& path, const Reporter& report)
+bool keepIfDamaged(const QString& path, const Reporter& report, QString* unchecked)
 {
     Checked& files = checked();
     const QMutexLocker locker(&files.lock);
@@ -239,9 +227,28 @@ bool keepIfDamaged(const QString& path, const Reporter& report)
     if (!file.open(QIODevice::ReadOnly))
         return true;
     const QByteArray contents = file.readAll();
-    const QString problem = problemWith(path, contents);
-    if (!problem.isEmpty()) {
-        QString failure;
+    QByteArray written;
+    QString failure;
+    const Check check = rewritten(path, contents, written, failure);
+    if (check != Check::Done) {
+        // Not called damaged, and not marked as seen: the next write tries again.
+        const QString reason =
+            QStringLiteral("The settings file %1 could not be checked for damage (%2)").arg(path, failure);
+        // Lines that the rewrite would drop would be lost without a copy.
+        if (check == Check::CutShort) {
+            report(reason + QStringLiteral(", so it is not written while it cannot be."));
+            return false;
+        }
+        if (unchecked)
+            *unchecked = reason + QLatin1Char('.');
+        else
+            report(reason + QLatin1Char('.'));
+        return true;
+    }
+    if (const QString damaged = damagedLines(contents, written); !damaged.isEmpty()) {
+        const QString problem = QStringLiteral("The settings file %1 is damaged at %2; records there may be "
+                                               "unreadable or read under another group.")
+                                    .arg(path, damaged);
         QString copy = earlierCopy(path, contents);
         if (copy.isEmpty())
             copy = newCopy(path, contents, failure);

@@ -88,9 +88,11 @@ bool ProfileRecordStore::contains(const QString& key) const
 bool ProfileRecordStore::mayChange()
 {
     // QSettings cannot take back a change it holds: the file is checked
-    // before the first one reaches it.
+    // before the first one reaches it. One that could not be checked is
+    // tried again, and said so, at the write.
+    QString unchecked;
     if (!changed && !refused)
-        refused = !DamagedStoreCopy::keepIfDamaged(settings.fileName(), report);
+        refused = !DamagedStoreCopy::keepIfDamaged(settings.fileName(), report, &unchecked);
     if (refused)
         return false;
     changed = true;
@@ -229,7 +231,8 @@ bool ProfileRecordStore::sync()
     // The write replaces the whole file with what could be read of it; the
     // file may have changed since the first change was checked.
     const bool writing = changed || unwritten;
-    if (!writing || DamagedStoreCopy::keepIfDamaged(settings.fileName(), report))
+    QString unchecked;
+    if (!writing || DamagedStoreCopy::keepIfDamaged(settings.fileName(), report, &unchecked))
         settings.sync();
     // QSettings keeps what it could not write for its next sync, and its first
     // error for good: a write shows as a new file renamed into place.
@@ -242,6 +245,9 @@ bool ProfileRecordStore::sync()
         reportUnwritten(settings.fileName());
     else if (settings.status() != QSettings::AccessError)
         reportStatus(settings);
+    // A file that could not be written says only that.
+    if (writing && !unwritten && !unchecked.isEmpty())
+        report(unchecked);
     childGroupsOf.clear();
     changed = false;
     refused = false;

@@ -3,6 +3,7 @@
 #include "foundation/NxoFile.h"
 
 #include "base/atomic_file.h"
+#include "base/new_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,7 +35,8 @@ bool copyStream(int in, int out)
 
 // Copies source to destination with the source's permission bits; with
 // replace the destination is replaced in one step (never left half-written),
-// without it an existing destination is an error. Returns 0 or errno.
+// without it an existing destination is an error and a new one is made whole
+// or not at all. Both are synced. Returns 0 or errno.
 int copyFile(const char* source, const char* destination, bool replace)
 {
     const int in = open(source, O_RDONLY | O_CLOEXEC);
@@ -47,22 +49,9 @@ int copyFile(const char* source, const char* destination, bool replace)
         return err;
     }
     const mode_t mode = info.st_mode & 07777;
-    int err = 0;
-    if (replace) {
-        err = hbase::replaceFileWith(destination, [in](int out) { return copyStream(in, out); }, {mode});
-    } else {
-        const int out = open(destination, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (out < 0) {
-            err = errno;
-        } else {
-            if (!copyStream(in, out) || fchmod(out, mode) != 0 || fsync(out) != 0)
-                err = errno != 0 ? errno : EIO;
-            if (close(out) != 0 && err == 0)
-                err = errno;
-            if (err != 0)
-                unlink(destination);
-        }
-    }
+    const auto copy = [in](int out) { return copyStream(in, out); };
+    const int err =
+        replace ? hbase::replaceFileWith(destination, copy, {mode}) : hbase::createFileWith(destination, copy, mode);
     close(in);
     return err;
 }

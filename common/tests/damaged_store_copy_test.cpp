@@ -71,6 +71,15 @@ int lineOf(const QByteArray& file, const QByteArray& text)
     return file.left(file.indexOf(text)).count('\n') + 1;
 }
 
+// This test program, and the argument that runs the test now running alone in it.
+QStringList thisTestAlone()
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return {QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+            QStringLiteral("--gtest_filter=%1.%2")
+                .arg(QLatin1String(test->test_suite_name()), QLatin1String(test->name()))};
+}
+
 class DamagedStoreCopyTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -192,25 +201,18 @@ constexpr char kOnSmallDiskVariable[] = "STORE_ON_SMALL_DISK";
 const char kMountThenRun[] = "mount -t tmpfs -o size=128k store-small \"$0\" || exit 77; echo mounted; exec \"$@\"";
 
 // A damaged file of 40 KiB in a folder with room for the store's rewrite, which
-// keeps one of its lines, but not for a copy of it: the file stays as it was,
-// the write is refused with the real reason, and once there is room the copy
-// is kept and the write goes ahead.
-TEST_F(DamagedStoreCopyTest, AFileThatCannotBeKeptIsNotWrittenOver)
+// keeps one of its lines, but not for the check's scratch file: the file is
+// not called damaged, but it stays as it was, the write is refused with the
+// real reason, and once there is room the copy is kept and the write goes ahead.
+TEST_F(DamagedStoreCopyTest, AFileThatCannotBeCheckedForLackOfRoomIsNotWrittenOver)
 {
     const QString folder = QFileInfo(storePath()).absolutePath();
     if (!qEnvironmentVariableIsSet(kOnSmallDiskVariable)) {
         // This test again, in a mount namespace of its own that ends with it.
         ASSERT_TRUE(QDir().mkpath(folder));
-        const QString filter =
-            QStringLiteral("--gtest_filter=%1.%2")
-                .arg(QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()),
-                     QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        const QStringList run = {QStringLiteral("sh"),
-                                 QStringLiteral("-c"),
-                                 QLatin1String(kMountThenRun),
-                                 folder,
-                                 QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
-                                 filter};
+        const QStringList run =
+            QStringList{QStringLiteral("sh"), QStringLiteral("-c"), QLatin1String(kMountThenRun), folder}
+            + thisTestAlone();
         QByteArray refused;
         // A user namespace where the kernel allows one, else root's own mount namespace.
         for (const QStringList& unshare :
@@ -236,7 +238,7 @@ TEST_F(DamagedStoreCopyTest, AFileThatCannotBeKeptIsNotWrittenOver)
         GTEST_SKIP() << "no file system can be mounted for the store here: " << refused.constData();
     }
 
-    // Takes a third of the room until the copy is to be made.
+    // Takes a third of the room for a while.
     const QString filler = folder + QStringLiteral("/filler");
     {
         QFile file(filler);
@@ -262,9 +264,8 @@ TEST_F(DamagedStoreCopyTest, AFileThatCannotBeKeptIsNotWrittenOver)
     EXPECT_EQ(contents(storePath()), damaged);
     EXPECT_TRUE(keptCopies().isEmpty()) << keptCopies().join(QLatin1Char(' ')).toStdString();
     ASSERT_EQ(reports.size(), 2) << reports.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(
-        reports[0].contains(QStringLiteral(" is damaged at line 3 \"Displays\\Panel%201000\\DisplayConnected\""))
-        && reports[0].contains(QStringLiteral("(No space left on device)")))
+    EXPECT_TRUE(reports[0].contains(storePath() + QStringLiteral(" could not be checked for damage"))
+                && reports[0].contains(QStringLiteral("(No space left on device)")))
         << reports[0].toStdString();
     EXPECT_TRUE(reports[1].contains(storePath() + QStringLiteral(" cannot be written"))) << reports[1].toStdString();
 
@@ -276,6 +277,113 @@ TEST_F(DamagedStoreCopyTest, AFileThatCannotBeKeptIsNotWrittenOver)
     EXPECT_TRUE(contents(storePath()).contains("Displays\\New\\DisplayConnected=1"))
         << contents(storePath()).constData();
     EXPECT_EQ(damageReports().size(), 1) << reports.join(QLatin1Char('\n')).toStdString();
+
+    // A read-only folder takes no scratch file: the file is not called damaged,
+    // and the write, which cannot be made either, says so once.
+    writeStoreFile(damaged);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), folder}),
+              0);
+    reports.clear();
+    EXPECT_FALSE(write());
+    EXPECT_EQ(contents(storePath()), damaged);
+    EXPECT_EQ(keptCopies().size(), 1);
+    ASSERT_EQ(reports.size(), 1) << reports.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(reports[0].contains(storePath() + QStringLiteral(" cannot be written"))) << reports[0].toStdString();
+}
+
+// A damaged file whose copy cannot be made (its name would be too long) is
+// left as it is, and the write is refused with the real reason.
+TEST_F(DamagedStoreCopyTest, AFileThatCannotBeKeptIsNotWrittenOver)
+{
+    // Alone in its folder. "<application>.conf" fits a name of 255 bytes; with ".damaged-<date>-<time>" it does not.
+    const QString organization = QStringLiteral("StoreTestLongName");
+    const QString application(235, QLatin1Char('n'));
+    const QString path = QSettings(QSettings::NativeFormat, QSettings::UserScope, organization, application).fileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const QByteArray damaged = "[g]\na=\"x\nb=2\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(damaged), damaged.size());
+    }
+    {
+        ProfileRecordStore store(organization, application, [this](const QString& message) { reports << message; });
+        const ProfileRecordStore::Operation operation(store);
+        store.setValue(QStringLiteral("Reminder"), 14);
+        EXPECT_FALSE(store.sync());
+    }
+    EXPECT_EQ(contents(path), damaged);
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(path).fileName()});
+    ASSERT_EQ(reports.size(), 2) << reports.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(reports[0].contains(path + QStringLiteral(" is damaged at line 2"))
+                && reports[0].contains(QStringLiteral("(File name too long)")))
+        << reports[0].toStdString();
+    EXPECT_TRUE(reports[1].contains(path + QStringLiteral(" cannot be written"))) << reports[1].toStdString();
+}
+
+// Set in this test program when it runs as the other program, which writes
+// the record of that display once.
+constexpr char kOtherWriterVariable[] = "STORE_OTHER_WRITER_RECORD";
+
+// The two programs write the file in turn, each after the other's change, in
+// a session whose TMPDIR cannot be used: the check takes no part of TMPDIR,
+// so a clean file is never called damaged nor copied, nothing is reported,
+// and every record lands.
+TEST_F(DamagedStoreCopyTest, TwoProgramsWritingInTurnWithoutAUsableTmpdirLeaveNoCopies)
+{
+    if (qEnvironmentVariableIsSet(kOtherWriterVariable)) {
+        writeRecord(qEnvironmentVariable(kOtherWriterVariable));
+        EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
+        return;
+    }
+    const QString session = QFileInfo(storePath()).absolutePath() + QStringLiteral("/../session");
+    ASSERT_TRUE(QDir().mkpath(session));
+    const QString aFile = session + QStringLiteral("/a-file");
+    {
+        QFile file(aFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    const bool hadTmpdir = qEnvironmentVariableIsSet("TMPDIR");
+    constexpr int kTurns = 6;
+    for (const QString& unusable : {session + QStringLiteral("/missing"), aFile}) {
+        SCOPED_TRACE(unusable.toStdString());
+        storeAsWritten();
+        reports.clear();
+        qputenv("TMPDIR", QFile::encodeName(unusable));
+        for (int turn = 0; turn < kTurns; ++turn) {
+            writeRecord(QStringLiteral("Mine %1").arg(turn));
+            QProcess other;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QLatin1String(kOtherWriterVariable), QStringLiteral("Theirs %1").arg(turn));
+            other.setProcessEnvironment(environment);
+            const QStringList program = thisTestAlone();
+            other.start(program.front(), program.mid(1));
+            // Only a bound for a hung child.
+            ASSERT_TRUE(other.waitForFinished(60000));
+            EXPECT_EQ(other.exitCode(), 0)
+                << (other.readAllStandardOutput() + other.readAllStandardError()).constData();
+        }
+        if (hadTmpdir)
+            qputenv("TMPDIR", tmpdir);
+        else
+            qunsetenv("TMPDIR");
+        EXPECT_TRUE(keptCopies().isEmpty()) << keptCopies().join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
+        const QSettings written(storePath(), QSettings::IniFormat);
+        for (int turn = 0; turn < kTurns; ++turn) {
+            for (const QString& display : {QStringLiteral("Mine %1"), QStringLiteral("Theirs %1")}) {
+                const QString key = QStringLiteral("Devices/Displays/%1/DisplayConnected").arg(display.arg(turn));
+                EXPECT_EQ(written.value(key), QVariant(QStringLiteral("1"))) << key.toStdString();
+            }
+        }
+        // Nothing of the check is left beside the store.
+        EXPECT_EQ(QDir(QFileInfo(storePath()).absolutePath())
+                      .entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden)
+                      .size(),
+                  0);
+    }
 }
 
 TEST_F(DamagedStoreCopyTest, AFileThatReadsBackAsItStandsIsNotCopied)
