@@ -1,7 +1,6 @@
 #include "DamagedStoreCopy.h"
 
 #include "base/atomic_file.h"
-#include "base/new_file.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -83,9 +83,11 @@ public:
     // (the store merges both under its file lock). Reports a store that
     // cannot be read or written; a damaged file is kept aside before it is
     // written over (DamagedStoreCopy.h), and while it cannot be kept, changes
-    // are refused and the file is left as it is; one that could not be
-    // checked is written all the same, with one line that says so. Without changes on either
-    // side it costs a stat, not a reading of every record. False while
+    // are refused and the file is left as it is. A file that could not be
+    // checked is not called damaged: where the check could make no file
+    // beside it, it is written all the same, with one line that says so;
+    // where the check ran out of room, it waits like a damaged one. Without
+    // changes on either side it costs a stat, not a reading of every record. False while
     // changes of this process could not be written (those that were not
     // refused are tried again with the next).
     bool sync();

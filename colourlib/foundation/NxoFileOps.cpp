@@ -3,7 +3,6 @@
 #include "foundation/NxoFile.h"
 
 #include "base/atomic_file.h"
-#include "base/new_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

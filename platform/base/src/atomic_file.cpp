@@ -201,6 +201,29 @@ int replaceFileWith(const std::string& path, const std::function<bool(int fd)>& 
     return error != 0 ? error : synced;
 }
 
+int createFileWith(const std::string& path, const std::function<bool(int fd)>& write, std::optional<mode_t> mode)
+{
+    // O_EXCL with O_CREAT also refuses a link at the name, dangling or not.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    errno = 0;
+    int error = 0;
+    if (!write(fd))
+        error = errno != 0 ? errno : EIO;
+    if (error == 0 && mode && ::fchmod(fd, *mode) != 0)
+        error = errno;
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0)
+        error = syncFolder(folderOf(path));
+    if (error != 0)
+        ::unlink(path.c_str());
+    return error;
+}
+
 void removeLeftoverTemporaries(const std::string& path)
 {
     const std::string folder = folderOf(path);

@@ -1,5 +1,6 @@
 // Replacing a file so that a reader sees the old bytes or the new ones, never a
-// mixture, and a crash leaves one of the two on disk.
+// mixture, and a crash leaves one of the two on disk; and making a new file
+// whole or not at all.
 //
 // The promises, each kept by every call here:
 // - the new bytes go to a temporary file beside the target, with a name that
@@ -44,6 +45,16 @@ int replaceFile(const std::string& path, std::string_view bytes, const ReplaceOp
 // false on failure, with errno set where it can.
 int replaceFileWith(const std::string& path, const std::function<bool(int fd)>& write,
                     const ReplaceOptions& options = {});
+
+// Makes `path` a new file, whole and synced or not at all, with the content
+// that `write` puts into it (as above): created exclusively, so that whatever
+// is at the name already (a file, a link, dangling or not, a folder) is
+// neither opened nor replaced (EEXIST); every byte written, the mode set, the
+// file and its folder fsync'ed; on any failure the file is removed again. The
+// mode is `mode` when given, else that of a new file under the umask. 0, or
+// the errno value of the step that failed.
+int createFileWith(const std::string& path, const std::function<bool(int fd)>& write,
+                   std::optional<mode_t> mode = std::nullopt);
 
 // Removes the temporaries that replacements of `path` left behind when their
 // process was killed: regular files of this user, of one link, named exactly
