@@ -189,7 +189,7 @@ void MeasurementModel::disableScreenPowerSavers()
 
 QString MeasurementModel::errorText(int code) const
 {
-    return RunErrorText::runError(code, profilePath);
+    return RunErrorText::runError(code, profilePath, writeReason);
 }
 
 void MeasurementModel::nextPatch()
@@ -422,9 +422,10 @@ void MeasurementModel::dumpMeasurements()
     appLog()->info(text);
 }
 
-void MeasurementModel::setError(int value)
+void MeasurementModel::setError(int value, int systemReason)
 {
     errorNumber = value;
+    writeReason = systemReason;
     emit errorChanged(value);
 }
 
@@ -439,7 +440,7 @@ void MeasurementModel::failProfileStep(const QString& message)
 {
     const int profileError = heldProfile->error();
     appLog()->error(HUEMARO_SOURCE_POSITION, message.arg(profileError));
-    setError(profileError);
+    setError(profileError, heldProfile->writeReason());
     heldProfile.reset();
 }
 

@@ -104,7 +104,8 @@ private:
     void finishProfile();
     void dumpMeasurements();
 
-    void setError(int number);
+    // systemReason: why the profile could not be written (an errno value), else 0.
+    void setError(int number, int systemReason = 0);
     // Logs and signals an engine number that ended a target batch.
     void failTargets(int engineError);
     void failProfileStep(const QString& message);
@@ -114,6 +115,8 @@ private:
     bool refuseWhileFinishing(const QString& call) const;
 
     int errorNumber = 0;
+    // The system's reason behind a profile that could not be written, for its text.
+    int writeReason = 0;
     int stateValue = Waiting;
     int step = StepDeviceOnScreen;
     int index = -1;

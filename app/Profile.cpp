@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <vector>
 
 inline namespace HuemaroApp {
@@ -270,8 +271,11 @@ bool Profile::save()
 
     const QString document = cxfDocumentText();
     const EngineString cxfText(document.isEmpty() ? nullptr : toEngineString(document));
-    if (const int error = CVDisplayProfileObjectSaveProfile(object, cxfText.get(), enginePath))
+    if (const int error = CVDisplayProfileObjectSaveProfile(object, cxfText.get(), enginePath)) {
+        // The engine leaves a failed write's reason in errno; taken before anything else can change it.
+        writeReasonNumber = error == CV_ERR_FILE_WRITE ? errno : 0;
         failCall(HUEMARO_SOURCE_POSITION, "CVDisplayProfileObjectSaveProfile", error);
+    }
     if (errorNumber != 0)
         return false;
 

@@ -52,6 +52,8 @@ public:
     // A new path on a profile with a file copies the file there first.
     void setPath(const QString& path);
     int error() const { return errorNumber; }
+    // The system's reason (an errno value) when the file could not be written, else 0.
+    int writeReason() const { return writeReasonNumber; }
     // Whether the file at path holds this profile as built.
     Q_INVOKABLE bool isSaved() const { return saved; }
     int referenceCount() const { return references.loadRelaxed(); }
@@ -94,6 +96,7 @@ private:
 
     QAtomicInt references{1};
     int errorNumber = 0;
+    int writeReasonNumber = 0;
     QString filePath;
     CVUniStringRef enginePath = nullptr;
     QString display;

@@ -75,14 +75,19 @@ QString instrumentError(int code)
     return sentence(kInstrumentSentences, code, QT_TRANSLATE_NOOP("RunErrorText", "the instrument failed"));
 }
 
-QString runError(int code, const QString& profilePath)
+QString runError(int code, const QString& profilePath, int writeReason)
 {
-    // The user frees room where the profile was to go, rather than measuring again.
+    // The user mends the folder where the profile was to go, rather than measuring again.
+    const QString folder = QDir::toNativeSeparators(QFileInfo(profilePath).absolutePath());
     if (code == CV_ERR_DISK_FULL)
         return numbered(
             QCoreApplication::translate(kContext, "the disk is full: there is no room for the new profile in %1")
-                .arg(QDir::toNativeSeparators(QFileInfo(profilePath).absolutePath())),
+                .arg(folder),
             code);
+    if (code == CV_ERR_FILE_WRITE)
+        return numbered(QCoreApplication::translate(kContext, "the new profile could not be written in %1: %2")
+                            .arg(folder, qt_error_string(writeReason)),
+                        code);
     return sentence(kRunSentences, code,
                     QT_TRANSLATE_NOOP("RunErrorText", "the engine could not make a profile from the readings"));
 }

@@ -18,8 +18,9 @@ enum RunError {
 // response codes and the client side's negative ones.
 QString instrumentError(int code);
 // An error of the run (MeasurementModel::error): the run's own, the profile's
-// and the engine's; profilePath is where the run's profile was to go.
-QString runError(int code, const QString& profilePath);
+// and the engine's; profilePath is where the run's profile was to go, and
+// writeReason why it could not be written there (an errno value).
+QString runError(int code, const QString& profilePath, int writeReason);
 
 } // namespace RunErrorText
 

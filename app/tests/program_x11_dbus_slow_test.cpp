@@ -46,7 +46,8 @@ protected:
 
     QString logPath() const { return path("data/Calvora/HuemaroBellun/Logger/HuemaroBellunLogger.txt"); }
     QByteArray log() const { return TestFiles::contents(logPath()); }
-    QByteArray updateCalls() const { return TestFiles::contents(path("runtime/omblar-calls.log")); }
+    QString updateCallsPath() const { return path("runtime/omblar-calls.log"); }
+    QByteArray updateCalls() const { return TestFiles::contents(updateCallsPath()); }
     QByteArray settings() const { return TestFiles::contents(path("config/Calvora/HuemaroBellun.conf")); }
 
     // Starts the program and waits until it runs its event loop.
@@ -160,16 +161,20 @@ TEST_F(ProgramTest, AnUnusableLogFolderIsReportedAndTheProgramRuns)
         << errors.constData();
 }
 
-// A FIFO at the log's path neither holds the start (an open for writing would
-// wait for a reader) nor gets the log: a fresh file takes its place.
-TEST_F(ProgramTest, AFifoAtTheLogPathGivesWayToTheLog)
+// A FIFO at the log's or the update calls' log's path neither holds the start
+// (an open for writing would wait for a reader) nor gets the log: a fresh
+// file takes its place.
+TEST_F(ProgramTest, AFifoAtALogPathGivesWayToTheLog)
 {
     ASSERT_TRUE(QDir().mkpath(path("data/Calvora/HuemaroBellun/Logger")));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(logPath()).constData(), 0600), 0);
+    for (const QString& log : {logPath(), updateCallsPath()})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0600), 0) << log.toStdString();
     QProcess* process = start();
-    // Read only once it is a file: the test never opens the FIFO itself.
-    EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return QFileInfo(logPath()).isFile() && log().contains(kStarted); }))
-        << process->readAllStandardError().constData();
+    // Read only once they are files: the test never opens a FIFO itself.
+    EXPECT_TRUE(huemaro_test::eventuallyQt([&] {
+        return QFileInfo(logPath()).isFile() && log().contains(kStarted) && QFileInfo(updateCallsPath()).isFile()
+               && updateCalls().contains("OmblarCheckForUpdates");
+    })) << process->readAllStandardError().constData();
     EXPECT_EQ(process->state(), QProcess::Running);
 }
 

@@ -1,6 +1,6 @@
 // A profiling run of the built program that fails at its end: the disk where
-// the profile goes is full, or the settings folder, where the display's record
-// goes, is read-only. The program says why in the run's reason, which the view
+// the profile goes is full, the colour folder where it goes is read-only, or
+// the settings folder, where the display's record goes, is read-only. The program says why in the run's reason, which the view
 // shows and the log keeps. The file systems are mounted for the program alone,
 // in a mount namespace of its own that ends with it, whatever the verdict.
 #include "ProgramHomeTest.h"
@@ -32,6 +32,9 @@ case "$MOUNT" in
     mount -t tmpfs -o size=64k huemaro-full "$icc" || exit 77
     printf '%s' "$EARLIER_PROFILE" >"$icc/$PROFILE_NAME" || exit 77
     dd if=/dev/zero of="$icc/filler" bs=4096 2>/dev/null ;;
+  read-only-colour-folder) # the colour directory, with an earlier profile, read-only even for root
+    printf '%s' "$EARLIER_PROFILE" >"$icc/$PROFILE_NAME" || exit 77
+    { mount --bind "$icc" "$icc" && mount -o remount,bind,ro "$icc"; } || exit 77 ;;
   read-only-settings)
     { mount --bind "$settings" "$settings" && mount -o remount,bind,ro "$settings"; } || exit 77 ;;
 esac
@@ -105,6 +108,19 @@ protected:
         return at < 0 ? QString() : QString::fromUtf8(text.mid(at, text.indexOf('\n', at) - at));
     }
 
+    // A run that could not save its profile: the reason as shown, the
+    // system's reason in the engine's line, the earlier profile whole and no
+    // record of a new one.
+    void expectNotSaved(const QString& shown, const QByteArray& systemReason)
+    {
+        EXPECT_EQ(stopReason().toStdString(), "The run stopped: " + shown.toStdString());
+        EXPECT_TRUE(log().contains(systemReason)) << log().constData();
+        // Seen in the program's own mount namespace.
+        const QString shownToProgram = QStringLiteral("/proc/%1/root%2").arg(program->processId()).arg(profilePath());
+        EXPECT_EQ(TestFiles::contents(shownToProgram), kEarlierProfile);
+        EXPECT_FALSE(TestFiles::contents(settingsPath()).contains("ProfileCreatedDate"));
+    }
+
     QProcess* program = nullptr;
     QByteArray unmountable;
 };
@@ -113,14 +129,20 @@ TEST_F(RunEnd, AFullDiskIsNamedWithTheFolderAndTheEarlierProfileStaysWhole)
 {
     if (!runWith("full-disk"))
         GTEST_SKIP() << "no file system can be mounted for the program here: " << unmountable.constData();
-    EXPECT_EQ(stopReason(), QStringLiteral("The run stopped: the disk is full: there is no room for the new profile "
-                                           "in %1 (error 123)")
-                                .arg(path("data/icc")));
-    EXPECT_TRUE(log().contains("No space left on device")) << log().constData();
-    // Seen in the program's own mount namespace.
-    const QString shownToProgram = QStringLiteral("/proc/%1/root%2").arg(program->processId()).arg(profilePath());
-    EXPECT_EQ(TestFiles::contents(shownToProgram), kEarlierProfile);
-    EXPECT_FALSE(TestFiles::contents(settingsPath()).contains("ProfileCreatedDate"));
+    expectNotSaved(QStringLiteral("the disk is full: there is no room for the new profile in %1 (error 123)")
+                       .arg(path("data/icc")),
+                   "No space left on device");
+}
+
+// Not the engine's failure to make a profile: the user mends the folder
+// rather than measuring again.
+TEST_F(RunEnd, AColourFolderThatCannotBeWrittenIsNamedWithItsReason)
+{
+    if (!runWith("read-only-colour-folder"))
+        GTEST_SKIP() << "no file system can be mounted for the program here: " << unmountable.constData();
+    expectNotSaved(QStringLiteral("the new profile could not be written in %1: Read-only file system (error 112)")
+                       .arg(path("data/icc")),
+                   "Read-only file system");
 }
 
 TEST_F(RunEnd, ARecordThatCannotBeWrittenFailsTheRunAndIsLoggedAsAWrite)

@@ -9,6 +9,7 @@
 #include "foundation/NxoText.h"
 #include "foundation/numerics/NxoSort.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -168,20 +169,20 @@ NxoErr nxoChartValueRange(const TestChartDataInterface* source, double* min, dou
     return nxoNoErr;
 }
 
-NxoErr nxoFindChartCorners(TestChartDataInterface* source)
+namespace {
+
+// The patches nearest the corners, among those that `among` marks (every
+// patch when null); -1 for a corner none of them reaches.
+NxoErr findCorners(const TestChartDataImplementation* set, const char* among, std::int16_t* found)
 {
-    TestChartDataImplementation* set = nxoChartImpl(source);
-    if (!set)
-        return nxoNoErr;
-    if (set->channelCount_ > 10)
-        return nxoErrChartTooManyChannels;
-    set->clearCorners();
     double best[nxoChartCornerCount];
     for (double& score : best)
         score = -10000;
-    std::int16_t found[nxoChartCornerCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    std::fill(found, found + nxoChartCornerCount, std::int16_t(-1));
     const bool colorimetric = nxoIsColorimetricSignature(set->signature_);
     for (int i = 0; i < set->count_; ++i) {
+        if (among && !among[i])
+            continue;
         NxoColorValues record{};
         set->getValues(std::int16_t(i), record.v);
         NxoColorValues rgb{};
@@ -199,10 +200,8 @@ NxoErr nxoFindChartCorners(TestChartDataInterface* source)
             scores[nxoCornerWhite] = nxox[0] * nxox[0] + nxox[1] * nxox[1] + nxox[2] * nxox[2];
             scores[nxoCornerBlack] = 100 - lch[0] - 0.5 * lch[1];
         }
-        if (err != nxoNoErr) {
-            set->clearCorners();
+        if (err != nxoNoErr)
             return err;
-        }
         for (int k = 0; k < nxoChartCornerCount; ++k) {
             if (scores[k] > best[k]) {
                 best[k] = scores[k];
@@ -210,8 +209,24 @@ NxoErr nxoFindChartCorners(TestChartDataInterface* source)
             }
         }
     }
-    std::memcpy(set->corners_, found, sizeof found);
     return nxoNoErr;
+}
+
+} // namespace
+
+NxoErr nxoFindChartCorners(TestChartDataInterface* source)
+{
+    TestChartDataImplementation* set = nxoChartImpl(source);
+    if (!set)
+        return nxoNoErr;
+    if (set->channelCount_ > 10)
+        return nxoErrChartTooManyChannels;
+    set->clearCorners();
+    std::int16_t found[nxoChartCornerCount];
+    const NxoErr err = findCorners(set, nullptr, found);
+    if (err == nxoNoErr)
+        std::memcpy(set->corners_, found, sizeof found);
+    return err;
 }
 
 int nxoChartCornerIndex(TestChartDataInterface* source, int k)
@@ -231,6 +246,19 @@ NxoErr nxoChartCornerColor(TestChartDataInterface* source, int k, NxoColorValues
         return nxoErrChartIndex;
     *record = {};
     return set->getValues(std::int16_t(nxoChartCornerIndex(set, k)), record->v);
+}
+
+NxoErr nxoChartCornerColorAmong(TestChartDataInterface* source, int k, const char* among, NxoColorValues* record)
+{
+    TestChartDataImplementation* set = nxoChartImpl(source);
+    if (!set || !record || !among || k < 0 || k >= nxoChartCornerCount)
+        return nxoErrChartIndex;
+    if (set->channelCount_ > 10)
+        return nxoErrChartTooManyChannels;
+    *record = {};
+    std::int16_t found[nxoChartCornerCount];
+    const NxoErr err = findCorners(set, among, found);
+    return err != nxoNoErr ? err : set->getValues(found[k], record->v);
 }
 
 NxoErr nxoSortChartData(TestChartDataInterface* source, int channel, int useQuickSort)

@@ -21,6 +21,9 @@ constexpr int nxoCornerYellow = 7;
 NxoErr nxoFindChartCorners(TestChartDataInterface* set);
 int nxoChartCornerIndex(TestChartDataInterface* set, int k);
 NxoErr nxoChartCornerColor(TestChartDataInterface* set, int k, NxoColorValues* record);
+// The same among the patches that `among` (one entry per patch) marks, found
+// afresh and not kept; 20703 when it marks none.
+NxoErr nxoChartCornerColorAmong(TestChartDataInterface* set, int k, const char* among, NxoColorValues* record);
 
 NxoErr nxoSortChartData(TestChartDataInterface* set, int channel, int useQuickSort);
 

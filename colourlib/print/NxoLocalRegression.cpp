@@ -79,6 +79,19 @@ bool deviceSpace(NxoSignature signature)
     return signature == nxoSigCMYK || signature == nxoSigCMY || signature == nxoSigRGB;
 }
 
+// B's patch nearest a corner of the colour cube, among the usable patches
+// only; the set's own (kept) answer when every patch is usable.
+NxoErr referenceColor(const Sets& s, int corner, NxoColorValues* record)
+{
+    const auto unusable = std::count(s.usable.begin(), s.usable.end(), 0);
+    if (unusable == 0)
+        return nxoChartCornerColor(s.b, corner, record);
+    // Without a usable patch the fit has too few, as it answers below.
+    if (unusable == s.count)
+        return nxoErrTooFewPatches;
+    return nxoChartCornerColorAmong(s.b, corner, s.usable.data(), record);
+}
+
 NxoErr regress(Sets& s, const NxoColorValues* query, double* out, double limit, int* flag)
 {
     NxoErr err = readSets(s);
@@ -89,8 +102,8 @@ NxoErr regress(Sets& s, const NxoColorValues* query, double* out, double limit, 
     const bool device = deviceSpace(bSignature);
     NxoColorValues white{}, black{};
     if (device) {
-        if ((err = nxoChartCornerColor(s.b, 1, &white)) != nxoNoErr
-            || (err = nxoChartCornerColor(s.b, 0, &black)) != nxoNoErr)
+        if ((err = referenceColor(s, nxoCornerWhite, &white)) != nxoNoErr
+            || (err = referenceColor(s, nxoCornerBlack, &black)) != nxoNoErr)
             return err;
     }
     double lo[maxN], hi[maxN];

@@ -1,8 +1,11 @@
 #include "omblar.h"
 
+#include "base/atomic_file.h"
+#include "base/log_file.h"
 #include "base/xdg.h"
 
-#include <cstdio>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -30,10 +33,12 @@ void logCall(const std::string& line)
     const std::string path = callLogPath();
     if (path.empty())
         return;
-    if (FILE* f = std::fopen(path.c_str(), "a")) {
-        std::fprintf(f, "%s\n", line.c_str());
-        std::fclose(f);
-    }
+    const int fd = hbase::openLogFile(path, hbase::LogStart::Append, 0600);
+    if (fd < 0)
+        return;
+    const std::string text = line + "\n";
+    hbase::writeAll(fd, text.data(), text.size());
+    ::close(fd);
 }
 
 bool startsWith(const char* text, const char* prefix)

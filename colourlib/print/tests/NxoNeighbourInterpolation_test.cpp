@@ -595,6 +595,32 @@ TEST(NxoLocalRegression, FarQueriesAnswerAsTheStepwiseGrowth)
     }
 }
 
+// Where a test adds a patch: mid-chart, so that the others keep their order.
+constexpr int kAddedPatch = 13;
+
+Points withPatch(Points points, const std::vector<double>& patch)
+{
+    points.insert(points.begin() + kAddedPatch, patch);
+    return points;
+}
+
+// The regression of A and B answers each query as that of the clean sets,
+// bit for bit (three channels of B).
+void expectAnswersAsOn(const ChartPtr& cleanA, const ChartPtr& cleanB, const ChartPtr& setA, const ChartPtr& setB,
+                       const Points& queries)
+{
+    for (const std::vector<double>& q : queries) {
+        const NxoColorValues query = record(q);
+        double expected[16] = {}, out[16] = {};
+        int expectedFlag = -1, flag = -2;
+        ASSERT_EQ(nxoLocalRegression(cleanA.get(), cleanB.get(), &query, expected, 1, &expectedFlag), nxoNoErr);
+        ASSERT_EQ(nxoLocalRegression(setA.get(), setB.get(), &query, out, 1, &flag), nxoNoErr) << q[0];
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(out[c], expected[c]) << q[0] << " channel " << c;
+        EXPECT_EQ(flag, expectedFlag) << q[0];
+    }
+}
+
 // A patch with a value that is no finite number, in A or in B, takes no
 // part: near and far queries answer as on the chart without it, bit for
 // bit. A query that is no finite number is refused.
@@ -617,27 +643,48 @@ TEST(NxoLocalRegression, PatchesThatAreNotFiniteArePassedOver)
     const Points queries = {{50, 50, 50}, {150, -40, 90}, {1e5, 1e5, 1e5}, {1e150, 0, -1e150}};
     for (const auto& patch : patches) {
         SCOPED_TRACE(patch.what);
-        // Inserted mid-chart, the other patches keep their order.
-        Points dirtyA = a, dirtyB = b;
-        dirtyA.insert(dirtyA.begin() + 13, patch.a);
-        dirtyB.insert(dirtyB.begin() + 13, patch.b);
-        const ChartPtr setA = makeSet(nxoSigCMY, dirtyA);
-        const ChartPtr setB = makeSet(nxoSigLab, dirtyB);
-        for (const std::vector<double>& q : queries) {
-            const NxoColorValues query = record(q);
-            double expected[16] = {}, out[16] = {};
-            int expectedFlag = -1, flag = -2;
-            ASSERT_EQ(nxoLocalRegression(cleanA.get(), cleanB.get(), &query, expected, 1, &expectedFlag), nxoNoErr);
-            ASSERT_EQ(nxoLocalRegression(setA.get(), setB.get(), &query, out, 1, &flag), nxoNoErr) << q[0];
-            for (int c = 0; c < 3; ++c)
-                EXPECT_EQ(out[c], expected[c]) << q[0] << " channel " << c;
-            EXPECT_EQ(flag, expectedFlag) << q[0];
-        }
+        const ChartPtr setA = makeSet(nxoSigCMY, withPatch(a, patch.a));
+        const ChartPtr setB = makeSet(nxoSigLab, withPatch(b, patch.b));
+        expectAnswersAsOn(cleanA, cleanB, setA, setB, queries);
         for (const std::vector<double>& q : Points{{nan, 50, 50}, {50, inf, 50}, {50, 50, -inf}}) {
             const NxoColorValues query = record(q);
             double out[16] = {};
             EXPECT_EQ(nxoLocalRegression(setA.get(), setB.get(), &query, out, 1, nullptr), nxoErrBadArgument);
         }
+    }
+}
+
+// A device-space B weighs the patches by their distance from its white and
+// black: those are picked among the usable patches only. A patch that would
+// be picked (no finite number in B, or a B beyond the others with A not
+// finite or the patch off the chart) leaves the answers as on the chart
+// without it, bit for bit.
+TEST(NxoLocalRegression, AnUnusablePatchIsNoWhiteOrBlackOfADeviceSpaceB)
+{
+    const Points cmy = gridPoints(3, 4);
+    Points lab;
+    for (const auto& p : cmy)
+        lab.push_back(printerLab(p));
+    const ChartPtr cleanA = makeSet(nxoSigLab, lab);
+    const ChartPtr cleanB = makeSet(nxoSigCMY, cmy);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        std::vector<double> a, b;
+        std::int16_t position;
+    } patches[] = {{"NaN in A, B whiter than white", {nan, 0, 0}, {-5, -5, -5}, 0},
+                   {"infinite A, B blacker than black", {50, inf, 0}, {105, 105, 105}, 0},
+                   {"B at minus infinity", {60, 0, 0}, {-inf, 0, 0}, 0},
+                   {"B at infinity", {30, 0, 0}, {50, inf, 50}, 0},
+                   {"off the chart, B whiter than white", {95, 0, 0}, {-5, -5, -5}, -1}};
+    const Points queries = {{50, 0, 0}, {90, -5, 5}, {25, 20, -30}};
+    for (const auto& patch : patches) {
+        SCOPED_TRACE(patch.what);
+        const ChartPtr setA = makeSet(nxoSigLab, withPatch(lab, patch.a));
+        const ChartPtr setB = makeSet(nxoSigCMY, withPatch(cmy, patch.b));
+        ASSERT_EQ(nxoSetChartPatchPosition(setA.get(), kAddedPatch, patch.position), nxoNoErr);
+        expectAnswersAsOn(cleanA, cleanB, setA, setB, queries);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "base/atomic_file.h"
 #include "base/log_file.h"
+#include "huemaro_test/RegularFile.h"
 #include "scratch.h"
 
 #include <gtest/gtest.h>
@@ -11,26 +12,18 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <future>
-#include <sstream>
 
 namespace {
+
+using huemaro_test::regularFileContent;
 
 const std::string kUsersLines = "the user's own lines\n";
 const std::string kEarlierRun = "an earlier run's lines\n";
 const std::string kLogged = "logged\n";
 // Only a bound for an open that waits; a sound one answers at once.
 constexpr std::chrono::seconds kBound(30);
-
-std::string contentOf(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // One folder with the user's own file beside the log's path.
 struct Scene {
@@ -142,11 +135,12 @@ TEST(LogFile, OpensItsOwnFileWhateverWasPlantedAtItsPath)
                 } else {
                     EXPECT_EQ(after.st_mode & 07777, 0600u) << what;
                 }
-                EXPECT_EQ(contentOf(scene.log), (kept && start == hbase::LogStart::Append ? kEarlierRun : "") + kLogged)
+                EXPECT_EQ(regularFileContent(scene.log),
+                          (kept && start == hbase::LogStart::Append ? kEarlierRun : "") + kLogged)
                     << what;
             }
             // Nothing reached what the path led to.
-            EXPECT_EQ(contentOf(scene.usersFile), kUsersLines) << what;
+            EXPECT_EQ(regularFileContent(scene.usersFile), kUsersLines) << what;
             struct stat users {};
             EXPECT_EQ(::stat(scene.usersFile.c_str(), &users), 0) << what;
             EXPECT_EQ(users.st_nlink, 1u) << what;

@@ -9,17 +9,17 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "BrokerTestSupport.h"
 #include "base/atomic_file.h"
 #include "base/folders.h"
+#include "huemaro_test/RegularFile.h"
 #include "huemaro_test/SpawnedProcess.h"
 
 using namespace cvtest;
+using huemaro_test::regularFileContent;
 
 namespace {
 
@@ -38,19 +38,6 @@ const std::string kLogFolder = dataFile("CalvoraDevice/Logs");
 const std::string kLog = kLogFolder + "/cvdeviced.log";
 const std::string kUsersFile = dataFile("notes.txt");
 const std::string kNowhere = dataFile("nowhere.txt");
-
-// The content of a regular file at the path; nothing for anything else, so
-// that the test never waits on a FIFO itself.
-std::string regularFileContent(const std::string& path)
-{
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return std::string();
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // One start of the broker as a client makes it; the daemon it leaves is ended
 // when the object goes, and with it a start that never returned.

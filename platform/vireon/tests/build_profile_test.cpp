@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -284,7 +285,11 @@ TEST_F(BuildProfile, MalformedDocumentsAndUnwritablePathsWriteNothing)
     const fs::path path = folder / "kept.icc";
     std::ofstream(path) << "previous";
     EXPECT_EQ(save(path, "<CxF><broken"), CV_ERR_CXF3_PARSE);
+    // The write's reason is left in errno for the caller, whatever the log's handler did to it.
+    CVSetLogHandler([](void*, int, const char*) { errno = EINTR; }, nullptr);
     EXPECT_EQ(save(folder / "missing" / "x.icc"), CV_ERR_FILE_WRITE);
+    EXPECT_EQ(errno, ENOENT) << std::strerror(errno);
+    CVSetLogHandler(nullptr, nullptr);
     EXPECT_TRUE(readFile(path) == "previous");
     int files = 0;
     for (const auto& entry : fs::directory_iterator(folder))

@@ -109,7 +109,8 @@ int CVDiplayProfileObjectBuildProfile(CVDisplayProfileObjectRef object);
 /* Writes the built profile to path (a temporary file beside it, then a rename), embedding the
  * CxF3 document: the given one (may be null) completed with the object's patches, flare
  * measurements and parameters. Malformed CxF3 text fails with CV_ERR_CXF3_PARSE, a file system
- * without room for the file with CV_ERR_DISK_FULL, any other failed write with CV_ERR_FILE_WRITE. */
+ * without room for the file with CV_ERR_DISK_FULL, any other failed write with CV_ERR_FILE_WRITE;
+ * after a failed write errno holds the system's reason (ENOSPC, EROFS, EACCES, ENOENT...). */
 int CVDisplayProfileObjectSaveProfile(CVDisplayProfileObjectRef object, CVUniStringRef cxfDocument,
                                       CVUniStringRef path);
 

@@ -260,10 +260,14 @@ int CVDisplayProfileObjectSaveProfile(CVDisplayProfileObjectRef object, CVUniStr
     // folder, where other colour tools see it: the next save of the profile takes it away.
     hbase::removeLeftoverTemporaries(target);
     if (const int error =
-            hbase::replaceFile(target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
-        return vireon::logFailure("CVDisplayProfileObjectSaveProfile",
-                                  "cannot write " + target + ": " + std::strerror(error),
-                                  error == ENOSPC || error == EDQUOT ? CV_ERR_DISK_FULL : CV_ERR_FILE_WRITE);
+            hbase::replaceFile(target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+        const int code = vireon::logFailure("CVDisplayProfileObjectSaveProfile",
+                                            "cannot write " + target + ": " + std::strerror(error),
+                                            error == ENOSPC || error == EDQUOT ? CV_ERR_DISK_FULL : CV_ERR_FILE_WRITE);
+        // Set after the log's handler has run, so that the caller gets the reason itself.
+        errno = error;
+        return code;
+    }
     return CV_NO_ERROR;
 }
 
