@@ -6,6 +6,7 @@
 #include "profiles/NxoRunGrid.h"
 #include "profiles/NxoTransform.h"
 #include "profiles/NxoTransformApply.h"
+#include "profiles/tests/real_profiles_testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,18 @@ TEST(MatrixShaperRun, WideAndNarrowExactRunsGiveTheSameBytes)
         expectSamePaths(*made.run);
         nxoDeleteTransform(made.transform);
     }
+}
+
+// A display whose measured table wiggles within noise of monotone keeps the
+// run for bytes and words (it once left it for the sampled chain, at 45 to
+// 100 times the cost).
+TEST(MatrixShaperRun, TablesWithNoiseKeepTheRun)
+{
+    const Made made = makeRun({icc + "colord/sRGB.icc", toneCurveProfile("noisy_rgb", false, noisyToneCurve())});
+    ASSERT_NE(made.run, nullptr);
+    EXPECT_TRUE(made.transform->runGrid->matrixShaperBytes || made.run->exact8);
+    EXPECT_TRUE(made.transform->runGrid->matrixShaperWords);
+    nxoDeleteTransform(made.transform);
 }
 
 } // namespace
