@@ -12,7 +12,8 @@
 //   beside the same curve as a 4096-entry table;
 // - sRGB into a display whose 256-entry table rises to 0.97 and droops to
 //   0.9 at its end (a display that saturates), beside the same table held at
-//   0.97 from its peak on.
+//   0.97 from its peak on, and a 4096-entry table of that droop with the
+//   noise above (a saturating display measured).
 #include "common/rate_reporter.h"
 #include "profiles/NxoProfile.h"
 #include "profiles/NxoRunGrid.h"
@@ -120,6 +121,10 @@ const std::vector<Case>& cases()
             {"droop_256", srgbPath, displayProfile("droop_256", table(256, [](double x) { return droop(x, false); }))},
             {"droop_256_held", srgbPath,
              displayProfile("droop_256_held", table(256, [](double x) { return droop(x, true); }))},
+            {"noisy_droop_4096", srgbPath,
+             displayProfile(
+                 "noisy_droop_4096",
+                 table(4096, [&noisy](double x) { return droop(x, false) * (1.0 + noisy[std::lround(x * 4095)]); }))},
         };
     }();
     return made;
