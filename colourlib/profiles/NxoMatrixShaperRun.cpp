@@ -238,6 +238,73 @@ std::uint8_t byteAt(const std::array<double, 257>& from, const std::array<std::u
     return static_cast<std::uint8_t>(b);
 }
 
+// The linear values, in order, where the inverse of a table that turns
+// changes the piece it searches (its pieces' bounds' values): between two
+// of them it keeps to one monotone piece, and its bytes are monotone.
+std::vector<double> pieceChanges(const NxoCurveSet& trc)
+{
+    const std::int32_t* bounds = trc.turns + 3;
+    std::vector<double> values;
+    for (int j = 0; j <= trc.turns[2]; ++j)
+        values.push_back(trc.values[bounds[j]]);
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    return values;
+}
+
+// Output k's cells (as tabulateExactBytes) where its curve turns, from the
+// stage's own bytes (byteOf) over the linear values bottom..top of each:
+// the bytes at its ends and on either side of each piece change within it
+// (beyond 0..1 the inverse holds its extremes). Where those never fall,
+// the bytes rise across the cell; a cell whose bytes rise by one holds one
+// step, found by halving, where that step lies in no other place (the steps
+// in words are then the cells' own); any other that changes holds several.
+void tabulateTurningCells(const NxoCurveSet& trc, double slack, std::vector<std::uint16_t>* cells,
+                          std::array<float, 257>* stepWord)
+{
+    const std::vector<double> changes = pieceChanges(trc);
+    std::array<double, 257> steps;
+    steps.fill(std::nan(""));
+    std::array<bool, 257> elsewhere{};
+    std::vector<int> stepsTo(65536, 0);
+    cells->assign(65536, 0);
+    for (int i = 0; i < 65536; ++i) {
+        const double bottom = i == 0 ? -1.0 : (i - slack) / 65535.0;
+        const double top = i == 65535 ? 2.0 : (i + 1 + slack) / 65535.0;
+        std::vector<int> bytes{byteOf(trc, bottom)};
+        for (auto at = std::upper_bound(changes.begin(), changes.end(), bottom); at != changes.end() && *at <= top;
+             ++at)
+            for (const double y : {std::nextafter(*at, -HUGE_VAL), *at, std::nextafter(*at, HUGE_VAL)})
+                bytes.push_back(byteOf(trc, std::clamp(y, bottom, top)));
+        bytes.push_back(byteOf(trc, top));
+        const int low = bytes.front();
+        const int high = bytes.back();
+        auto& cell = (*cells)[static_cast<std::size_t>(i)];
+        cell = static_cast<std::uint16_t>(low);
+        if (!std::is_sorted(bytes.begin(), bytes.end()) || high > low + 1) {
+            cell |= nxoMatrixShaperSeveralStepsCell;
+        } else if (high == low + 1) {
+            double lo = bottom;
+            double hi = top;
+            while (std::nextafter(lo, hi) < hi) {
+                const double middle = lo + (hi - lo) / 2;
+                (byteOf(trc, middle) >= high ? hi : lo) = middle;
+            }
+            auto& step = steps[static_cast<std::size_t>(high)];
+            elsewhere[static_cast<std::size_t>(high)] =
+                elsewhere[static_cast<std::size_t>(high)] || (!std::isnan(step) && step != hi);
+            step = hi;
+            cell |= nxoMatrixShaperOneStepCell;
+            stepsTo[static_cast<std::size_t>(i)] = high;
+        }
+    }
+    for (std::size_t i = 0; i < 65536; ++i)
+        if (stepsTo[i] != 0 && elsewhere[static_cast<std::size_t>(stepsTo[i])])
+            (*cells)[i] = static_cast<std::uint16_t>(((*cells)[i] & 0xff) | nxoMatrixShaperSeveralStepsCell);
+    for (std::size_t b = 0; b < 257; ++b)
+        (*stepWord)[b] = std::isnan(steps[b]) ? 0.0f : static_cast<float>(steps[b] * 65535.0);
+}
+
 // The exact 8-bit run's tables: the XYZ words in fixed point, the
 // destination's inverse primaries in floats with the error they make, the
 // steps in words and the bytes of every linear word (linear8, the matrices,
@@ -268,8 +335,14 @@ void tabulateExactBytes(NxoMatrixShaperRun* run, const std::array<bool, 3>& shar
     const double slack = 2.0 * 4.0 / (1 << 24) * 65535.0 * widest + 0.01;
     run->cellSlack = static_cast<float>(slack);
     for (std::size_t k = 0; k < 3; ++k) {
+        if (run->turning[k] != nullptr && !sharedCells[k]) {
+            tabulateTurningCells(*run->turning[k], slack, &run->cells[k], &run->stepWord[k]);
+            continue;
+        }
         for (std::size_t b = 0; b < 257; ++b)
-            run->stepWord[k][b] = static_cast<float>(std::clamp(run->byteFrom[k][b] * 65535.0, -1e6, 1e6));
+            run->stepWord[k][b] = run->turning[k] != nullptr
+                                      ? run->stepWord[k - 1][b]
+                                      : static_cast<float>(std::clamp(run->byteFrom[k][b] * 65535.0, -1e6, 1e6));
         if (sharedCells[k]) {
             run->cells[k] = run->cells[k - 1];
             continue;
@@ -310,8 +383,11 @@ std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcReco
             // source curve's step or where a destination curve's inverse
             // jumps, as it does where the curve turns.
             if (nxoParametricCurveSteps(source.trc[c].parametricType - 1, source.trc[c].values)
-                || destination.trc[c].turns != nullptr)
+                || (destination.trc[c].turns != nullptr && destination.trc[c].parametricType != 0))
                 return nullptr;
+            // A table that turns is taken by exact 8-bit runs alone, whose
+            // cells find where its inverse jumps.
+            run->turning[c] = destination.trc[c].turns != nullptr ? &destination.trc[c] : nullptr;
             const bool shared = c > 0 && nxoSameCurve(source.trc[c], source.trc[c - 1]);
             sharedOut[c] = c > 0 && nxoSameCurve(destination.trc[c], destination.trc[c - 1]);
             if (shared) {
@@ -334,12 +410,14 @@ std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcReco
             if (sharedOut[c]) {
                 run->byteFrom[c] = run->byteFrom[c - 1];
                 run->byteGuess[c] = run->byteGuess[c - 1];
-            } else {
+            } else if (run->turning[c] == nullptr) {
                 run->exact8 = findByteSteps(destination.trc[c], &run->byteFrom[c], &run->byteGuess[c]);
             }
         }
         if (run->exact8)
             tabulateExactBytes(run.get(), sharedOut);
+        else if (!nxoMatrixShaperRunTakesWords(*run))
+            return nullptr;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -404,6 +482,15 @@ double linearOf(const NxoMatrixShaperRun& run, std::size_t k, const std::int32_t
     return m[0] * v[0] + m[1] * v[1] + m[2] * v[2];
 }
 
+// The byte the stage makes of output k's linear value: by the steps of
+// its bytes, or where its curve turns, by evaluating it.
+std::uint8_t exactByte(const NxoMatrixShaperRun& run, std::size_t k, double y)
+{
+    if (run.turning[k] != nullptr)
+        return static_cast<std::uint8_t>(byteOf(*run.turning[k], y));
+    return byteAt(run.byteFrom[k], run.byteGuess[k], y);
+}
+
 // One pixel's bytes exactly as the stages make them (run.exact8; out of
 // line: rare).
 __attribute__((noinline)) void exactPixel(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::uint8_t* out)
@@ -414,7 +501,7 @@ __attribute__((noinline)) void exactPixel(const NxoMatrixShaperRun& run, const s
     for (int k = 0; k < 3; ++k)
         words[k] = nxoQuantize16(a[3 * k] * x[0] + a[3 * k + 1] * x[1] + a[3 * k + 2] * x[2], 0.0, 2.0);
     for (std::size_t k = 0; k < 3; ++k)
-        out[k] = byteAt(run.byteFrom[k], run.byteGuess[k], linearOf(run, k, words));
+        out[k] = exactByte(run, k, linearOf(run, k, words));
 }
 
 // The byte of output k in a cell that holds a step: by the float linear
@@ -431,7 +518,7 @@ std::uint8_t byteNearStep(const NxoMatrixShaperRun& run, std::size_t k, std::uin
         if (word >= step + run.cellSlack)
             return static_cast<std::uint8_t>(low + 1);
     }
-    return byteAt(run.byteFrom[k], run.byteGuess[k], linearOf(run, k, words));
+    return exactByte(run, k, linearOf(run, k, words));
 }
 
 // The bytes of a pixel one of whose outputs lies in a cell that holds a
@@ -792,6 +879,11 @@ void nxoMatrixShaperRunApply16(const NxoMatrixShaperRun& run, const std::uint16_
             result[2] = static_cast<std::uint16_t>(w[2]);
         }
     }
+}
+
+bool nxoMatrixShaperRunTakesWords(const NxoMatrixShaperRun& run)
+{
+    return std::all_of(run.turning.begin(), run.turning.end(), [](const NxoCurveSet* c) { return c == nullptr; });
 }
 
 void nxoMatrixShaperRunAllowAvx2(bool allow)

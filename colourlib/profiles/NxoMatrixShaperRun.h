@@ -34,6 +34,13 @@
 // Where the processor has AVX2, exact 8-bit runs take it for most of their
 // pixels, eight at a time, with the same arithmetic and so the same bytes.
 //
+// A destination table that turns (a display that saturates and droops) has
+// bytes that rise, jump and fall: its cells are found from the stage's own
+// bytes on either side of each value where its inverse changes piece, a
+// step's place is the cell's own (a step of the bytes lies in one place
+// only), and the bytes no cell settles are evaluated. Such a run is made
+// only where its 8-bit runs are exact, and 16-bit runs do not take it.
+//
 // The stages clamp the XYZ between them to their encodings' ranges and the
 // adapted XYZ to positive values; one affine map stands for them only where
 // those clamps never act on any colour of the RGB cube, which is checked at
@@ -90,6 +97,11 @@ struct NxoMatrixShaperRun {
     // cellSlack of i..i + 1, or the byte below a step that lies there and
     // oneStepCell, or severalStepsCell where more than one does.
     std::array<std::vector<std::uint16_t>, 3> cells;
+    // Per output channel, the destination stage's curve where it is a table
+    // that turns (NxoCurveSet::turns), else null: its bytes are not
+    // monotone, so byteFrom and byteGuess are unused, the cells are found
+    // from the curve, and a byte no cell settles is evaluated.
+    std::array<const NxoCurveSet*, 3> turning{};
 };
 
 constexpr std::uint16_t nxoMatrixShaperOneStepCell = 0x100;
@@ -107,11 +119,16 @@ struct NxoMatrixShaperSteps {
 
 // The run for a source and destination record; null for intents outside
 // 0..3, where one affine map cannot stand for the stages, a source curve
-// steps or a destination curve turns (nxoParametricCurveSteps,
-// NxoCurveSet::turns), a curve cannot be evaluated, or without memory.
+// steps (nxoParametricCurveSteps), a destination curve turns
+// (NxoCurveSet::turns) and is parametric or the run's bytes are not exact
+// (exact8), a curve cannot be evaluated, or without memory. It holds the
+// destination's curves that turn: the record outlives it.
 std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcRecord& source,
                                                           const NxoMatrixTrcRecord& destination,
                                                           const NxoMatrixShaperSteps& steps);
+// Whether 16-bit runs may take the run: not where a destination curve
+// turns (its inverse jumps, which the words' interpolation would blur).
+bool nxoMatrixShaperRunTakesWords(const NxoMatrixShaperRun& run);
 void nxoMatrixShaperRunApply8(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::size_t inStride,
                               std::uint8_t* out, std::size_t outStride, std::size_t count);
 void nxoMatrixShaperRunApply16(const NxoMatrixShaperRun& run, const std::uint16_t* in, std::size_t inStride,

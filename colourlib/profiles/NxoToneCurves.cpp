@@ -215,6 +215,32 @@ std::int32_t* allocTurns(const double* t, int n, bool* ok)
     return turns;
 }
 
+// Whether a table of n values keeps so near to monotone that it is searched
+// as monotone, as measured tables with noise were before turns were
+// inverted: against the way from its first value to its last (rising where
+// those are equal) it falls back by at most a word (what rounding a level
+// stretch to words makes) or by at most 1 % of its range (a measurement's
+// noise; a display that saturates droops further). Searched as monotone, it
+// reaches every value between its ends and misses the few that its wiggles
+// reach beyond them by no more than that.
+bool nearlyMonotone(const double* t, int n)
+{
+    if (n < 2)
+        return true;
+    const double sign = directionOf(t[0], t[n - 1]);
+    double peak = sign * t[0];
+    double back = 0.0;
+    double low = t[0];
+    double high = t[0];
+    for (int i = 1; i < n; ++i) {
+        peak = std::max(peak, sign * t[i]);
+        back = std::max(back, peak - sign * t[i]);
+        low = std::min(low, t[i]);
+        high = std::max(high, t[i]);
+    }
+    return back <= std::max(1.5 / 65535.0, 0.01 * (high - low));
+}
+
 // Where segment i of a table, from a to b, reaches y (which lies between
 // them), as an index; a level one at its start. (nxoLerp gives y itself for
 // steps under 1.2e-7, which is no index.)
@@ -223,11 +249,11 @@ double indexWithin(double a, double b, int i, double y)
     return a == b ? i : i + (y - a) / (b - a);
 }
 
-// The inverse of values at i / (n - 1) that turn, as an index, as
-// LittleCMS's reverse curve picks it: a value they reach in the last
-// segment that holds it where they end at or above their start, else in the
-// first; a value beyond their range at its nearest extreme; not a number at
-// 0. Each monotone piece that holds the value is searched by halving.
+// The inverse of values at i / (n - 1) that turn, as an index: a value they
+// reach in the last segment that holds it where they end at or above their
+// start, else in the first (LittleCMS's reverse curve too, but for ends
+// that are equal, where it takes the first); a value beyond their range at
+// its nearest extreme; not a number at 0. Each monotone piece that holds the value is searched by halving.
 // Segment step (or -1) spans a step of the curve: it holds only what no
 // other segment holds (what the curve steps over).
 double turningIndex(const double* t, const std::int32_t* turns, double y, int step)
@@ -331,7 +357,9 @@ NxoErr nxoLoadCurveSet(const std::uint8_t* data, std::uint32_t size, int channel
     if (type == curv) {
         set->present = differs ? 1 : 0;
         bool ok = true;
-        set->turns = channels > 0 ? allocTurns(set->values, set->counts[0], &ok) : nullptr;
+        set->turns = channels > 0 && !nearlyMonotone(set->values, set->counts[0])
+                         ? allocTurns(set->values, set->counts[0], &ok)
+                         : nullptr;
         if (!ok)
             return nxoErrNoMemory;
     }

@@ -59,8 +59,11 @@ void nxoFreeCurveSet(NxoCurveSet* set);
 // start is inverted as falling. The inverse of a table or a parametric
 // curve lies in 0..1: a value the curve reaches inverts to an input that
 // gives it (of a curve that turns, where several do, the last where it ends
-// at or above its start, else the first: as LittleCMS's reverse curve
-// picks), a value beyond its range to the input of its nearest extreme.
+// at or above its start, else the first; LittleCMS's reverse curve picks
+// the same but for a table whose ends are equal, where it picks the first),
+// a value beyond its range to the input of its nearest extreme. A table
+// that falls back against its way by no more than a word or 1 % of its
+// range (noise; its turns null) is inverted as one that never turns.
 NxoErr nxoEvalCurve(const NxoCurveSet* set, double x, double* y);
 NxoErr nxoEvalCurveInverse(const NxoCurveSet* set, double y, double* x);
 // One channel of a lookup-table set: its first value and its count.

@@ -306,6 +306,7 @@ void measureMatrixShaper(const Transform* t, NxoRunGrid* g)
             nxoMatrixShaperRunApply16(run, in, 3, out, 3, n);
         },
         &g->matrixShaperBytes, &g->matrixShaperWords);
+    g->matrixShaperWords = g->matrixShaperWords && nxoMatrixShaperRunTakesWords(run);
 }
 
 // The chain with its inverse TRCs sampled, where the grid is not taken at
@@ -389,14 +390,16 @@ RunPath runPathOf(const Transform* t, int format, const void* in, void* out, std
         const NxoChainRun* exact = g->chain.get();
         if (g->matrixShaper != nullptr)
             measureMatrixShaper(t, g);
-        else
+        // A matrix/TRC run that 16-bit runs may not take leaves them the
+        // other paths.
+        if (g->matrixShaper == nullptr || !nxoMatrixShaperRunTakesWords(*g->matrixShaper)) {
             g->sampled.reset(nxoNewRunGrid(
                 channelsOf(t->inputSpace), channelsOf(t->outputSpace), t->outputSpace == lab, t->singleProfile,
                 runGridBound(t), [t, exact](const std::uint16_t* words, std::uint16_t* result, std::size_t n) {
                     return exactWords(t, exact, words, result, n);
                 }));
-        if (g->matrixShaper == nullptr)
             makeSampledChain(t, g);
+        }
     }
     if (g->matrixShaper != nullptr
         && (format == 1 ? g->matrixShaperBytes || g->matrixShaper->exact8 : g->matrixShaperWords))

@@ -6,9 +6,11 @@
 #include "profiles/NxoRunGrid.h"
 #include "profiles/NxoTransform.h"
 #include "profiles/NxoTransformApply.h"
+#include "profiles/tests/real_profiles_testutil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -100,6 +102,37 @@ TEST(MatrixShaperRun, WideAndNarrowExactRunsGiveTheSameBytes)
         expectSamePaths(*made.run);
         nxoDeleteTransform(made.transform);
     }
+}
+
+// A display whose measured table wiggles within noise of monotone keeps the
+// run for bytes and words (it once left it for the sampled chain, at 45 to
+// 100 times the cost).
+TEST(MatrixShaperRun, TablesWithNoiseKeepTheRun)
+{
+    const Made made = makeRun({icc + "colord/sRGB.icc", toneCurveProfile("noisy_rgb", false, noisyToneCurve())});
+    ASSERT_NE(made.run, nullptr);
+    EXPECT_TRUE(made.transform->runGrid->matrixShaperBytes || made.run->exact8);
+    EXPECT_TRUE(made.transform->runGrid->matrixShaperWords);
+    nxoDeleteTransform(made.transform);
+}
+
+// A display that saturates (a 256-entry table that droops from 0.97 to
+// 0.9, whose inverse jumps where the droop begins) takes the run for bytes
+// (exact: run_grid_test checks them on a lattice), not for words; the wide
+// and narrow paths give the same bytes. (It once left the run for the
+// sampled chain, slower than LittleCMS for bytes.)
+TEST(MatrixShaperRun, TablesThatTurnTakeTheRunForBytes)
+{
+    const auto fixture = std::find_if(toneCurveFixtures().begin(), toneCurveFixtures().end(),
+                                      [](const ToneCurveFixture& f) { return f.name == "saturating_256"; });
+    ASSERT_NE(fixture, toneCurveFixtures().end());
+    const Made made = makeRun({icc + "colord/sRGB.icc", toneCurveProfile("saturating_rgb", false, fixture->curve)});
+    ASSERT_NE(made.run, nullptr);
+    EXPECT_TRUE(made.run->exact8);
+    EXPECT_NE(made.run->turning[0], nullptr);
+    EXPECT_FALSE(made.transform->runGrid->matrixShaperWords);
+    expectSamePaths(*made.run);
+    nxoDeleteTransform(made.transform);
 }
 
 } // namespace

@@ -31,8 +31,8 @@ std::string toneCurveProfile(const std::string& name, bool grey, const ToneCurve
 std::string fallingCurvesProfile(bool grey, bool parametric);
 
 // Tone curves of real displays and tools that are not plain rising or
-// falling ones: curves whose extreme lies before their end (a droop, a
-// falling curve that rises again, a parametric bump), a steep falling
+// falling ones: curves whose extreme lies before their end (droops, one of
+// 256 entries, a falling curve that rises again, a parametric bump), a steep falling
 // parametric curve, a two-entry table, and a falling parametric curve with
 // a step.
 struct ToneCurveFixture {
@@ -40,5 +40,9 @@ struct ToneCurveFixture {
     ToneCurveTag curve;
 };
 const std::vector<ToneCurveFixture>& toneCurveFixtures();
+// A display's measured table: 4096 entries of gamma 2.2, each off by up to
+// +-0.3 % (noise), which wiggle but keep within 1 % of their range of
+// monotone.
+ToneCurveTag noisyToneCurve();
 // A test-name suffix made of the file name's letters and digits.
 std::string profileTestName(const ::testing::TestParamInfo<std::string>& info);

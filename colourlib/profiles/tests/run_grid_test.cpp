@@ -11,6 +11,7 @@
 #include "profiles/NxoTransform.h"
 #include "profiles/NxoTransformApply.h"
 #include "profiles/tests/lcms_oracle_testutil.h"
+#include "profiles/tests/real_profiles_testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -384,14 +385,18 @@ void expectRunsAreSinglePixels(const std::string& source, const std::string& des
 
 // The fixed-point matrix/TRC run gives the stages' bytes wherever a step of
 // the bytes lies: every byte triple of a lattice that holds every dark byte
-// (where the steps crowd) and every eighth above, through display pairs
-// whose TRCs are a gamma, a table and a curve with a linear toe.
+// (where the steps crowd), every eighth above and every byte from 224,
+// through display pairs whose TRCs are a gamma, a table and a curve with a
+// linear toe, and into a display that saturates (a 256-entry table that
+// droops from 0.97 to 0.9: its bytes rise, jump and fall among the bright
+// ones).
 TEST(RunGrid, EightBitMatrixTrcRunsAreTheStagesBytesOnALattice)
 {
     std::vector<int> levels = allUpTo(31);
-    for (int b = 32; b < 255; b += 8)
+    for (int b = 32; b < 224; b += 8)
         levels.push_back(b);
-    levels.push_back(255);
+    for (int b = 224; b < 256; ++b)
+        levels.push_back(b);
     std::vector<std::uint8_t> lattice;
     for (int r : levels)
         for (int g : levels)
@@ -403,6 +408,10 @@ TEST(RunGrid, EightBitMatrixTrcRunsAreTheStagesBytesOnALattice)
     expectRunsAreSinglePixels(srgbPath, adobePath, 1, lattice);
     expectRunsAreSinglePixels(adobePath, srgbPath, 1, lattice);
     expectRunsAreSinglePixels(proPhoto, srgbPath, 1, lattice);
+    const auto saturating = std::find_if(toneCurveFixtures().begin(), toneCurveFixtures().end(),
+                                         [](const ToneCurveFixture& f) { return f.name == "saturating_256"; });
+    ASSERT_NE(saturating, toneCurveFixtures().end());
+    expectRunsAreSinglePixels(srgbPath, toneCurveProfile("saturating_rgb", false, saturating->curve), 1, lattice);
 }
 
 // 8-bit Lab is read as its words (byte * 257) and written as word / 257;

@@ -212,6 +212,46 @@ TEST(ToneCurves, InversesComeNearestToTheValue)
     }
 }
 
+// Tables that wiggle within noise of monotone (a measured display's, with
+// +-0.3 % noise; a ramp that dips by a word where it levels off) count as
+// never turning and invert by the monotone search, to the bit, as before
+// turns were inverted (they took the matrix/TRC run's path then). Droops of
+// a few per cent turn.
+TEST(ToneCurves, TablesWithinNoiseOfMonotoneDoNotTurn)
+{
+    std::vector<std::uint16_t> dip(256);
+    for (int l = 0; l < 256; ++l)
+        dip[l] = static_cast<std::uint16_t>(std::min(l * 300, 65535));
+    dip[250] = 65534;
+    std::vector<std::uint16_t> falling(1024);
+    for (std::size_t i = 0; i < falling.size(); ++i)
+        falling[i] = static_cast<std::uint16_t>(std::lround(65535 * std::pow(1 - i / 1023.0, 2.2)));
+    falling[500] += 300; // 0.5 % of its range
+    const struct {
+        const char* what;
+        std::vector<std::uint16_t> entries;
+    } monotone[] = {{"measured with noise", noisyToneCurve().entries}, {"a dip of a word", dip}, {"falling", falling}};
+    for (const auto& c : monotone) {
+        Loaded l(curv(c.entries), 1);
+        ASSERT_EQ(l.err, nxoNoErr) << c.what;
+        EXPECT_EQ(l.set.turns, nullptr) << c.what;
+        for (int i = 0; i <= 65535; ++i) {
+            double ours = -1;
+            double searched = -2;
+            nxoEvalCurveInverse(&l.set, i / 65535.0, &ours);
+            nxoInvertSampledCurve(l.set.values, l.set.counts[0], i / 65535.0, &searched);
+            ASSERT_EQ(ours, searched) << c.what << " at " << i;
+        }
+    }
+    for (const ToneCurveFixture& f : toneCurveFixtures()) {
+        if (f.curve.parametricType >= 0 || f.curve.entries.size() < 3)
+            continue;
+        Loaded l(curv(f.curve.entries), 1);
+        ASSERT_EQ(l.err, nxoNoErr) << f.name;
+        EXPECT_NE(l.set.turns, nullptr) << f.name;
+    }
+}
+
 TEST(ToneCurves, CachedSamplesInvertLikeFreshOnes)
 {
     // sRGB's rising curve (bisected), a falling one (scanned) and one that

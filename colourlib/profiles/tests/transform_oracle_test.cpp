@@ -465,6 +465,9 @@ std::vector<std::string> toneCurveFixtureProfiles()
     for (const ToneCurveFixture& f : toneCurveFixtures())
         for (const bool grey : {false, true})
             paths.push_back(toneCurveProfile(f.name + (grey ? "_grey" : "_rgb"), grey, f.curve));
+    // A measured table whose noise keeps it within 1 % of monotone: searched
+    // as monotone, it lands as near.
+    paths.push_back(toneCurveProfile("noisy_rgb", false, noisyToneCurve()));
     return paths;
 }
 
