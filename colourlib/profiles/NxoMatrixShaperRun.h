@@ -107,8 +107,8 @@ struct NxoMatrixShaperSteps {
 
 // The run for a source and destination record; null for intents outside
 // 0..3, where one affine map cannot stand for the stages, a source curve
-// steps or a destination curve turns (nxoParametricCurveSteps,
-// NxoCurveSet::turns), a curve cannot be evaluated, or without memory.
+// steps or a destination curve turns or steps (nxoParametricCurveSteps,
+// nxoCurveTurns), a curve cannot be evaluated, or without memory.
 std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcRecord& source,
                                                           const NxoMatrixTrcRecord& destination,
                                                           const NxoMatrixShaperSteps& steps);
