@@ -381,13 +381,16 @@ std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcReco
         for (std::size_t c = 0; c < 3; ++c) {
             // Tables interpolated would not give the stages' words across a
             // source curve's step or where a destination curve's inverse
-            // jumps, as it does where the curve turns.
+            // jumps, as it does where a parametric curve turns or steps (a
+            // value in the step's gap goes to the nearer side).
+            const NxoCurveSet& out = destination.trc[c];
             if (nxoParametricCurveSteps(source.trc[c].parametricType - 1, source.trc[c].values)
-                || (destination.trc[c].turns != nullptr && destination.trc[c].parametricType != 0))
+                || (out.parametricType != 0 && nxoCurveTurns(&out))
+                || nxoParametricCurveSteps(out.parametricType - 1, out.values))
                 return nullptr;
             // A table that turns is taken by exact 8-bit runs alone, whose
             // cells find where its inverse jumps.
-            run->turning[c] = destination.trc[c].turns != nullptr ? &destination.trc[c] : nullptr;
+            run->turning[c] = out.turns != nullptr ? &out : nullptr;
             const bool shared = c > 0 && nxoSameCurve(source.trc[c], source.trc[c - 1]);
             sharedOut[c] = c > 0 && nxoSameCurve(destination.trc[c], destination.trc[c - 1]);
             if (shared) {

@@ -119,8 +119,8 @@ struct NxoMatrixShaperSteps {
 
 // The run for a source and destination record; null for intents outside
 // 0..3, where one affine map cannot stand for the stages, a source curve
-// steps (nxoParametricCurveSteps), a destination curve turns
-// (NxoCurveSet::turns) and is parametric or the run's bytes are not exact
+// steps (nxoParametricCurveSteps), a destination curve steps, or turns
+// (nxoCurveTurns) and is parametric or the run's bytes are not exact
 // (exact8), a curve cannot be evaluated, or without memory. It holds the
 // destination's curves that turn: the record outlives it.
 std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcRecord& source,

@@ -4,6 +4,7 @@
 #include "foundation/NxoMemory.h"
 #include "foundation/numerics/NxoFixed.h"
 #include "foundation/numerics/NxoInterpolate.h"
+#include "foundation/numerics/NxoQuantize.h"
 #include "profiles/NxoTagByteOrder.h"
 
 #include <algorithm>
@@ -103,54 +104,12 @@ double evalChannel(const NxoCurveSet* set, const double* first, int count, doubl
     return evalSampled(first, count, x);
 }
 
-constexpr int inverseSampleCount = 100;
-// Rising samples carry, behind them, the first interval of each of these
-// equal slices of their range, so that the inverse starts its scan there.
-constexpr int inverseSlices = 256;
-
-std::uint8_t* sliceStarts(double* samples)
-{
-    return reinterpret_cast<std::uint8_t*>(samples + inverseSampleCount);
-}
-
-const std::uint8_t* sliceStarts(const double* samples)
-{
-    return reinterpret_cast<const std::uint8_t*>(samples + inverseSampleCount);
-}
-
-int sliceOf(const double* s, double y)
-{
-    const double range = s[inverseSampleCount - 1] - s[0];
-    const double slice = range > 0.0 ? (y - s[0]) / range * inverseSlices : 0.0;
-    return std::clamp(static_cast<int>(slice), 0, inverseSlices - 1);
-}
-
-void indexSlices(double* s)
-{
-    std::uint8_t* starts = sliceStarts(s);
-    const double range = s[inverseSampleCount - 1] - s[0];
-    int i = 0;
-    for (int b = 0; b < inverseSlices; ++b) {
-        const double edge = s[0] + range * b / inverseSlices;
-        while (i < inverseSampleCount - 2 && s[i + 1] < edge)
-            ++i;
-        starts[b] = static_cast<std::uint8_t>(i);
-    }
-}
-
 // 1 for a curve from first to last that rises (or keeps level), -1 for one
 // that ends below its start: an inverse searches -y among the negated
 // values of a falling one.
 double directionOf(double first, double last)
 {
     return last < first ? -1.0 : 1.0;
-}
-
-// Channel 0 at i / 99, i = 0..99.
-void sampleForInverse(const NxoCurveSet* set, double* s)
-{
-    for (int i = 0; i < inverseSampleCount; ++i)
-        s[i] = evalChannel(set, set->values, set->counts[0], i / double(inverseSampleCount - 1));
 }
 
 // Whether values turn at i - 1: whether their step to i goes against
@@ -253,12 +212,10 @@ double indexWithin(double a, double b, int i, double y)
 // reach in the last segment that holds it where they end at or above their
 // start, else in the first (LittleCMS's reverse curve too, but for ends
 // that are equal, where it takes the first); a value beyond their range at
-// its nearest extreme; not a number at 0. Each monotone piece that holds the value is searched by halving.
-// Segment step (or -1) spans a step of the curve: it holds only what no
-// other segment holds (what the curve steps over).
-double turningIndex(const double* t, const std::int32_t* turns, double y, int step)
+// its nearest extreme; not a number at 0. Each monotone piece that holds the
+// value is searched by halving.
+double turningIndex(const double* t, const std::int32_t* turns, double y)
 {
-    int over = -1;
     const int pieces = turns[2];
     const std::int32_t* bounds = turns + 3;
     const bool fromEnd = !(t[bounds[pieces]] < t[0]);
@@ -287,28 +244,243 @@ double turningIndex(const double* t, const std::int32_t* turns, double y, int st
                     lo = mid + 1;
             }
         }
-        if (lo == step && sign * t[lo] < sign * y && sign * y < sign * t[lo + 1]) {
-            over = lo;
-            continue;
-        }
         return indexWithin(t[lo], t[lo + 1], lo, y);
     }
-    if (over >= 0)
-        return indexWithin(t[over], t[over + 1], over, y);
     return y > t[turns[1]] ? turns[1] : (y < t[turns[0]] ? turns[0] : 0);
 }
 
-// Of a parametric channel 0's inverse samples, the segment that spans its
-// step (the first whose end lies at or beyond d, where the function's
-// pieces meet); -1 where it does not step.
-int stepSegment(const NxoCurveSet* set)
+} // namespace
+
+struct NxoParametricPieces {
+    enum class Kind : std::int32_t {
+        level,
+        line,
+        power
+    };
+    // One piece over x0..x1, on which the curve keeps level, or follows a
+    // line a x + e or a power (a x + b)^g + e (0 where a x + b is not above
+    // 0), clipped to 0..1; at x1 its value as a limit where a piece follows.
+    struct Piece {
+        Kind kind;
+        double a, b, g, e;
+        double x0, x1;
+        double v0, v1;
+        // Whether the curve steps (jumps, beyond its rounding) at x0, at x1;
+        // whether x1 belongs to the next piece.
+        bool stepBefore, stepAfter, openEnd;
+    };
+    // A line below d and a power from d on, split where its base reaches 0.
+    Piece pieces[3];
+    int count;
+    // Whether the curve rises in one place (or step) and falls in another.
+    bool turns;
+};
+
+namespace {
+
+using Piece = NxoParametricPieces::Piece;
+using Kind = NxoParametricPieces::Kind;
+
+double pieceValue(const Piece& p, double x)
 {
-    if (!nxoParametricCurveSteps(set->parametricType - 1, set->values))
-        return -1;
-    int i = 0;
-    while ((i + 1) / double(inverseSampleCount - 1) < set->values[4])
-        ++i;
-    return i;
+    switch (p.kind) {
+    case Kind::level:
+        return p.v0;
+    case Kind::line:
+        return nxoClipToUnit(p.a * x + p.e);
+    case Kind::power:
+        break;
+    }
+    return nxoClipToUnit(powOrZero(p.a * x + p.b, p.g) + p.e);
+}
+
+// Adds the piece from x0 to x1 (none where that is empty), as two where
+// the base of a power reaches 0 between them: each then is monotone.
+void addPiece(NxoParametricPieces* ps, Piece p)
+{
+    if (!(p.x0 <= p.x1))
+        return;
+    const double zero = p.a != 0.0 ? -p.b / p.a : HUGE_VAL;
+    if (p.kind == Kind::power && p.x0 < zero && zero < p.x1) {
+        Piece before = p;
+        before.x1 = zero;
+        addPiece(ps, before);
+        p.x0 = zero;
+    }
+    p.v0 = pieceValue(p, p.x0);
+    p.v1 = pieceValue(p, p.x1);
+    if (p.v0 == p.v1)
+        p.kind = Kind::level;
+    p.stepBefore = p.stepAfter = p.openEnd = false;
+    ps->pieces[ps->count++] = p;
+}
+
+// The pieces of a function of ICC type 0..4 (nxoEvalParametricCurve) on 0..1,
+// the steps between them and whether it turns.
+void findPieces(int functionType, const double* p, NxoParametricPieces* ps)
+{
+    ps->count = 0;
+    const auto power = [](double a, double b, double g, double e, double x0, double x1) {
+        return Piece{Kind::power, a, b, g, e, x0, x1, 0.0, 0.0, false, false, false};
+    };
+    switch (functionType) {
+    case 0:
+        addPiece(ps, power(1.0, 0.0, p[0], 0.0, 0.0, 1.0));
+        break;
+    case 1:
+    case 2: {
+        // Level below -b / a; where a is not above 0, everywhere.
+        const double e = functionType == 2 ? p[3] : 0.0;
+        addPiece(ps, p[1] > 0.0 ? power(p[1], p[2], p[0], e, 0.0, 1.0) : power(0.0, 0.0, 1.0, e, 0.0, 1.0));
+        break;
+    }
+    default: {
+        const double d = std::clamp(p[4], 0.0, 1.0);
+        const double f = functionType == 4 ? p[6] : 0.0;
+        if (p[4] > 0.0)
+            addPiece(ps,
+                     Piece{Kind::line, p[3], 0.0, 1.0, f, 0.0, p[4] > 1.0 ? 1.0 : d, 0.0, 0.0, false, false, false});
+        if (p[4] <= 1.0)
+            addPiece(ps, power(p[1], p[2], p[0], functionType == 4 ? p[5] : 0.0, d, 1.0));
+        break;
+    }
+    }
+    const bool steps = nxoParametricCurveSteps(functionType, p);
+    bool rises = false;
+    bool falls = false;
+    for (int k = 0; k < ps->count; ++k) {
+        Piece& piece = ps->pieces[k];
+        rises = rises || piece.v1 > piece.v0;
+        falls = falls || piece.v1 < piece.v0;
+        if (k == 0)
+            continue;
+        Piece& last = ps->pieces[k - 1];
+        // Pieces meet at d as the function's own step says, elsewhere by
+        // their values.
+        const bool atD = functionType >= 3 && piece.x0 == p[4];
+        const bool jump = std::abs(piece.v0 - last.v1) > 1.0 / 65535.0 && (!atD || steps);
+        last.stepAfter = piece.stepBefore = jump;
+        last.openEnd = true;
+        rises = rises || (jump && piece.v0 > last.v1);
+        falls = falls || (jump && piece.v0 < last.v1);
+    }
+    ps->turns = rises && falls;
+}
+
+// Where a monotone piece comes nearest to y, in closed form: where its
+// line or power (unclipped) takes y's nearest value within the piece, so
+// that a reader that does not clip the curve finds that value there too;
+// a level piece at its start.
+double solveIn(const Piece& p, double y)
+{
+    if (p.kind == Kind::level)
+        return p.x0;
+    const double v = std::clamp(y, std::min(p.v0, p.v1), std::max(p.v0, p.v1));
+    const double x = p.kind == Kind::line ? (v - p.e) / p.a : (std::pow(v - p.e, 1.0 / p.g) - p.b) / p.a;
+    const double end = p.openEnd ? std::max(std::nextafter(p.x1, 0.0), p.x0) : p.x1;
+    return std::isnan(x) ? p.x0 : std::clamp(x, p.x0, end);
+}
+
+// Whether x, its words as a stage takes it (rounded, or cut either way)
+// and the high byte of its rounded word (as an 8-bit pixel takes it) lie on
+// its piece where the curve steps at the piece's ends.
+bool staysBesideSteps(const Piece& p, double x)
+{
+    if (!p.stepBefore && !p.stepAfter)
+        return true;
+    const double at = x * 65535.0;
+    const double byte = (nxoQuantize16(x, 0.0, 1.0) >> 8) * 257.0;
+    return !(p.stepBefore && std::min(std::floor(at), byte) < p.x0 * 65535.0)
+           && !(p.stepAfter && std::max(std::ceil(at), byte) >= p.x1 * 65535.0);
+}
+
+// x, or where its words would cross a step at its piece's ends, a quarter
+// word inside the nearest word on the piece (which every way of taking it
+// to a word keeps on the piece).
+double wordInside(const Piece& p, double x)
+{
+    if (p.stepBefore && std::floor(x * 65535.0) < p.x0 * 65535.0)
+        return std::min((std::ceil(p.x0 * 65535.0) + 0.25) / 65535.0, 1.0);
+    if (p.stepAfter && std::ceil(x * 65535.0) >= p.x1 * 65535.0)
+        return std::max((std::ceil(p.x1 * 65535.0) - 1.25) / 65535.0, 0.0);
+    return x;
+}
+
+// Whether the word x rounds to surely gives the value nearest to y of the
+// two words about x, y a value that piece p reaches at x: where the piece,
+// unclipped, stays within 0..1 for two words' slope either side of y and
+// bends less within a word (a power: its second derivative over 8 against
+// its first, in words) than half x's distance from the middle between the
+// two words.
+bool roundsToNearest(const Piece& p, double x, double y, double fromMiddle)
+{
+    if (p.kind == Kind::level)
+        return true;
+    const double base = p.a * x + p.b;
+    if (p.kind == Kind::power && !(base > 0.0))
+        return false;
+    const double slope = p.kind == Kind::line ? p.a : p.g * p.a * (y - p.e) / base;
+    const double reach = 2.0 * std::abs(slope) / 65535.0;
+    const bool unclipped = y - reach > 0.0 && y + reach < 1.0;
+    return unclipped && (p.kind == Kind::line || fromMiddle * 8.0 * 65535.0 * base > 2.0 * std::abs((p.g - 1.0) * p.a));
+}
+
+// x (on piece p), or where the curve's value at the word on x's other side
+// (of the two words about it) lies nearer to y than at the word x rounds
+// to, a quarter word from that word towards x.
+double nearestWord(int functionType, const double* params, const Piece& p, double x, double y)
+{
+    // x lies in 0..1: its word as nxoQuantize16 rounds it.
+    const double at = x * 65535.0;
+    const double rounded = std::floor(at + 0.5);
+    const double other = at < rounded ? rounded - 1.0 : rounded + 1.0;
+    const bool reached = y >= std::min(p.v0, p.v1) && y <= std::max(p.v0, p.v1);
+    if (other < 0.0 || other > 65535.0 || (reached && roundsToNearest(p, x, y, 0.5 - std::abs(at - rounded))))
+        return x;
+    double there = 0.0;
+    double here = 0.0;
+    nxoEvalParametricCurve(functionType, params, rounded / 65535.0, &here);
+    nxoEvalParametricCurve(functionType, params, other / 65535.0, &there);
+    return std::abs(there - y) < std::abs(here - y) ? (other + (other < at ? 0.25 : -0.25)) / 65535.0 : x;
+}
+
+// The inverse of a parametric curve by its pieces (nxoEvalCurveInverse):
+// of the pieces that reach y, the first whose input stays beside the
+// steps, else the first (as LittleCMS's inverse of a function of type 4
+// takes the line below d for a value the line reaches); where none does,
+// the first that comes nearest. *from is the piece of the input.
+double invertPieces(const NxoParametricPieces& ps, double y, const Piece** from)
+{
+    *from = &ps.pieces[0];
+    if (std::isnan(y))
+        return 0.0;
+    const Piece* reaching = nullptr;
+    double reached = 0.0;
+    const Piece* nearest = nullptr;
+    double nearestMiss = HUGE_VAL;
+    for (int k = 0; k < ps.count; ++k) {
+        const Piece& p = ps.pieces[k];
+        const double lo = std::min(p.v0, p.v1);
+        const double hi = std::max(p.v0, p.v1);
+        const double miss = y < lo ? lo - y : y - hi;
+        if (miss > 0.0) {
+            if (nearest == nullptr || miss < nearestMiss) {
+                nearest = &p;
+                nearestMiss = miss;
+            }
+            continue;
+        }
+        const double x = solveIn(p, y);
+        *from = &p;
+        if (staysBesideSteps(p, x))
+            return x;
+        if (reaching == nullptr) {
+            reaching = &p;
+            reached = x;
+        }
+    }
+    *from = reaching != nullptr ? reaching : nearest;
+    return reaching != nullptr ? wordInside(*reaching, reached) : wordInside(*nearest, solveIn(*nearest, y));
 }
 
 } // namespace
@@ -364,17 +536,10 @@ NxoErr nxoLoadCurveSet(const std::uint8_t* data, std::uint32_t size, int channel
             return nxoErrNoMemory;
     }
     if (type == para && channels > 0) {
-        set->inverseSamples = static_cast<double*>(nxoAllocPtr(inverseSampleCount * sizeof(double) + inverseSlices));
-        if (set->inverseSamples == nullptr)
+        set->inversePieces = static_cast<NxoParametricPieces*>(nxoAllocPtr(sizeof(NxoParametricPieces)));
+        if (set->inversePieces == nullptr)
             return nxoErrNoMemory;
-        sampleForInverse(set, set->inverseSamples);
-        set->inverseRising = std::is_sorted(set->inverseSamples, set->inverseSamples + inverseSampleCount) ? 1 : 0;
-        bool ok = true;
-        set->turns = allocTurns(set->inverseSamples, inverseSampleCount, &ok);
-        if (!ok)
-            return nxoErrNoMemory;
-        if (set->inverseRising)
-            indexSlices(set->inverseSamples);
+        findPieces(set->parametricType - 1, set->values, set->inversePieces);
     }
     return nxoNoErr;
 }
@@ -449,7 +614,7 @@ void nxoFreeCurveSet(NxoCurveSet* set)
     if (set == nullptr)
         return;
     nxoFreePtr(set->values);
-    nxoFreePtr(set->inverseSamples);
+    nxoFreePtr(set->inversePieces);
     nxoFreePtr(set->turns);
     std::memset(set, 0, sizeof *set);
 }
@@ -482,6 +647,19 @@ NxoErr nxoEvalParametricCurve(int functionType, const double* p, double x, doubl
     return nxoNoErr;
 }
 
+namespace {
+
+// How far the power piece of a function of type 3 or 4 lies above its line
+// at d, unclipped.
+double piecesApart(int functionType, const double* p)
+{
+    const double e = functionType == 4 ? p[5] : 0.0;
+    const double f = functionType == 4 ? p[6] : 0.0;
+    return powOrZero(p[1] * p[4] + p[2], p[0]) + e - (p[3] * p[4] + f);
+}
+
+} // namespace
+
 bool nxoParametricCurveSteps(int functionType, const double* params)
 {
     if (functionType != 3 && functionType != 4)
@@ -493,7 +671,22 @@ bool nxoParametricCurveSteps(int functionType, const double* params)
     double at = 0.0;
     nxoEvalParametricCurve(functionType, params, std::nextafter(d, 0.0), &below);
     nxoEvalParametricCurve(functionType, params, d, &at);
-    return std::abs(at - below) > 1.0 / 65535.0;
+    const double step = std::abs(at - below);
+    if (step <= 1.0 / 65535.0)
+        return false;
+    // What a thousandth of each parameter moves the pieces apart or together.
+    double p[7];
+    const int count = nxoParaParamCount(functionType);
+    std::copy(params, params + count, p);
+    const double apart = piecesApart(functionType, p);
+    double rounding = 0.0;
+    for (int k = 0; k < count; ++k) {
+        const double kept = p[k];
+        p[k] = kept * 1.001;
+        rounding += std::abs(piecesApart(functionType, p) - apart);
+        p[k] = kept;
+    }
+    return step > rounding;
 }
 
 NxoErr nxoInterpolateTable(const double* t, int n, double x, double* y)
@@ -548,48 +741,15 @@ NxoErr nxoEvalCurveSetChannel(const NxoCurveSet* set, const double* first, int c
 NxoErr nxoEvalCurveInverse(const NxoCurveSet* set, double y, double* x)
 {
     if (set->parametricType > 0) {
-        double sampled[inverseSampleCount];
-        std::int32_t turned[inverseSampleCount + 3]; // at most 99 pieces
-        const double* s = set->inverseSamples;
-        const std::int32_t* turns = set->turns;
-        if (s == nullptr) {
-            sampleForInverse(set, sampled);
-            s = sampled;
-            const int pieces = pieceCount(s, inverseSampleCount);
-            if (pieces > 1)
-                findTurns(s, inverseSampleCount, pieces, turned);
-            turns = pieces > 1 ? turned : nullptr;
+        NxoParametricPieces found;
+        const NxoParametricPieces* pieces = set->inversePieces;
+        if (pieces == nullptr) {
+            findPieces(set->parametricType - 1, set->values, &found);
+            pieces = &found;
         }
-        if (turns != nullptr) {
-            *x = turningIndex(s, turns, y, stepSegment(set)) / 99.0;
-            return nxoNoErr;
-        }
-        // A falling curve as its mirror image, as for sampled curves.
-        const double sign = directionOf(s[0], s[inverseSampleCount - 1]);
-        *x = 0.0;
-        if (!(sign * y >= sign * s[0])) // before the curve's start, or not a number
-            return nxoNoErr;
-        if (sign * y > sign * s[99]) {
-            *x = 1.0;
-            return nxoNoErr;
-        }
-        // The first i with s[i] <= y <= s[i + 1]: on rising samples the
-        // first with s[i + 1] >= y, looked for from the start of y's slice
-        // (one step back when rounding put y in the next slice).
-        int i = 0;
-        if (set->inverseRising) {
-            i = sliceStarts(s)[sliceOf(s, y)];
-            while (i > 0 && s[i] >= y)
-                --i;
-            while (i < inverseSampleCount - 2 && s[i + 1] < y)
-                ++i;
-        }
-        for (; i < inverseSampleCount - 1; ++i) {
-            if (sign * s[i] <= sign * y && sign * y <= sign * s[i + 1]) {
-                *x = indexWithin(s[i], s[i + 1], i, y) / 99.0;
-                return nxoNoErr;
-            }
-        }
+        const Piece* piece = nullptr;
+        const double solved = invertPieces(*pieces, y, &piece);
+        *x = nearestWord(set->parametricType - 1, set->values, *piece, solved, y);
         return nxoNoErr;
     }
     const int n = set->counts[0];
@@ -603,10 +763,21 @@ NxoErr nxoEvalCurveInverse(const NxoCurveSet* set, double y, double* x)
         break;
     default:
         if (set->turns != nullptr)
-            *x = turningIndex(t, set->turns, y, -1) / (n - 1);
+            *x = turningIndex(t, set->turns, y) / (n - 1);
         else
             nxoInvertSampledCurve(t, n, y, x);
         break;
     }
     return nxoNoErr;
+}
+
+bool nxoCurveTurns(const NxoCurveSet* set)
+{
+    if (set->parametricType == 0)
+        return set->turns != nullptr;
+    if (set->inversePieces != nullptr)
+        return set->inversePieces->turns;
+    NxoParametricPieces found;
+    findPieces(set->parametricType - 1, set->values, &found);
+    return found.turns;
 }

@@ -15,6 +15,10 @@
 
 constexpr int nxoMaxCurveChannels = 10;
 
+// The pieces of a parametric curve on which it rises, falls or keeps level
+// (NxoToneCurves.cpp).
+struct NxoParametricPieces;
+
 struct NxoCurveSet {
     // 0: a lookup-table stage skips the set (no curves, or only identities).
     std::int32_t present;
@@ -24,16 +28,12 @@ struct NxoCurveSet {
     std::uint16_t counts[nxoMaxCurveChannels];
     // All channels' values one after another, from nxoAllocPtr; owned by the set.
     double* values;
-    // A parametric channel 0 sampled at i / 99 (i = 0..99) when loaded, so
-    // that its inverse does not evaluate the curve 100 times per call; null
-    // otherwise (the inverse then samples it itself). Rising samples are
-    // followed in the same block by 256 bytes that index them. Owned by the
-    // set.
-    double* inverseSamples;
-    // 1 when those samples never fall, so that the inverse may index them.
-    std::int32_t inverseRising;
-    // Where channel 0 turns, rising in one place and falling in another (a
-    // parametric one by its inverse samples), what its inverse searches: the
+    // A parametric channel 0's monotone pieces, found when loaded so that
+    // its inverse need not find them on each call; null otherwise (the
+    // inverse then finds them itself). Owned by the set.
+    NxoParametricPieces* inversePieces;
+    // Where a sampled channel 0 turns, rising in one place and falling in
+    // another, what its inverse searches: the
     // indices of its least and greatest values, the count m of its monotone
     // pieces and the m + 1 indices that bound them; null where it never
     // turns. Owned by the set.
@@ -58,21 +58,36 @@ void nxoFreeCurveSet(NxoCurveSet* set);
 // Channel 0 of a TRC set, forward and inverse; a curve that ends below its
 // start is inverted as falling. The inverse of a table or a parametric
 // curve lies in 0..1: a value the curve reaches inverts to an input that
-// gives it (of a curve that turns, where several do, the last where it ends
+// gives it (of a table that turns, where several do, the last where it ends
 // at or above its start, else the first; LittleCMS's reverse curve picks
 // the same but for a table whose ends are equal, where it picks the first),
 // a value beyond its range to the input of its nearest extreme. A table
 // that falls back against its way by no more than a word or 1 % of its
 // range (noise; its turns null) is inverted as one that never turns.
+// A parametric curve is inverted in closed form on each of its monotone
+// pieces, of several that reach the value the first (as LittleCMS's inverse
+// of a function of type 4 takes its line) whose input keeps to its side of
+// a step in the high byte of its word too, else the first; a value it does
+// not reach (beyond its range, or in a step's gap) inverts to the input of
+// the nearest value it reaches (of equally near ones, the first). Its input
+// keeps to its side of a step in its word, rounded or cut, and lies nearer
+// to the word whose value comes nearest than to the word beside it.
 NxoErr nxoEvalCurve(const NxoCurveSet* set, double x, double* y);
 NxoErr nxoEvalCurveInverse(const NxoCurveSet* set, double y, double* x);
+// Whether channel 0 turns, rising in one place and falling in another (a
+// parametric curve's step no larger than its own rounding, as
+// nxoParametricCurveSteps judges, does neither).
+bool nxoCurveTurns(const NxoCurveSet* set);
 // One channel of a lookup-table set: its first value and its count.
 NxoErr nxoEvalCurveSetChannel(const NxoCurveSet* set, const double* first, int count, double x, double* y);
 // One ICC parametric function (type 0..4) on x, both clipped to [0, 1].
 NxoErr nxoEvalParametricCurve(int functionType, const double* params, double x, double* y);
-// Whether a function of type 3 or 4 steps, by more than a word, where its
-// two pieces meet (at d, its fifth parameter): a line between samples on
-// either side is not the curve. False for other types.
+// Whether a function of type 3 or 4 steps where its two pieces meet (at d,
+// its fifth parameter): by more than a word, and by more than moving each
+// parameter by a thousandth of itself can open or close (the rounding of
+// constants written to a few digits, as Rec. 709's leave 3.6 words). A line
+// between samples on either side of a step is not the curve. False for
+// other types.
 bool nxoParametricCurveSteps(int functionType, const double* params);
 // Linear interpolation in a table of n >= 2 entries over [0, 1].
 NxoErr nxoInterpolateTable(const double* entries, int n, double x, double* y);

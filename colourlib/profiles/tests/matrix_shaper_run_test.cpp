@@ -135,4 +135,21 @@ TEST(MatrixShaperRun, TablesThatTurnTakeTheRunForBytes)
     nxoDeleteTransform(made.transform);
 }
 
+// A Rec. 709 source, whose parametric curve's pieces meet 3.6 words apart
+// by the rounding of its constants, takes the matrix/TRC run, exact
+// bytes and all; so does it as destination. (As a curve that steps it once
+// left the run for a grid, 4 times slower in 16-bit runs.)
+TEST(MatrixShaperRun, Rec709CurvesTakeTheRun)
+{
+    const ToneCurveTag rec709{{}, 3, {1 / 0.45, 1 / 1.099, 0.099 / 1.099, 1 / 4.5, 0.081}};
+    const std::string profile = toneCurveProfile("rec709", false, rec709);
+    for (const Case& c : {Case{profile, icc + "colord/sRGB.icc"}, Case{icc + "colord/sRGB.icc", profile}}) {
+        SCOPED_TRACE(c.source + " to " + c.destination);
+        const Made made = makeRun(c);
+        ASSERT_NE(made.run, nullptr);
+        EXPECT_TRUE(made.run->exact8);
+        nxoDeleteTransform(made.transform);
+    }
+}
+
 } // namespace

@@ -171,10 +171,9 @@ cmsToneCurve* lcmsReverse(const NxoCurveSet& set)
 // table and a falling parametric curve with a step: every value from -0.05
 // to 1.05 inverts into 0..1, within 0.025 of an input that comes nearest to
 // it (on a fine grid), and to an input whose value lies as near to it as
-// that of LittleCMS's reverse curve, give or take 0.01 (a parametric inverse
-// interpolates 100 samples of its curve). (The droops and the falling curve sent
-// the values their ends do not reach to the end, (1 - x)^3.5 sent 0 to 0,
-// and the two-entry table inverted beyond 0..1.)
+// that of LittleCMS's reverse curve, give or take 0.01. (The droops and
+// the falling curve sent the values their ends do not reach to the end,
+// (1 - x)^3.5 sent 0 to 0, and the two-entry table inverted beyond 0..1.)
 TEST(ToneCurves, InversesComeNearestToTheValue)
 {
     constexpr int grid = 20000;
@@ -252,20 +251,19 @@ TEST(ToneCurves, TablesWithinNoiseOfMonotoneDoNotTurn)
     }
 }
 
-TEST(ToneCurves, CachedSamplesInvertLikeFreshOnes)
+TEST(ToneCurves, CachedPiecesInvertLikeFreshOnes)
 {
-    // sRGB's rising curve (bisected), a falling one (scanned) and one that
-    // turns (its pieces searched).
+    // sRGB's rising curve, a falling one, one that turns and one that steps.
     const Bytes curves[] = {para(3, {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045}),
                             para(4, {1.0, 1.0, 0.0, -1.0, 1.0, 0.0, 1.0}),
-                            para(4, {2.2, 0.4348, 0.4688, 1.5, 0.6, 0, 0})};
+                            para(4, {2.2, 0.4348, 0.4688, 1.5, 0.6, 0, 0}), para(3, {1.0, 1.0, 0.0, 0.9, 1.0})};
     for (const Bytes& data : curves) {
         Loaded cached(data, 1);
         ASSERT_EQ(cached.err, nxoNoErr);
-        ASSERT_NE(cached.set.inverseSamples, nullptr);
+        ASSERT_NE(cached.set.inversePieces, nullptr);
         NxoCurveSet fresh = cached.set;
-        fresh.inverseSamples = nullptr;
-        fresh.inverseRising = 0;
+        fresh.inversePieces = nullptr;
+        EXPECT_EQ(nxoCurveTurns(&fresh), nxoCurveTurns(&cached.set));
         for (int k = -10; k <= 1010; ++k) {
             double a = 0;
             double b = 0;
@@ -276,6 +274,81 @@ TEST(ToneCurves, CachedSamplesInvertLikeFreshOnes)
         double x = 1.0;
         nxoEvalCurveInverse(&cached.set, std::nan(""), &x);
         EXPECT_EQ(x, 0.0);
+    }
+}
+
+// Parametric curves of every type, concave, steep, clipped, stepping up
+// (0.9 x below 1, 1 at 1) and stepping down and turning, Rec. 709 and sRGB:
+// every value from -0.05 to 1.05 inverts to an input whose word (as the
+// stages round it) gives the value nearest to it of all 65 536 words', or
+// within 1 / 65535 of it where the curve turns; a value in a step's gap to
+// the nearer side. (Interpolated from 100 samples, gamma 0.45 missed by
+// 0.036, type 1 of a = 1000 by 0.5, and the gap's values went to the line
+// below the step.)
+TEST(ToneCurves, ParametricInversesReachTheNearestValue)
+{
+    const std::pair<const char*, Bytes> curves[] = {
+        {"gamma 0.45", para(0, {0.45})},
+        {"type 1, gamma 0.5", para(1, {0.5, 1.0, 0.0})},
+        {"type 1, a = 1000", para(1, {1.0, 1000.0, 0.0})},
+        {"type 1, from x = 0.2", para(1, {2.2, 1.25, -0.25})},
+        {"type 2, offset to 0.1", para(2, {2.2, 1.0, 0.0, 0.1})},
+        {"type 3, a step up at 1", para(3, {1.0, 1.0, 0.0, 0.9, 1.0})},
+        {"type 3, Rec. 709", para(3, {1 / 0.45, 1 / 1.099, 0.099 / 1.099, 1 / 4.5, 0.081})},
+        {"type 3, sRGB", para(3, {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045})},
+        {"type 4, a step down that turns", para(4, {2.2, 1.0, 0.0, 1.0, 0.1, 0.0, -0.02})},
+        {"type 4, falling with a step", para(4, {2.2, -1.0, 1.0, -1.0, 0.5, 0.0, 1.0})},
+    };
+    for (const auto& [what, data] : curves) {
+        Loaded l(data, 1);
+        ASSERT_EQ(l.err, nxoNoErr) << what;
+        std::vector<double> words(65536);
+        for (int w = 0; w < 65536; ++w)
+            nxoEvalCurve(&l.set, w / 65535.0, &words[static_cast<std::size_t>(w)]);
+        std::vector<double> sorted = words;
+        std::sort(sorted.begin(), sorted.end());
+        for (int j = -50; j <= 1050; ++j) {
+            const double y = j / 1000.0;
+            const auto above = std::lower_bound(sorted.begin(), sorted.end(), y);
+            double best = above != sorted.end() ? *above - y : HUGE_VAL;
+            if (above != sorted.begin())
+                best = std::min(best, y - *(above - 1));
+            double x = -1;
+            nxoEvalCurveInverse(&l.set, y, &x);
+            ASSERT_TRUE(x >= 0 && x <= 1) << what << " at " << y << ": " << x;
+            const double miss = std::abs(words[static_cast<std::size_t>(std::lround(x * 65535))] - y);
+            EXPECT_LE(miss, best + 1.0 / 65535) << what << " at " << y << ": " << x;
+        }
+    }
+}
+
+// A type 3 or 4 function steps where its pieces meet further apart than a
+// word and than a thousandth of each parameter can move them (Rec. 709's
+// constants leave 3.6 words, sRGB's 0.06); it turns where it rises in one
+// place or step and falls in another.
+TEST(ToneCurves, ParametricStepsAndTurns)
+{
+    const struct {
+        const char* what;
+        Bytes data;
+        bool steps;
+        bool turns;
+    } cases[] = {
+        {"sRGB", para(3, {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045}), false, false},
+        {"Rec. 709", para(3, {1 / 0.45, 1 / 1.099, 0.099 / 1.099, 1 / 4.5, 0.081}), false, false},
+        {"Rec. 709, its line 1 % steeper", para(3, {1 / 0.45, 1 / 1.099, 0.099 / 1.099, 1.01 / 4.5, 0.081}), true,
+         true},
+        {"a step up at 1", para(3, {1.0, 1.0, 0.0, 0.9, 1.0}), true, false},
+        {"a step down that turns", para(4, {2.2, 1.0, 0.0, 1.0, 0.1, 0.0, -0.02}), true, true},
+        {"falling with a step down", para(4, {2.2, -1.0, 1.0, -1.0, 0.5, 0.0, 1.0}), true, false},
+        {"a bump", para(4, {2.2, 0.4348, 0.4688, 1.5, 0.6, 0, 0}), true, true},
+        {"gamma 2.2", para(0, {2.2}), false, false},
+    };
+    for (const auto& c : cases) {
+        Loaded l(c.data, 1);
+        ASSERT_EQ(l.err, nxoNoErr) << c.what;
+        EXPECT_EQ(nxoParametricCurveSteps(l.set.parametricType - 1, l.set.values), c.steps) << c.what;
+        EXPECT_EQ(nxoCurveTurns(&l.set), c.turns) << c.what;
     }
 }
 
