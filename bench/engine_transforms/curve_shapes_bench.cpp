@@ -81,8 +81,9 @@ double gamma22(double x)
     return std::pow(x, 2.2);
 }
 
-// Rec. 709's function as a profile holds it (ICC type 3, LittleCMS's 4).
-const double rec709[5] = {2.222, 0.909, 0.0909, 0.2222, 0.081};
+// Rec. 709's function (ICC type 3, LittleCMS's 4); a profile holds its
+// constants rounded to s15Fixed16, which leaves its pieces 3.6 words apart.
+const double rec709[5] = {1 / 0.45, 1 / 1.099, 0.099 / 1.099, 1 / 4.5, 0.081};
 
 double rec709Value(double x)
 {
