@@ -412,6 +412,11 @@ TEST(RunGrid, EightBitMatrixTrcRunsAreTheStagesBytesOnALattice)
                                          [](const ToneCurveFixture& f) { return f.name == "saturating_256"; });
     ASSERT_NE(saturating, toneCurveFixtures().end());
     expectRunsAreSinglePixels(srgbPath, toneCurveProfile("saturating_rgb", false, saturating->curve), 1, lattice);
+    // A parametric curve flat at its top (clipped from 0.9 on), where several
+    // bytes give one colour: runs once gave another of them (232 where single
+    // pixels give 255).
+    const ToneCurveTag flatTop{{}, 1, {2.2, 1 / 0.9, 0}};
+    expectRunsAreSinglePixels(srgbPath, toneCurveProfile("flat_top_rgb", false, flatTop), 1, lattice);
 }
 
 // 8-bit Lab is read as its words (byte * 257) and written as word / 257;
