@@ -35,8 +35,8 @@ struct NxoCurveSet {
     // Where channel 0 turns, rising in one place and falling in another (a
     // parametric one by its inverse samples), what its inverse searches: the
     // indices of its least and greatest values, the count m of its monotone
-    // pieces and the m + 1 indices that bound them; null where it never
-    // turns. Owned by the set.
+    // pieces (a table's monotone within its noise) and the m + 1 indices
+    // that bound them; null where it never turns. Owned by the set.
     std::int32_t* turns;
 };
 
@@ -63,7 +63,10 @@ void nxoFreeCurveSet(NxoCurveSet* set);
 // the same but for a table whose ends are equal, where it picks the first),
 // a value beyond its range to the input of its nearest extreme. A table
 // that falls back against its way by no more than a word or 1 % of its
-// range (noise; its turns null) is inverted as one that never turns.
+// range (noise; its turns null) is inverted as one that never turns; one
+// that turns further has such noise merged into its pieces (a measured
+// droop turns once), each searched by halving to a segment that holds the
+// value (where noise wiggles, not always the last or first).
 NxoErr nxoEvalCurve(const NxoCurveSet* set, double x, double* y);
 NxoErr nxoEvalCurveInverse(const NxoCurveSet* set, double y, double* x);
 // One channel of a lookup-table set: its first value and its count.
