@@ -112,24 +112,55 @@ double directionOf(double first, double last)
     return last < first ? -1.0 : 1.0;
 }
 
-// Whether values turn at i - 1: whether their step to i goes against
-// direction, the way of their last step that was not level (0 before any),
-// which it then updates.
-bool turnsBefore(const double* t, int i, int* direction)
+// How far a table of n values may fall back against its way and still
+// count as one that never turns there: a word (what rounding a level
+// stretch to words makes) or 1 % of its range (a measurement's noise; a
+// display that saturates droops further).
+double noiseTolerance(const double* t, int n)
 {
-    const int step = t[i] > t[i - 1] ? 1 : (t[i] < t[i - 1] ? -1 : 0);
-    const bool turns = step != 0 && *direction != 0 && step != *direction;
-    *direction = step != 0 ? step : *direction;
-    return turns;
+    const auto [low, high] = std::minmax_element(t, t + n);
+    return std::max(1.5 / 65535.0, 0.01 * (*high - *low));
 }
 
-// The monotone pieces of n values: how many (1 where they never turn).
-int pieceCount(const double* t, int n)
+// Of values from `from` on that go the way sign (1 rising, -1 falling), the
+// first that falls back against it by more than tolerance from their
+// running extreme (n where none does), and that extreme's index there (of
+// values alike, the last).
+int fallBack(const double* t, int from, int n, double sign, double tolerance, int* extreme)
 {
+    int e = from;
+    int i = from + 1;
+    for (; i < n && !(sign * t[e] - sign * t[i] > tolerance); ++i)
+        e = sign * t[i] >= sign * t[e] ? i : e;
+    *extreme = e;
+    return i;
+}
+
+// The monotone pieces of n values: how many, and where bounds is not null
+// the count + 1 indices that bound them. A piece ends at its extreme where
+// the values fall back from it against its way by more than tolerance; the
+// first goes the way of the first value that leaves the first by more than
+// tolerance (where none does, from the first to the last, rising where
+// those are equal). A table's noise (noiseTolerance) merges into its piece,
+// which then only nearly keeps its way.
+int pieceCount(const double* t, int n, double tolerance, std::int32_t* bounds = nullptr)
+{
+    int first = 1;
+    while (first < n && !(std::abs(t[first] - t[0]) > tolerance))
+        ++first;
+    double sign = first < n ? directionOf(t[0], t[first]) : directionOf(t[0], t[n - 1]);
     int pieces = 1;
-    int direction = 0;
-    for (int i = 1; i < n; ++i)
-        pieces += turnsBefore(t, i, &direction) ? 1 : 0;
+    int from = 0;
+    if (bounds != nullptr)
+        bounds[0] = 0;
+    while (fallBack(t, from, n, sign, tolerance, &from) < n) {
+        if (bounds != nullptr)
+            bounds[pieces] = from;
+        ++pieces;
+        sign = -sign;
+    }
+    if (bounds != nullptr)
+        bounds[pieces] = n - 1;
     return pieces;
 }
 
@@ -137,67 +168,38 @@ int pieceCount(const double* t, int n)
 // holds them (pieces + 4 entries). Of several values alike, the last
 // extreme where the values end at or above their start, else the first, as
 // the inverse picks segments.
-void findTurns(const double* t, int n, int pieces, std::int32_t* turns)
+void findTurns(const double* t, int n, int pieces, std::int32_t* turns, double tolerance)
 {
     const bool fromEnd = !(t[n - 1] < t[0]);
     int low = 0;
     int high = 0;
-    int direction = 0;
-    std::int32_t* bounds = turns + 3;
-    *bounds++ = 0;
     for (int i = 1; i < n; ++i) {
         if (fromEnd ? t[i] <= t[low] : t[i] < t[low])
             low = i;
         if (fromEnd ? t[i] >= t[high] : t[i] > t[high])
             high = i;
-        if (turnsBefore(t, i, &direction))
-            *bounds++ = i - 1;
     }
-    *bounds = n - 1;
     turns[0] = low;
     turns[1] = high;
     turns[2] = pieces;
+    pieceCount(t, n, tolerance, turns + 3);
 }
 
-// The turns of n values in a block of their own; null where they never turn
-// (then *ok stays true) or without memory.
+// The turns of a table of n values in a block of their own (pieces as
+// pieceCount finds them within its noise); null where it never turns (then
+// *ok stays true) or without memory.
 std::int32_t* allocTurns(const double* t, int n, bool* ok)
 {
-    const int pieces = pieceCount(t, n);
+    const double tolerance = noiseTolerance(t, n);
+    const int pieces = pieceCount(t, n, tolerance);
     if (pieces == 1)
         return nullptr;
     auto* turns = static_cast<std::int32_t*>(nxoAllocPtr((pieces + 4) * sizeof(std::int32_t)));
     if (turns == nullptr)
         *ok = false;
     else
-        findTurns(t, n, pieces, turns);
+        findTurns(t, n, pieces, turns, tolerance);
     return turns;
-}
-
-// Whether a table of n values keeps so near to monotone that it is searched
-// as monotone, as measured tables with noise were before turns were
-// inverted: against the way from its first value to its last (rising where
-// those are equal) it falls back by at most a word (what rounding a level
-// stretch to words makes) or by at most 1 % of its range (a measurement's
-// noise; a display that saturates droops further). Searched as monotone, it
-// reaches every value between its ends and misses the few that its wiggles
-// reach beyond them by no more than that.
-bool nearlyMonotone(const double* t, int n)
-{
-    if (n < 2)
-        return true;
-    const double sign = directionOf(t[0], t[n - 1]);
-    double peak = sign * t[0];
-    double back = 0.0;
-    double low = t[0];
-    double high = t[0];
-    for (int i = 1; i < n; ++i) {
-        peak = std::max(peak, sign * t[i]);
-        back = std::max(back, peak - sign * t[i]);
-        low = std::min(low, t[i]);
-        high = std::max(high, t[i]);
-    }
-    return back <= std::max(1.5 / 65535.0, 0.01 * (high - low));
 }
 
 // Where segment i of a table, from a to b, reaches y (which lies between
@@ -212,8 +214,11 @@ double indexWithin(double a, double b, int i, double y)
 // reach in the last segment that holds it where they end at or above their
 // start, else in the first (LittleCMS's reverse curve too, but for ends
 // that are equal, where it takes the first); a value beyond their range at
-// its nearest extreme; not a number at 0. Each monotone piece that holds the
-// value is searched by halving.
+// its nearest extreme; not a number at 0. Each piece whose ends hold the
+// value is searched by halving, which lands on a segment that holds it: in a
+// piece whose noise wiggles (pieceCount) one of those its wiggles make, not
+// always the last or first; a value those reach past every piece's ends
+// goes to the nearest extreme, within the noise.
 double turningIndex(const double* t, const std::int32_t* turns, double y)
 {
     const int pieces = turns[2];
@@ -246,7 +251,11 @@ double turningIndex(const double* t, const std::int32_t* turns, double y)
         }
         return indexWithin(t[lo], t[lo + 1], lo, y);
     }
-    return y > t[turns[1]] ? turns[1] : (y < t[turns[0]] ? turns[0] : 0);
+    if (std::isnan(y))
+        return 0;
+    // Beyond their range, or what only a noisy piece's wiggles reach past
+    // the ends of every piece: its nearest extreme.
+    return y - t[turns[0]] < t[turns[1]] - y ? turns[0] : turns[1];
 }
 
 } // namespace
@@ -529,9 +538,7 @@ NxoErr nxoLoadCurveSet(const std::uint8_t* data, std::uint32_t size, int channel
     if (type == curv) {
         set->present = differs ? 1 : 0;
         bool ok = true;
-        set->turns = channels > 0 && !nearlyMonotone(set->values, set->counts[0])
-                         ? allocTurns(set->values, set->counts[0], &ok)
-                         : nullptr;
+        set->turns = channels > 0 && set->counts[0] > 1 ? allocTurns(set->values, set->counts[0], &ok) : nullptr;
         if (!ok)
             return nxoErrNoMemory;
     }

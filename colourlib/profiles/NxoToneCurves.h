@@ -35,8 +35,8 @@ struct NxoCurveSet {
     // Where a sampled channel 0 turns, rising in one place and falling in
     // another, what its inverse searches: the
     // indices of its least and greatest values, the count m of its monotone
-    // pieces and the m + 1 indices that bound them; null where it never
-    // turns. Owned by the set.
+    // pieces (a table's monotone within its noise) and the m + 1 indices
+    // that bound them; null where it never turns. Owned by the set.
     std::int32_t* turns;
 };
 
@@ -63,7 +63,10 @@ void nxoFreeCurveSet(NxoCurveSet* set);
 // the same but for a table whose ends are equal, where it picks the first),
 // a value beyond its range to the input of its nearest extreme. A table
 // that falls back against its way by no more than a word or 1 % of its
-// range (noise; its turns null) is inverted as one that never turns.
+// range (noise; its turns null) is inverted as one that never turns; one
+// that turns further has such noise merged into its pieces (a measured
+// droop turns once), each searched by halving to a segment that holds the
+// value (where noise wiggles, not always the last or first).
 // A parametric curve is inverted in closed form on each of its monotone
 // pieces, of several that reach the value the first (as LittleCMS's inverse
 // of a function of type 4 takes its line) whose input keeps to its side of

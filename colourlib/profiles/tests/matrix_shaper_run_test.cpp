@@ -123,16 +123,19 @@ TEST(MatrixShaperRun, TablesWithNoiseKeepTheRun)
 // sampled chain, slower than LittleCMS for bytes.)
 TEST(MatrixShaperRun, TablesThatTurnTakeTheRunForBytes)
 {
-    const auto fixture = std::find_if(toneCurveFixtures().begin(), toneCurveFixtures().end(),
-                                      [](const ToneCurveFixture& f) { return f.name == "saturating_256"; });
-    ASSERT_NE(fixture, toneCurveFixtures().end());
-    const Made made = makeRun({icc + "colord/sRGB.icc", toneCurveProfile("saturating_rgb", false, fixture->curve)});
-    ASSERT_NE(made.run, nullptr);
-    EXPECT_TRUE(made.run->exact8);
-    EXPECT_NE(made.run->turning[0], nullptr);
-    EXPECT_FALSE(made.transform->runGrid->matrixShaperWords);
-    expectSamePaths(*made.run);
-    nxoDeleteTransform(made.transform);
+    for (const std::string name : {"saturating_256", "saturating_noisy_4096"}) {
+        SCOPED_TRACE(name);
+        const auto fixture = std::find_if(toneCurveFixtures().begin(), toneCurveFixtures().end(),
+                                          [&name](const ToneCurveFixture& f) { return f.name == name; });
+        ASSERT_NE(fixture, toneCurveFixtures().end());
+        const Made made = makeRun({icc + "colord/sRGB.icc", toneCurveProfile(name + "_rgb", false, fixture->curve)});
+        ASSERT_NE(made.run, nullptr);
+        EXPECT_TRUE(made.run->exact8);
+        EXPECT_NE(made.run->turning[0], nullptr);
+        EXPECT_FALSE(made.transform->runGrid->matrixShaperWords);
+        expectSamePaths(*made.run);
+        nxoDeleteTransform(made.transform);
+    }
 }
 
 // A Rec. 709 source, whose parametric curve's pieces meet 3.6 words apart

@@ -99,6 +99,26 @@ std::string fallingCurvesProfile(bool grey, bool parametric)
                             curve);
 }
 
+namespace {
+
+// A display that saturates: rising to 0.97 at x = 0.9, then falling along a
+// line to 0.9.
+double saturating(double x)
+{
+    return x <= 0.9 ? 0.97 * std::pow(x / 0.9, 2.2) : 0.97 - 0.7 * (x - 0.9);
+}
+
+// 4096 entries of shape, each off by up to +-0.3 % (the same noise for
+// every shape).
+ToneCurveTag withNoise(double (*shape)(double))
+{
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> noise(-0.003, 0.003);
+    return {entriesOf(4096, [&](double x) { return std::min(shape(x) * (1.0 + noise(random)), 1.0); })};
+}
+
+} // namespace
+
 const std::vector<ToneCurveFixture>& toneCurveFixtures()
 {
     // Rising as a gamma of 2.2 to 1.0 at x = top, then along a line to end
@@ -119,10 +139,9 @@ const std::vector<ToneCurveFixture>& toneCurveFixtures()
         // (1 - X)^3.5: its last step at i / 99 under 1.2e-7.
         {"steep_falling_parametric", {{}, 3, {3.5, -1.0, 1.0, 0.0, 0.0}}},
         {"two_entries", {{60000, 3000}}},
-        // A display that saturates: 256 entries rising to 0.97 at x = 0.9,
-        // then falling along a line to 0.9.
-        {"saturating_256",
-         {entriesOf(256, [](double x) { return x <= 0.9 ? 0.97 * std::pow(x / 0.9, 2.2) : 0.97 - 0.7 * (x - 0.9); })}},
+        // A display that saturates: 256 entries, and 4096 measured with noise.
+        {"saturating_256", {entriesOf(256, saturating)}},
+        {"saturating_noisy_4096", withNoise(saturating)},
         // (1 - X)^2.2 from 0.5 on, 1 - X before: a step down from 0.5 to 0.22.
         {"falling_parametric_step", {{}, 4, {2.2, -1.0, 1.0, -1.0, 0.5, 0.0, 1.0}}},
     };
@@ -131,9 +150,7 @@ const std::vector<ToneCurveFixture>& toneCurveFixtures()
 
 ToneCurveTag noisyToneCurve()
 {
-    std::mt19937 random(3);
-    std::uniform_real_distribution<double> noise(-0.003, 0.003);
-    return {entriesOf(4096, [&](double x) { return std::min(std::pow(x, 2.2) * (1.0 + noise(random)), 1.0); })};
+    return withNoise([](double x) { return std::pow(x, 2.2); });
 }
 
 std::string profileTestName(const ::testing::TestParamInfo<std::string>& info)

@@ -32,9 +32,9 @@ std::string fallingCurvesProfile(bool grey, bool parametric);
 
 // Tone curves of real displays and tools that are not plain rising or
 // falling ones: curves whose extreme lies before their end (droops, one of
-// 256 entries, a falling curve that rises again, a parametric bump), a steep falling
-// parametric curve, a two-entry table, and a falling parametric curve with
-// a step.
+// 256 entries and one of 4096 with noisyToneCurve's noise, a falling curve
+// that rises again, a parametric bump), a steep falling parametric curve, a
+// two-entry table, and a falling parametric curve with a step.
 struct ToneCurveFixture {
     std::string name; // letters, digits and underscores
     ToneCurveTag curve;

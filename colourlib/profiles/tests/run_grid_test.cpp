@@ -389,7 +389,7 @@ void expectRunsAreSinglePixels(const std::string& source, const std::string& des
 // through display pairs whose TRCs are a gamma, a table and a curve with a
 // linear toe, and into a display that saturates (a 256-entry table that
 // droops from 0.97 to 0.9: its bytes rise, jump and fall among the bright
-// ones).
+// ones), smooth and measured with noise.
 TEST(RunGrid, EightBitMatrixTrcRunsAreTheStagesBytesOnALattice)
 {
     std::vector<int> levels = allUpTo(31);
@@ -408,10 +408,12 @@ TEST(RunGrid, EightBitMatrixTrcRunsAreTheStagesBytesOnALattice)
     expectRunsAreSinglePixels(srgbPath, adobePath, 1, lattice);
     expectRunsAreSinglePixels(adobePath, srgbPath, 1, lattice);
     expectRunsAreSinglePixels(proPhoto, srgbPath, 1, lattice);
-    const auto saturating = std::find_if(toneCurveFixtures().begin(), toneCurveFixtures().end(),
-                                         [](const ToneCurveFixture& f) { return f.name == "saturating_256"; });
-    ASSERT_NE(saturating, toneCurveFixtures().end());
-    expectRunsAreSinglePixels(srgbPath, toneCurveProfile("saturating_rgb", false, saturating->curve), 1, lattice);
+    for (const std::string name : {"saturating_256", "saturating_noisy_4096"}) {
+        const auto saturating = std::find_if(toneCurveFixtures().begin(), toneCurveFixtures().end(),
+                                             [&name](const ToneCurveFixture& f) { return f.name == name; });
+        ASSERT_NE(saturating, toneCurveFixtures().end());
+        expectRunsAreSinglePixels(srgbPath, toneCurveProfile(name + "_rgb", false, saturating->curve), 1, lattice);
+    }
     // A parametric curve flat at its top (clipped from 0.9 on), where several
     // bytes give one colour: runs once gave another of them (232 where single
     // pixels give 255).

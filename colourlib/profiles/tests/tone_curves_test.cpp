@@ -251,6 +251,33 @@ TEST(ToneCurves, TablesWithinNoiseOfMonotoneDoNotTurn)
     }
 }
 
+// A display that saturates, measured with noise (+-0.3 %), turns once, as
+// without noise: its wiggles merge into its rising and falling pieces, which
+// meet where the droop begins (at x = 0.9). (Each wiggle once made a piece,
+// some 2000 searched one by one.) Every word inverts to an input whose
+// value lies within the noise (1 % of its range) of the nearest it reaches.
+TEST(ToneCurves, NoisyTurnsKeepTheirPieces)
+{
+    const auto fixture = std::find_if(toneCurveFixtures().begin(), toneCurveFixtures().end(),
+                                      [](const ToneCurveFixture& f) { return f.name == "saturating_noisy_4096"; });
+    ASSERT_NE(fixture, toneCurveFixtures().end());
+    Loaded l(curv(fixture->curve.entries), 1);
+    ASSERT_EQ(l.err, nxoNoErr);
+    ASSERT_NE(l.set.turns, nullptr);
+    EXPECT_EQ(l.set.turns[2], 2);
+    EXPECT_NEAR(l.set.turns[4], 0.9 * 4095, 41);
+    const auto [low, high] = std::minmax_element(l.set.values, l.set.values + 4096);
+    for (int i = 0; i <= 65535; ++i) {
+        const double y = i / 65535.0;
+        double x = -1;
+        double value = -1;
+        nxoEvalCurveInverse(&l.set, y, &x);
+        nxoEvalCurve(&l.set, x, &value);
+        const double nearest = std::clamp(y, *low, *high);
+        ASSERT_LE(std::abs(value - y), std::abs(nearest - y) + 0.01 * (*high - *low)) << i << ": " << x;
+    }
+}
+
 TEST(ToneCurves, CachedPiecesInvertLikeFreshOnes)
 {
     // sRGB's rising curve, a falling one, one that turns and one that steps.
