@@ -36,23 +36,10 @@ struct Fixture {
     ToneCurveTag curve;
 };
 
-// A gamma of 2.2 in 4096 entries, each off by up to 0.3 % of itself.
-std::vector<std::uint16_t> noisyTable()
-{
-    std::mt19937 random(4096);
-    std::uniform_real_distribution<double> noise(-0.003, 0.003);
-    std::vector<std::uint16_t> entries(4096);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const double y = std::pow(static_cast<double>(i) / 4095.0, 2.2) * (1.0 + noise(random));
-        entries[i] = static_cast<std::uint16_t>(std::lround(65535.0 * std::clamp(y, 0.0, 1.0)));
-    }
-    return entries;
-}
-
 const std::vector<Fixture>& fixtures()
 {
     static const std::vector<Fixture> all = {
-        {"noisy_table", {noisyTable()}},
+        {"noisy_table", noisyToneCurve()},
         // Rec. 709: its pieces meet 3.6 words apart at d.
         {"rec709", {{}, 3, {1 / 0.45, 1 / 1.099, 0.099 / 1.099, 1 / 4.5, 0.081}}},
         // x - 0.02 up to 0.08 below d = 0.1, then from 0.0063 as x^2.2.
