@@ -453,6 +453,16 @@ double nearestWord(int functionType, const double* params, const Piece& p, doubl
     return std::abs(there - y) < std::abs(here - y) ? (other + (other < at ? 0.25 : -0.25)) / 65535.0 : x;
 }
 
+// A parametric channel 0's pieces: those found when it was loaded, else
+// found now into `found`.
+const NxoParametricPieces& piecesOf(const NxoCurveSet* set, NxoParametricPieces* found)
+{
+    if (set->inversePieces != nullptr)
+        return *set->inversePieces;
+    findPieces(set->parametricType - 1, set->values, found);
+    return *found;
+}
+
 // The inverse of a parametric curve by its pieces (nxoEvalCurveInverse):
 // of the pieces that reach y, the first whose input stays beside the
 // steps, else the first (as LittleCMS's inverse of a function of type 4
@@ -749,13 +759,8 @@ NxoErr nxoEvalCurveInverse(const NxoCurveSet* set, double y, double* x)
 {
     if (set->parametricType > 0) {
         NxoParametricPieces found;
-        const NxoParametricPieces* pieces = set->inversePieces;
-        if (pieces == nullptr) {
-            findPieces(set->parametricType - 1, set->values, &found);
-            pieces = &found;
-        }
         const Piece* piece = nullptr;
-        const double solved = invertPieces(*pieces, y, &piece);
+        const double solved = invertPieces(piecesOf(set, &found), y, &piece);
         *x = nearestWord(set->parametricType - 1, set->values, *piece, solved, y);
         return nxoNoErr;
     }
@@ -782,9 +787,6 @@ bool nxoCurveTurns(const NxoCurveSet* set)
 {
     if (set->parametricType == 0)
         return set->turns != nullptr;
-    if (set->inversePieces != nullptr)
-        return set->inversePieces->turns;
     NxoParametricPieces found;
-    findPieces(set->parametricType - 1, set->values, &found);
-    return found.turns;
+    return piecesOf(set, &found).turns;
 }

@@ -21,6 +21,12 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The last part of the path: the file's name in its folder.
+std::string_view nameOf(std::string_view path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
 // The process's umask, read without setting it: umask() can only be read by
 // changing it, and that change would hold for every thread creating files
 // meanwhile. Unknown (no /proc), it is taken as 077: the new file is private.
@@ -116,9 +122,8 @@ void removeUnheldTemporary(int folder, const char* name)
 // either, and the write goes on all the same.
 int createLockedTemporary(const std::string& path, std::string& temporary)
 {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string pattern = folder + temporaryTemplate(std::string_view(path).substr(folder.size()));
+    const std::string_view name = nameOf(path);
+    const std::string pattern = path.substr(0, path.size() - name.size()) + temporaryTemplate(name);
     // A retry needs a cleaner to take the new file in the moment before its
     // lock; the bound stops a file system on which a name and its open file
     // never show the same numbers.
@@ -227,7 +232,7 @@ int createFileWith(const std::string& path, const std::function<bool(int fd)>& w
 void removeLeftoverTemporaries(const std::string& path)
 {
     const std::string folder = folderOf(path);
-    const std::string target = path.substr(path.rfind('/') + 1);
+    const std::string_view target = nameOf(path);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
