@@ -13,7 +13,15 @@
 // - sRGB into a display whose 256-entry table rises to 0.97 and droops to
 //   0.9 at its end (a display that saturates), beside the same table held at
 //   0.97 from its peak on, and a 4096-entry table of that droop with the
-//   noise above (a saturating display measured).
+//   noise above (a saturating display measured);
+// - sRGB into displays measured as a colorimeter reads them: a 1024-entry
+//   gamma-2.4 table with noise of +-0.25 % of its range (absolute, as at
+//   black), and one whose first entry reads 0.9 % high (a noisy black
+//   reading) before it falls to 0 at 2 % input;
+// - sRGB into a display whose TRCs are Rec. 709's function with the
+//   constants older profiles hold (a 0.909, b 0.0909: its pieces meet about
+//   8 words apart).
+// "made ms" is the engine's first long run, which makes its faster path.
 #include "common/rate_reporter.h"
 #include "profiles/NxoProfile.h"
 #include "profiles/NxoRunGrid.h"
@@ -24,6 +32,7 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -114,6 +123,15 @@ const std::vector<Case>& cases()
         for (double& n : noisy)
             n = noise(random);
         const auto noisyGamma = [&noisy](double x) { return gamma22(x) * (1.0 + noisy[std::lround(x * 4095)]); };
+        std::vector<double> measured(1024);
+        std::uniform_real_distribution<double> reading(-0.0025, 0.0025);
+        for (double& n : measured)
+            n = reading(random);
+        const auto measuredGamma = [&measured](double x) {
+            return std::pow(x, 2.4) + measured[static_cast<std::size_t>(std::lround(x * 1023))];
+        };
+        const auto blackDip = [](double x) { return x == 0.0 ? 0.009 : std::pow(std::max(x - 0.02, 0.0) / 0.98, 2.4); };
+        const double rec709Older[5] = {2.222, 0.909, 0.0909, 0.2222, 0.081};
         return std::vector<Case>{
             {"smooth_table", srgbPath, displayProfile("smooth_table", table(4096, gamma22))},
             {"noisy_table", srgbPath, displayProfile("noisy_table", table(4096, noisyGamma))},
@@ -126,6 +144,10 @@ const std::vector<Case>& cases()
              displayProfile(
                  "noisy_droop_4096",
                  table(4096, [&noisy](double x) { return droop(x, false) * (1.0 + noisy[std::lround(x * 4095)]); }))},
+            {"measured_1024", srgbPath, displayProfile("measured_1024", table(1024, measuredGamma))},
+            {"black_dip_1024", srgbPath, displayProfile("black_dip_1024", table(1024, blackDip))},
+            {"rec709_older_para_as_display", srgbPath,
+             displayProfile("rec709_older", cmsBuildParametricToneCurve(nullptr, 4, rec709Older))},
         };
     }();
     return made;
@@ -166,8 +188,10 @@ std::string pathOf(const NxoTransform* t, bool bytes)
     return "chain";
 }
 
-// The path each engine run took, by case and width ("name/8").
+// The path each engine run took, by case and width ("name/8"), and the
+// milliseconds of its first long run.
 std::map<std::string, std::string> paths;
+std::map<std::string, double> made;
 
 std::string widthName(const Case& c, bool bytes)
 {
@@ -191,9 +215,12 @@ void engine(benchmark::State& state, std::size_t at)
     }
     const std::vector<Word>& in = pixels<Word>();
     std::vector<Word> out(in.size());
-    // The first long run makes the faster paths (untimed, as LittleCMS
+    // The first long run makes the faster paths (timed apart, as LittleCMS
     // optimises in cmsCreateTransform).
+    const auto start = std::chrono::steady_clock::now();
     nxoTranslatePixels(t, nullptr, in.data(), out.data(), pixelCount, 3, 3, 0, 0, sizeof(Word));
+    made[widthName(c, sizeof(Word) == 1)] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     for (auto _ : state) {
         nxoTranslatePixels(t, nullptr, in.data(), out.data(), pixelCount, 3, 3, 0, 0, sizeof(Word));
         benchmark::DoNotOptimize(out.data());
@@ -250,16 +277,16 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RateReporter reporter("MP/s");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n| case | bits | engine's path | engine ns/pixel | LittleCMS ns/pixel | engine / LittleCMS speed |\n"
-                "|---|---|---|---|---|---|\n");
+    std::printf("\n| case | bits | engine's path | engine ns/pixel | LittleCMS ns/pixel | engine / LittleCMS speed | "
+                "made ms |\n|---|---|---|---|---|---|---|\n");
     for (std::size_t i = 0; i < all.size(); ++i) {
         for (const bool bytes : {true, false}) {
             const std::string suffix = widthName(all[i], bytes);
             const double* ours = reporter.rate("engine/" + suffix);
             const double* theirs = reporter.rate("lcms/" + suffix);
             if (ours != nullptr && theirs != nullptr)
-                std::printf("| %s | %d | %s | %.2f | %.2f | %.2f |\n", all[i].name.c_str(), bytes ? 8 : 16,
-                            paths[suffix].c_str(), 1000.0 / *ours, 1000.0 / *theirs, *ours / *theirs);
+                std::printf("| %s | %d | %s | %.2f | %.2f | %.2f | %.1f |\n", all[i].name.c_str(), bytes ? 8 : 16,
+                            paths[suffix].c_str(), 1000.0 / *ours, 1000.0 / *theirs, *ours / *theirs, made[suffix]);
         }
     }
     benchmark::Shutdown();

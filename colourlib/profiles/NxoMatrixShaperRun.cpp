@@ -147,6 +147,19 @@ int byteOf(const NxoCurveSet& trc, double y)
     return nxoQuantize16(x, 0.0, 1.0) >> 8;
 }
 
+// Whether no byte the inverse stage makes shows where a parametric curve
+// steps: the values on either side of its step (at d) give one byte, and
+// so does every value between them, which goes to the nearer side.
+bool stepUnseen(const NxoCurveSet& trc)
+{
+    const double d = trc.values[4];
+    double below = 0.0;
+    double at = 0.0;
+    nxoEvalCurve(&trc, std::nextafter(d, 0.0), &below);
+    nxoEvalCurve(&trc, d, &at);
+    return byteOf(trc, below) == byteOf(trc, at);
+}
+
 // The least linear values giving each byte, where the bytes never fall as
 // the linear value rises (checked where the guesses are sampled); false
 // otherwise.
@@ -305,6 +318,20 @@ void tabulateTurningCells(const NxoCurveSet& trc, double slack, std::vector<std:
         (*stepWord)[b] = std::isnan(steps[b]) ? 0.0f : static_cast<float>(steps[b] * 65535.0);
 }
 
+// The linear words i whose cell i..i + 1 holds a value where the inverse
+// of a table that turns leaps, or lies within a hair of one.
+void markJumpCells(const NxoCurveSet& trc, std::vector<std::uint8_t>* cells)
+{
+    cells->assign(65536, 0);
+    for (const double y : nxoTableInverseJumps(&trc)) {
+        const double at = std::clamp(y, 0.0, 1.0) * 65535.0;
+        const auto first = static_cast<std::size_t>(std::max(std::floor(at) - 1.0, 0.0));
+        const auto last = static_cast<std::size_t>(std::min(std::floor(at), 65535.0));
+        for (std::size_t i = first; i <= last; ++i)
+            (*cells)[i] = 1;
+    }
+}
+
 // The exact 8-bit run's tables: the XYZ words in fixed point, the
 // destination's inverse primaries in floats with the error they make, the
 // steps in words and the bytes of every linear word (linear8, the matrices,
@@ -384,13 +411,17 @@ std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcReco
             // jumps, as it does where a parametric curve turns or steps (a
             // value in the step's gap goes to the nearer side).
             const NxoCurveSet& out = destination.trc[c];
+            const bool outSteps = nxoParametricCurveSteps(out.parametricType - 1, out.values);
             if (nxoParametricCurveSteps(source.trc[c].parametricType - 1, source.trc[c].values)
-                || (out.parametricType != 0 && nxoCurveTurns(&out))
-                || nxoParametricCurveSteps(out.parametricType - 1, out.values))
+                || (out.parametricType != 0 && nxoCurveTurns(&out)) || (outSteps && !stepUnseen(out)))
                 return nullptr;
-            // A table that turns is taken by exact 8-bit runs alone, whose
-            // cells find where its inverse jumps.
+            // A destination step that no byte shows leaves the run to bytes.
+            run->takesWords = run->takesWords && !outSteps;
+            // A table that turns is taken by exact 8-bit runs, whose cells
+            // find where its inverse jumps, and where it turns within its
+            // noise, by 16-bit runs that evaluate it where it leaps.
             run->turning[c] = out.turns != nullptr ? &out : nullptr;
+            run->takesWords = run->takesWords && nxoTableWithinNoise(&out);
             const bool shared = c > 0 && nxoSameCurve(source.trc[c], source.trc[c - 1]);
             sharedOut[c] = c > 0 && nxoSameCurve(destination.trc[c], destination.trc[c - 1]);
             if (shared) {
@@ -399,10 +430,14 @@ std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcReco
             } else if (!sampleForward(source.trc[c], &linear8[c], &run->linear16[c])) {
                 return nullptr;
             }
-            if (sharedOut[c])
+            if (sharedOut[c]) {
                 run->encode[c] = run->encode[c - 1];
-            else if (!nxoSampleInverseCurve(destination.trc[c], &run->encode[c]))
+                run->jumpCells[c] = run->jumpCells[c - 1];
+            } else if (!nxoSampleInverseCurve(destination.trc[c], &run->encode[c])) {
                 return nullptr;
+            } else if (run->turning[c] != nullptr) {
+                markJumpCells(out, &run->jumpCells[c]);
+            }
         }
         tabulateBytes(linear8, run.get());
         run->linear8 = linear8;
@@ -817,6 +852,26 @@ void nxoMatrixShaperRunApply8(const NxoMatrixShaperRun& run, const std::uint8_t*
 
 namespace {
 
+// The words of the n pixels of a block whose linear word (at, fraction)
+// lies in a cell where the inverse of their channel's table leaps: the
+// inverse itself (out of line: rare).
+__attribute__((noinline)) void wordsAtLeaps(const NxoMatrixShaperRun& run, const Ints* at, const Floats* fraction,
+                                            std::uint16_t* out, std::size_t outStride, std::size_t n)
+{
+    for (std::size_t k = 0; k < 3; ++k) {
+        const std::vector<std::uint8_t>& cells = run.jumpCells[k];
+        if (cells.empty())
+            continue;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (cells[static_cast<std::size_t>(at[i][k])] == 0)
+                continue;
+            double x = 0.0;
+            nxoEvalCurveInverse(run.turning[k], (at[i][k] + static_cast<double>(fraction[i][k])) / 65535.0, &x);
+            out[i * outStride + k] = nxoQuantize16(x, 0.0, 1.0);
+        }
+    }
+}
+
 // Words i and i + 1 of a table, the first in the low half.
 std::uint32_t wordPair(const std::uint16_t* table, std::int32_t i)
 {
@@ -848,6 +903,8 @@ void nxoMatrixShaperRunApply16(const NxoMatrixShaperRun& run, const std::uint16_
     Ints at[block];
     Floats fraction[block];
     Words pairs[block];
+    const bool leaps = std::any_of(run.jumpCells.begin(), run.jumpCells.end(),
+                                   [](const std::vector<std::uint8_t>& cells) { return !cells.empty(); });
     for (std::size_t done = 0; done < count; done += block) {
         const std::size_t n = std::min(block, count - done);
         const std::uint16_t* pixel = in + done * inStride;
@@ -881,12 +938,14 @@ void nxoMatrixShaperRunApply16(const NxoMatrixShaperRun& run, const std::uint16_
             result[1] = static_cast<std::uint16_t>(w[1]);
             result[2] = static_cast<std::uint16_t>(w[2]);
         }
+        if (leaps)
+            wordsAtLeaps(run, at, fraction, out + done * outStride, outStride, n);
     }
 }
 
 bool nxoMatrixShaperRunTakesWords(const NxoMatrixShaperRun& run)
 {
-    return std::all_of(run.turning.begin(), run.turning.end(), [](const NxoCurveSet* c) { return c == nullptr; });
+    return run.takesWords;
 }
 
 void nxoMatrixShaperRunAllowAvx2(bool allow)

@@ -34,12 +34,15 @@
 // Where the processor has AVX2, exact 8-bit runs take it for most of their
 // pixels, eight at a time, with the same arithmetic and so the same bytes.
 //
-// A destination table that turns (a display that saturates and droops) has
-// bytes that rise, jump and fall: its cells are found from the stage's own
-// bytes on either side of each value where its inverse changes piece, a
-// step's place is the cell's own (a step of the bytes lies in one place
-// only), and the bytes no cell settles are evaluated. Such a run is made
-// only where its 8-bit runs are exact, and 16-bit runs do not take it.
+// A destination table that turns (a display that saturates and droops, or
+// a measured table's noise) has bytes that rise, jump and fall: its cells
+// are found from the stage's own bytes on either side of each value where
+// its inverse changes piece, a step's place is the cell's own (a step of
+// the bytes lies in one place only), and the bytes no cell settles are
+// evaluated. 16-bit runs take it only where the table turns within its
+// noise (nxoTableWithinNoise), evaluating the inverse in the cells where it
+// leaps; where a table turns further, such a run is made only where its
+// 8-bit runs are exact.
 //
 // The stages clamp the XYZ between them to their encodings' ranges and the
 // adapted XYZ to positive values; one affine map stands for them only where
@@ -102,6 +105,14 @@ struct NxoMatrixShaperRun {
     // monotone, so byteFrom and byteGuess are unused, the cells are found
     // from the curve, and a byte no cell settles is evaluated.
     std::array<const NxoCurveSet*, 3> turning{};
+    // 16-bit runs: whether they may take the run (not where a destination
+    // curve steps, or a table turns beyond its noise: a display that
+    // saturates), and per output channel whose table turns, 1 at each
+    // linear word i where its inverse leaps within i..i + 1
+    // (nxoTableInverseJumps): its words interpolated would land between the
+    // parts of the table, so the inverse is evaluated there.
+    bool takesWords = true;
+    std::array<std::vector<std::uint8_t>, 3> jumpCells;
 };
 
 constexpr std::uint16_t nxoMatrixShaperOneStepCell = 0x100;
@@ -119,15 +130,16 @@ struct NxoMatrixShaperSteps {
 
 // The run for a source and destination record; null for intents outside
 // 0..3, where one affine map cannot stand for the stages, a source curve
-// steps (nxoParametricCurveSteps), a destination curve steps, or turns
-// (nxoCurveTurns) and is parametric or the run's bytes are not exact
-// (exact8), a curve cannot be evaluated, or without memory. It holds the
+// steps (nxoParametricCurveSteps), a destination curve steps where a byte
+// shows it, or turns (nxoCurveTurns) and is parametric, a destination
+// curve's 16-bit runs may not take the run (a step, a table that turns
+// beyond its noise) and its bytes are not exact (exact8), a curve cannot
+// be evaluated, or without memory. It holds the
 // destination's curves that turn: the record outlives it.
 std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcRecord& source,
                                                           const NxoMatrixTrcRecord& destination,
                                                           const NxoMatrixShaperSteps& steps);
-// Whether 16-bit runs may take the run: not where a destination curve
-// turns (its inverse jumps, which the words' interpolation would blur).
+// Whether 16-bit runs may take the run (takesWords).
 bool nxoMatrixShaperRunTakesWords(const NxoMatrixShaperRun& run);
 void nxoMatrixShaperRunApply8(const NxoMatrixShaperRun& run, const std::uint8_t* in, std::size_t inStride,
                               std::uint8_t* out, std::size_t outStride, std::size_t count);

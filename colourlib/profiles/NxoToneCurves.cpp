@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -112,93 +113,89 @@ double directionOf(double first, double last)
     return last < first ? -1.0 : 1.0;
 }
 
-// How far a table of n values may fall back against its way and still
-// count as one that never turns there: a word (what rounding a level
-// stretch to words makes) or 1 % of its range (a measurement's noise; a
-// display that saturates droops further).
-double noiseTolerance(const double* t, int n)
+// Whether values turn at i - 1: whether their step to i goes against
+// direction, the way of their last step that was not level (0 before any),
+// which it then updates.
+bool turnsBefore(const double* t, int i, int* direction)
 {
-    const auto [low, high] = std::minmax_element(t, t + n);
-    return std::max(1.5 / 65535.0, 0.01 * (*high - *low));
+    const int step = t[i] > t[i - 1] ? 1 : (t[i] < t[i - 1] ? -1 : 0);
+    const bool turns = step != 0 && *direction != 0 && step != *direction;
+    *direction = step != 0 ? step : *direction;
+    return turns;
 }
 
-// Of values from `from` on that go the way sign (1 rising, -1 falling), the
-// first that falls back against it by more than tolerance from their
-// running extreme (n where none does), and that extreme's index there (of
-// values alike, the last).
-int fallBack(const double* t, int from, int n, double sign, double tolerance, int* extreme)
+// The monotone pieces of n values: how many (1 where they never turn), and
+// where bounds is not null the count + 1 indices that bound them.
+int pieceCount(const double* t, int n, std::int32_t* bounds = nullptr)
 {
-    int e = from;
-    int i = from + 1;
-    for (; i < n && !(sign * t[e] - sign * t[i] > tolerance); ++i)
-        e = sign * t[i] >= sign * t[e] ? i : e;
-    *extreme = e;
-    return i;
-}
-
-// The monotone pieces of n values: how many, and where bounds is not null
-// the count + 1 indices that bound them. A piece ends at its extreme where
-// the values fall back from it against its way by more than tolerance; the
-// first goes the way of the first value that leaves the first by more than
-// tolerance (where none does, from the first to the last, rising where
-// those are equal). A table's noise (noiseTolerance) merges into its piece,
-// which then only nearly keeps its way.
-int pieceCount(const double* t, int n, double tolerance, std::int32_t* bounds = nullptr)
-{
-    int first = 1;
-    while (first < n && !(std::abs(t[first] - t[0]) > tolerance))
-        ++first;
-    double sign = first < n ? directionOf(t[0], t[first]) : directionOf(t[0], t[n - 1]);
     int pieces = 1;
-    int from = 0;
+    int direction = 0;
     if (bounds != nullptr)
         bounds[0] = 0;
-    while (fallBack(t, from, n, sign, tolerance, &from) < n) {
+    for (int i = 1; i < n; ++i) {
+        if (!turnsBefore(t, i, &direction))
+            continue;
         if (bounds != nullptr)
-            bounds[pieces] = from;
+            bounds[pieces] = i - 1;
         ++pieces;
-        sign = -sign;
     }
     if (bounds != nullptr)
         bounds[pieces] = n - 1;
     return pieces;
 }
 
-// The extremes and pieces of n values that turn, as NxoCurveSet::turns
-// holds them (pieces + 4 entries). Of several values alike, the last
-// extreme where the values end at or above their start, else the first, as
-// the inverse picks segments.
-void findTurns(const double* t, int n, int pieces, std::int32_t* turns, double tolerance)
+// Whether the inverse of n values prefers, of several segments that hold a
+// value, the last (where they end at or above their start) or the first.
+bool fromEnd(const double* t, int n)
 {
-    const bool fromEnd = !(t[n - 1] < t[0]);
-    int low = 0;
-    int high = 0;
-    for (int i = 1; i < n; ++i) {
-        if (fromEnd ? t[i] <= t[low] : t[i] < t[low])
-            low = i;
-        if (fromEnd ? t[i] >= t[high] : t[i] > t[high])
-            high = i;
-    }
-    turns[0] = low;
-    turns[1] = high;
-    turns[2] = pieces;
-    pieceCount(t, n, tolerance, turns + 3);
+    return !(t[n - 1] < t[0]);
 }
 
-// The turns of a table of n values in a block of their own (pieces as
-// pieceCount finds them within its noise); null where it never turns (then
-// *ok stays true) or without memory.
+// The records of n values seen from the end the inverse prefers: the
+// indices, nearest that end first, of the values that lie strictly below
+// (below true) or above every value between them and that end. Their
+// values fall (below) or rise as they go, so the one that first reaches a
+// value is found by halving; returns how many were written to records.
+int findRecords(const double* t, int n, bool below, std::int32_t* records)
+{
+    const bool last = fromEnd(t, n);
+    int count = 0;
+    for (int k = 0; k < n; ++k) {
+        const int i = last ? n - 1 - k : k;
+        if (count == 0 || (below ? t[i] < t[records[count - 1]] : t[i] > t[records[count - 1]]))
+            records[count++] = i;
+    }
+    return count;
+}
+
+// The turns of a table of n values in a block of their own, as
+// NxoCurveSet::turns holds them; null where they never turn (then *ok
+// stays true) or without memory. Of several extremes alike, the last
+// where the values end at or above their start, else the first, as the
+// inverse picks segments.
 std::int32_t* allocTurns(const double* t, int n, bool* ok)
 {
-    const double tolerance = noiseTolerance(t, n);
-    const int pieces = pieceCount(t, n, tolerance);
+    const int pieces = pieceCount(t, n);
     if (pieces == 1)
         return nullptr;
-    auto* turns = static_cast<std::int32_t*>(nxoAllocPtr((pieces + 4) * sizeof(std::int32_t)));
-    if (turns == nullptr)
+    std::vector<std::int32_t> records(2 * static_cast<std::size_t>(n));
+    const int below = findRecords(t, n, true, records.data());
+    const int above = findRecords(t, n, false, records.data() + below);
+    const std::size_t size = static_cast<std::size_t>(pieces) + 6 + static_cast<std::size_t>(below + above);
+    auto* turns = static_cast<std::int32_t*>(nxoAllocPtr(size * sizeof(std::int32_t)));
+    if (turns == nullptr) {
         *ok = false;
-    else
-        findTurns(t, n, pieces, turns, tolerance);
+        return nullptr;
+    }
+    // The last record of each kind is the extreme (the last of its value
+    // seen from the end preferred: nearest that end).
+    turns[0] = records[static_cast<std::size_t>(below) - 1];
+    turns[1] = records[static_cast<std::size_t>(below + above) - 1];
+    turns[2] = pieces;
+    pieceCount(t, n, turns + 3);
+    turns[pieces + 4] = below;
+    turns[pieces + 5] = above;
+    std::copy(records.begin(), records.begin() + below + above, turns + pieces + 6);
     return turns;
 }
 
@@ -210,52 +207,46 @@ double indexWithin(double a, double b, int i, double y)
     return a == b ? i : i + (y - a) / (b - a);
 }
 
-// The inverse of values at i / (n - 1) that turn, as an index: a value they
-// reach in the last segment that holds it where they end at or above their
-// start, else in the first (LittleCMS's reverse curve too, but for ends
-// that are equal, where it takes the first); a value beyond their range at
-// its nearest extreme; not a number at 0. Each piece whose ends hold the
-// value is searched by halving, which lands on a segment that holds it: in a
-// piece whose noise wiggles (pieceCount) one of those its wiggles make, not
-// always the last or first; a value those reach past every piece's ends
-// goes to the nearest extreme, within the noise.
-double turningIndex(const double* t, const std::int32_t* turns, double y)
+// Of count records (findRecords), the first whose value lies at or below
+// y (below) or at or above it; count where none does.
+int firstReaching(const double* t, const std::int32_t* records, int count, bool below, double y)
 {
-    const int pieces = turns[2];
-    const std::int32_t* bounds = turns + 3;
-    const bool fromEnd = !(t[bounds[pieces]] < t[0]);
-    for (int k = 0; k < pieces; ++k) {
-        const int j = fromEnd ? pieces - 1 - k : k;
-        int lo = bounds[j];
-        int hi = bounds[j + 1] - 1;
-        // The piece as rising values: every value negated where it falls.
-        const double sign = t[bounds[j + 1]] < t[lo] ? -1.0 : 1.0;
-        if (!(sign * t[lo] <= sign * y && sign * y <= sign * t[hi + 1]))
-            continue;
-        // Of its segments lo..hi, the last that starts at or below y, or the
-        // first that ends at or above it.
-        while (lo < hi) {
-            if (fromEnd) {
-                const int mid = lo + (hi - lo + 1) / 2;
-                if (sign * t[mid] <= sign * y)
-                    lo = mid;
-                else
-                    hi = mid - 1;
-            } else {
-                const int mid = lo + (hi - lo) / 2;
-                if (sign * t[mid + 1] >= sign * y)
-                    hi = mid;
-                else
-                    lo = mid + 1;
-            }
-        }
-        return indexWithin(t[lo], t[lo + 1], lo, y);
+    int lo = 0;
+    int hi = count;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (below ? t[records[mid]] <= y : t[records[mid]] >= y)
+            hi = mid;
+        else
+            lo = mid + 1;
     }
+    return lo;
+}
+
+// The inverse of n values at i / (n - 1) that turn, as an index, as
+// LittleCMS's reverse curve picks it: a value they reach in the last
+// segment that holds it where they end at or above their start, else in the
+// first; a value beyond their range at its nearest extreme; not a number at
+// 0. The segment is the one beside the first record, from that end, that
+// reaches the value: every value between that record and the end lies
+// beyond y, so none of those segments holds it.
+double turningIndex(const double* t, int n, const std::int32_t* turns, double y)
+{
     if (std::isnan(y))
         return 0;
-    // Beyond their range, or what only a noisy piece's wiggles reach past
-    // the ends of every piece: its nearest extreme.
-    return y - t[turns[0]] < t[turns[1]] - y ? turns[0] : turns[1];
+    const bool last = fromEnd(t, n);
+    const int end = last ? n - 1 : 0;
+    const std::int32_t* below = turns + turns[2] + 6;
+    const std::int32_t* above = below + turns[turns[2] + 4];
+    const bool down = y <= t[end];
+    const int count = turns[turns[2] + (down ? 4 : 5)];
+    const int m = firstReaching(t, down ? below : above, count, down, y);
+    if (m == count)
+        return down ? turns[0] : turns[1];
+    const int i = (down ? below : above)[m];
+    if (i == end)
+        return end;
+    return last ? indexWithin(t[i], t[i + 1], i, y) : indexWithin(t[i - 1], t[i], i - 1, y);
 }
 
 } // namespace
@@ -775,7 +766,7 @@ NxoErr nxoEvalCurveInverse(const NxoCurveSet* set, double y, double* x)
         break;
     default:
         if (set->turns != nullptr)
-            *x = turningIndex(t, set->turns, y) / (n - 1);
+            *x = turningIndex(t, n, set->turns, y) / (n - 1);
         else
             nxoInvertSampledCurve(t, n, y, x);
         break;
@@ -789,4 +780,51 @@ bool nxoCurveTurns(const NxoCurveSet* set)
         return set->turns != nullptr;
     NxoParametricPieces found;
     return piecesOf(set, &found).turns;
+}
+
+std::vector<double> nxoTableInverseJumps(const NxoCurveSet* set)
+{
+    std::vector<double> values;
+    const std::int32_t* turns = set->turns;
+    if (set->parametricType != 0 || turns == nullptr)
+        return values;
+    const double* t = set->values;
+    const std::int32_t* records = turns + turns[2] + 6;
+    for (const int count : {turns[turns[2] + 4], turns[turns[2] + 5]}) {
+        // Between the values of two records side by side the inverse
+        // follows one segment after another; across records apart it leaps
+        // over the entries between them.
+        for (int m = 1; m < count; ++m)
+            if (std::abs(records[m] - records[m - 1]) > 1)
+                values.push_back(t[records[m - 1]]);
+        records += count;
+    }
+    // Where the records below give way to those above.
+    values.push_back(t[fromEnd(t, set->counts[0]) ? set->counts[0] - 1 : 0]);
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    return values;
+}
+
+bool nxoTableWithinNoise(const NxoCurveSet* set)
+{
+    if (set->parametricType != 0 || set->counts[0] < 2)
+        return true;
+    const double* t = set->values;
+    const int n = set->counts[0];
+    const auto [low, high] = std::minmax_element(t, t + n);
+    const double tolerance = std::max(1.5 / 65535.0, 0.01 * (*high - *low));
+    // The way of the first value that leaves the first by more than the
+    // tolerance, else of the ends.
+    int first = 1;
+    while (first < n && !(std::abs(t[first] - t[0]) > tolerance))
+        ++first;
+    const double sign = first < n ? directionOf(t[0], t[first]) : directionOf(t[0], t[n - 1]);
+    double extreme = sign * t[0];
+    for (int i = 1; i < n; ++i) {
+        if (extreme - sign * t[i] > tolerance)
+            return false;
+        extreme = std::max(extreme, sign * t[i]);
+    }
+    return true;
 }

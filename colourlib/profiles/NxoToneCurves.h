@@ -12,6 +12,7 @@
 #include "profiles/NxoProfile.h"
 
 #include <cstdint>
+#include <vector>
 
 constexpr int nxoMaxCurveChannels = 10;
 
@@ -32,11 +33,15 @@ struct NxoCurveSet {
     // its inverse need not find them on each call; null otherwise (the
     // inverse then finds them itself). Owned by the set.
     NxoParametricPieces* inversePieces;
-    // Where a sampled channel 0 turns, rising in one place and falling in
-    // another, what its inverse searches: the
-    // indices of its least and greatest values, the count m of its monotone
-    // pieces (a table's monotone within its noise) and the m + 1 indices
-    // that bound them; null where it never turns. Owned by the set.
+    // Where a sampled channel 0 of n entries turns, rising in one place and
+    // falling in another (by any amount), what its inverse searches: the
+    // indices of its least and greatest values (of several alike, the one
+    // nearest the end the inverse prefers), the count m of its monotone
+    // pieces, the m + 1 indices that bound them, then the counts a and b
+    // and the indices of its records below and above (a, then b): from
+    // the end the inverse prefers, each value that lies strictly below
+    // (above) every value between it and that end. Null where it never
+    // turns. Owned by the set.
     std::int32_t* turns;
 };
 
@@ -62,11 +67,7 @@ void nxoFreeCurveSet(NxoCurveSet* set);
 // at or above its start, else the first; LittleCMS's reverse curve picks
 // the same but for a table whose ends are equal, where it picks the first),
 // a value beyond its range to the input of its nearest extreme. A table
-// that falls back against its way by no more than a word or 1 % of its
-// range (noise; its turns null) is inverted as one that never turns; one
-// that turns further has such noise merged into its pieces (a measured
-// droop turns once), each searched by halving to a segment that holds the
-// value (where noise wiggles, not always the last or first).
+// that turns is searched by halving among its records, whatever its noise.
 // A parametric curve is inverted in closed form on each of its monotone
 // pieces, of several that reach the value the first (as LittleCMS's inverse
 // of a function of type 4 takes its line) whose input keeps to its side of
@@ -81,6 +82,16 @@ NxoErr nxoEvalCurveInverse(const NxoCurveSet* set, double y, double* x);
 // parametric curve's step no larger than its own rounding, as
 // nxoParametricCurveSteps judges, does neither).
 bool nxoCurveTurns(const NxoCurveSet* set);
+// The values, in order, where the inverse of a sampled channel 0 that
+// turns leaps from one part of the table to another (and where its search
+// turns from values below the preferred end's to those above): between
+// two of them it is continuous. Empty where the channel never turns.
+std::vector<double> nxoTableInverseJumps(const NxoCurveSet* set);
+// Whether a sampled channel 0 falls back against its way by no more than a
+// word or 1 % of its range from its running extreme (a measurement's
+// noise; a display that saturates droops further): a path for runs may
+// count it as monotone, its inverse never does. True for parametric curves.
+bool nxoTableWithinNoise(const NxoCurveSet* set);
 // One channel of a lookup-table set: its first value and its count.
 NxoErr nxoEvalCurveSetChannel(const NxoCurveSet* set, const double* first, int count, double x, double* y);
 // One ICC parametric function (type 0..4) on x, both clipped to [0, 1].

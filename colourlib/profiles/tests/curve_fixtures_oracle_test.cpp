@@ -1,16 +1,19 @@
 // Display profiles whose tone curves are hard to invert -- a noisy table, a
 // parametric curve whose pieces meet a few words apart by the rounding of
 // its constants (Rec. 709), one that steps down and turns, concave and steep
-// ones, and one that steps up -- as the destination of sRGB at the
-// media-relative intent, judged against LittleCMS on every path a pixel may
-// take: single pixels, the compiled chain (runs before any long one) and
-// the faster paths made by a long run, 8-bit and 16-bit. Every grey and a
-// grid of colours land, read back through the profile by LittleCMS, at
-// most CIEDE2000 0.25 farther from the colour asked for than LittleCMS's
-// own transform puts them (its words taken to bytes as the engine takes
-// them), unless within a word or byte of them in every channel, and runs
-// stray from single pixels by at most 0.5.
+// ones, one that steps up, and measured tables of every kind (dips, droops,
+// plateaus, noise) -- as the destination of sRGB at the media-relative
+// intent, judged against LittleCMS on every path a pixel may take: single
+// pixels, the compiled chain (runs before any long one) and the faster
+// paths made by a long run, 8-bit and 16-bit. Every grey and a grid of
+// colours land, read back through the profile by LittleCMS, at most
+// CIEDE2000 0.25 farther from the colour asked for than LittleCMS's own
+// transform puts them (its words taken to bytes as the engine takes them;
+// a measured table's words 0.4), unless within a word or byte of them in
+// every channel, and runs stray from single pixels by at most 0.5.
 #include "profiles/NxoProfile.h"
+#include "profiles/NxoTagByteOrder.h"
+#include "profiles/NxoToneCurves.h"
 #include "profiles/NxoRunGrid.h"
 #include "profiles/NxoTransform.h"
 #include "profiles/NxoTransformApply.h"
@@ -34,23 +37,35 @@ const std::string srgb = "/usr/share/color/icc/colord/sRGB.icc";
 struct Fixture {
     std::string name;
     ToneCurveTag curve;
+    // How much farther from the colour asked for than LittleCMS a pixel
+    // may land, 8-bit and 16-bit. A measured table's bytes are the high
+    // bytes of words that land on one fold of its noise or another, as
+    // LittleCMS's do on another: only their runs are judged, beside single
+    // pixels.
+    double bytesBound = 0.25;
+    double wordsBound = 0.25;
 };
 
 const std::vector<Fixture>& fixtures()
 {
-    static const std::vector<Fixture> all = {
-        {"noisy_table", noisyToneCurve()},
-        // Rec. 709: its pieces meet 3.6 words apart at d.
-        {"rec709", {{}, 3, {1 / 0.45, 1 / 1.099, 0.099 / 1.099, 1 / 4.5, 0.081}}},
-        // x - 0.02 up to 0.08 below d = 0.1, then from 0.0063 as x^2.2.
-        {"step_down_turning", {{}, 4, {2.2, 1.0, 0.0, 1.0, 0.1, 0.0, -0.02}}},
-        {"gamma_0_45", {{}, 0, {0.45}}},
-        {"type1_gamma_0_5", {{}, 1, {0.5, 1.0, 0.0}}},
-        // 1000 x, at 1 from x = 0.001.
-        {"type1_steep", {{}, 1, {1.0, 1000.0, 0.0}}},
-        // 0.9 x below 1, 1 at 1.
-        {"step_up_at_one", {{}, 3, {1.0, 1.0, 0.0, 0.9, 1.0}}},
-    };
+    static const std::vector<Fixture> all = [] {
+        std::vector<Fixture> made = {
+            {"noisy_table", noisyToneCurve()},
+            // Rec. 709: its pieces meet 3.6 words apart at d.
+            {"rec709", {{}, 3, {1 / 0.45, 1 / 1.099, 0.099 / 1.099, 1 / 4.5, 0.081}}},
+            // x - 0.02 up to 0.08 below d = 0.1, then from 0.0063 as x^2.2.
+            {"step_down_turning", {{}, 4, {2.2, 1.0, 0.0, 1.0, 0.1, 0.0, -0.02}}},
+            {"gamma_0_45", {{}, 0, {0.45}}},
+            {"type1_gamma_0_5", {{}, 1, {0.5, 1.0, 0.0}}},
+            // 1000 x, at 1 from x = 0.001.
+            {"type1_steep", {{}, 1, {1.0, 1000.0, 0.0}}},
+            // 0.9 x below 1, 1 at 1.
+            {"step_up_at_one", {{}, 3, {1.0, 1.0, 0.0, 0.9, 1.0}}},
+        };
+        for (const ToneCurveFixture& f : measuredTableFamilies(false))
+            made.push_back({f.name, f.curve, HUGE_VAL, 0.4});
+        return made;
+    }();
     return all;
 }
 
@@ -99,7 +114,7 @@ struct Judge {
 // the faster paths.
 template <typename Word>
 void judgeWidth(const std::string& name, NxoTransform* t, cmsHPROFILE source, cmsHPROFILE destination,
-                const Judge& judge)
+                const Judge& judge, double bound)
 {
     const std::vector<std::uint16_t> words = judgedPixels();
     const std::vector<Word> in = asWidth<Word>(words);
@@ -139,7 +154,7 @@ void judgeWidth(const std::string& name, NxoTransform* t, cmsHPROFILE source, cm
             for (std::size_t k = 0; k < 3; ++k)
                 apart = apart || std::abs(int{out[3 * i + k]} - int{theirs[3 * i + k]}) > 1;
             const double e = apart ? judge.excess(asked, ours, lcmsWords) : 0.0;
-            beyond += e > 0.25 ? 1 : 0;
+            beyond += e > bound ? 1 : 0;
             if (e > worst) {
                 worst = e;
                 worstAt = i;
@@ -193,14 +208,90 @@ TEST(CurveFixturesOracle, EveryPathLandsAsNearAsLittleCmsAndRunsKeepSinglePixels
             SCOPED_TRACE("8-bit");
             const auto t = transformOf(source.ours, destination.ours);
             ASSERT_NE(t, nullptr);
-            judgeWidth<std::uint8_t>(f.name, t.get(), source.lcms, destination.lcms, judge);
+            judgeWidth<std::uint8_t>(f.name, t.get(), source.lcms, destination.lcms, judge, f.bytesBound);
         }
         {
             SCOPED_TRACE("16-bit");
             const auto t = transformOf(source.ours, destination.ours);
             ASSERT_NE(t, nullptr);
-            judgeWidth<std::uint16_t>(f.name, t.get(), source.lcms, destination.lcms, judge);
+            judgeWidth<std::uint16_t>(f.name, t.get(), source.lcms, destination.lcms, judge, f.wordsBound);
         }
+    }
+}
+
+// How far the values of words w lie, at every linear value a word holds,
+// from the nearest any word reaches (every word searched).
+class NearestValues {
+public:
+    explicit NearestValues(const ToneCurveTag& curve)
+    {
+        NxoCurveSet set{};
+        set.present = 1;
+        std::vector<std::uint8_t> element(12 + 2 * curve.entries.size());
+        nxoPoke32(element.data(), 0, nxoSig('c', 'u', 'r', 'v'));
+        nxoPoke32(element.data(), 8, static_cast<std::uint32_t>(curve.entries.size()));
+        for (std::size_t i = 0; i < curve.entries.size(); ++i)
+            nxoPoke16(element.data(), static_cast<std::uint32_t>(12 + 2 * i), curve.entries[i]);
+        EXPECT_EQ(nxoLoadCurveSet(element.data(), static_cast<std::uint32_t>(element.size()), 1, &set), nxoNoErr);
+        values_.resize(65536);
+        for (int w = 0; w <= 65535; ++w)
+            nxoEvalCurve(&set, w / 65535.0, &values_[static_cast<std::size_t>(w)]);
+        nxoFreeCurveSet(&set);
+        sorted_ = values_;
+        std::sort(sorted_.begin(), sorted_.end());
+    }
+    // How much farther than the nearest any word reaches word w's value
+    // lies from y.
+    double beyondBest(std::uint16_t w, double y) const
+    {
+        const auto above = std::lower_bound(sorted_.begin(), sorted_.end(), y);
+        double best = above != sorted_.end() ? *above - y : HUGE_VAL;
+        if (above != sorted_.begin())
+            best = std::min(best, y - *(above - 1));
+        return std::abs(values_[w] - y) - best;
+    }
+
+private:
+    std::vector<double> values_;
+    std::vector<double> sorted_;
+};
+
+// Linear RGB on the display's own primaries into measured tables of every
+// kind and amount: each channel's word, in a run that takes the fastest
+// path and as a single pixel, gives a value within 0.0005 of the nearest any
+// word reaches to the linear value asked for.
+TEST(CurveFixturesOracle, MeasuredTablesLandNearestTheValueInRunsAndSinglePixels)
+{
+    const OpenedProfile source(toneCurveProfile("linear", false, {{}, 0, {1.0}}));
+    ASSERT_NE(source.ours, nullptr);
+    std::vector<std::uint16_t> in(3 * nxoRunGridSampleRun);
+    for (std::size_t i = 0; i < nxoRunGridSampleRun; ++i) {
+        in[3 * i] = static_cast<std::uint16_t>(i);
+        in[3 * i + 1] = static_cast<std::uint16_t>(i * 40503u);
+        in[3 * i + 2] = static_cast<std::uint16_t>(i * 12345u + 777u);
+    }
+    for (const ToneCurveFixture& f : measuredTableFamilies(true)) {
+        SCOPED_TRACE(f.name);
+        const OpenedProfile destination(toneCurveProfile(f.name, false, f.curve));
+        ASSERT_NE(destination.ours, nullptr);
+        const auto t = transformOf(source.ours, destination.ours);
+        ASSERT_NE(t, nullptr);
+        const NearestValues nearest(f.curve);
+        std::vector<std::uint16_t> runs(in.size());
+        ASSERT_EQ(nxoTranslatePixels(t.get(), nullptr, in.data(), runs.data(), nxoRunGridSampleRun, 3, 3, 0, 0, 2),
+                  nxoNoErr);
+        double worstRun = 0.0;
+        double worstSingle = 0.0;
+        for (std::size_t i = 0; i < in.size(); ++i)
+            worstRun = std::max(worstRun, nearest.beyondBest(runs[i], in[i] / 65535.0));
+        for (std::size_t i = 0; i < nxoRunGridSampleRun; i += 7) {
+            std::uint16_t single[3];
+            ASSERT_EQ(nxoTranslatePixel(&in[3 * i], single, t.get(), 2), nxoNoErr);
+            for (std::size_t k = 0; k < 3; ++k)
+                worstSingle = std::max(worstSingle, nearest.beyondBest(single[k], in[3 * i + k] / 65535.0));
+        }
+        EXPECT_LE(worstRun, 0.0005);
+        EXPECT_LE(worstSingle, 0.0005);
     }
 }
 

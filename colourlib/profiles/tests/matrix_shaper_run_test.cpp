@@ -105,8 +105,8 @@ TEST(MatrixShaperRun, WideAndNarrowExactRunsGiveTheSameBytes)
 }
 
 // A display whose measured table wiggles within noise of monotone keeps the
-// run for bytes and words (it once left it for the sampled chain, at 45 to
-// 100 times the cost).
+// run for bytes and words, its words evaluated where its inverse leaps
+// (curve_fixtures_oracle_test judges what they land on).
 TEST(MatrixShaperRun, TablesWithNoiseKeepTheRun)
 {
     const Made made = makeRun({icc + "colord/sRGB.icc", toneCurveProfile("noisy_rgb", false, noisyToneCurve())});
@@ -119,8 +119,8 @@ TEST(MatrixShaperRun, TablesWithNoiseKeepTheRun)
 // A display that saturates (a 256-entry table that droops from 0.97 to
 // 0.9, whose inverse jumps where the droop begins) takes the run for bytes
 // (exact: run_grid_test checks them on a lattice), not for words; the wide
-// and narrow paths give the same bytes. (It once left the run for the
-// sampled chain, slower than LittleCMS for bytes.)
+// and narrow paths give the same bytes: the sampled chain's bytes would cost
+// about as much as LittleCMS's whole run.
 TEST(MatrixShaperRun, TablesThatTurnTakeTheRunForBytes)
 {
     for (const std::string name : {"saturating_256", "saturating_noisy_4096"}) {
@@ -139,9 +139,12 @@ TEST(MatrixShaperRun, TablesThatTurnTakeTheRunForBytes)
 }
 
 // A Rec. 709 source, whose parametric curve's pieces meet 3.6 words apart
-// by the rounding of its constants, takes the matrix/TRC run, exact
-// bytes and all; so does it as destination. (As a curve that steps it once
-// left the run for a grid, 4 times slower in 16-bit runs.)
+// by the rounding of its constants, takes the matrix/TRC run, exact bytes
+// and all; so does it as destination. Held as older profiles hold it (b
+// 0.0909: its pieces meet 8 words apart, a step, but one no byte shows), as
+// destination it keeps the run for bytes, which are the single pixels'
+// bytes at every level of every channel, and leaves words to the other
+// paths.
 TEST(MatrixShaperRun, Rec709CurvesTakeTheRun)
 {
     const ToneCurveTag rec709{{}, 3, {1 / 0.45, 1 / 1.099, 0.099 / 1.099, 1 / 4.5, 0.081}};
@@ -153,6 +156,24 @@ TEST(MatrixShaperRun, Rec709CurvesTakeTheRun)
         EXPECT_TRUE(made.run->exact8);
         nxoDeleteTransform(made.transform);
     }
+    const ToneCurveTag older{{}, 3, {2.222, 0.909, 0.0909, 0.2222, 0.081}};
+    const Made made = makeRun({icc + "colord/sRGB.icc", toneCurveProfile("rec709_older", false, older)});
+    ASSERT_NE(made.run, nullptr);
+    EXPECT_TRUE(made.run->exact8);
+    EXPECT_FALSE(made.transform->runGrid->matrixShaperWords);
+    std::vector<std::uint8_t> in = randomPixels(nxoRunGridSampleRun, 3);
+    for (int level = 0; level < 256; ++level)
+        for (std::size_t k = 0; k < 3; ++k)
+            in[3 * static_cast<std::size_t>(level * 3 + static_cast<int>(k)) + k] = static_cast<std::uint8_t>(level);
+    std::vector<std::uint8_t> runs(in.size());
+    ASSERT_EQ(nxoTranslatePixels(made.transform, nullptr, in.data(), runs.data(), nxoRunGridSampleRun, 3, 3, 0, 0, 1),
+              nxoNoErr);
+    for (std::size_t i = 0; i < nxoRunGridSampleRun; ++i) {
+        std::uint8_t single[3];
+        ASSERT_EQ(nxoTranslatePixel(&in[3 * i], single, made.transform, 1), nxoNoErr);
+        ASSERT_TRUE(std::equal(single, single + 3, &runs[3 * i])) << i;
+    }
+    nxoDeleteTransform(made.transform);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -151,6 +152,39 @@ const std::vector<ToneCurveFixture>& toneCurveFixtures()
 ToneCurveTag noisyToneCurve()
 {
     return withNoise([](double x) { return std::pow(x, 2.2); });
+}
+
+std::vector<ToneCurveFixture> measuredTableFamilies(bool every)
+{
+    const auto gamma = [](double x) { return std::pow(std::clamp(x, 0.0, 1.0), 2.4); };
+    const std::vector<double> falls =
+        every ? std::vector<double>{0.001, 0.003, 0.006, 0.009, 0.015, 0.03} : std::vector<double>{0.001, 0.03};
+    const std::vector<double> noises =
+        every ? std::vector<double>{0.001, 0.0025, 0.005} : std::vector<double>{0.001, 0.005};
+    std::vector<ToneCurveFixture> families;
+    for (const int n : {256, 1024, 4096}) {
+        const auto add = [&](const std::string& kind, double amount, const std::function<double(double)>& f) {
+            const std::string name = kind + "_" + std::to_string(std::lround(amount * 10000)) + "_" + std::to_string(n);
+            families.push_back({name, {entriesOf(n, [&f](double x) { return std::clamp(f(x), 0.0, 1.0); })}});
+        };
+        for (const double d : falls) {
+            add("high_first", d, [&](double x) { return x == 0.0 ? d : gamma((x - 0.02) / 0.98); });
+            add("dip", d, [&](double x) { return x < 0.02 ? d * (1.0 - x / 0.02) : gamma((x - 0.02) / 0.98); });
+            add("droop", d, [&](double x) { return x <= 0.9 ? gamma(x / 0.9) : 1.0 - d * (x - 0.9) / 0.1; });
+            add("plateau", d, [&](double x) {
+                if (x < 0.6)
+                    return 0.8 * gamma(x / 0.6);
+                return x < 0.7 ? 0.8 - d * (x - 0.6) / 0.1 : 0.8 - d + (0.2 + d) * (x - 0.7) / 0.3;
+            });
+        }
+        for (const double a : noises) {
+            std::mt19937 random(static_cast<std::uint32_t>(n + std::lround(a * 1e4)));
+            std::uniform_real_distribution<double> noise(-a, a);
+            add("absolute_noise", a, [&](double x) { return gamma(x) + noise(random); });
+            add("relative_noise", a, [&](double x) { return gamma(x) * (1.0 + noise(random)); });
+        }
+    }
+    return families;
 }
 
 std::string profileTestName(const ::testing::TestParamInfo<std::string>& info)

@@ -44,5 +44,13 @@ const std::vector<ToneCurveFixture>& toneCurveFixtures();
 // +-0.3 % (noise), which wiggle but keep within 1 % of their range of
 // monotone.
 ToneCurveTag noisyToneCurve();
+// Tables of the kinds a display's measurement makes, at 256, 1024 and 4096
+// entries, on a gamma of 2.4: a first entry that reads high and a dip at
+// the start (of 0.1 % to 3 % of the range, down to 0 at 2 % input), a
+// droop at the end (from a peak at 0.9 input), a plateau that falls a
+// little before it rises again, and noise of +-0.1 % to 0.5 %, absolute
+// (of the range, as at black) and relative (of the value). every: all of
+// them, else one of each kind and size (the largest and smallest amounts).
+std::vector<ToneCurveFixture> measuredTableFamilies(bool every);
 // A test-name suffix made of the file name's letters and digits.
 std::string profileTestName(const ::testing::TestParamInfo<std::string>& info);

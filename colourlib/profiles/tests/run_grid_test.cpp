@@ -415,8 +415,8 @@ TEST(RunGrid, EightBitMatrixTrcRunsAreTheStagesBytesOnALattice)
         expectRunsAreSinglePixels(srgbPath, toneCurveProfile(name + "_rgb", false, saturating->curve), 1, lattice);
     }
     // A parametric curve flat at its top (clipped from 0.9 on), where several
-    // bytes give one colour: runs once gave another of them (232 where single
-    // pixels give 255).
+    // bytes give one colour: runs give the single pixels' one of them (255,
+    // not another such as 232).
     const ToneCurveTag flatTop{{}, 1, {2.2, 1 / 0.9, 0}};
     expectRunsAreSinglePixels(srgbPath, toneCurveProfile("flat_top_rgb", false, flatTop), 1, lattice);
 }

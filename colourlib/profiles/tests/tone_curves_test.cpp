@@ -2,6 +2,7 @@
 // rules, forward and inverse evaluation (LittleCMS's reverse curves beside
 // the inverse of curves that turn), and refusal of elements that do not fit
 // their data.
+#include "foundation/numerics/NxoQuantize.h"
 #include "profiles/NxoTagByteOrder.h"
 #include "profiles/NxoToneCurves.h"
 #include "profiles/tests/real_profiles_testutil.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -171,9 +173,9 @@ cmsToneCurve* lcmsReverse(const NxoCurveSet& set)
 // table and a falling parametric curve with a step: every value from -0.05
 // to 1.05 inverts into 0..1, within 0.025 of an input that comes nearest to
 // it (on a fine grid), and to an input whose value lies as near to it as
-// that of LittleCMS's reverse curve, give or take 0.01. (The droops and
-// the falling curve sent the values their ends do not reach to the end,
-// (1 - x)^3.5 sent 0 to 0, and the two-entry table inverted beyond 0..1.)
+// that of LittleCMS's reverse curve, give or take 0.01: the values a droop's
+// end does not reach go to its peak, not its end, and (1 - x)^3.5 sends 0
+// to 1.
 TEST(ToneCurves, InversesComeNearestToTheValue)
 {
     constexpr int grid = 20000;
@@ -211,36 +213,43 @@ TEST(ToneCurves, InversesComeNearestToTheValue)
     }
 }
 
-// Tables that wiggle within noise of monotone (a measured display's, with
-// +-0.3 % noise; a ramp that dips by a word where it levels off) count as
-// never turning and invert by the monotone search, to the bit, as before
-// turns were inverted (they took the matrix/TRC run's path then). Droops of
-// a few per cent turn.
-TEST(ToneCurves, TablesWithinNoiseOfMonotoneDoNotTurn)
+// How much farther from each value than the best word could be (every
+// word's value searched) the inverse of a table lands, at its worst over
+// every word's value.
+double worstBeyondBest(const NxoCurveSet& set)
 {
-    std::vector<std::uint16_t> dip(256);
-    for (int l = 0; l < 256; ++l)
-        dip[l] = static_cast<std::uint16_t>(std::min(l * 300, 65535));
-    dip[250] = 65534;
-    std::vector<std::uint16_t> falling(1024);
-    for (std::size_t i = 0; i < falling.size(); ++i)
-        falling[i] = static_cast<std::uint16_t>(std::lround(65535 * std::pow(1 - i / 1023.0, 2.2)));
-    falling[500] += 300; // 0.5 % of its range
-    const struct {
-        const char* what;
-        std::vector<std::uint16_t> entries;
-    } monotone[] = {{"measured with noise", noisyToneCurve().entries}, {"a dip of a word", dip}, {"falling", falling}};
-    for (const auto& c : monotone) {
-        Loaded l(curv(c.entries), 1);
-        ASSERT_EQ(l.err, nxoNoErr) << c.what;
-        EXPECT_EQ(l.set.turns, nullptr) << c.what;
-        for (int i = 0; i <= 65535; ++i) {
-            double ours = -1;
-            double searched = -2;
-            nxoEvalCurveInverse(&l.set, i / 65535.0, &ours);
-            nxoInvertSampledCurve(l.set.values, l.set.counts[0], i / 65535.0, &searched);
-            ASSERT_EQ(ours, searched) << c.what << " at " << i;
-        }
+    std::vector<double> reached(65536);
+    for (int w = 0; w <= 65535; ++w)
+        nxoEvalCurve(&set, w / 65535.0, &reached[static_cast<std::size_t>(w)]);
+    std::sort(reached.begin(), reached.end());
+    double worst = 0.0;
+    for (int i = 0; i <= 65535; ++i) {
+        const double y = i / 65535.0;
+        const auto above = std::lower_bound(reached.begin(), reached.end(), y);
+        double best = above != reached.end() ? *above - y : HUGE_VAL;
+        if (above != reached.begin())
+            best = std::min(best, y - *(above - 1));
+        double x = -1;
+        double value = -1;
+        nxoEvalCurveInverse(&set, y, &x);
+        nxoEvalCurve(&set, nxoQuantize16(x, 0.0, 1.0) / 65535.0, &value);
+        worst = std::max(worst, std::abs(value - y) - best);
+    }
+    return worst;
+}
+
+// Measured tables -- a black that reads high, dips, droops, plateaus that
+// fall a little, noise at black and noise of the value, whatever amount
+// their noise or fall -- invert every value to a word whose value lies
+// within 0.0005 of the nearest any word reaches: black to where the table
+// reaches 0, not to its first entry. The fixtures' tables, which all turn,
+// too.
+TEST(ToneCurves, MeasuredTablesInvertToTheNearestValue)
+{
+    for (const ToneCurveFixture& f : measuredTableFamilies(true)) {
+        Loaded l(curv(f.curve.entries), 1);
+        ASSERT_EQ(l.err, nxoNoErr) << f.name;
+        EXPECT_LE(worstBeyondBest(l.set), 0.0005) << f.name;
     }
     for (const ToneCurveFixture& f : toneCurveFixtures()) {
         if (f.curve.parametricType >= 0 || f.curve.entries.size() < 3)
@@ -248,33 +257,53 @@ TEST(ToneCurves, TablesWithinNoiseOfMonotoneDoNotTurn)
         Loaded l(curv(f.curve.entries), 1);
         ASSERT_EQ(l.err, nxoNoErr) << f.name;
         EXPECT_NE(l.set.turns, nullptr) << f.name;
+        EXPECT_LE(worstBeyondBest(l.set), 0.0005) << f.name;
     }
 }
 
-// A display that saturates, measured with noise (+-0.3 %), turns once, as
-// without noise: its wiggles merge into its rising and falling pieces, which
-// meet where the droop begins (at x = 0.9). (Each wiggle once made a piece,
-// some 2000 searched one by one.) Every word inverts to an input whose
-// value lies within the noise (1 % of its range) of the nearest it reaches.
-TEST(ToneCurves, NoisyTurnsKeepTheirPieces)
+// Of the segments of a table that turns which hold a value, the inverse
+// takes the last where the table ends at or above its start, else the
+// first (LittleCMS's reverse curve too), wherever the records it searches
+// lie: small tables of levels, dips and turns, every value at a quarter
+// word, beside that rule read off the table segment by segment.
+TEST(ToneCurves, TurningTablesTakeThePreferredSegment)
 {
-    const auto fixture = std::find_if(toneCurveFixtures().begin(), toneCurveFixtures().end(),
-                                      [](const ToneCurveFixture& f) { return f.name == "saturating_noisy_4096"; });
-    ASSERT_NE(fixture, toneCurveFixtures().end());
-    Loaded l(curv(fixture->curve.entries), 1);
-    ASSERT_EQ(l.err, nxoNoErr);
-    ASSERT_NE(l.set.turns, nullptr);
-    EXPECT_EQ(l.set.turns[2], 2);
-    EXPECT_NEAR(l.set.turns[4], 0.9 * 4095, 41);
-    const auto [low, high] = std::minmax_element(l.set.values, l.set.values + 4096);
-    for (int i = 0; i <= 65535; ++i) {
-        const double y = i / 65535.0;
-        double x = -1;
-        double value = -1;
-        nxoEvalCurveInverse(&l.set, y, &x);
-        nxoEvalCurve(&l.set, x, &value);
-        const double nearest = std::clamp(y, *low, *high);
-        ASSERT_LE(std::abs(value - y), std::abs(nearest - y) + 0.01 * (*high - *low)) << i << ": " << x;
+    const std::vector<std::vector<std::uint16_t>> tables = {
+        {3000, 1000, 1000, 5000, 4000, 65535, 60000},
+        {65535, 20000, 20000, 30000, 10000, 10000, 0, 500},
+        {100, 0, 0, 200, 100, 300, 300, 250, 65535},
+        {40000, 40000, 10000, 50000, 40000},
+        {0, 65535, 0, 65535, 0},
+    };
+    for (const auto& entries : tables) {
+        Loaded l(curv(entries), 1);
+        ASSERT_EQ(l.err, nxoNoErr);
+        ASSERT_NE(l.set.turns, nullptr);
+        const double* t = l.set.values;
+        const int n = static_cast<int>(entries.size());
+        const bool last = !(t[n - 1] < t[0]);
+        const auto [low, high] = std::minmax_element(t, t + n);
+        for (int q = -400; q <= 4 * 65535 + 400; ++q) {
+            const double y = q / (4 * 65535.0);
+            double expected = -1;
+            for (int k = 0; k < n - 1 && expected < 0; ++k) {
+                const int i = last ? n - 2 - k : k;
+                if (std::min(t[i], t[i + 1]) <= y && y <= std::max(t[i], t[i + 1]))
+                    expected = t[i] == t[i + 1] ? i + (last ? 1 : 0) : i + (y - t[i]) / (t[i + 1] - t[i]);
+            }
+            if (expected < 0) {
+                const double* extreme = y < *low ? low : high;
+                const auto firstOf = std::find(t, t + n, *extreme) - t;
+                const auto lastOf =
+                    n - 1
+                    - (std::find(std::make_reverse_iterator(t + n), std::make_reverse_iterator(t), *extreme)
+                       - std::make_reverse_iterator(t + n));
+                expected = static_cast<double>(last ? lastOf : firstOf);
+            }
+            double x = -1;
+            nxoEvalCurveInverse(&l.set, y, &x);
+            ASSERT_NEAR(x * (n - 1), expected, 1e-9) << entries[0] << "..., y " << y;
+        }
     }
 }
 
@@ -309,9 +338,8 @@ TEST(ToneCurves, CachedPiecesInvertLikeFreshOnes)
 // every value from -0.05 to 1.05 inverts to an input whose word (as the
 // stages round it) gives the value nearest to it of all 65 536 words', or
 // within 1 / 65535 of it where the curve turns; a value in a step's gap to
-// the nearer side. (Interpolated from 100 samples, gamma 0.45 missed by
-// 0.036, type 1 of a = 1000 by 0.5, and the gap's values went to the line
-// below the step.)
+// the nearer side, not to the line below the step. Gamma 0.45 and type 1 of
+// a = 1000 are where an inverse interpolated from samples misses most.
 TEST(ToneCurves, ParametricInversesReachTheNearestValue)
 {
     const std::pair<const char*, Bytes> curves[] = {
