@@ -318,17 +318,35 @@ void tabulateTurningCells(const NxoCurveSet& trc, double slack, std::vector<std:
         (*stepWord)[b] = std::isnan(steps[b]) ? 0.0f : static_cast<float>(steps[b] * 65535.0);
 }
 
-// The linear words i whose cell i..i + 1 holds a value where the inverse
-// of a table that turns leaps, or lies within a hair of one.
-void markJumpCells(const NxoCurveSet& trc, std::vector<std::uint8_t>* cells)
+// The cells and leaps (NxoMatrixShaperRun::leapCells) of a table that
+// turns. A leap at the very start of a cell is the previous cell's, at its
+// end: that cell's last word already lies past it.
+void findLeaps(const NxoCurveSet& trc, std::vector<std::uint16_t>* cells, std::vector<NxoMatrixShaperLeap>* leaps)
 {
     cells->assign(65536, 0);
+    leaps->clear();
     for (const double y : nxoTableInverseJumps(&trc)) {
-        const double at = std::clamp(y, 0.0, 1.0) * 65535.0;
-        const auto first = static_cast<std::size_t>(std::max(std::floor(at) - 1.0, 0.0));
-        const auto last = static_cast<std::size_t>(std::min(std::floor(at), 65535.0));
-        for (std::size_t i = first; i <= last; ++i)
-            (*cells)[i] = 1;
+        if (!(y > 0.0 && y <= 1.0))
+            continue;
+        const double word = y * 65535.0;
+        double cell = std::floor(word);
+        double at = word - cell;
+        if (at == 0.0) {
+            cell -= 1.0;
+            at = 1.0;
+        }
+        std::uint16_t& marked = (*cells)[static_cast<std::size_t>(cell)];
+        if (marked != 0 || leaps->size() + 1 >= nxoMatrixShaperSeveralLeaps) {
+            marked = nxoMatrixShaperSeveralLeaps;
+            continue;
+        }
+        double before = 0.0;
+        double from = 0.0;
+        nxoEvalCurveInverse(&trc, std::nextafter(y, 0.0), &before);
+        nxoEvalCurveInverse(&trc, y, &from);
+        leaps->push_back(
+            {static_cast<float>(at), static_cast<float>(before * 65535.0), static_cast<float>(from * 65535.0)});
+        marked = static_cast<std::uint16_t>(leaps->size());
     }
 }
 
@@ -432,11 +450,12 @@ std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcReco
             }
             if (sharedOut[c]) {
                 run->encode[c] = run->encode[c - 1];
-                run->jumpCells[c] = run->jumpCells[c - 1];
+                run->leapCells[c] = run->leapCells[c - 1];
+                run->leaps[c] = run->leaps[c - 1];
             } else if (!nxoSampleInverseCurve(destination.trc[c], &run->encode[c])) {
                 return nullptr;
             } else if (run->turning[c] != nullptr) {
-                markJumpCells(out, &run->jumpCells[c]);
+                findLeaps(out, &run->leapCells[c], &run->leaps[c]);
             }
         }
         tabulateBytes(linear8, run.get());
@@ -854,20 +873,34 @@ namespace {
 
 // The words of the n pixels of a block whose linear word (at, fraction)
 // lies in a cell where the inverse of their channel's table leaps: the
-// inverse itself (out of line: rare).
+// words of the leap's side interpolated, or where several leaps lie in
+// the cell, the inverse itself (out of line: rare).
 __attribute__((noinline)) void wordsAtLeaps(const NxoMatrixShaperRun& run, const Ints* at, const Floats* fraction,
                                             std::uint16_t* out, std::size_t outStride, std::size_t n)
 {
     for (std::size_t k = 0; k < 3; ++k) {
-        const std::vector<std::uint8_t>& cells = run.jumpCells[k];
+        const std::vector<std::uint16_t>& cells = run.leapCells[k];
         if (cells.empty())
             continue;
         for (std::size_t i = 0; i < n; ++i) {
-            if (cells[static_cast<std::size_t>(at[i][k])] == 0)
+            const auto cell = static_cast<std::size_t>(at[i][k]);
+            const std::uint16_t marked = cells[cell];
+            if (marked == 0)
                 continue;
-            double x = 0.0;
-            nxoEvalCurveInverse(run.turning[k], (at[i][k] + static_cast<double>(fraction[i][k])) / 65535.0, &x);
-            out[i * outStride + k] = nxoQuantize16(x, 0.0, 1.0);
+            const float f = fraction[i][k];
+            std::uint16_t& word = out[i * outStride + k];
+            if (marked == nxoMatrixShaperSeveralLeaps) {
+                double x = 0.0;
+                nxoEvalCurveInverse(run.turning[k], (static_cast<double>(cell) + static_cast<double>(f)) / 65535.0, &x);
+                word = nxoQuantize16(x, 0.0, 1.0);
+                continue;
+            }
+            const NxoMatrixShaperLeap& leap = run.leaps[k][marked - 1u];
+            const auto first = static_cast<float>(run.encode[k][cell]);
+            const auto last = static_cast<float>(run.encode[k][cell + 1]);
+            const float w = f < leap.at ? first + (leap.before - first) * (f / leap.at)
+                                        : leap.from + (last - leap.from) * ((f - leap.at) / (1.0f - leap.at));
+            word = static_cast<std::uint16_t>(std::clamp(w + 0.5f, 0.0f, 65535.0f));
         }
     }
 }
@@ -903,8 +936,8 @@ void nxoMatrixShaperRunApply16(const NxoMatrixShaperRun& run, const std::uint16_
     Ints at[block];
     Floats fraction[block];
     Words pairs[block];
-    const bool leaps = std::any_of(run.jumpCells.begin(), run.jumpCells.end(),
-                                   [](const std::vector<std::uint8_t>& cells) { return !cells.empty(); });
+    const bool leaps = std::any_of(run.leapCells.begin(), run.leapCells.end(),
+                                   [](const std::vector<std::uint16_t>& cells) { return !cells.empty(); });
     for (std::size_t done = 0; done < count; done += block) {
         const std::size_t n = std::min(block, count - done);
         const std::uint16_t* pixel = in + done * inStride;

@@ -65,6 +65,16 @@ constexpr int nxoMatrixShaperRunPoints = 4097;
 constexpr int nxoMatrixShaperRunBits = 4;
 constexpr int nxoMatrixShaperXyzBits = 13;
 
+// Where an inverse TRC leaps within a cell, as a fraction of it, and its
+// words (unrounded) on either side: just before the leap and from it on.
+struct NxoMatrixShaperLeap {
+    float at;
+    float before;
+    float from;
+};
+
+constexpr std::uint16_t nxoMatrixShaperSeveralLeaps = 0xffff;
+
 struct NxoMatrixShaperRun {
     std::array<std::array<float, nxoMatrixShaperRunPoints + 1>, 3> linear16{};
     std::array<float, 9> matrix{};
@@ -107,12 +117,16 @@ struct NxoMatrixShaperRun {
     std::array<const NxoCurveSet*, 3> turning{};
     // 16-bit runs: whether they may take the run (not where a destination
     // curve steps, or a table turns beyond its noise: a display that
-    // saturates), and per output channel whose table turns, 1 at each
-    // linear word i where its inverse leaps within i..i + 1
-    // (nxoTableInverseJumps): its words interpolated would land between the
-    // parts of the table, so the inverse is evaluated there.
+    // saturates), and per output channel whose table turns, where its
+    // inverse leaps within a linear word's cell i..i + 1
+    // (nxoTableInverseJumps): its words interpolated across the leap would
+    // land between the parts of the table, so each side is interpolated
+    // apart. leapCells holds 0 for a cell without a leap, 1 + the index of
+    // its leap in leaps, or nxoMatrixShaperSeveralLeaps where more than
+    // one lies in it (the inverse is evaluated there).
     bool takesWords = true;
-    std::array<std::vector<std::uint8_t>, 3> jumpCells;
+    std::array<std::vector<std::uint16_t>, 3> leapCells;
+    std::array<std::vector<NxoMatrixShaperLeap>, 3> leaps;
 };
 
 constexpr std::uint16_t nxoMatrixShaperOneStepCell = 0x100;

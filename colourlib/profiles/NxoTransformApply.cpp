@@ -390,9 +390,9 @@ RunPath runPathOf(const Transform* t, int format, const void* in, void* out, std
         const NxoChainRun* exact = g->chain.get();
         if (g->matrixShaper != nullptr)
             measureMatrixShaper(t, g);
-        // A width that the matrix/TRC run does not serve (refused, or
-        // missing its bound) is left the other paths.
-        if (g->matrixShaper == nullptr || !g->matrixShaperWords || !(g->matrixShaperBytes || g->matrixShaper->exact8)) {
+        // 16-bit runs that the matrix/TRC run does not serve (refused, not
+        // taking words, or missing its bound) are left the other paths.
+        if (g->matrixShaper == nullptr || !g->matrixShaperWords) {
             g->sampled.reset(nxoNewRunGrid(
                 channelsOf(t->inputSpace), channelsOf(t->outputSpace), t->outputSpace == lab, t->singleProfile,
                 runGridBound(t), [t, exact](const std::uint16_t* words, std::uint16_t* result, std::size_t n) {
