@@ -433,8 +433,6 @@ std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcReco
             if (nxoParametricCurveSteps(source.trc[c].parametricType - 1, source.trc[c].values)
                 || (out.parametricType != 0 && nxoCurveTurns(&out)) || (outSteps && !stepUnseen(out)))
                 return nullptr;
-            // A destination step that no byte shows leaves the run to bytes.
-            run->takesWords = run->takesWords && !outSteps;
             // A table that turns is taken by exact 8-bit runs, whose cells
             // find where its inverse jumps, and where it turns within its
             // noise, by 16-bit runs that evaluate it where it leaps.

@@ -116,8 +116,7 @@ struct NxoMatrixShaperRun {
     // from the curve, and a byte no cell settles is evaluated.
     std::array<const NxoCurveSet*, 3> turning{};
     // 16-bit runs: whether they may take the run (not where a destination
-    // curve steps, or a table turns beyond its noise: a display that
-    // saturates), and per output channel whose table turns, where its
+    // table turns beyond its noise: a display that saturates), and per output channel whose table turns, where its
     // inverse leaps within a linear word's cell i..i + 1
     // (nxoTableInverseJumps): its words interpolated across the leap would
     // land between the parts of the table, so each side is interpolated
@@ -146,9 +145,8 @@ struct NxoMatrixShaperSteps {
 // 0..3, where one affine map cannot stand for the stages, a source curve
 // steps (nxoParametricCurveSteps), a destination curve steps where a byte
 // shows it, or turns (nxoCurveTurns) and is parametric, a destination
-// curve's 16-bit runs may not take the run (a step, a table that turns
-// beyond its noise) and its bytes are not exact (exact8), a curve cannot
-// be evaluated, or without memory. It holds the
+// table turns beyond its noise and the run's bytes are not exact (exact8),
+// a curve cannot be evaluated, or without memory. It holds the
 // destination's curves that turn: the record outlives it.
 std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcRecord& source,
                                                           const NxoMatrixTrcRecord& destination,

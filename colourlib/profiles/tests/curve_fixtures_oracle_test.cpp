@@ -53,6 +53,8 @@ const std::vector<Fixture>& fixtures()
             {"noisy_table", noisyToneCurve()},
             // Rec. 709: its pieces meet 3.6 words apart at d.
             {"rec709", {{}, 3, {1 / 0.45, 1 / 1.099, 0.099 / 1.099, 1 / 4.5, 0.081}}},
+            // Rec. 709 as older profiles hold it: its pieces meet 8 words apart.
+            {"rec709_older", {{}, 3, {2.222, 0.909, 0.0909, 0.2222, 0.081}}},
             // x - 0.02 up to 0.08 below d = 0.1, then from 0.0063 as x^2.2.
             {"step_down_turning", {{}, 4, {2.2, 1.0, 0.0, 1.0, 0.1, 0.0, -0.02}}},
             {"gamma_0_45", {{}, 0, {0.45}}},

@@ -143,8 +143,7 @@ TEST(MatrixShaperRun, TablesThatTurnTakeTheRunForBytes)
 // and all; so does it as destination. Held as older profiles hold it (b
 // 0.0909: its pieces meet 8 words apart, a step, but one no byte shows), as
 // destination it keeps the run for bytes, which are the single pixels'
-// bytes at every level of every channel, and leaves words to the other
-// paths.
+// bytes at every level of every channel, and for words.
 TEST(MatrixShaperRun, Rec709CurvesTakeTheRun)
 {
     const ToneCurveTag rec709{{}, 3, {1 / 0.45, 1 / 1.099, 0.099 / 1.099, 1 / 4.5, 0.081}};
@@ -160,7 +159,7 @@ TEST(MatrixShaperRun, Rec709CurvesTakeTheRun)
     const Made made = makeRun({icc + "colord/sRGB.icc", toneCurveProfile("rec709_older", false, older)});
     ASSERT_NE(made.run, nullptr);
     EXPECT_TRUE(made.run->exact8);
-    EXPECT_FALSE(made.transform->runGrid->matrixShaperWords);
+    EXPECT_TRUE(made.transform->runGrid->matrixShaperWords);
     std::vector<std::uint8_t> in = randomPixels(nxoRunGridSampleRun, 3);
     for (int level = 0; level < 256; ++level)
         for (std::size_t k = 0; k < 3; ++k)
