@@ -254,6 +254,20 @@ void runAny(const NxoRunGrid& g, const Word* in, std::size_t inStride, Word* out
     }
 }
 
+int pointsOn(const NxoRunGrid& g, int j)
+{
+    return static_cast<int>(g.axes[static_cast<std::size_t>(j)].points.size());
+}
+
+// The next index of a walk over the axes, the last input fastest, where axis
+// j holds size(j) values; all zeros again after the last.
+template <typename Size>
+void advance(int inputs, int* index, Size size)
+{
+    for (int j = inputs - 1; j >= 0 && ++index[j] == size(j); --j)
+        index[j] = 0;
+}
+
 // A grid of the given points per axis; false when exact fails at a node.
 bool sample(NxoRunGrid* g, const std::vector<std::vector<int>>& axes, const NxoRunGridExact& exact)
 {
@@ -278,9 +292,7 @@ bool sample(NxoRunGrid* g, const std::vector<std::vector<int>>& axes, const NxoR
             for (std::size_t j = 0; j < inputs; ++j)
                 words[i * inputs + j] =
                     static_cast<std::uint16_t>(g->axes[j].points[static_cast<std::size_t>(index[j])]);
-            // The last input varies fastest.
-            for (int j = g->inputs - 1; j >= 0 && ++index[j] == static_cast<int>(g->axes[j].points.size()); --j)
-                index[j] = 0;
+            advance(g->inputs, index, [g](int j) { return pointsOn(*g, j); });
         }
         if (exact(words.data(), g->nodes.data() + done * outputs, n) != nxoNoErr)
             return false;
@@ -297,6 +309,13 @@ int middleWord(const std::vector<int>& p, int c)
 int middleByte(const std::vector<int>& p, int c)
 {
     return (p[static_cast<std::size_t>(c)] / 257 + p[static_cast<std::size_t>(c) + 1] / 257 + 1) / 2;
+}
+
+// The word tested in cell c of an axis: its middle word, or its middle
+// byte's for 8-bit runs.
+int middleOf(const std::vector<int>& p, int c, bool bytes)
+{
+    return bytes ? middleByte(p, c) * 257 : middleWord(p, c);
 }
 
 // The inputs tested, as words (bytes * 257 for 8-bit runs): every cell of
@@ -321,7 +340,7 @@ std::vector<std::uint16_t> testInputs(const NxoRunGrid& g, bool bytes)
                 const int axisCells = static_cast<int>(p.size()) - 1;
                 const int c = t < cells ? t * axisCells / cells
                                         : static_cast<int>((random >> 8) % static_cast<std::uint32_t>(axisCells));
-                word = bytes ? middleByte(p, c) * 257 : middleWord(p, c);
+                word = middleOf(p, c, bytes);
             }
             in[static_cast<std::size_t>(t * g.inputs + j)] = static_cast<std::uint16_t>(word);
         }
@@ -329,12 +348,28 @@ std::vector<std::uint16_t> testInputs(const NxoRunGrid& g, bool bytes)
     return in;
 }
 
-// The grid against exact at the inputs tested, for words or bytes; false
-// when exact fails.
-bool measure(const NxoRunGrid& g, bool bytes, const NxoRunGridExact& exact, const NxoRunGridBound& bound, double* worst,
-             double* mean)
+// Every cell's middle, as testInputs gives a cell's.
+std::vector<std::uint16_t> cellMiddles(const NxoRunGrid& g, bool bytes)
 {
-    const std::vector<std::uint16_t> in = testInputs(g, bytes);
+    const auto inputs = static_cast<std::size_t>(g.inputs);
+    std::size_t cells = 1;
+    for (int j = 0; j < g.inputs; ++j)
+        cells *= static_cast<std::size_t>(pointsOn(g, j) - 1);
+    std::vector<std::uint16_t> in(cells * inputs);
+    int index[nxoRunGridMaxInputs] = {};
+    for (std::size_t t = 0; t < cells; ++t) {
+        for (std::size_t j = 0; j < inputs; ++j)
+            in[t * inputs + j] = static_cast<std::uint16_t>(middleOf(g.axes[j].points, index[j], bytes));
+        advance(g.inputs, index, [&g](int j) { return pointsOn(g, j) - 1; });
+    }
+    return in;
+}
+
+// The grid against exact at the inputs in, for words or bytes; false when
+// exact fails.
+bool measure(const NxoRunGrid& g, const std::vector<std::uint16_t>& in, bool bytes, const NxoRunGridExact& exact,
+             const NxoRunGridBound& bound, double* worst, double* mean)
+{
     const std::size_t tests = in.size() / static_cast<std::size_t>(g.inputs);
     const auto outputs = static_cast<std::size_t>(g.outputs);
     std::vector<std::uint16_t> ours(tests * outputs);
@@ -410,19 +445,34 @@ NxoRunGrid* nxoNewRunGrid(int inputs, int outputs, bool labOutput, std::int32_t 
         }
         const auto meets = [&bound](double worst, double mean) { return worst <= bound.worst && mean <= bound.mean; };
         const auto meets8 = [&bound](double worst, double mean) { return worst <= bound.worst8 && mean <= bound.mean; };
+        // Whether the grid meets worstMiddle at every cell's middle, into
+        // within; false when exact fails.
+        const auto middlesWithin = [&](bool bytes, bool* within) {
+            double worst = 0.0;
+            double mean = 0.0;
+            if (!measure(*g, cellMiddles(*g, bytes), bytes, exact, bound, &worst, &mean))
+                return false;
+            *within = worst <= bound.worstMiddle;
+            return true;
+        };
         for (int points : densities(inputs)) {
             std::vector<std::vector<int>> axes;
             for (int j = 0; j < inputs; ++j)
                 axes.push_back(points == fineLinePoints ? fineLine()
                                                         : placePoints(density[static_cast<std::size_t>(j)], points));
             g->usable = g->usable8 = true;
-            if (!sample(g, axes, exact) || !measure(*g, false, exact, bound, &g->worstError, &g->meanError)
-                || !measure(*g, true, exact, bound, &g->worstError8, &g->meanError8)) {
+            if (!sample(g, axes, exact)
+                || !measure(*g, testInputs(*g, false), false, exact, bound, &g->worstError, &g->meanError)
+                || !measure(*g, testInputs(*g, true), true, exact, bound, &g->worstError8, &g->meanError8)) {
                 g->usable = g->usable8 = false;
                 break;
             }
             g->usable = meets(g->worstError, g->meanError);
             g->usable8 = meets8(g->worstError8, g->meanError8);
+            if ((g->usable && !middlesWithin(false, &g->usable)) || (g->usable8 && !middlesWithin(true, &g->usable8))) {
+                g->usable = g->usable8 = false;
+                break;
+            }
             if (g->usable && g->usable8)
                 return g;
             // A denser grid cuts the error at best by the square of the

@@ -208,16 +208,20 @@ NxoErr exactWords(const Transform* t, const NxoChainRun* chain, const std::uint1
 // is a device space; where nothing reads it, in 8-bit steps of the words.
 // Well within what a user sees; 8-bit results may differ by a byte's step
 // (where a word lies a hair from a step), which in places shows as more than
-// the bound: such runs take the exact path.
+// the bound: such runs take the exact path. A grid's cells' middles, each
+// tested, may miss by more than the inputs drawn at random, but never by
+// more than runs may stray from single pixels.
 template <typename Transform>
 NxoRunGridBound runGridBound(const Transform* t)
 {
     constexpr double worst = 0.2;
     constexpr double worst8 = 0.25;
     constexpr double mean = 0.01;
+    constexpr double worstMiddle = 0.5;
     const std::uint32_t space = t->outputSpace;
     if (nxoIsColorimetricSignature(space))
-        return {worst, worst8, mean, [space](const std::uint16_t* a, const std::uint16_t* b, std::size_t n, double* d) {
+        return {worst, worst8, mean, worstMiddle,
+                [space](const std::uint16_t* a, const std::uint16_t* b, std::size_t n, double* d) {
                     for (std::size_t i = 0; i < n; ++i)
                         d[i] = colourDifference(space, a + 3 * i, b + 3 * i);
                 }};
@@ -229,7 +233,7 @@ NxoRunGridBound runGridBound(const Transform* t)
     if (last.direction == 1 && profile != nullptr && meter != nullptr
         && buildTransform(meter.get(), lab, &profile, &relative) == nxoNoErr) {
         const std::shared_ptr<NxoChainRun> chain = nxoCompileChainRun(*meter);
-        return {worst, worst8, mean,
+        return {worst, worst8, mean, worstMiddle,
                 [meter, chain, outputs](const std::uint16_t* a, const std::uint16_t* b, std::size_t n, double* d) {
                     std::vector<std::uint16_t> x(3 * n);
                     std::vector<std::uint16_t> y(3 * n);
@@ -239,7 +243,8 @@ NxoRunGridBound runGridBound(const Transform* t)
                         d[i] = colourDifference(lab, &x[3 * i], &y[3 * i]);
                 }};
     }
-    return {worst, worst8, mean, [outputs](const std::uint16_t* a, const std::uint16_t* b, std::size_t n, double* d) {
+    return {worst, worst8, mean, worstMiddle,
+            [outputs](const std::uint16_t* a, const std::uint16_t* b, std::size_t n, double* d) {
                 for (std::size_t i = 0; i < n; ++i) {
                     int steps = 0;
                     for (int k = 0; k < outputs; ++k)

@@ -56,7 +56,7 @@ std::vector<std::uint16_t> entriesOf(int n, F f)
 
 } // namespace
 
-std::string toneCurveProfile(const std::string& name, bool grey, const ToneCurveTag& curve)
+std::string toneCurveProfile(const std::string& name, bool grey, const ToneCurveTag& curve, std::uint32_t version)
 {
     const std::string path = scratchPath(name + ".icc");
     if (fs::exists(path))
@@ -65,7 +65,7 @@ std::string toneCurveProfile(const std::string& name, bool grey, const ToneCurve
     NxoProfile* p = nullptr;
     const std::uint32_t space = grey ? nxoSig('G', 'R', 'A', 'Y') : nxoSig('R', 'G', 'B', ' ');
     if (nxoFileSpecFromPath(&spec, path.c_str()) != nxoNoErr
-        || nxoCreateProfile(&p, &spec, 0, nxoSig('m', 'n', 't', 'r'), space, nxoSig('X', 'Y', 'Z', ' '), 0, 0)
+        || nxoCreateProfile(&p, &spec, 0, nxoSig('m', 'n', 't', 'r'), space, nxoSig('X', 'Y', 'Z', ' '), 0, version)
                != nxoNoErr)
         return path;
     bool ok = nxoSetProfileDescription(p, name.c_str()) == nxoNoErr

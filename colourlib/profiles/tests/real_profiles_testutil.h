@@ -23,8 +23,9 @@ struct ToneCurveTag {
 };
 
 // A display profile written once into the scratch folder as name.icc, its
-// every tone curve this one: RGB on sRGB's primaries, or grey.
-std::string toneCurveProfile(const std::string& name, bool grey, const ToneCurveTag& curve);
+// every tone curve this one: RGB on sRGB's primaries, or grey; of the
+// writer's default version unless one is given (header encoding).
+std::string toneCurveProfile(const std::string& name, bool grey, const ToneCurveTag& curve, std::uint32_t version = 0);
 // A display profile of a negative device: its tone curves fall,
 // Y = (1 - X)^2.2, sampled (a 'curv' of 1024 entries) or parametric ('para'
 // type 3); RGB on sRGB's primaries, or grey.
