@@ -1,6 +1,7 @@
 #include "profiles/NxoRunGrid.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -446,8 +447,10 @@ NxoRunGrid* nxoNewRunGrid(int inputs, int outputs, bool labOutput, std::int32_t 
         const auto meets = [&bound](double worst, double mean) { return worst <= bound.worst && mean <= bound.mean; };
         const auto meets8 = [&bound](double worst, double mean) { return worst <= bound.worst8 && mean <= bound.mean; };
         // Whether the grid meets worstMiddle at every cell's middle, into
-        // within; false when exact fails.
+        // within (untested where it is not finite); false when exact fails.
         const auto middlesWithin = [&](bool bytes, bool* within) {
+            if (std::isinf(bound.worstMiddle))
+                return true;
             double worst = 0.0;
             double mean = 0.0;
             if (!measure(*g, cellMiddles(*g, bytes), bytes, exact, bound, &worst, &mean))

@@ -17,11 +17,12 @@
 // axis among them) and at random words, and 8-bit results (bytes of both,
 // where a word a hair across a step changes the byte) at the middle bytes
 // of the same cells and at random bytes; one that meets the bound there is
-// then measured at every cell's middle (word, or byte) against worstMiddle:
-// a fold of the transform (a clamp acting inside the cube) may cross only
-// a few cells, which the tests drawn at random miss. A grid that misses the
-// bound for either is sampled again with more points per axis; where the
-// densest one misses too, runs of that width take the exact path.
+// then measured at every cell's middle (word, or byte) against
+// worstMiddle, where that is finite: a fold of the transform (a clamp
+// acting inside the cube) may cross only a few cells, which the tests drawn
+// at random miss. A grid that misses the bound for either is sampled again
+// with more points per axis; where the densest one misses too, runs of that
+// width take the exact path.
 #pragma once
 
 #include "foundation/NxoResult.h"
@@ -70,7 +71,7 @@ using NxoRunGridDifference =
 // How far the grid may miss the exact result: at worst and on average over
 // the points tested; 8-bit results at worst by worst8 (they differ by a
 // byte's step wherever a word lies a hair from a step); at any cell's
-// middle by worstMiddle.
+// middle by worstMiddle (not tested where it is infinite).
 struct NxoRunGridBound {
     double worst;
     double worst8;

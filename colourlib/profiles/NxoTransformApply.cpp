@@ -8,6 +8,7 @@
 #include "profiles/NxoRunGrid.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -203,21 +204,45 @@ NxoErr exactWords(const Transform* t, const NxoChainRun* chain, const std::uint1
     return nxoNoErr;
 }
 
+// Whether a stage scales a version-2 perceptual black: the clamps to the
+// encodings' ranges beside that scaling fold the transform across a few
+// dark cells of a grid, which the inputs drawn at random miss.
+template <typename Transform>
+bool scalesVersion2Black(const Transform* t)
+{
+    if (t->singleProfile != 0)
+        return false;
+    for (int i = 0; i < std::min<int>(t->stageCount, nxoMaxTransformStages); ++i) {
+        const auto& s = t->stages[i];
+        const bool scales = s.kind == nxoStageKindMatrixForward || s.kind == nxoStageKindMatrixInverse
+                                ? s.block.matrixTrc.version2 && s.block.matrixTrc.perceptual
+                            : s.kind == nxoStageKindGrayForward || s.kind == nxoStageKindGrayInverse
+                                ? s.block.gray.version2 && s.block.gray.perceptual
+                            : s.kind == nxoStageKindLut
+                                ? s.block.lut.table && s.block.lut.version2 && s.block.lut.perceptual
+                                : false;
+        if (scales)
+            return true;
+    }
+    return false;
+}
+
 // How far a grid may miss the exact result: as a colour difference (CIE94)
 // of the two results, read as Lab through the last profile where the output
 // is a device space; where nothing reads it, in 8-bit steps of the words.
 // Well within what a user sees; 8-bit results may differ by a byte's step
 // (where a word lies a hair from a step), which in places shows as more than
-// the bound: such runs take the exact path. A grid's cells' middles, each
-// tested, may miss by more than the inputs drawn at random, but never by
-// more than runs may stray from single pixels.
+// the bound: such runs take the exact path. Where a stage scales a
+// version-2 perceptual black, every cell's middle is tested too: it may miss
+// by more than the inputs drawn at random, but never by more than runs may
+// stray from single pixels.
 template <typename Transform>
 NxoRunGridBound runGridBound(const Transform* t)
 {
     constexpr double worst = 0.2;
     constexpr double worst8 = 0.25;
     constexpr double mean = 0.01;
-    constexpr double worstMiddle = 0.5;
+    const double worstMiddle = scalesVersion2Black(t) ? 0.5 : HUGE_VAL;
     const std::uint32_t space = t->outputSpace;
     if (nxoIsColorimetricSignature(space))
         return {worst, worst8, mean, worstMiddle,
