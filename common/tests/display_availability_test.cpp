@@ -4,7 +4,7 @@
 #include "DisplayAvailability.h"
 
 #include "huemaro_test/Eventually.h"
-#include "huemaro_test/SpawnedProcess.h"
+#include "huemaro_test/PrivateXServer.h"
 
 #include <QDir>
 #include <QProcess>
@@ -13,8 +13,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -125,18 +123,6 @@ TEST(DisplayAvailability, ProgramsWithoutADisplaySaySoAndEnd)
     }
 }
 
-// The display number that an X server started with "-displayfd" writes once
-// it listens; empty when it ends or stays silent.
-std::string announcedDisplay(int fd)
-{
-    std::string number;
-    pollfd ready{fd, POLLIN, 0};
-    char c = 0;
-    while (::poll(&ready, 1, 60000) == 1 && ::read(fd, &c, 1) == 1 && c != '\n')
-        number += c;
-    return number.empty() ? number : ":" + number;
-}
-
 // A connection to the server; one made while the server resets can fail, so
 // it is tried again for a while.
 Display* connectTo(const std::string& name)
@@ -188,14 +174,8 @@ bool markStands(const std::string& name)
 // check's connection keeps it from resetting under the toolkit.
 TEST(DisplayAvailability, TheCheckHoldsAResettingServerUntilReleased)
 {
-    int announce[2];
-    ASSERT_EQ(::pipe(announce), 0);
-    const huemaro_test::SpawnedProcess server(
-        {"Xvfb", "-displayfd", std::to_string(announce[1]), "-screen", "0", "64x64x24", "-nolisten", "tcp"});
-    ::close(announce[1]);
-    ASSERT_GT(server.pid(), 0);
-    const std::string name = announcedDisplay(announce[0]);
-    ::close(announce[0]);
+    const huemaro_test::PrivateXServer server({"-screen", "0", "64x64x24"});
+    const std::string& name = server.name();
     ASSERT_FALSE(name.empty());
 
     const std::vector<const char*> argv{"program", "-platform", "xcb", "-display", name.c_str()};

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace simkit {
@@ -36,6 +38,50 @@ uint8_t channel(unsigned long pixel, unsigned long mask)
     return static_cast<uint8_t>((((pixel & mask) >> shift) * 255 + maximum / 2) / maximum);
 }
 
+// Xlib ends a process whose X server went away with exit(), on the thread
+// that noticed, a watch's own as a rule: static destruction would then reach
+// that watch, which cannot join itself, while the process's other threads run
+// on. The server is gone for good, so the process ends at once instead, with
+// the status Xlib gives.
+constexpr int kServerLostStatus = 1;
+
+struct WatchedServers {
+    std::mutex mutex;
+    std::set<Display*> connections;
+    XIOErrorHandler othersLost = nullptr; // the handler for every other connection
+};
+// Outlives the watches, which are made later.
+WatchedServers watchedServers;
+
+int serverLost(Display* display)
+{
+    XIOErrorHandler othersLost;
+    bool watched;
+    {
+        std::lock_guard<std::mutex> lock(watchedServers.mutex);
+        othersLost = watchedServers.othersLost;
+        watched = watchedServers.connections.count(display) != 0;
+    }
+    if (!watched)
+        return othersLost(display);
+    std::fprintf(stderr, "simulated instrument: the X server %s went away; the process ends\n", DisplayString(display));
+    _exit(kServerLostStatus);
+}
+
+void watchServer(Display* display)
+{
+    std::lock_guard<std::mutex> lock(watchedServers.mutex);
+    if (!watchedServers.othersLost)
+        watchedServers.othersLost = XSetIOErrorHandler(serverLost);
+    watchedServers.connections.insert(display);
+}
+
+void forgetServer(Display* display)
+{
+    std::lock_guard<std::mutex> lock(watchedServers.mutex);
+    watchedServers.connections.erase(display);
+}
+
 } // namespace
 
 struct ScreenWatch::Connection {
@@ -49,6 +95,7 @@ struct ScreenWatch::Connection {
     ~Connection()
     {
         if (display) {
+            forgetServer(display);
             if (damage)
                 XDamageDestroy(display, damage);
             if (clock)
@@ -101,6 +148,7 @@ std::shared_ptr<ScreenWatch> ScreenWatch::around(int x, int y)
     if (!connection->display)
         return nullptr;
     Display* display = connection->display;
+    watchServer(display);
     int damageError = 0;
     if (!XDamageQueryExtension(display, &connection->damageEvent, &damageError))
         return nullptr;

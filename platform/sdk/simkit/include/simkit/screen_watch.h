@@ -27,7 +27,8 @@ public:
 
     // The watch of the square of 9 x 9 pixels around (x, y), one per process
     // and place, kept for the process's life; null without an X server or
-    // without its DAMAGE extension.
+    // without its DAMAGE extension. When a watch's server goes away, the
+    // process ends at once with status 1, saying so on standard error.
     static std::shared_ptr<ScreenWatch> around(int x, int y);
     ~ScreenWatch();
     ScreenWatch(const ScreenWatch&) = delete;
