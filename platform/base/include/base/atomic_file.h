@@ -58,9 +58,9 @@ int createFileWith(const std::string& path, const std::function<bool(int fd)>& w
 
 // Removes the temporaries that replacements of `path` left behind when their
 // process was killed: regular files of this user, of one link, named exactly
-// as above, that no writer holds. Nothing else is touched (a file of another
-// name, a link, a folder or a FIFO at such a name); a leftover that cannot be
-// removed stays, for the next call to try again.
+// as above, that no writer holds (base/held_file.h). Nothing else is touched
+// (a file of another name, a link, a folder or a FIFO at such a name); a
+// leftover that cannot be removed stays, for the next call to try again.
 void removeLeftoverTemporaries(const std::string& path);
 
 // Writes all of `size` bytes to a file descriptor, retrying short writes and
