@@ -126,22 +126,29 @@ int replaceFileWith(const std::string& path, const std::function<bool(int fd)>& 
 int createFileWith(const std::string& path, const std::function<bool(int fd)>& write, std::optional<mode_t> mode)
 {
     // O_EXCL with O_CREAT also refuses a link at the name, dangling or not.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // The mode given holds from the start: the bytes are never open to more
+    // readers than it lets in.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? *mode : 0666);
     if (fd < 0)
         return errno;
+    struct stat made {};
+    const bool known = ::fstat(fd, &made) == 0;
+    int error = known ? 0 : errno;
     errno = 0;
-    int error = 0;
-    if (!write(fd))
-        error = errno != 0 ? errno : EIO;
+    // Exactly the mode given, whatever the umask took from it.
     if (error == 0 && mode && ::fchmod(fd, *mode) != 0)
         error = errno;
+    if (error == 0 && !write(fd))
+        error = lastError();
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error == 0)
         error = syncFolder(folderOf(path));
-    if (error != 0)
+    // Only the file made here: another may have taken the name meanwhile.
+    struct stat named {};
+    if (error != 0 && known && ::lstat(path.c_str(), &named) == 0 && isSameFile(named, made))
         ::unlink(path.c_str());
     return error;
 }
