@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -223,18 +224,18 @@ QString earlierCopy(const QString& path, const QByteArray& contents)
     return QString();
 }
 
-// A new file beside the store with its bytes, synced: it may be all that is
-// left of lines the rewrite drops. Empty, with the reason in
+// A new file beside the store with its bytes and its mode, synced: it may be
+// all that is left of lines the rewrite drops. Empty, with the reason in
 // failure, when none could be written.
-QString newCopy(const QString& path, const QByteArray& contents, QString& failure)
+QString newCopy(const QString& path, const QByteArray& contents, mode_t mode, QString& failure)
 {
     const QString stem =
         path + QLatin1String(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 1; n <= kNamesTried; ++n) {
         const QString name = n == 1 ? stem : QStringLiteral("%1-%2").arg(stem).arg(n);
-        const int error = hbase::createFileWith(QFile::encodeName(name).toStdString(), [&](int fd) {
-            return hbase::writeAll(fd, contents.constData(), size_t(contents.size()));
-        });
+        const int error = hbase::createFileWith(
+            QFile::encodeName(name).toStdString(),
+            [&](int fd) { return hbase::writeAll(fd, contents.constData(), size_t(contents.size())); }, mode);
         if (error == EEXIST)
             continue;
         if (error != 0) {
@@ -245,6 +246,13 @@ QString newCopy(const QString& path, const QByteArray& contents, QString& failur
     }
     failure = QStringLiteral("the names up to %1-%2 are taken").arg(stem).arg(kNamesTried);
     return QString();
+}
+
+// The permission bits of the open file; private when they cannot be read.
+mode_t permissionsOf(const QFile& file)
+{
+    struct stat info {};
+    return ::fstat(file.handle(), &info) == 0 ? info.st_mode & 0777 : 0600;
 }
 
 // Each file's state as last found clean or kept, across the process's stores.
@@ -298,7 +306,7 @@ bool keepIfDamaged(const QString& path, const Reporter& report, QString* uncheck
                                     .arg(path, damaged);
         QString copy = earlierCopy(path, contents);
         if (copy.isEmpty())
-            copy = newCopy(path, contents, failure);
+            copy = newCopy(path, contents, permissionsOf(file), failure);
         if (copy.isEmpty()) {
             // Not marked as seen: the next write tries again.
             report(problem

@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -468,6 +469,28 @@ TEST_F(DamagedStoreCopyTest, AFileThatReadsBackAsItStandsIsNotCopied)
     writeRecord(QStringLiteral("Newer"));
     EXPECT_TRUE(keptCopies().isEmpty()) << keptCopies().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
+}
+
+// Damaged stores at the modes a user may keep them at: each copy gets its
+// store's mode, not one the umask gives.
+TEST_F(DamagedStoreCopyTest, ACopyHasTheModeOfItsStore)
+{
+    const mode_t saved = ::umask(022);
+    for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0664)}) {
+        SCOPED_TRACE(mode);
+        writeStoreFile("[g]\na=\"x\nb=" + QByteArray::number(mode) + "\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(storePath()).constData(), mode), 0);
+        const QStringList earlier = keptCopies();
+        writeRecord(QStringLiteral("New"));
+        QStringList copies = keptCopies();
+        for (const QString& copy : earlier)
+            copies.removeOne(copy);
+        ASSERT_EQ(copies.size(), 1) << reports.join(QLatin1Char('\n')).toStdString();
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(copies.front()).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, mode);
+    }
+    ::umask(saved);
 }
 
 // The names made in a folder or moved into it, as they come (inotify).
