@@ -78,8 +78,10 @@ TEST(HeldFile, AKilledMakersFileGoesWithItsCompanionsALiveOnesStays)
 
     // Kept companions stay although their file goes.
     hbase::removeUnheldFiles(folder + kPattern);
-    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{goneName + ".conf", goneName + ".conf.lock", keptName,
-                                                         keptName + ".conf", keptName + ".conf.lock"}));
+    std::vector<std::string> left = {goneName + ".conf", goneName + ".conf.lock", keptName, keptName + ".conf",
+                                     keptName + ".conf.lock"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(namesIn(folder), left);
     ASSERT_EQ(::unlink((folder + "/" + goneName + ".conf").c_str()), 0);
     ASSERT_EQ(::unlink((folder + "/" + goneName + ".conf.lock").c_str()), 0);
 
