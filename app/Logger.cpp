@@ -39,10 +39,8 @@ Logger::Logger(const QString& fileName)
         return;
     }
     file = std::make_unique<LineLogFile>(folder + QLatin1Char('/') + fileName);
-    if (!file->isOpen()) {
-        qWarning("Cannot open the log file %s: %s", qPrintable(file->path()), qPrintable(file->errorString()));
+    if (!file->isOpen())
         file.reset();
-    }
 }
 
 Logger::~Logger() = default;

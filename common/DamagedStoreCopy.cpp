@@ -1,6 +1,7 @@
 #include "DamagedStoreCopy.h"
 
 #include "base/atomic_file.h"
+#include "base/held_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,7 +12,10 @@
 #include <QSet>
 #include <QSettings>
 #include <QStringList>
-#include <QTemporaryFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,10 +30,51 @@ constexpr int kLineTextShown = 80;
 // Two damaged states copied within one second get numbered names.
 constexpr int kNamesTried = 100;
 
-// The check's scratch file beside the store: a hidden name of the suite's
-// own, made unique by the X's. One that a killed check leaves behind is read
-// by nothing, and is neither a copy nor a temporary of the store.
+// The check's scratch files beside the store, hidden, under a name of the
+// suite's own made unique by the X's. The file of that name, held for the
+// whole check (base/held_file.h), tells a live check's files from those that
+// a killed one left. The store's bytes go beside it, into "<name>.conf":
+// QSettings writes that file anew in place of the one it read (and its lock
+// beside it), and no lock taken before would hold the new one.
 constexpr char kScratchTemplate[] = ".Huemaro-damage-check-XXXXXX";
+constexpr char kCopySuffix[] = ".conf";
+
+// A check's held file beside the store, removed with this object after the
+// copy: until then its lock keeps both from every other check.
+class Scratch {
+public:
+    explicit Scratch(const QString& store)
+    {
+        const std::string pattern =
+            QFile::encodeName(QFileInfo(store).absolutePath() + QLatin1Char('/') + QLatin1String(kScratchTemplate))
+                .toStdString();
+        // Those of checks killed before they ended are held by nobody.
+        hbase::removeUnheldFiles(pattern, hbase::Companions::Remove);
+        fd = hbase::createHeldFile(pattern, held);
+        if (fd < 0)
+            error = errno;
+    }
+    ~Scratch()
+    {
+        if (fd < 0)
+            return;
+        QFile::remove(copyPath());
+        ::unlink(held.c_str());
+        ::close(fd);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    bool isMade() const { return fd >= 0; }
+    // Why it could not be made.
+    int errorNumber() const { return error; }
+    QString copyPath() const { return QFile::decodeName(QByteArray::fromStdString(held + kCopySuffix)); }
+
+private:
+    std::string held;
+    int fd = -1;
+    int error = 0;
+};
 
 // How far the check of a file got.
 enum class Check {
@@ -48,20 +93,24 @@ enum class Check {
 // failure when that cannot be done.
 Check rewritten(const QString& path, const QByteArray& contents, QByteArray& written, QString& failure)
 {
-    // Made exclusively, and removed with this object.
-    QTemporaryFile scratch(QFileInfo(path).absolutePath() + QLatin1Char('/') + QLatin1String(kScratchTemplate));
-    if (!scratch.open()) {
-        failure = scratch.errorString();
+    const Scratch scratch(path);
+    if (!scratch.isMade()) {
+        failure = qt_error_string(scratch.errorNumber());
         return Check::NoScratch;
     }
+    const QString copy = scratch.copyPath();
+    // Private, as the store's bytes may be.
+    const int fd = ::open(QFile::encodeName(copy).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     // QFile gives no reason for a write cut short by a full disk.
-    if (!hbase::writeAll(scratch.handle(), contents.constData(), size_t(contents.size()))) {
+    const bool filled = fd >= 0 && hbase::writeAll(fd, contents.constData(), size_t(contents.size()));
+    if (!filled)
         failure = qt_error_string(errno);
+    if (fd >= 0)
+        ::close(fd);
+    if (!filled)
         return Check::CutShort;
-    }
-    scratch.close();
     {
-        QSettings store(scratch.fileName(), QSettings::NativeFormat);
+        QSettings store(copy, QSettings::NativeFormat);
         const QStringList keys = store.allKeys();
         const auto key = std::find_if(keys.cbegin(), keys.cend(), [](const QString& k) { return !k.isEmpty(); });
         // Nothing that can be named was read: none of it is kept.
@@ -71,15 +120,15 @@ Check rewritten(const QString& path, const QByteArray& contents, QByteArray& wri
         }
         // A value set to itself makes the store write out all that it read,
         // as a new file (the status keeps a reading's error for good).
-        const FileStamp before = FileStamp::of(scratch.fileName());
+        const FileStamp before = FileStamp::of(copy);
         store.setValue(*key, store.value(*key));
         store.sync();
-        if (FileStamp::of(scratch.fileName()) == before) {
-            failure = QStringLiteral("the check's scratch file %1 could not be written back").arg(scratch.fileName());
+        if (FileStamp::of(copy) == before) {
+            failure = QStringLiteral("the check's scratch file %1 could not be written back").arg(copy);
             return Check::CutShort;
         }
     }
-    QFile file(scratch.fileName());
+    QFile file(copy);
     if (!file.open(QIODevice::ReadOnly)) {
         failure = file.errorString();
         return Check::CutShort;
@@ -175,18 +224,18 @@ QString earlierCopy(const QString& path, const QByteArray& contents)
     return QString();
 }
 
-// A new file beside the store with its bytes, synced: it may be all that is
-// left of lines the rewrite drops. Empty, with the reason in
+// A new file beside the store with its bytes and its mode, synced: it may be
+// all that is left of lines the rewrite drops. Empty, with the reason in
 // failure, when none could be written.
-QString newCopy(const QString& path, const QByteArray& contents, QString& failure)
+QString newCopy(const QString& path, const QByteArray& contents, mode_t mode, QString& failure)
 {
     const QString stem =
         path + QLatin1String(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 1; n <= kNamesTried; ++n) {
         const QString name = n == 1 ? stem : QStringLiteral("%1-%2").arg(stem).arg(n);
-        const int error = hbase::createFileWith(QFile::encodeName(name).toStdString(), [&](int fd) {
-            return hbase::writeAll(fd, contents.constData(), size_t(contents.size()));
-        });
+        const int error = hbase::createFileWith(
+            QFile::encodeName(name).toStdString(),
+            [&](int fd) { return hbase::writeAll(fd, contents.constData(), size_t(contents.size())); }, mode);
         if (error == EEXIST)
             continue;
         if (error != 0) {
@@ -197,6 +246,13 @@ QString newCopy(const QString& path, const QByteArray& contents, QString& failur
     }
     failure = QStringLiteral("the names up to %1-%2 are taken").arg(stem).arg(kNamesTried);
     return QString();
+}
+
+// The permission bits of the open file; private when they cannot be read.
+mode_t permissionsOf(const QFile& file)
+{
+    struct stat info {};
+    return ::fstat(file.handle(), &info) == 0 ? info.st_mode & 0777 : 0600;
 }
 
 // Each file's state as last found clean or kept, across the process's stores.
@@ -250,7 +306,7 @@ bool keepIfDamaged(const QString& path, const Reporter& report, QString* uncheck
                                     .arg(path, damaged);
         QString copy = earlierCopy(path, contents);
         if (copy.isEmpty())
-            copy = newCopy(path, contents, failure);
+            copy = newCopy(path, contents, permissionsOf(file), failure);
         if (copy.isEmpty()) {
             // Not marked as seen: the next write tries again.
             report(problem

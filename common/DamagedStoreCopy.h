@@ -18,10 +18,13 @@ namespace DamagedStoreCopy {
 using Reporter = std::function<void(const QString& message)>;
 
 // Reads the file once per state of it in this process. A damaged one is
-// copied to "<file>.damaged-<yyyyMMdd-HHmmss>" (synced) unless a copy of the
-// same bytes is there already, and reported with its first damaged lines and
-// the copy's name. No copy ever replaces another file. False when the file is
-// damaged and no copy of it could be kept: it must not be written then.
+// copied to "<file>.damaged-<yyyyMMdd-HHmmss>" (synced, with the file's mode
+// from the start) unless a copy of the same bytes is there already, and
+// reported with its first damaged lines and the copy's name. No copy ever
+// replaces another file. False when the file is damaged and no copy of it
+// could be kept: it must not be written then. Each check first removes the
+// scratch files beside the file that checks killed before their end left,
+// never a live check's.
 // A file that could not be checked is not called damaged and not copied.
 // When the check could not make its scratch file beside it, true, with the
 // line that says so in `unchecked`, or reported when that is null: the

@@ -2,6 +2,7 @@
 
 #include "base/log_file.h"
 
+#include <QFileInfo>
 #include <QMutexLocker>
 
 #include <cerrno>
@@ -20,10 +21,13 @@ LineLogFile::LineLogFile(const QString& path)
     if (path.isEmpty())
         return;
     const int fd = hbase::openLogFile(QFile::encodeName(path).toStdString(), hbase::LogStart::Empty, kNewFileMode);
-    if (fd < 0)
-        openError = QString::fromLocal8Bit(std::strerror(errno));
-    else
+    if (fd >= 0) {
         file.open(fd, QIODevice::WriteOnly | QIODevice::Text, QFileDevice::AutoCloseHandle);
+        return;
+    }
+    openError = QString::fromLocal8Bit(std::strerror(errno));
+    // Said where the program's own messages go, as the log cannot carry it.
+    qWarning("Cannot open the log file %s: %s", qPrintable(QFileInfo(path).absoluteFilePath()), qPrintable(openError));
 }
 
 void LineLogFile::write(const QString& text)

@@ -1,7 +1,8 @@
 // The one way the programs' logs reach their files: the file is opened and
 // emptied when its writer is made, every write goes out whole under one lock
 // and is flushed at once, so that threads never tear a line and a crash loses
-// none. A file that cannot be opened drops what is written to it.
+// none. A file that cannot be opened is said once, as a Qt warning, and drops
+// what is written to it.
 //
 // The log is the program's own file at its own path (base/log_file.h): a
 // link, a second name of another file or a FIFO found there is removed and a

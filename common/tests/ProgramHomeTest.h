@@ -47,12 +47,12 @@ protected:
 
     // Starts the program, or a copy of it elsewhere, in the test's environment.
     QProcess* start() { return start(defaultProgram); }
-    QProcess* start(const QString& executable)
+    QProcess* start(const QString& executable, const QStringList& arguments = QStringList())
     {
         processes.push_back(std::make_unique<QProcess>());
         QProcess* process = processes.back().get();
         process->setProcessEnvironment(environment);
-        process->start(executable, QStringList());
+        process->start(executable, arguments);
         EXPECT_TRUE(process->waitForStarted()) << process->errorString().toStdString();
         return process;
     }

@@ -3,6 +3,7 @@
 // report names the damaged lines and the copy; where no copy can be made, the
 // file is left as it is and the write is refused with the reason.
 #include "ProfileRecordStore.h"
+#include "huemaro_test/Eventually.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +12,16 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 #include <memory>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -80,6 +89,10 @@ QStringList thisTestAlone()
                 .arg(QLatin1String(test->test_suite_name()), QLatin1String(test->name()))};
 }
 
+// Set in this test program when it runs as the other program, which writes
+// the record of that display once.
+constexpr char kOtherWriterVariable[] = "STORE_OTHER_WRITER_RECORD";
+
 class DamagedStoreCopyTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -111,7 +124,67 @@ protected:
 
     QStringList damageReports() const { return reports.filter(QStringLiteral("is damaged at")); }
 
+    // In this test program run as the other program: writes its record, with
+    // nothing to report. False in the test itself.
+    bool wroteAsTheOtherProgram()
+    {
+        if (!qEnvironmentVariableIsSet(kOtherWriterVariable))
+            return false;
+        writeRecord(qEnvironmentVariable(kOtherWriterVariable));
+        EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
+        return true;
+    }
+
     QStringList reports;
+};
+
+// The other program writing its record once: this test program run again,
+// as wroteAsTheOtherProgram.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString& display)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(kOtherWriterVariable), display);
+        process.setProcessEnvironment(environment);
+        const QStringList program = thisTestAlone();
+        process.start(program.front(), program.mid(1));
+        process.waitForStarted();
+    }
+    ~OtherProgram()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            ::kill(pid_t(process.processId()), SIGKILL);
+            process.waitForFinished();
+        }
+    }
+    void signal(int number) { ::kill(pid_t(process.processId()), number); }
+    // Stopped once it really stands still, so that what it has made stays as it is.
+    bool stop()
+    {
+        signal(SIGSTOP);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(process.processId()));
+        return huemaro_test::eventually([&] {
+            stat.open(QIODevice::ReadOnly);
+            const QByteArray state = stat.readAll();
+            stat.close();
+            // "<pid> (<name>) <state> ...": the name may hold blanks and parentheses.
+            return state.mid(state.lastIndexOf(')') + 2, 1) == "T";
+        });
+    }
+    bool ended() { return process.waitForFinished(0) || process.state() == QProcess::NotRunning; }
+    // Its exit code once it has ended, -1 when a signal ended it or it hung.
+    int exitCode()
+    {
+        process.waitForFinished(120000);
+        if (process.state() != QProcess::NotRunning || process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return process.exitCode();
+    }
+    QByteArray output() { return process.readAllStandardOutput() + process.readAllStandardError(); }
+
+private:
+    QProcess process;
 };
 
 TEST_F(DamagedStoreCopyTest, ADamagedFileIsKeptBesideItOnceBeforeItIsWrittenOver)
@@ -322,21 +395,14 @@ TEST_F(DamagedStoreCopyTest, AFileThatCannotBeKeptIsNotWrittenOver)
     EXPECT_TRUE(reports[1].contains(path + QStringLiteral(" cannot be written"))) << reports[1].toStdString();
 }
 
-// Set in this test program when it runs as the other program, which writes
-// the record of that display once.
-constexpr char kOtherWriterVariable[] = "STORE_OTHER_WRITER_RECORD";
-
 // The two programs write the file in turn, each after the other's change, in
 // a session whose TMPDIR cannot be used: the check takes no part of TMPDIR,
 // so a clean file is never called damaged nor copied, nothing is reported,
 // and every record lands.
 TEST_F(DamagedStoreCopyTest, TwoProgramsWritingInTurnWithoutAUsableTmpdirLeaveNoCopies)
 {
-    if (qEnvironmentVariableIsSet(kOtherWriterVariable)) {
-        writeRecord(qEnvironmentVariable(kOtherWriterVariable));
-        EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
+    if (wroteAsTheOtherProgram())
         return;
-    }
     const QString session = QFileInfo(storePath()).absolutePath() + QStringLiteral("/../session");
     ASSERT_TRUE(QDir().mkpath(session));
     const QString aFile = session + QStringLiteral("/a-file");
@@ -354,16 +420,8 @@ TEST_F(DamagedStoreCopyTest, TwoProgramsWritingInTurnWithoutAUsableTmpdirLeaveNo
         qputenv("TMPDIR", QFile::encodeName(unusable));
         for (int turn = 0; turn < kTurns; ++turn) {
             writeRecord(QStringLiteral("Mine %1").arg(turn));
-            QProcess other;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QLatin1String(kOtherWriterVariable), QStringLiteral("Theirs %1").arg(turn));
-            other.setProcessEnvironment(environment);
-            const QStringList program = thisTestAlone();
-            other.start(program.front(), program.mid(1));
-            // Only a bound for a hung child.
-            ASSERT_TRUE(other.waitForFinished(60000));
-            EXPECT_EQ(other.exitCode(), 0)
-                << (other.readAllStandardOutput() + other.readAllStandardError()).constData();
+            OtherProgram other(QStringLiteral("Theirs %1").arg(turn));
+            EXPECT_EQ(other.exitCode(), 0) << other.output().constData();
         }
         if (hadTmpdir)
             qputenv("TMPDIR", tmpdir);
@@ -411,6 +469,181 @@ TEST_F(DamagedStoreCopyTest, AFileThatReadsBackAsItStandsIsNotCopied)
     writeRecord(QStringLiteral("Newer"));
     EXPECT_TRUE(keptCopies().isEmpty()) << keptCopies().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
+}
+
+// Damaged stores at the modes a user may keep them at: each copy gets its
+// store's mode, not one the umask gives.
+TEST_F(DamagedStoreCopyTest, ACopyHasTheModeOfItsStore)
+{
+    const mode_t saved = ::umask(022);
+    for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0664)}) {
+        SCOPED_TRACE(mode);
+        writeStoreFile("[g]\na=\"x\nb=" + QByteArray::number(mode) + "\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(storePath()).constData(), mode), 0);
+        const QStringList earlier = keptCopies();
+        writeRecord(QStringLiteral("New"));
+        QStringList copies = keptCopies();
+        for (const QString& copy : earlier)
+            copies.removeOne(copy);
+        ASSERT_EQ(copies.size(), 1) << reports.join(QLatin1Char('\n')).toStdString();
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(copies.front()).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, mode);
+    }
+    ::umask(saved);
+}
+
+// The names made in a folder or moved into it, as they come (inotify).
+class FolderEvents {
+public:
+    explicit FolderEvents(const QString& folder)
+        : fd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
+    {
+        ::inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO);
+    }
+    ~FolderEvents() { ::close(fd); }
+    FolderEvents(const FolderEvents&) = delete;
+    FolderEvents& operator=(const FolderEvents&) = delete;
+
+    // The next name that starts with the prefix; empty once `ended` says no more can come.
+    QString next(const QString& prefix, const std::function<bool()>& ended)
+    {
+        for (;;) {
+            while (!pending.isEmpty()) {
+                const QString name = pending.takeFirst();
+                if (name.startsWith(prefix))
+                    return name;
+            }
+            pollfd ready{fd, POLLIN, 0};
+            if (::poll(&ready, 1, 100) <= 0) {
+                if (ended())
+                    return QString();
+                continue;
+            }
+            alignas(inotify_event) char buffer[16384];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0)
+                    pending << QFile::decodeName(event->name);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    const int fd;
+    QStringList pending;
+};
+
+const QString kCheckPrefix = QStringLiteral(".Huemaro-damage-check-");
+
+// The names of what checks have beside the store, in order.
+std::string checkFiles()
+{
+    return QDir(QFileInfo(storePath()).absolutePath())
+        .entryList({kCheckPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name)
+        .join(QLatin1Char(' '))
+        .toStdString();
+}
+
+// A store of 1.2 MB, as the store writes it: its check takes a while.
+void writeLargeStore()
+{
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, kOrganization, kApplication);
+    store.clear();
+    for (int display = 0; display < 7000; ++display) {
+        store.beginGroup(QStringLiteral("Devices/Displays/Panel %1").arg(display));
+        store.setValue(QStringLiteral("DisplayConnected"), QStringLiteral("1"));
+        store.setValue(QStringLiteral("ProfileCreatedDate"), QStringLiteral("2026-05-06T07:08:09"));
+        store.setValue(QStringLiteral("ProfilePath"), QStringLiteral("/home/user/.local/share/icc/Panel.icc"));
+        store.endGroup();
+    }
+}
+
+// Writers killed at chosen steps of their check: when the first to the fifth
+// name of the check's appears beside the store. Their leftovers (a full copy
+// of the store, the lock and the new copy QSettings made beside it) are held
+// by nobody, and the next check clears them all.
+TEST_F(DamagedStoreCopyTest, ChecksKilledMidwayLeaveNothingOnceTheNextWriteIsDone)
+{
+    if (wroteAsTheOtherProgram())
+        return;
+    writeLargeStore();
+    ASSERT_GT(QFileInfo(storePath()).size(), 1200 * 1000);
+    constexpr int kKilled = 20;
+    int killedWithFiles = 0;
+    for (int k = 0; k < kKilled; ++k) {
+        FolderEvents events(QFileInfo(storePath()).absolutePath());
+        OtherProgram writer(QStringLiteral("Killed %1").arg(k));
+        const auto ended = [&] { return writer.ended(); };
+        bool reached = true;
+        for (int step = 0; step <= k % 5 && reached; ++step)
+            reached = !events.next(kCheckPrefix, ended).isEmpty();
+        if (reached)
+            writer.signal(SIGKILL);
+        writer.exitCode();
+        killedWithFiles += reached && !checkFiles().empty();
+    }
+    ASSERT_GT(killedWithFiles, 0) << "no writer was killed during its check";
+    const std::string left = checkFiles();
+
+    writeRecord(QStringLiteral("After"));
+    EXPECT_EQ(checkFiles(), "") << "left before: " << left;
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(
+        QSettings(storePath(), QSettings::IniFormat).value(QStringLiteral("Devices/Displays/After/DisplayConnected")),
+        QVariant(QStringLiteral("1")));
+}
+
+// A writer stopped at chosen steps of its check (its copy made, QSettings's
+// lock on it taken, QSettings's new copy made, and renamed into place) while
+// this process writes, clearing leftovers first: it takes none of the stopped
+// check's files, and the writer, let go, ends its check and its write as if
+// alone.
+TEST_F(DamagedStoreCopyTest, AFileOfALiveCheckIsNeverTaken)
+{
+    if (wroteAsTheOtherProgram())
+        return;
+    writeLargeStore();
+    const QByteArray store = contents(storePath());
+    int stoppedWithFiles = 0;
+    constexpr int kRounds = 16;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        FolderEvents events(QFileInfo(storePath()).absolutePath());
+        OtherProgram writer(QStringLiteral("Stopped %1").arg(round));
+        const auto ended = [&] { return writer.ended(); };
+        // Steps 2 to 5: the held file's lock is taken by its first.
+        const int steps = 2 + round % 4;
+        bool reached = true;
+        for (int step = 0; step < steps && reached; ++step)
+            reached = !events.next(kCheckPrefix, ended).isEmpty();
+        if (reached) {
+            ASSERT_TRUE(writer.stop());
+        }
+        // Stopped past its check, in the store's own write, it holds the
+        // store's lock: a write here would wait for it for good.
+        if (QFileInfo::exists(storePath() + QStringLiteral(".lock"))) {
+            writer.signal(SIGCONT);
+            EXPECT_EQ(writer.exitCode(), 0) << writer.output().constData();
+            continue;
+        }
+        const std::string held = checkFiles();
+        stoppedWithFiles += reached && !held.empty();
+
+        // A state of the store this process has not checked yet.
+        writeStoreFile(store);
+        reports.clear();
+        writeRecord(QStringLiteral("Beside %1").arg(round));
+        EXPECT_EQ(checkFiles(), held);
+        EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
+
+        writer.signal(SIGCONT);
+        EXPECT_EQ(writer.exitCode(), 0) << writer.output().constData();
+        EXPECT_EQ(checkFiles(), "");
+    }
+    EXPECT_GT(stoppedWithFiles, 0) << "no writer was stopped during its check";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "LineLogFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -34,14 +35,44 @@ TEST(LineLogFile, EmptiesItsFileAndWritesEachTextAtOnce)
     EXPECT_EQ(contentOf(path), QByteArray("first \xc3\xa9\nno end"));
 }
 
-TEST(LineLogFile, WithoutAFileItDropsItsLines)
+QStringList warnings;
+
+void noteWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        warnings << text;
+}
+
+// A file that cannot be opened is said once, with its path and the reason;
+// no file asked for is no file missed.
+TEST(LineLogFile, WithoutAFileItDropsItsLinesAndSaysSoOnce)
 {
     QTemporaryDir folder;
-    for (const QString& path : {QString(), folder.filePath(QStringLiteral("missing/log.txt"))}) {
-        LineLogFile log(path);
-        EXPECT_FALSE(log.isOpen()) << path.toStdString();
-        log.write(QStringLiteral("dropped\n"));
-        EXPECT_FALSE(QFile::exists(path));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder.txt")));
+    const struct {
+        QString path;
+        QString said; // empty: nothing
+    } cases[] = {
+        {QString(), QString()},
+        {folder.filePath(QStringLiteral("missing/log.txt")),
+         QStringLiteral("Cannot open the log file %1: No such file or directory")
+             .arg(folder.filePath(QStringLiteral("missing/log.txt")))},
+        {folder.filePath(QStringLiteral("folder.txt")), QStringLiteral("Cannot open the log file %1: Is a directory")
+                                                            .arg(folder.filePath(QStringLiteral("folder.txt")))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(noteWarning);
+        {
+            LineLogFile log(c.path);
+            EXPECT_FALSE(log.isOpen());
+            log.write(QStringLiteral("dropped\n"));
+            log.write(QStringLiteral("dropped too\n"));
+        }
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(warnings, c.said.isEmpty() ? QStringList() : QStringList{c.said});
+        EXPECT_FALSE(QFileInfo(c.path).isFile());
     }
 }
 

@@ -6,9 +6,11 @@
 #include "SharedNames.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -67,7 +69,15 @@ QByteArray contents(const QString& path)
 
 class MatrixListDownload : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ensureTestApplication(); }
+    static void SetUpTestSuite()
+    {
+        ensureTestApplication();
+        // The family's folder, where the parser's log goes as on a user's
+        // machine: without it the log would fall back to the current folder,
+        // the build tree's.
+        QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                      + QStringLiteral("/Calvora/Huemaro"));
+    }
     void SetUp() override
     {
         write(list(), kOldList);

@@ -219,6 +219,49 @@ TEST_F(TrayProgram, AFifoAtItsLogPathGivesWayToItsLog)
         [&] { return QFileInfo(logPath()).isFile() && log().contains("not a date"); }, kWaitSeconds));
 }
 
+// Mounts the folder "$0" read-only over itself in a mount namespace of its
+// own, then runs the rest.
+const char kReadOnlyThenRun[] = "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" \"$0\" && exec \"$@\"";
+
+// A log that cannot be written: its folder read-only, or a link to nowhere in
+// the folder's place, with a read-only working folder for the bare name that
+// the log falls back to. The tray runs and says so once on its standard error.
+TEST_F(TrayProgram, ALogThatCannotBeWrittenIsSaidOnce)
+{
+    startTrayHost();
+    const QString program = programBesideCalibration();
+    const QString logFolder = path("data/Calvora/Tray/Logger");
+    // The copy's working folder.
+    const QString working = path("bin/Translations");
+    ASSERT_TRUE(QDir().mkpath(working));
+    const struct {
+        const char* what;
+        bool dangling;
+        QString readOnly;
+    } cases[] = {
+        {"a read-only log folder", false, logFolder},
+        {"a link to nowhere in place of the log folder", true, working},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir().rmdir(logFolder);
+        QFile::remove(logFolder);
+        ASSERT_TRUE(c.dangling ? QFile::link(path("nowhere"), logFolder) : QDir().mkpath(logFolder));
+        QProcess* tray =
+            start(QStringLiteral("unshare"),
+                  {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                   QStringLiteral("sh"), QStringLiteral("-c"), QLatin1String(kReadOnlyThenRun), c.readOnly, program});
+        ASSERT_TRUE(huemaro_test::eventuallyQt([] { return TrayHost::isIconEmbedded(kInstance); }, kWaitSeconds))
+            << tray->readAllStandardError().constData();
+        const QByteArray errors = tray->readAllStandardError();
+        EXPECT_EQ(errors.count("Cannot open the log file "), 1) << errors.constData();
+        EXPECT_TRUE(errors.contains("BrumoTrayLogger.txt: Read-only file system")) << errors.constData();
+        tray->kill();
+        tray->waitForFinished();
+        ASSERT_TRUE(huemaro_test::eventuallyQt([] { return !TrayHost::isIconEmbedded(kInstance); }, kWaitSeconds));
+    }
+}
+
 TEST_F(TrayProgram, AFirstStartWritesTheOrganisationsDefaultsAndWorksInItsTranslationsFolder)
 {
     startTrayHost();

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -236,19 +237,39 @@ std::function<bool(int)> writing(const std::string& bytes)
     return [bytes](int fd) { return hbase::writeAll(fd, bytes.data(), bytes.size()); };
 }
 
-TEST(NewFile, MakesTheFileWholeWithTheCallersModeElseUnderTheUmask)
+// The mode holds from the file's first moment: a reader that opens it while
+// the bytes go in gets no more than the mode lets it.
+TEST(NewFile, MakesTheFileWholeWithItsModeFromTheStart)
 {
     const std::string folder = scratchFolder();
     const mode_t saved = ::umask(027);
     const std::string bytes("a\0b\n", 4);
-    EXPECT_EQ(hbase::createFileWith(folder + "/given", writing(bytes), mode_t(0604)), 0);
-    EXPECT_EQ(hbase::createFileWith(folder + "/masked", writing(bytes)), 0);
+    const struct {
+        const char* name;
+        std::optional<mode_t> given;
+        mode_t expected;
+    } cases[] = {
+        {"private", mode_t(0600), 0600},
+        {"given", mode_t(0604), 0604}, // beyond the umask: exactly as given
+        {"masked", std::nullopt, 0640},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mode_t whileWritten = 0;
+        EXPECT_EQ(hbase::createFileWith(
+                      folder + "/" + c.name,
+                      [&](int fd) {
+                          whileWritten = modeOf(folder + "/" + c.name);
+                          return hbase::writeAll(fd, bytes.data(), bytes.size());
+                      },
+                      c.given),
+                  0);
+        EXPECT_EQ(whileWritten, c.expected);
+        EXPECT_EQ(contentOf(folder + "/" + c.name), bytes);
+        EXPECT_EQ(modeOf(folder + "/" + c.name), c.expected);
+    }
     ::umask(saved);
-    EXPECT_EQ(contentOf(folder + "/given"), bytes);
-    EXPECT_EQ(modeOf(folder + "/given"), mode_t(0604));
-    EXPECT_EQ(contentOf(folder + "/masked"), bytes);
-    EXPECT_EQ(modeOf(folder + "/masked"), mode_t(0640));
-    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"given", "masked"}));
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"given", "masked", "private"}));
 }
 
 TEST(NewFile, WhatIsAtTheNameAlreadyStaysAsItIs)
@@ -298,6 +319,24 @@ TEST(NewFile, AFailedWriteLeavesNothingAndGivesItsReason)
     // A name in a folder that is not there.
     EXPECT_EQ(hbase::createFileWith(folder + "/none/new", writing("x")), ENOENT);
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{});
+}
+
+// Another file put at the name while the new one is written (its own file
+// renamed there by another program) is not the one made: a failure leaves it.
+TEST(NewFile, AFailureRemovesOnlyTheFileItMade)
+{
+    const std::string folder = scratchFolder();
+    const std::string path = folder + "/new";
+    ASSERT_EQ(hbase::replaceFile(folder + "/theirs", "their bytes"), 0);
+    const int error = hbase::createFileWith(path, [&](int) {
+        if (::rename((folder + "/theirs").c_str(), path.c_str()) != 0)
+            return false;
+        errno = ENOSPC;
+        return false;
+    });
+    EXPECT_EQ(error, ENOSPC);
+    EXPECT_EQ(contentOf(path), "their bytes");
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"new"});
 }
 
 } // namespace

@@ -85,7 +85,7 @@ void noteRunFolder(const std::string& line, std::string& work)
         work = e2e::firstMatch(line, "the run's folders: (\\S+)");
 }
 
-// The id of the instrument's plug-in process, from its log's name "<device>_<pid>.log".
+// The id of the instrument's plug-in process, from its log's name "<plug-in's device name>_<pid>.log".
 pid_t pluginProcess(const std::string& work)
 {
     std::error_code error;

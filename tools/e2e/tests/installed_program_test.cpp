@@ -108,7 +108,7 @@ protected:
         const std::string lock = e2e::readText(environmentFolder("XDG_RUNTIME_DIR") + "/cvdeviced.lock");
         return lock.empty() ? 0 : std::atol(lock.c_str());
     }
-    // The plug-in process, by the log it keeps as "<device>_<pid>.log".
+    // The plug-in process, by the log it keeps as "<plug-in's device name>_<pid>.log".
     static long hostPid()
     {
         std::error_code error;

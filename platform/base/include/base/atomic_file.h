@@ -49,18 +49,19 @@ int replaceFileWith(const std::string& path, const std::function<bool(int fd)>& 
 // Makes `path` a new file, whole and synced or not at all, with the content
 // that `write` puts into it (as above): created exclusively, so that whatever
 // is at the name already (a file, a link, dangling or not, a folder) is
-// neither opened nor replaced (EEXIST); every byte written, the mode set, the
-// file and its folder fsync'ed; on any failure the file is removed again. The
-// mode is `mode` when given, else that of a new file under the umask. 0, or
-// the errno value of the step that failed.
+// neither opened nor replaced (EEXIST); made with its mode, before its first
+// byte; every byte written, the file and its folder fsync'ed; on any failure
+// the file made is removed again, and only that file (whatever has taken its
+// name meanwhile stays). The mode is exactly `mode` when given, else that of a
+// new file under the umask. 0, or the errno value of the step that failed.
 int createFileWith(const std::string& path, const std::function<bool(int fd)>& write,
                    std::optional<mode_t> mode = std::nullopt);
 
 // Removes the temporaries that replacements of `path` left behind when their
 // process was killed: regular files of this user, of one link, named exactly
-// as above, that no writer holds. Nothing else is touched (a file of another
-// name, a link, a folder or a FIFO at such a name); a leftover that cannot be
-// removed stays, for the next call to try again.
+// as above, that no writer holds (base/held_file.h). Nothing else is touched
+// (a file of another name, a link, a folder or a FIFO at such a name); a
+// leftover that cannot be removed stays, for the next call to try again.
 void removeLeftoverTemporaries(const std::string& path);
 
 // Writes all of `size` bytes to a file descriptor, retrying short writes and

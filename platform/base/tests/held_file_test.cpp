@@ -1,0 +1,136 @@
+// Held scratch files on a real folder, their makers real processes: what a
+// killed maker left goes, with its companions where asked; a live maker's
+// files and everything else that looks like them stay.
+#include "base/held_file.h"
+#include "huemaro_test/SpawnedProcess.h"
+#include "scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr char kPattern[] = "/.check-XXXXXX";
+
+void makeFile(const std::string& path, const std::string& bytes = "x")
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    ::close(fd);
+}
+
+// A child that makes a held file and its companions ".conf" and ".conf.lock",
+// holding the lock as a library's lock file is held, then waits to be killed.
+// The held file's name, once the child has made all three.
+std::string makerOfThree(const std::string& folder, std::unique_ptr<huemaro_test::SpawnedProcess>& maker)
+{
+    int made[2];
+    if (::pipe2(made, O_CLOEXEC) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setpgid(0, 0);
+        std::string path;
+        if (hbase::createHeldFile(folder + kPattern, path) >= 0) {
+            makeFile(path + ".conf", "a copy");
+            const int lock = ::open((path + ".conf.lock").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (lock >= 0 && ::flock(lock, LOCK_EX) == 0 && ::write(made[1], path.data(), path.size()) > 0)
+                ::pause();
+        }
+        ::_exit(1);
+    }
+    maker = std::make_unique<huemaro_test::SpawnedProcess>(child);
+    ::close(made[1]);
+    char name[4096];
+    const ssize_t n = ::read(made[0], name, sizeof name);
+    ::close(made[0]);
+    return n > 0 ? std::string(name, size_t(n)) : std::string();
+}
+
+void killAndWait(huemaro_test::SpawnedProcess& maker)
+{
+    ASSERT_EQ(::kill(maker.pid(), SIGKILL), 0);
+    ASSERT_TRUE(huemaro_test::eventually([&] { return maker.exitCode().has_value(); }));
+}
+
+TEST(HeldFile, AKilledMakersFileGoesWithItsCompanionsALiveOnesStays)
+{
+    const std::string folder = scratchFolder();
+    std::unique_ptr<huemaro_test::SpawnedProcess> killed;
+    std::unique_ptr<huemaro_test::SpawnedProcess> live;
+    const std::string gone = makerOfThree(folder, killed);
+    const std::string kept = makerOfThree(folder, live);
+    ASSERT_FALSE(gone.empty());
+    ASSERT_FALSE(kept.empty());
+    killAndWait(*killed);
+    const std::string goneName = gone.substr(folder.size() + 1);
+    const std::string keptName = kept.substr(folder.size() + 1);
+    ASSERT_EQ(namesIn(folder).size(), 6u);
+
+    // Kept companions stay although their file goes.
+    hbase::removeUnheldFiles(folder + kPattern);
+    std::vector<std::string> left = {goneName + ".conf", goneName + ".conf.lock", keptName, keptName + ".conf",
+                                     keptName + ".conf.lock"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(namesIn(folder), left);
+    ASSERT_EQ(::unlink((folder + "/" + goneName + ".conf").c_str()), 0);
+    ASSERT_EQ(::unlink((folder + "/" + goneName + ".conf.lock").c_str()), 0);
+
+    std::unique_ptr<huemaro_test::SpawnedProcess> killedAgain;
+    const std::string goneAgain = makerOfThree(folder, killedAgain);
+    ASSERT_FALSE(goneAgain.empty());
+    killAndWait(*killedAgain);
+    hbase::removeUnheldFiles(folder + kPattern, hbase::Companions::Remove);
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{keptName, keptName + ".conf", keptName + ".conf.lock"}));
+
+    killAndWait(*live);
+    hbase::removeUnheldFiles(folder + kPattern, hbase::Companions::Remove);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{});
+}
+
+// Things at a leftover's name, or a companion's, that are not what a killed
+// maker left: each stays as it is, and so does what a link leads to.
+TEST(HeldFile, OnlyUnheldRegularFilesOfOneLinkGo)
+{
+    const std::string folder = scratchFolder();
+    const std::string outside = scratchFolder() + "/outside";
+    makeFile(outside, "the user's");
+    makeFile(folder + "/.check-left01");
+    ASSERT_EQ(::mkfifo((folder + "/.check-left01.fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(outside.c_str(), (folder + "/.check-left01.link").c_str()), 0);
+    makeFile(folder + "/.check-left01.twice");
+    ASSERT_EQ(::link((folder + "/.check-left01.twice").c_str(), (folder + "/second-name").c_str()), 0);
+    makeFile(folder + "/.check-left01.held");
+    const int held = ::open((folder + "/.check-left01.held").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ASSERT_EQ(::symlink(outside.c_str(), (folder + "/.check-link22").c_str()), 0);
+    makeFile(folder + "/.check-link22.conf");
+    ASSERT_EQ(::mkfifo((folder + "/.check-fifo33").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((folder + "/.check-dir444").c_str(), 0700), 0);
+    makeFile(folder + "/.check-two555");
+    ASSERT_EQ(::link((folder + "/.check-two555").c_str(), (folder + "/.check-two555-name").c_str()), 0);
+    for (const char* name : {".check-short", ".check-longer7", ".check-bad-_!", "+check-noDot", ".Check-other6"})
+        makeFile(folder + "/" + name);
+
+    hbase::removeUnheldFiles(folder + kPattern, hbase::Companions::Remove);
+    std::vector<std::string> left = {
+        ".Check-other6",      ".check-bad-_!",      ".check-dir444",      ".check-fifo33",
+        ".check-left01.fifo", ".check-left01.held", ".check-left01.link", ".check-left01.twice",
+        ".check-link22",      ".check-link22.conf", ".check-longer7",     ".check-short",
+        ".check-two555",      ".check-two555-name", "+check-noDot",       "second-name"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(namesIn(folder), left);
+    EXPECT_EQ(contentOf(outside), "the user's");
+    ::close(held);
+}
+
+} // namespace
