@@ -61,7 +61,7 @@ bool rampMovement(int inputs, int outputs, int channel, const NxoRunGridExact& e
         for (int j = 0; j < inputs; ++j)
             in[static_cast<std::size_t>(b * inputs + j)] =
                 static_cast<std::uint16_t>(channel < 0 || channel == j ? b * 257 : 0);
-    if (exact(in.data(), out.data(), 256) != nxoNoErr)
+    if (exact(in.data(), out.data(), 256, false) != nxoNoErr)
         return false;
     double moved = 0.0;
     for (int b = 0; b < 256; ++b) {
@@ -282,7 +282,7 @@ bool sample(NxoRunGrid* g, const std::vector<std::vector<int>>& axes, const NxoR
             for (int j = g->inputs - 1; j >= 0 && ++index[j] == static_cast<int>(g->axes[j].points.size()); --j)
                 index[j] = 0;
         }
-        if (exact(words.data(), g->nodes.data() + done * outputs, n) != nxoNoErr)
+        if (exact(words.data(), g->nodes.data() + done * outputs, n, false) != nxoNoErr)
             return false;
     }
     return true;
@@ -350,11 +350,10 @@ bool measure(const NxoRunGrid& g, bool bytes, const NxoRunGridExact& exact, cons
     }
     for (std::size_t done = 0; done < tests; done += block) {
         const std::size_t n = std::min(block, tests - done);
-        if (exact(in.data() + done * static_cast<std::size_t>(g.inputs), theirs.data() + done * outputs, n) != nxoNoErr)
+        if (exact(in.data() + done * static_cast<std::size_t>(g.inputs), theirs.data() + done * outputs, n, bytes)
+            != nxoNoErr)
             return false;
     }
-    if (bytes)
-        nxoRunGridToBytes(g.labOutput, theirs.data(), theirs.size());
     nxoRunGridErrors(bound, ours.data(), theirs.data(), tests, worst, mean);
     return true;
 }
