@@ -468,6 +468,16 @@ void tabulateBytes(NxoChainRun* run)
     }
 }
 
+// Whether op k of the run is its last but a rounding to words, whose words
+// an 8-bit run's bytes come from.
+bool endsRun(const NxoChainRun& run, std::size_t k)
+{
+    if (k + 2 != run.ops.size())
+        return false;
+    const NxoChainOp& q = run.ops[k + 1];
+    return q.kind == Kind::Quantize && q.round && q.factor == 65535.0 && q.top == 1.0 && q.channels == 3;
+}
+
 template <typename Transform>
 std::unique_ptr<NxoChainRun> compile(const Transform& t)
 {
@@ -490,6 +500,8 @@ std::unique_ptr<NxoChainRun> compile(const Transform& t)
                 return nullptr;
         if (space != t.outputSpace)
             return nullptr;
+        for (std::size_t k = 0; k < run->ops.size(); ++k)
+            run->ops[k].givesBytes = run->ops[k].kind == Kind::InverseCurves && endsRun(*run, k);
         tabulateBytes(run.get());
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -850,7 +862,7 @@ bool sampleInverse(const NxoCurveSet& trc, std::vector<float>* samples)
 int byteOfInverse(const NxoCurveSet& trc, double x)
 {
     double v = 0.0;
-    if (nxoEvalCurveInverse(&trc, x, &v) != nxoNoErr)
+    if (nxoEvalCurveInverseByte(&trc, x, &v) != nxoNoErr)
         return -1;
     const double w = std::min(std::min(std::max(v, 0.0), 1.0) * 65535.0 + 0.5, 65535.0);
     return static_cast<int>(w) >> 8;
@@ -898,16 +910,6 @@ bool byteSteps(const NxoCurveSet& trc, const std::vector<float>& samples, std::v
     return top >= 0;
 }
 
-// Whether op k of the run is its last but a rounding to words, whose words
-// an 8-bit run's bytes come from.
-bool endsRun(const NxoChainRun& run, std::size_t k)
-{
-    if (k + 2 != run.ops.size())
-        return false;
-    const NxoChainOp& q = run.ops[k + 1];
-    return q.kind == Kind::Quantize && q.round && q.factor == 65535.0 && q.top == 1.0 && q.channels == 3;
-}
-
 // The run with its inverse TRCs sampled (one table for channels of one
 // curve), and where the run ends in them, the linear values of their bytes'
 // steps; null where it has none (or without memory).
@@ -926,14 +928,16 @@ std::unique_ptr<NxoChainRun> sampleInverses(std::unique_ptr<NxoChainRun> run)
                     if (nxoSameCurve(*op.inverse[c], *op.inverse[d])) {
                         op.inverseSamples[c] = op.inverseSamples[d];
                         op.byteSteps[c] = op.byteSteps[d];
+                        op.bytesEvaluated[c] = op.bytesEvaluated[d];
                     }
                 if (op.inverseSamples[c] != nullptr)
                     continue;
                 std::vector<float> samples;
                 if (!sampleInverse(*op.inverse[c], &samples))
                     return nullptr;
+                op.bytesEvaluated[c] = op.givesBytes && nxoInverseBytesBesideEdges(op.inverse[c]);
                 std::vector<double> steps;
-                if (endsRun(*run, k) && byteSteps(*op.inverse[c], samples, &steps)) {
+                if (op.givesBytes && !op.bytesEvaluated[c] && byteSteps(*op.inverse[c], samples, &steps)) {
                     run->byteSteps.push_back(std::move(steps));
                     op.byteSteps[c] = run->byteSteps.back().data();
                 }
@@ -994,10 +998,11 @@ const std::array<std::vector<double>, 3>& nxoChainLabFOfWords()
 
 double nxoChainInverse(const NxoChainOp& op, std::size_t c, double x, bool bytes)
 {
+    const bool ownBytes = bytes && op.givesBytes;
     const float* samples = op.inverseSamples[c];
     // A matrix that did not invert gives values that are not numbers:
     // those are the stages' to judge.
-    if (samples != nullptr && !std::isnan(x)) {
+    if (samples != nullptr && !std::isnan(x) && !(ownBytes && op.bytesEvaluated[c])) {
         const double p = nxoClipToUnit(x) * 65535.0;
         const auto at = static_cast<std::size_t>(p);
         const double w = samples[at] + (samples[at + 1] - samples[at]) * (p - static_cast<double>(at));
@@ -1014,9 +1019,9 @@ double nxoChainInverse(const NxoChainOp& op, std::size_t c, double x, bool bytes
             }
         }
     }
-    // Evaluated, not tabulated: the words must be the stages' own.
+    // Evaluated, not tabulated: the words (or bytes) must be the stages' own.
     double y = x;
-    nxoEvalCurveInverse(op.inverse[c], x, &y);
+    (ownBytes ? nxoEvalCurveInverseByte : nxoEvalCurveInverse)(op.inverse[c], x, &y);
     return y;
 }
 

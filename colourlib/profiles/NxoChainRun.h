@@ -84,6 +84,12 @@ struct NxoChainOp {
     // least k, for k = 0 to 256 (minus and plus infinity at the ends). An
     // 8-bit run's word near a byte's step is then settled by one comparison.
     std::array<const double*, 3> byteSteps{};
+    // InverseCurves: whether the run ends in them, rounded to words (an
+    // 8-bit run's bytes are then the curves' bytes, nxoEvalCurveInverseByte),
+    // and which curves 8-bit runs evaluate rather than sample: those whose
+    // bytes may lie across a step or clip from their words' high bytes.
+    bool givesBytes = false;
+    std::array<bool, 3> bytesEvaluated{};
     const NxoLutRecord* clut = nullptr;
     // Clut of up to four inputs: each corner's entry offset from the cell's
     // first.

@@ -350,11 +350,12 @@ ROWS_AVX2 void asPixels(const NxoChainOp& op, Rows& x, std::size_t n, bool bytes
 
 // Channel c through its inverse TRC: where the run has the curve's samples,
 // interpolated between them (Fours/Eights::inverseRow); every value of a
-// curve without samples one at a time as nxoChainInverse takes them.
+// curve without samples (or whose bytes are evaluated) one at a time as
+// nxoChainInverse takes them.
 ROWS_AVX2 void inverseRow(const NxoChainOp& op, std::size_t c, double* row, std::size_t n, std::size_t lanes,
                           bool bytes)
 {
-    if (op.inverseSamples[c] == nullptr) {
+    if (op.inverseSamples[c] == nullptr || (bytes && op.bytesEvaluated[c])) {
         for (std::size_t i = 0; i < n; ++i)
             row[i] = nxoChainInverse(op, c, row[i], bytes);
         return;

@@ -138,12 +138,11 @@ bool sampleForward(const NxoCurveSet& trc, std::array<double, 256>* eight,
     return true;
 }
 
-// The byte the inverse stage makes of a linear value: the high byte of its
-// rounded word.
+// The byte the inverse stage makes of a linear value in an 8-bit pixel.
 int byteOf(const NxoCurveSet& trc, double y)
 {
     double x = 0.0;
-    nxoEvalCurveInverse(&trc, y, &x);
+    nxoEvalCurveInverseByte(&trc, y, &x);
     return nxoQuantize16(x, 0.0, 1.0) >> 8;
 }
 
@@ -210,8 +209,10 @@ bool plainBetween(const NxoMatrixTrcRecord& source, const NxoMatrixTrcRecord& de
 }
 
 // The 8-bit run's tables from the TRCs at the byte values and the encoding
-// tables.
-void tabulateBytes(const std::array<std::array<double, 256>, 3>& linear, NxoMatrixShaperRun* run)
+// tables (the stage's bytes of the linear words where they may lie across a
+// step or clip from their words' high bytes).
+void tabulateBytes(const std::array<std::array<double, 256>, 3>& linear, const NxoMatrixTrcRecord& destination,
+                   NxoMatrixShaperRun* run)
 {
     constexpr double scale = 65535.0 * (1 << nxoMatrixShaperRunBits);
     for (std::size_t j = 0; j < 3; ++j)
@@ -222,13 +223,20 @@ void tabulateBytes(const std::array<std::array<double, 256>, 3>& linear, NxoMatr
     for (std::size_t k = 0; k < 3; ++k) {
         run->offset8[k] =
             static_cast<std::int32_t>(std::lround(run->offset[k] * scale)) + (1 << (nxoMatrixShaperRunBits - 1));
-        if (k > 0 && run->encode[k] == run->encode[k - 1]) {
+        const NxoCurveSet& trc = destination.trc[k];
+        const bool own = nxoInverseBytesBesideEdges(&trc);
+        // Words alike give bytes alike where both take their words' high bytes.
+        const bool alike = k > 0 && run->encode[k] == run->encode[k - 1]
+                           && (nxoSameCurve(trc, destination.trc[k - 1])
+                               || (!own && !nxoInverseBytesBesideEdges(&destination.trc[k - 1])));
+        if (alike) {
             run->bytes[k] = run->bytes[k - 1];
             continue;
         }
         run->bytes[k].resize(65536);
         for (std::size_t i = 0; i < 65536; ++i)
-            run->bytes[k][i] = static_cast<std::uint8_t>(run->encode[k][i] >> 8);
+            run->bytes[k][i] =
+                static_cast<std::uint8_t>(own ? byteOf(trc, static_cast<double>(i) / 65535.0) : run->encode[k][i] >> 8);
     }
 }
 
@@ -456,7 +464,7 @@ std::unique_ptr<NxoMatrixShaperRun> nxoNewMatrixShaperRun(const NxoMatrixTrcReco
                 findLeaps(out, &run->leapCells[c], &run->leaps[c]);
             }
         }
-        tabulateBytes(linear8, run.get());
+        tabulateBytes(linear8, destination, run.get());
         run->linear8 = linear8;
         std::copy(source.matrix, source.matrix + 9, run->sourceMatrix.begin());
         std::copy(destination.matrix, destination.matrix + 9, run->destinationMatrix.begin());

@@ -13,8 +13,9 @@
 //   white or black scaling), in fixed point: the TRCs at the 256 byte values
 //   (as the stage reads them) already multiplied by the folded matrix's
 //   columns, so a pixel costs nine table reads and additions, and the
-//   linear value to the nearest 1 / 65535, whose byte (the high byte of the
-//   inverse TRC's rounded word) is read from a table. The stages round the
+//   linear value to the nearest 1 / 65535, whose byte (the stage's: the
+//   high byte of the inverse TRC's rounded word but beside a step or clip,
+//   nxoEvalCurveInverseByte) is read from a table. The stages round the
 //   XYZ in between, so a byte may differ by a step: these runs are measured
 //   against the stages when they are made.
 // - 8-bit runs where nothing acts between the bodies (exact8) give the
@@ -28,8 +29,8 @@
 //   within the slack of that word. There one comparison with the step
 //   decides, and where the float lies within the slack of the step itself
 //   the linear value is computed as the stage computes it, in doubles, and
-//   its byte found from the linear values where the inverse TRC's rounded
-//   word reaches the next multiple of 256 (found once by bisection).
+//   its byte found from the linear values where the stage's byte reaches
+//   the next (found once by bisection).
 //
 // Where the processor has AVX2, exact 8-bit runs take it for most of their
 // pixels, eight at a time, with the same arithmetic and so the same bytes.

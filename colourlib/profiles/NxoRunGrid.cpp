@@ -62,7 +62,7 @@ bool rampMovement(int inputs, int outputs, int channel, const NxoRunGridExact& e
         for (int j = 0; j < inputs; ++j)
             in[static_cast<std::size_t>(b * inputs + j)] =
                 static_cast<std::uint16_t>(channel < 0 || channel == j ? b * 257 : 0);
-    if (exact(in.data(), out.data(), 256) != nxoNoErr)
+    if (exact(in.data(), out.data(), 256, false) != nxoNoErr)
         return false;
     double moved = 0.0;
     for (int b = 0; b < 256; ++b) {
@@ -295,7 +295,7 @@ bool sample(NxoRunGrid* g, const std::vector<std::vector<int>>& axes, const NxoR
                     static_cast<std::uint16_t>(g->axes[j].points[static_cast<std::size_t>(index[j])]);
             advance(g->inputs, index, [g](int j) { return pointsOn(*g, j); });
         }
-        if (exact(words.data(), g->nodes.data() + done * outputs, n) != nxoNoErr)
+        if (exact(words.data(), g->nodes.data() + done * outputs, n, false) != nxoNoErr)
             return false;
     }
     return true;
@@ -386,11 +386,10 @@ bool measure(const NxoRunGrid& g, const std::vector<std::uint16_t>& in, bool byt
     }
     for (std::size_t done = 0; done < tests; done += block) {
         const std::size_t n = std::min(block, tests - done);
-        if (exact(in.data() + done * static_cast<std::size_t>(g.inputs), theirs.data() + done * outputs, n) != nxoNoErr)
+        if (exact(in.data() + done * static_cast<std::size_t>(g.inputs), theirs.data() + done * outputs, n, bytes)
+            != nxoNoErr)
             return false;
     }
-    if (bytes)
-        nxoRunGridToBytes(g.labOutput, theirs.data(), theirs.size());
     nxoRunGridErrors(bound, ours.data(), theirs.data(), tests, worst, mean);
     return true;
 }

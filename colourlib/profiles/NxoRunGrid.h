@@ -128,8 +128,10 @@ struct NxoRunGrid {
 };
 
 // The exact result of count pixels (inputs words each, one after the other)
-// as outputs words each.
-using NxoRunGridExact = std::function<NxoErr(const std::uint16_t* in, std::uint16_t* out, std::size_t count)>;
+// as outputs words each; for bytes, the 8-bit result, inputs and results as
+// words (byte * 257).
+using NxoRunGridExact =
+    std::function<NxoErr(const std::uint16_t* in, std::uint16_t* out, std::size_t count, bool bytes)>;
 
 // The largest error and the mean error of count results against the exact
 // ones (outputs words each) by bound's difference.

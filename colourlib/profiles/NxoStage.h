@@ -22,6 +22,9 @@ constexpr std::int32_t nxoStageKindConversion = 6;
 constexpr int nxoSideInput = 1;
 constexpr int nxoSideBody = 2;
 constexpr int nxoSideOutput = 4;
+// With the body: the stage's words become 8-bit pixels (their high bytes),
+// so an inverse TRC gives each channel its byte (nxoEvalCurveInverseByte).
+constexpr int nxoSideBytes = 8;
 
 struct NxoLutRecord {
     std::int32_t version2;   // header version below 4.0

@@ -118,8 +118,9 @@ NxoErr evalMatrixTrc(const NxoMatrixTrcRecord& r, const std::uint16_t* in, std::
     if (body) {
         double rgb[3];
         multiply(r.matrix, v, rgb);
+        const auto inverse = (sides & nxoSideBytes) != 0 ? nxoEvalCurveInverseByte : nxoEvalCurveInverse;
         for (int i = 0; i < 3; ++i)
-            nxoEvalCurveInverse(&r.trc[i], rgb[i], &v[i]);
+            inverse(&r.trc[i], rgb[i], &v[i]);
     }
     for (int i = 0; i < 3; ++i)
         out[i] = nxoQuantize16(v[i], 0.0, 1.0);

@@ -272,8 +272,11 @@ struct NxoParametricPieces {
     // A line below d and a power from d on, split where its base reaches 0.
     Piece pieces[3];
     int count;
-    // Whether the curve rises in one place (or step) and falls in another.
+    // Whether the curve rises in one place (or step) and falls in another;
+    // whether it steps or clips anywhere (where an 8-bit pixel's byte may
+    // lie across from its word).
     bool turns;
+    bool edges;
 };
 
 namespace {
@@ -292,6 +295,16 @@ double pieceValue(const Piece& p, double x)
         break;
     }
     return nxoClipToUnit(powOrZero(p.a * x + p.b, p.g) + p.e);
+}
+
+// Where a piece's line or power (unclipped) lies at x: -1 below 0, 1
+// above 1 (the curve clips there), else 0.
+int clipAt(const Piece& p, double x)
+{
+    if (p.kind == Kind::level)
+        return 0;
+    const double v = p.kind == Kind::line ? p.a * x + p.e : powOrZero(p.a * x + p.b, p.g) + p.e;
+    return v < 0.0 ? -1 : (v > 1.0 ? 1 : 0);
 }
 
 // Adds the piece from x0 to x1 (none where that is empty), as two where
@@ -348,10 +361,13 @@ void findPieces(int functionType, const double* p, NxoParametricPieces* ps)
     const bool steps = nxoParametricCurveSteps(functionType, p);
     bool rises = false;
     bool falls = false;
+    ps->edges = false;
     for (int k = 0; k < ps->count; ++k) {
         Piece& piece = ps->pieces[k];
         rises = rises || piece.v1 > piece.v0;
         falls = falls || piece.v1 < piece.v0;
+        // A monotone piece leaves 0..1, if anywhere, at an end.
+        ps->edges = ps->edges || clipAt(piece, piece.x0) != 0 || clipAt(piece, piece.x1) != 0;
         if (k == 0)
             continue;
         Piece& last = ps->pieces[k - 1];
@@ -363,6 +379,7 @@ void findPieces(int functionType, const double* p, NxoParametricPieces* ps)
         last.openEnd = true;
         rises = rises || (jump && piece.v0 > last.v1);
         falls = falls || (jump && piece.v0 < last.v1);
+        ps->edges = ps->edges || jump;
     }
     ps->turns = rises && falls;
 }
@@ -491,6 +508,57 @@ double invertPieces(const NxoParametricPieces& ps, double y, const Piece** from)
     }
     *from = reaching != nullptr ? reaching : nearest;
     return reaching != nullptr ? wordInside(*reaching, reached) : wordInside(*nearest, solveIn(*nearest, y));
+}
+
+// The piece that holds input x.
+int pieceAt(const NxoParametricPieces& ps, double x)
+{
+    int k = 0;
+    while (k + 1 < ps.count && (x > ps.pieces[k].x1 || (x == ps.pieces[k].x1 && ps.pieces[k].openEnd)))
+        ++k;
+    return k;
+}
+
+// Whether the curve runs from input u to input x without a step or a clip.
+bool continuousBetween(const NxoParametricPieces& ps, double u, double x)
+{
+    const int i = pieceAt(ps, u);
+    const int j = pieceAt(ps, x);
+    for (int k = std::min(i, j); k < std::max(i, j); ++k)
+        if (ps.pieces[k].stepAfter)
+            return false;
+    return clipAt(ps.pieces[i], u) == clipAt(ps.pieces[j], x);
+}
+
+// The input of y's byte, x being its input for words: the high byte b of
+// x's word, unless the curve steps or clips between that word and the word
+// of b or of a byte beside it (byte * 257, as an 8-bit pixel reads it).
+// There the byte of those three whose word gives the value nearest y (of
+// equally near ones b, then the lower), at its word.
+double byteInput(int functionType, const double* params, const NxoParametricPieces& ps, double x, double y)
+{
+    if (!ps.edges)
+        return x;
+    const int word = nxoQuantize16(x, 0.0, 1.0);
+    const int b = word >> 8;
+    bool across = false;
+    for (int c = std::max(b - 1, 0); c <= std::min(b + 1, 255); ++c)
+        across = across || !continuousBetween(ps, c * 257 / 65535.0, word / 65535.0);
+    if (!across)
+        return x;
+    int best = b;
+    double bestMiss = HUGE_VAL;
+    for (const int c : {b, b - 1, b + 1}) {
+        if (c < 0 || c > 255)
+            continue;
+        double v = 0.0;
+        nxoEvalParametricCurve(functionType, params, c * 257 / 65535.0, &v);
+        if (std::abs(v - y) < bestMiss) {
+            best = c;
+            bestMiss = std::abs(v - y);
+        }
+    }
+    return best == b ? x : best * 257 / 65535.0;
 }
 
 } // namespace
@@ -772,6 +840,22 @@ NxoErr nxoEvalCurveInverse(const NxoCurveSet* set, double y, double* x)
         break;
     }
     return nxoNoErr;
+}
+
+NxoErr nxoEvalCurveInverseByte(const NxoCurveSet* set, double y, double* x)
+{
+    const NxoErr err = nxoEvalCurveInverse(set, y, x);
+    if (err == nxoNoErr && set->parametricType > 0) {
+        NxoParametricPieces found;
+        *x = byteInput(set->parametricType - 1, set->values, piecesOf(set, &found), *x, y);
+    }
+    return err;
+}
+
+bool nxoInverseBytesBesideEdges(const NxoCurveSet* set)
+{
+    NxoParametricPieces found;
+    return set->parametricType > 0 && piecesOf(set, &found).edges;
 }
 
 bool nxoCurveTurns(const NxoCurveSet* set)

@@ -78,6 +78,15 @@ void nxoFreeCurveSet(NxoCurveSet* set);
 // to the word whose value comes nearest than to the word beside it.
 NxoErr nxoEvalCurve(const NxoCurveSet* set, double x, double* y);
 NxoErr nxoEvalCurveInverse(const NxoCurveSet* set, double y, double* x);
+// The inverse as an 8-bit pixel takes it (the high byte of its word): where
+// a parametric curve steps or clips between the inverse's word and the word
+// (byte * 257) of its high byte or a byte beside it, an input whose word's
+// high byte is the one of those three whose word gives the value nearest y;
+// elsewhere the inverse's own input.
+NxoErr nxoEvalCurveInverseByte(const NxoCurveSet* set, double y, double* x);
+// Whether nxoEvalCurveInverseByte may give another byte than the high byte
+// of the inverse's word: a parametric curve that steps or clips somewhere.
+bool nxoInverseBytesBesideEdges(const NxoCurveSet* set);
 // Whether channel 0 turns, rising in one place and falling in another (a
 // parametric curve's step no larger than its own rounding, as
 // nxoParametricCurveSteps judges, does neither).

@@ -75,8 +75,9 @@ void pack(const std::uint16_t* work, std::uint32_t space, int n, int format, voi
     }
 }
 
-// The side flags of stage i of count for the three leave-out flags.
-int sidesOf(int i, int count, bool noFirstInput, bool noBody, bool noLastOutput)
+// The side flags of stage i of count for the three leave-out flags; the
+// last stage's body knows when its words become bytes.
+int sidesOf(int i, int count, bool noFirstInput, bool noBody, bool noLastOutput, int format)
 {
     int sides = nxoSideInput | nxoSideBody | nxoSideOutput;
     if (noFirstInput && i == 0)
@@ -85,6 +86,8 @@ int sidesOf(int i, int count, bool noFirstInput, bool noBody, bool noLastOutput)
         sides &= ~nxoSideBody;
     if (noLastOutput && i == count - 1)
         sides &= ~nxoSideOutput;
+    if (format == 1 && i == count - 1 && (sides & nxoSideBody) != 0)
+        sides |= nxoSideBytes;
     return sides;
 }
 
@@ -109,7 +112,7 @@ NxoErr translateParts(const void* in, void* out, const Transform* t, int format,
         if (t->stageCallback != nullptr)
             t->stageCallback(static_cast<std::uint16_t>(i), countWord, space, work, t->userData);
         err = nxo_engine::applyStage(&t->stages[i], work, work, space, &space,
-                                     sidesOf(i, count, noFirstInput, noBody, noLastOutput), t->singleProfile);
+                                     sidesOf(i, count, noFirstInput, noBody, noLastOutput, format), t->singleProfile);
     }
     if (err == nxoNoErr && t->stageCallback != nullptr)
         t->stageCallback(countWord, countWord, space, work, t->userData);
@@ -181,25 +184,28 @@ double colourDifference(std::uint32_t space, const std::uint16_t* a, const std::
     return nxoCIE94(space, x, y);
 }
 
-// count pixels of words exactly: through the compiled chain where there is
-// one (what single pixels give, computed in blocks), else pixel by pixel.
-template <typename Transform>
-NxoErr exactWords(const Transform* t, const NxoChainRun* chain, const std::uint16_t* in, std::uint16_t* out,
-                  std::size_t count)
+// count pixels exactly: through the compiled chain where there is one
+// (what single pixels give, computed in blocks), else pixel by pixel;
+// 16-bit words or 8-bit bytes as Pixel is.
+template <typename Transform, typename Pixel>
+NxoErr exactPixels(const Transform* t, const NxoChainRun* chain, const Pixel* in, Pixel* out, std::size_t count)
 {
     const auto inputs = static_cast<std::size_t>(channelsOf(t->inputSpace));
     const auto outputs = static_cast<std::size_t>(channelsOf(t->outputSpace));
     if (chain != nullptr) {
-        nxoChainRunApply16(*chain, in, inputs, out, outputs, count);
+        if constexpr (sizeof(Pixel) == 1)
+            nxoChainRunApply8(*chain, in, inputs, out, outputs, count);
+        else
+            nxoChainRunApply16(*chain, in, inputs, out, outputs, count);
         return nxoNoErr;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        std::uint16_t words[nxoMaxStageChannels] = {};
-        std::copy(in + i * inputs, in + (i + 1) * inputs, words);
-        const NxoErr err = translateEx(words, words, t, 2, 0);
+        Pixel pixel[nxoMaxStageChannels] = {};
+        std::copy(in + i * inputs, in + (i + 1) * inputs, pixel);
+        const NxoErr err = translateEx(pixel, pixel, t, sizeof(Pixel), 0);
         if (err != nxoNoErr)
             return err;
-        std::copy(words, words + outputs, out + i * outputs);
+        std::copy(pixel, pixel + outputs, out + i * outputs);
     }
     return nxoNoErr;
 }
@@ -225,6 +231,39 @@ bool scalesVersion2Black(const Transform* t)
             return true;
     }
     return false;
+}
+
+// Whether the last stage inverts TRCs whose bytes may lie across a step or
+// clip from their words' high bytes.
+template <typename Transform>
+bool bytesBesideEdges(const Transform* t)
+{
+    const int count = std::clamp<int>(t->stageCount, 0, nxoMaxTransformStages);
+    if (count == 0 || t->stages[count - 1].kind != nxoStageKindMatrixInverse)
+        return false;
+    const NxoCurveSet* trc = t->stages[count - 1].block.matrixTrc.trc;
+    return std::any_of(trc, trc + 3, [](const NxoCurveSet& c) { return nxoInverseBytesBesideEdges(&c); });
+}
+
+// The exact 8-bit result, inputs and results as words (byte * 257): the
+// high bytes of the exact words of the bytes, or where those may lie
+// across an edge from the bytes (bytesBesideEdges), the exact bytes.
+template <typename Transform>
+NxoErr exactByteWords(const Transform* t, const NxoChainRun* chain, const std::uint16_t* in, std::uint16_t* out,
+                      std::size_t count)
+{
+    const std::size_t outputs = count * static_cast<std::size_t>(channelsOf(t->outputSpace));
+    if (!bytesBesideEdges(t)) {
+        const NxoErr err = exactPixels(t, chain, in, out, count);
+        nxoRunGridToBytes(t->outputSpace == lab, out, outputs);
+        return err;
+    }
+    std::vector<std::uint8_t> results(outputs);
+    std::vector<std::uint8_t> bytes(count * static_cast<std::size_t>(channelsOf(t->inputSpace)));
+    std::transform(in, in + bytes.size(), bytes.begin(), [](std::uint16_t w) { return w / 257; });
+    const NxoErr err = exactPixels(t, chain, bytes.data(), results.data(), count);
+    std::transform(results.begin(), results.end(), out, [](std::uint8_t b) { return b * 257; });
+    return err;
 }
 
 // How far a grid may miss the exact result: as a colour difference (CIE94)
@@ -262,8 +301,8 @@ NxoRunGridBound runGridBound(const Transform* t)
                 [meter, chain, outputs](const std::uint16_t* a, const std::uint16_t* b, std::size_t n, double* d) {
                     std::vector<std::uint16_t> x(3 * n);
                     std::vector<std::uint16_t> y(3 * n);
-                    exactWords(meter.get(), chain.get(), a, x.data(), n);
-                    exactWords(meter.get(), chain.get(), b, y.data(), n);
+                    exactPixels(meter.get(), chain.get(), a, x.data(), n);
+                    exactPixels(meter.get(), chain.get(), b, y.data(), n);
                     for (std::size_t i = 0; i < n; ++i)
                         d[i] = colourDifference(lab, &x[3 * i], &y[3 * i]);
                 }};
@@ -302,14 +341,13 @@ void measureRun(const Transform* t, const NxoChainRun* exact, Run8 run8, Run16 r
     std::vector<std::uint16_t> theirs(outputs * tests);
     double worst = 0.0;
     double mean = 0.0;
-    // 8-bit: the run's bytes against the exact words of the bytes, as bytes.
+    // 8-bit: the run's bytes against the exact bytes, as words.
     std::vector<std::uint8_t> results(outputs * tests);
     run8(bytes.data(), results.data(), tests);
     std::transform(results.begin(), results.end(), ours.begin(), [](std::uint8_t b) { return b * 257; });
     std::transform(bytes.begin(), bytes.end(), words.begin(), [](std::uint8_t b) { return b * 257; });
-    if (exactWords(t, exact, words.data(), theirs.data(), tests) != nxoNoErr)
+    if (exactByteWords(t, exact, words.data(), theirs.data(), tests) != nxoNoErr)
         return;
-    nxoRunGridToBytes(t->outputSpace == lab, theirs.data(), theirs.size());
     nxoRunGridErrors(bound, ours.data(), theirs.data(), tests, &worst, &mean);
     *bytesMeet = worst <= bound.worst8 && mean <= bound.mean;
     for (std::size_t i = 0; i < inputs * tests; ++i) {
@@ -317,7 +355,7 @@ void measureRun(const Transform* t, const NxoChainRun* exact, Run8 run8, Run16 r
         words[i] = static_cast<std::uint16_t>(random >> 8);
     }
     run16(words.data(), ours.data(), tests);
-    if (exactWords(t, exact, words.data(), theirs.data(), tests) != nxoNoErr)
+    if (exactPixels(t, exact, words.data(), theirs.data(), tests) != nxoNoErr)
         return;
     nxoRunGridErrors(bound, ours.data(), theirs.data(), tests, &worst, &mean);
     *wordsMeet = worst <= bound.worst && mean <= bound.mean;
@@ -425,8 +463,9 @@ RunPath runPathOf(const Transform* t, int format, const void* in, void* out, std
         if (g->matrixShaper == nullptr || !g->matrixShaperWords) {
             g->sampled.reset(nxoNewRunGrid(
                 channelsOf(t->inputSpace), channelsOf(t->outputSpace), t->outputSpace == lab, t->singleProfile,
-                runGridBound(t), [t, exact](const std::uint16_t* words, std::uint16_t* result, std::size_t n) {
-                    return exactWords(t, exact, words, result, n);
+                runGridBound(t),
+                [t, exact](const std::uint16_t* words, std::uint16_t* result, std::size_t n, bool bytes) {
+                    return bytes ? exactByteWords(t, exact, words, result, n) : exactPixels(t, exact, words, result, n);
                 }));
             makeSampledChain(t, g);
         }
