@@ -12,8 +12,6 @@
 // a measured table's words 0.4), unless within a word or byte of them in
 // every channel, and runs stray from single pixels by at most 0.5.
 #include "profiles/NxoProfile.h"
-#include "profiles/NxoTagByteOrder.h"
-#include "profiles/NxoToneCurves.h"
 #include "profiles/NxoRunGrid.h"
 #include "profiles/NxoTransform.h"
 #include "profiles/NxoTransformApply.h"
@@ -221,43 +219,6 @@ TEST(CurveFixturesOracle, EveryPathLandsAsNearAsLittleCmsAndRunsKeepSinglePixels
     }
 }
 
-// How far the values of words w lie, at every linear value a word holds,
-// from the nearest any word reaches (every word searched).
-class NearestValues {
-public:
-    explicit NearestValues(const ToneCurveTag& curve)
-    {
-        NxoCurveSet set{};
-        set.present = 1;
-        std::vector<std::uint8_t> element(12 + 2 * curve.entries.size());
-        nxoPoke32(element.data(), 0, nxoSig('c', 'u', 'r', 'v'));
-        nxoPoke32(element.data(), 8, static_cast<std::uint32_t>(curve.entries.size()));
-        for (std::size_t i = 0; i < curve.entries.size(); ++i)
-            nxoPoke16(element.data(), static_cast<std::uint32_t>(12 + 2 * i), curve.entries[i]);
-        EXPECT_EQ(nxoLoadCurveSet(element.data(), static_cast<std::uint32_t>(element.size()), 1, &set), nxoNoErr);
-        values_.resize(65536);
-        for (int w = 0; w <= 65535; ++w)
-            nxoEvalCurve(&set, w / 65535.0, &values_[static_cast<std::size_t>(w)]);
-        nxoFreeCurveSet(&set);
-        sorted_ = values_;
-        std::sort(sorted_.begin(), sorted_.end());
-    }
-    // How much farther than the nearest any word reaches word w's value
-    // lies from y.
-    double beyondBest(std::uint16_t w, double y) const
-    {
-        const auto above = std::lower_bound(sorted_.begin(), sorted_.end(), y);
-        double best = above != sorted_.end() ? *above - y : HUGE_VAL;
-        if (above != sorted_.begin())
-            best = std::min(best, y - *(above - 1));
-        return std::abs(values_[w] - y) - best;
-    }
-
-private:
-    std::vector<double> values_;
-    std::vector<double> sorted_;
-};
-
 // Linear RGB on the display's own primaries into measured tables of every
 // kind and amount: each channel's word, in a run that takes the fastest
 // path and as a single pixel, gives a value within 0.0005 of the nearest any
@@ -278,7 +239,7 @@ TEST(CurveFixturesOracle, MeasuredTablesLandNearestTheValueInRunsAndSinglePixels
         ASSERT_NE(destination.ours, nullptr);
         const auto t = transformOf(source.ours, destination.ours);
         ASSERT_NE(t, nullptr);
-        const NearestValues nearest(f.curve);
+        const WordValues nearest(f.curve.entries);
         std::vector<std::uint16_t> runs(in.size());
         ASSERT_EQ(nxoTranslatePixels(t.get(), nullptr, in.data(), runs.data(), nxoRunGridSampleRun, 3, 3, 0, 0, 2),
                   nxoNoErr);

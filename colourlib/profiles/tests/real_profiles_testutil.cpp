@@ -3,6 +3,8 @@
 #include "foundation/numerics/NxoFixed.h"
 #include "profiles/NxoProfile.h"
 #include "profiles/NxoProfileTags.h"
+#include "profiles/NxoTagByteOrder.h"
+#include "profiles/NxoToneCurves.h"
 
 #include <algorithm>
 #include <cctype>
@@ -152,6 +154,40 @@ const std::vector<ToneCurveFixture>& toneCurveFixtures()
 ToneCurveTag noisyToneCurve()
 {
     return withNoise([](double x) { return std::pow(x, 2.2); });
+}
+
+std::vector<std::uint8_t> curvElement(const std::vector<std::uint16_t>& entries)
+{
+    std::vector<std::uint8_t> b(12 + 2 * entries.size(), 0);
+    nxoPoke32(b.data(), 0, nxoSig('c', 'u', 'r', 'v'));
+    nxoPoke32(b.data(), 8, static_cast<std::uint32_t>(entries.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        nxoPoke16(b.data(), static_cast<std::uint32_t>(12 + 2 * i), entries[i]);
+    b.resize((b.size() + 3) & ~std::size_t{3}, 0);
+    return b;
+}
+
+WordValues::WordValues(const std::vector<std::uint16_t>& entries)
+{
+    const std::vector<std::uint8_t> element = curvElement(entries);
+    NxoCurveSet set{};
+    set.present = 1;
+    EXPECT_EQ(nxoLoadCurveSet(element.data(), static_cast<std::uint32_t>(element.size()), 1, &set), nxoNoErr);
+    values_.resize(65536);
+    for (int w = 0; w <= 65535; ++w)
+        nxoEvalCurve(&set, w / 65535.0, &values_[static_cast<std::size_t>(w)]);
+    nxoFreeCurveSet(&set);
+    sorted_ = values_;
+    std::sort(sorted_.begin(), sorted_.end());
+}
+
+double WordValues::beyondBest(std::uint16_t w, double y) const
+{
+    const auto above = std::lower_bound(sorted_.begin(), sorted_.end(), y);
+    double best = above != sorted_.end() ? *above - y : HUGE_VAL;
+    if (above != sorted_.begin())
+        best = std::min(best, y - *(above - 1));
+    return std::abs(values_[w] - y) - best;
 }
 
 std::vector<ToneCurveFixture> measuredTableFamilies(bool every)

@@ -53,5 +53,19 @@ ToneCurveTag noisyToneCurve();
 // (of the range, as at black) and relative (of the value). every: all of
 // them, else one of each kind and size (the largest and smallest amounts).
 std::vector<ToneCurveFixture> measuredTableFamilies(bool every);
+// The 'curv' element of a table, in host order and padded to four bytes.
+std::vector<std::uint8_t> curvElement(const std::vector<std::uint16_t>& entries);
+// What the 65 536 words of a table's input give, every word searched: how
+// much farther from a value asked for word w's value lies than the nearest
+// any word gives.
+class WordValues {
+public:
+    explicit WordValues(const std::vector<std::uint16_t>& entries);
+    double beyondBest(std::uint16_t w, double y) const;
+
+private:
+    std::vector<double> values_;
+    std::vector<double> sorted_;
+};
 // A test-name suffix made of the file name's letters and digits.
 std::string profileTestName(const ::testing::TestParamInfo<std::string>& info);

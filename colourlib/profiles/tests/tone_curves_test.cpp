@@ -20,18 +20,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A 'curv' element in host order.
-Bytes curv(const std::vector<std::uint16_t>& entries)
-{
-    Bytes b(12 + 2 * entries.size(), 0);
-    nxoPoke32(b.data(), 0, nxoSig('c', 'u', 'r', 'v'));
-    nxoPoke32(b.data(), 8, static_cast<std::uint32_t>(entries.size()));
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        nxoPoke16(b.data(), static_cast<std::uint32_t>(12 + 2 * i), entries[i]);
-    b.resize((b.size() + 3) & ~std::size_t{3}, 0);
-    return b;
-}
-
 Bytes para(std::uint16_t type, const std::vector<double>& params)
 {
     Bytes b(12 + 4 * params.size(), 0);
@@ -45,7 +33,7 @@ Bytes para(std::uint16_t type, const std::vector<double>& params)
 
 Bytes element(const ToneCurveTag& curve)
 {
-    return curve.parametricType < 0 ? curv(curve.entries)
+    return curve.parametricType < 0 ? curvElement(curve.entries)
                                     : para(static_cast<std::uint16_t>(curve.parametricType), curve.params);
 }
 
@@ -69,11 +57,11 @@ TEST(ToneCurves, PresenceOfSampledCurves)
         const char* what;
         Bytes data;
         int present;
-    } cases[] = {{"no entries", curv({}), 0},
-                 {"gamma 1.0", curv({0x0100}), 1},
-                 {"gamma word 0", curv({0}), 0},
-                 {"identity ramp", curv(ramp), 0},
-                 {"bent ramp", curv({0, 30000, 65535}), 1}};
+    } cases[] = {{"no entries", curvElement({}), 0},
+                 {"gamma 1.0", curvElement({0x0100}), 1},
+                 {"gamma word 0", curvElement({0}), 0},
+                 {"identity ramp", curvElement(ramp), 0},
+                 {"bent ramp", curvElement({0, 30000, 65535}), 1}};
     for (const Case& c : cases) {
         Loaded l(c.data, 1);
         ASSERT_EQ(l.err, nxoNoErr) << c.what;
@@ -100,11 +88,11 @@ TEST(ToneCurves, ParametricFunctions)
 
 TEST(ToneCurves, InverseEvaluation)
 {
-    Loaded gamma(curv({0x0233}), 1); // 2.19921875
+    Loaded gamma(curvElement({0x0233}), 1); // 2.19921875
     double x = 0;
     nxoEvalCurveInverse(&gamma.set, 0.5, &x);
     EXPECT_NEAR(x, std::pow(0.5, 1 / (0x0233 / 256.0)), 1e-12);
-    Loaded zero(curv({0}), 1);
+    Loaded zero(curvElement({0}), 1);
     nxoEvalCurveInverse(&zero.set, 0.5, &x);
     EXPECT_EQ(x, 1.0);
 
@@ -114,7 +102,7 @@ TEST(ToneCurves, InverseEvaluation)
     nxoEvalCurveInverse(&offset.set, 0.6, &x);
     EXPECT_NEAR(x, 0.4, 1e-4); // 0.2 is not exact in s15Fixed16
 
-    Loaded table(curv({0, 16384, 65535}), 1);
+    Loaded table(curvElement({0, 16384, 65535}), 1);
     double y = 0;
     nxoEvalCurve(&table.set, 0.25, &y);
     nxoEvalCurveInverse(&table.set, y, &x);
@@ -133,7 +121,7 @@ TEST(ToneCurves, FallingCurvesInvertAsFalling)
         const char* what;
         Bytes data;
         double tolerance;
-    } cases[] = {{"1024 entries", curv(entries), 1e-3}, {"parametric", para(3, {2.2, -1, 1, 0, 0}), 1e-2}};
+    } cases[] = {{"1024 entries", curvElement(entries), 1e-3}, {"parametric", para(3, {2.2, -1, 1, 0, 0}), 1e-2}};
     for (const auto& c : cases) {
         Loaded l(c.data, 1);
         ASSERT_EQ(l.err, nxoNoErr) << c.what;
@@ -216,24 +204,17 @@ TEST(ToneCurves, InversesComeNearestToTheValue)
 // How much farther from each value than the best word could be (every
 // word's value searched) the inverse of a table lands, at its worst over
 // every word's value.
-double worstBeyondBest(const NxoCurveSet& set)
+double worstBeyondBest(const std::vector<std::uint16_t>& entries)
 {
-    std::vector<double> reached(65536);
-    for (int w = 0; w <= 65535; ++w)
-        nxoEvalCurve(&set, w / 65535.0, &reached[static_cast<std::size_t>(w)]);
-    std::sort(reached.begin(), reached.end());
+    const Loaded l(curvElement(entries), 1);
+    EXPECT_EQ(l.err, nxoNoErr);
+    const WordValues words(entries);
     double worst = 0.0;
     for (int i = 0; i <= 65535; ++i) {
         const double y = i / 65535.0;
-        const auto above = std::lower_bound(reached.begin(), reached.end(), y);
-        double best = above != reached.end() ? *above - y : HUGE_VAL;
-        if (above != reached.begin())
-            best = std::min(best, y - *(above - 1));
         double x = -1;
-        double value = -1;
-        nxoEvalCurveInverse(&set, y, &x);
-        nxoEvalCurve(&set, nxoQuantize16(x, 0.0, 1.0) / 65535.0, &value);
-        worst = std::max(worst, std::abs(value - y) - best);
+        nxoEvalCurveInverse(&l.set, y, &x);
+        worst = std::max(worst, words.beyondBest(nxoQuantize16(x, 0.0, 1.0), y));
     }
     return worst;
 }
@@ -246,18 +227,15 @@ double worstBeyondBest(const NxoCurveSet& set)
 // too.
 TEST(ToneCurves, MeasuredTablesInvertToTheNearestValue)
 {
-    for (const ToneCurveFixture& f : measuredTableFamilies(true)) {
-        Loaded l(curv(f.curve.entries), 1);
-        ASSERT_EQ(l.err, nxoNoErr) << f.name;
-        EXPECT_LE(worstBeyondBest(l.set), 0.0005) << f.name;
-    }
+    for (const ToneCurveFixture& f : measuredTableFamilies(true))
+        EXPECT_LE(worstBeyondBest(f.curve.entries), 0.0005) << f.name;
     for (const ToneCurveFixture& f : toneCurveFixtures()) {
         if (f.curve.parametricType >= 0 || f.curve.entries.size() < 3)
             continue;
-        Loaded l(curv(f.curve.entries), 1);
+        Loaded l(curvElement(f.curve.entries), 1);
         ASSERT_EQ(l.err, nxoNoErr) << f.name;
         EXPECT_NE(l.set.turns, nullptr) << f.name;
-        EXPECT_LE(worstBeyondBest(l.set), 0.0005) << f.name;
+        EXPECT_LE(worstBeyondBest(f.curve.entries), 0.0005) << f.name;
     }
 }
 
@@ -276,7 +254,7 @@ TEST(ToneCurves, TurningTablesTakeThePreferredSegment)
         {0, 65535, 0, 65535, 0},
     };
     for (const auto& entries : tables) {
-        Loaded l(curv(entries), 1);
+        Loaded l(curvElement(entries), 1);
         ASSERT_EQ(l.err, nxoNoErr);
         ASSERT_NE(l.set.turns, nullptr);
         const double* t = l.set.values;
@@ -421,15 +399,15 @@ TEST(ToneCurves, TablesOfLookupTableTags)
 
 TEST(ToneCurves, RefusesElementsThatDoNotFit)
 {
-    Bytes longCount = curv({1, 2});
+    Bytes longCount = curvElement({1, 2});
     nxoPoke32(longCount.data(), 8, 1000000); // more entries than the data holds
-    Bytes huge = curv({1, 2});
+    Bytes huge = curvElement({1, 2});
     nxoPoke32(huge.data(), 8, 70000); // beyond 16-bit counts
     Bytes badType = para(9, {1.0});
-    Bytes mixed = curv({0x0100});
+    Bytes mixed = curvElement({0x0100});
     const Bytes second = para(0, {2.2});
     mixed.insert(mixed.end(), second.begin(), second.end());
-    Bytes unknown = curv({0x0100});
+    Bytes unknown = curvElement({0x0100});
     nxoPoke32(unknown.data(), 0, nxoSig('s', 'f', '3', '2'));
     struct Case {
         const char* what;
