@@ -259,20 +259,6 @@ std::uint8_t byteAt(const std::array<double, 257>& from, const std::array<std::u
     return static_cast<std::uint8_t>(b);
 }
 
-// The linear values, in order, where the inverse of a table that turns
-// changes the piece it searches (its pieces' bounds' values): between two
-// of them it keeps to one monotone piece, and its bytes are monotone.
-std::vector<double> pieceChanges(const NxoCurveSet& trc)
-{
-    const std::int32_t* bounds = trc.turns + 3;
-    std::vector<double> values;
-    for (int j = 0; j <= trc.turns[2]; ++j)
-        values.push_back(trc.values[bounds[j]]);
-    std::sort(values.begin(), values.end());
-    values.erase(std::unique(values.begin(), values.end()), values.end());
-    return values;
-}
-
 // Output k's cells (as tabulateExactBytes) where its curve turns, from the
 // stage's own bytes (byteOf) over the linear values bottom..top of each:
 // the bytes at its ends and on either side of each piece change within it
@@ -283,7 +269,7 @@ std::vector<double> pieceChanges(const NxoCurveSet& trc)
 void tabulateTurningCells(const NxoCurveSet& trc, double slack, std::vector<std::uint16_t>* cells,
                           std::array<float, 257>* stepWord)
 {
-    const std::vector<double> changes = pieceChanges(trc);
+    const std::vector<double> changes = nxoTablePieceChanges(&trc);
     std::array<double, 257> steps;
     steps.fill(std::nan(""));
     std::array<bool, 257> elsewhere{};

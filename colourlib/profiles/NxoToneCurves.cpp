@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -168,11 +169,29 @@ int findRecords(const double* t, int n, bool below, std::int32_t* records)
     return count;
 }
 
-// The turns of a table of n values in a block of their own, as
-// NxoCurveSet::turns holds them; null where they never turn (then *ok
-// stays true) or without memory. Of several extremes alike, the last
-// where the values end at or above their start, else the first, as the
-// inverse picks segments.
+// A block of a table's turns (NxoCurveSet::turns) read as its parts: the
+// count m of its monotone pieces, at [0]; the m + 1 indices that bound
+// them; the counts of its records below and above (findRecords); those
+// records, below first. The last record of each kind is the table's least
+// (greatest) value, of several alike the one nearest the end preferred.
+struct TableTurns {
+    int pieces;
+    const std::int32_t* bounds;
+    const std::int32_t* below;
+    int belowCount;
+    const std::int32_t* above;
+    int aboveCount;
+};
+
+TableTurns partsOf(const std::int32_t* turns)
+{
+    const int m = turns[0];
+    const std::int32_t* below = turns + m + 4;
+    return {m, turns + 1, below, turns[m + 2], below + turns[m + 2], turns[m + 3]};
+}
+
+// The turns of a table of n values in a block of their own (TableTurns);
+// null where they never turn (then *ok stays true) or without memory.
 std::int32_t* allocTurns(const double* t, int n, bool* ok)
 {
     const int pieces = pieceCount(t, n);
@@ -181,22 +200,26 @@ std::int32_t* allocTurns(const double* t, int n, bool* ok)
     std::vector<std::int32_t> records(2 * static_cast<std::size_t>(n));
     const int below = findRecords(t, n, true, records.data());
     const int above = findRecords(t, n, false, records.data() + below);
-    const std::size_t size = static_cast<std::size_t>(pieces) + 6 + static_cast<std::size_t>(below + above);
+    const std::size_t size = static_cast<std::size_t>(pieces) + 4 + static_cast<std::size_t>(below + above);
     auto* turns = static_cast<std::int32_t*>(nxoAllocPtr(size * sizeof(std::int32_t)));
     if (turns == nullptr) {
         *ok = false;
         return nullptr;
     }
-    // The last record of each kind is the extreme (the last of its value
-    // seen from the end preferred: nearest that end).
-    turns[0] = records[static_cast<std::size_t>(below) - 1];
-    turns[1] = records[static_cast<std::size_t>(below + above) - 1];
-    turns[2] = pieces;
-    pieceCount(t, n, turns + 3);
-    turns[pieces + 4] = below;
-    turns[pieces + 5] = above;
-    std::copy(records.begin(), records.begin() + below + above, turns + pieces + 6);
+    turns[0] = pieces;
+    pieceCount(t, n, turns + 1);
+    turns[pieces + 2] = below;
+    turns[pieces + 3] = above;
+    std::copy(records.begin(), records.begin() + below + above, turns + pieces + 4);
     return turns;
+}
+
+// The values, in order and once each.
+std::vector<double> inOrder(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    return values;
 }
 
 // Where segment i of a table, from a to b, reaches y (which lies between
@@ -236,14 +259,15 @@ double turningIndex(const double* t, int n, const std::int32_t* turns, double y)
         return 0;
     const bool last = fromEnd(t, n);
     const int end = last ? n - 1 : 0;
-    const std::int32_t* below = turns + turns[2] + 6;
-    const std::int32_t* above = below + turns[turns[2] + 4];
+    const TableTurns parts = partsOf(turns);
     const bool down = y <= t[end];
-    const int count = turns[turns[2] + (down ? 4 : 5)];
-    const int m = firstReaching(t, down ? below : above, count, down, y);
+    const std::int32_t* records = down ? parts.below : parts.above;
+    const int count = down ? parts.belowCount : parts.aboveCount;
+    const int m = firstReaching(t, records, count, down, y);
+    // Beyond every value: the extreme.
     if (m == count)
-        return down ? turns[0] : turns[1];
-    const int i = (down ? below : above)[m];
+        return records[count - 1];
+    const int i = records[m];
     if (i == end)
         return end;
     return last ? indexWithin(t[i], t[i + 1], i, y) : indexWithin(t[i - 1], t[i], i - 1, y);
@@ -869,25 +893,34 @@ bool nxoCurveTurns(const NxoCurveSet* set)
 std::vector<double> nxoTableInverseJumps(const NxoCurveSet* set)
 {
     std::vector<double> values;
-    const std::int32_t* turns = set->turns;
-    if (set->parametricType != 0 || turns == nullptr)
+    if (set->parametricType != 0 || set->turns == nullptr)
         return values;
     const double* t = set->values;
-    const std::int32_t* records = turns + turns[2] + 6;
-    for (const int count : {turns[turns[2] + 4], turns[turns[2] + 5]}) {
+    const TableTurns parts = partsOf(set->turns);
+    const auto leaps = [&](const std::int32_t* records, int count) {
         // Between the values of two records side by side the inverse
         // follows one segment after another; across records apart it leaps
         // over the entries between them.
         for (int m = 1; m < count; ++m)
             if (std::abs(records[m] - records[m - 1]) > 1)
                 values.push_back(t[records[m - 1]]);
-        records += count;
-    }
+    };
+    leaps(parts.below, parts.belowCount);
+    leaps(parts.above, parts.aboveCount);
     // Where the records below give way to those above.
     values.push_back(t[fromEnd(t, set->counts[0]) ? set->counts[0] - 1 : 0]);
-    std::sort(values.begin(), values.end());
-    values.erase(std::unique(values.begin(), values.end()), values.end());
-    return values;
+    return inOrder(std::move(values));
+}
+
+std::vector<double> nxoTablePieceChanges(const NxoCurveSet* set)
+{
+    std::vector<double> values;
+    if (set->parametricType != 0 || set->turns == nullptr)
+        return values;
+    const TableTurns parts = partsOf(set->turns);
+    for (int j = 0; j <= parts.pieces; ++j)
+        values.push_back(set->values[parts.bounds[j]]);
+    return inOrder(std::move(values));
 }
 
 bool nxoTableWithinNoise(const NxoCurveSet* set)

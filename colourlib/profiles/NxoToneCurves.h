@@ -33,15 +33,12 @@ struct NxoCurveSet {
     // its inverse need not find them on each call; null otherwise (the
     // inverse then finds them itself). Owned by the set.
     NxoParametricPieces* inversePieces;
-    // Where a sampled channel 0 of n entries turns, rising in one place and
-    // falling in another (by any amount), what its inverse searches: the
-    // indices of its least and greatest values (of several alike, the one
-    // nearest the end the inverse prefers), the count m of its monotone
-    // pieces, the m + 1 indices that bound them, then the counts a and b
-    // and the indices of its records below and above (a, then b): from
-    // the end the inverse prefers, each value that lies strictly below
-    // (above) every value between it and that end. Null where it never
-    // turns. Owned by the set.
+    // Where a sampled channel 0 turns, rising in one place and falling in
+    // another (by any amount), what its inverse searches: its monotone
+    // pieces and its records, from the end the inverse prefers, each value
+    // that lies strictly below (above) every value between it and that end
+    // (laid out in NxoToneCurves.cpp). Null where it never turns. Owned by
+    // the set.
     std::int32_t* turns;
 };
 
@@ -96,6 +93,11 @@ bool nxoCurveTurns(const NxoCurveSet* set);
 // turns from values below the preferred end's to those above): between
 // two of them it is continuous. Empty where the channel never turns.
 std::vector<double> nxoTableInverseJumps(const NxoCurveSet* set);
+// The values, in order, where the inverse of a sampled channel 0 that
+// turns changes the monotone piece it lands on (its pieces' bounds'
+// values): between two of them its bytes are monotone. Empty where the
+// channel never turns.
+std::vector<double> nxoTablePieceChanges(const NxoCurveSet* set);
 // Whether a sampled channel 0 falls back against its way by no more than a
 // word or 1 % of its range from its running extreme (a measurement's
 // noise; a display that saturates droops further): a path for runs may
