@@ -41,9 +41,9 @@
 // its inverse changes piece, a step's place is the cell's own (a step of
 // the bytes lies in one place only), and the bytes no cell settles are
 // evaluated. 16-bit runs take it only where the table turns within its
-// noise (nxoTableWithinNoise), evaluating the inverse in the cells where it
-// leaps; where a table turns further, such a run is made only where its
-// 8-bit runs are exact.
+// noise (nxoTableWithinNoise), interpolating each side of a leap of its
+// inverse on its own (leapCells); where a table turns further, such a run
+// is made only where its 8-bit runs are exact.
 //
 // The stages clamp the XYZ between them to their encodings' ranges and the
 // adapted XYZ to positive values; one affine map stands for them only where
@@ -117,13 +117,14 @@ struct NxoMatrixShaperRun {
     // from the curve, and a byte no cell settles is evaluated.
     std::array<const NxoCurveSet*, 3> turning{};
     // 16-bit runs: whether they may take the run (not where a destination
-    // table turns beyond its noise: a display that saturates), and per output channel whose table turns, where its
-    // inverse leaps within a linear word's cell i..i + 1
-    // (nxoTableInverseJumps): its words interpolated across the leap would
-    // land between the parts of the table, so each side is interpolated
-    // apart. leapCells holds 0 for a cell without a leap, 1 + the index of
-    // its leap in leaps, or nxoMatrixShaperSeveralLeaps where more than
-    // one lies in it (the inverse is evaluated there).
+    // table turns beyond its noise: a display that saturates), and per
+    // output channel whose table turns, where its inverse leaps within a
+    // linear word's cell i..i + 1 (nxoTableInverseJumps): its words
+    // interpolated across the leap would land between the parts of the
+    // table, so each side is interpolated apart. leapCells holds 0 for a
+    // cell without a leap, 1 + the index of its leap in leaps, or
+    // nxoMatrixShaperSeveralLeaps where more than one lies in it (the
+    // inverse is evaluated there).
     bool takesWords = true;
     std::array<std::vector<std::uint16_t>, 3> leapCells;
     std::array<std::vector<NxoMatrixShaperLeap>, 3> leaps;
