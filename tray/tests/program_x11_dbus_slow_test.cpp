@@ -251,13 +251,14 @@ TEST_F(TrayProgram, ALogThatCannotBeWrittenIsSaidOnce)
             start(QStringLiteral("unshare"),
                   {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
                    QStringLiteral("sh"), QStringLiteral("-c"), QLatin1String(kReadOnlyThenRun), c.readOnly, program});
-        ASSERT_TRUE(huemaro_test::eventuallyQt([] { return TrayHost::isIconEmbedded(kInstance); }, kWaitSeconds))
-            << tray->readAllStandardError().constData();
-        const QByteArray errors = tray->readAllStandardError();
-        EXPECT_EQ(errors.count("Cannot open the log file "), 1) << errors.constData();
-        EXPECT_TRUE(errors.contains("BrumoTrayLogger.txt: Read-only file system")) << errors.constData();
+        const bool up = huemaro_test::eventuallyQt([] { return TrayHost::isIconEmbedded(kInstance); }, kWaitSeconds);
         tray->kill();
         tray->waitForFinished();
+        // Read once it has ended: all it said is in.
+        const QByteArray errors = tray->readAllStandardError();
+        ASSERT_TRUE(up) << errors.constData();
+        EXPECT_EQ(errors.count("Cannot open the log file "), 1) << errors.constData();
+        EXPECT_TRUE(errors.contains("BrumoTrayLogger.txt: Read-only file system")) << errors.constData();
         ASSERT_TRUE(huemaro_test::eventuallyQt([] { return !TrayHost::isIconEmbedded(kInstance); }, kWaitSeconds));
     }
 }
