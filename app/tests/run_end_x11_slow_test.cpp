@@ -19,12 +19,17 @@ const QByteArray kEarlierProfile = "the display's earlier profile";
 const QByteArray kSettings = "[General]\nCheckForUpdates=false\n";
 constexpr double kRunSeconds = 600; // only a bound for a hung run
 
-// Starts the program named by $PROGRAM in a mount namespace of its own after
-// mounting what $MOUNT names; says "mounted" first, or ends when it cannot
-// mount.
+// Starts the program named by $PROGRAM in a mount namespace of its own (in a
+// user namespace of its own where one can be made, so that no privilege is
+// needed) after mounting what $MOUNT names; says "mounted" first, or ends when
+// it cannot mount.
 const char kMountingStart[] = R"(#!/bin/sh
 if [ -z "$IN_OWN_NAMESPACE" ]; then
-  IN_OWN_NAMESPACE=1 exec unshare --mount --propagation private "$0"
+  export IN_OWN_NAMESPACE=1
+  # A user namespace where the kernel allows one, else root's own mount namespace.
+  user="--user --map-root-user"
+  unshare $user --mount --propagation private true 2>/dev/null || user=
+  exec unshare $user --mount --propagation private "$0"
 fi
 icc="$XDG_DATA_HOME/icc" settings="$XDG_CONFIG_HOME/Calvora"
 case "$MOUNT" in

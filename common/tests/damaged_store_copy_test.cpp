@@ -352,10 +352,13 @@ TEST_F(DamagedStoreCopyTest, AFileThatCannotBeCheckedForLackOfRoomIsNotWrittenOv
     EXPECT_EQ(damageReports().size(), 1) << reports.join(QLatin1Char('\n')).toStdString();
 
     // A read-only folder takes no scratch file: the file is not called damaged,
-    // and the write, which cannot be made either, says so once.
+    // and the write, which cannot be made either, says so once. (Read-only
+    // for this mount alone, which a user namespace's root may make it; the
+    // file system as a whole it may not.)
     writeStoreFile(damaged);
-    ASSERT_EQ(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), folder}),
-              0);
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), folder}),
+        0);
     reports.clear();
     EXPECT_FALSE(write());
     EXPECT_EQ(contents(storePath()), damaged);

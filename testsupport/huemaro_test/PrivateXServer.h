@@ -1,7 +1,7 @@
 // An X server (Xvfb) of the test's own, for a test that must end its server
 // or see it reset, which it cannot do to the one it runs under. The server
-// picks a free display number itself ("-displayfd") and names it once it
-// listens; it ends with this object at the latest.
+// picks a free display number itself ("-displayfd"), or takes the one it is
+// given, and names it once it listens; it ends with this object at the latest.
 #pragma once
 
 #include <fcntl.h>
@@ -20,13 +20,17 @@ class PrivateXServer {
 public:
     // arguments: Xvfb's own beyond the display's announcement and
     // "-nolisten tcp", such as {"-screen", "0", "1920x1080x24"}.
-    explicit PrivateXServer(const std::vector<std::string>& arguments)
+    // display: ":<number>" to take; none to take a free one. A display that
+    // another server holds leaves this one unstarted.
+    explicit PrivateXServer(const std::vector<std::string>& arguments, const std::string& display = std::string())
     {
         int announce[2];
         if (::pipe(announce) != 0)
             return;
         ::fcntl(announce[0], F_SETFD, FD_CLOEXEC);
         std::vector<std::string> command{"Xvfb", "-displayfd", std::to_string(announce[1]), "-nolisten", "tcp"};
+        if (!display.empty())
+            command.insert(command.begin() + 1, display);
         command.insert(command.end(), arguments.begin(), arguments.end());
         process_.emplace(command);
         ::close(announce[1]);

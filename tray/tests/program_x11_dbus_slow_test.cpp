@@ -219,13 +219,10 @@ TEST_F(TrayProgram, AFifoAtItsLogPathGivesWayToItsLog)
         [&] { return QFileInfo(logPath()).isFile() && log().contains("not a date"); }, kWaitSeconds));
 }
 
-// Mounts the folder "$0" read-only over itself in a mount namespace of its
-// own, then runs the rest.
-const char kReadOnlyThenRun[] = "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" \"$0\" && exec \"$@\"";
-
-// A log that cannot be written: its folder read-only, or a link to nowhere in
-// the folder's place, with a read-only working folder for the bare name that
-// the log falls back to. The tray runs and says so once on its standard error.
+// A log that cannot be opened, even by root: a folder at the log's own path,
+// or a link to nowhere in place of the log folder with a folder at the bare
+// name that the log then falls back to in the working folder. The tray runs
+// and says so once on its standard error.
 TEST_F(TrayProgram, ALogThatCannotBeWrittenIsSaidOnce)
 {
     startTrayHost();
@@ -237,20 +234,18 @@ TEST_F(TrayProgram, ALogThatCannotBeWrittenIsSaidOnce)
     const struct {
         const char* what;
         bool dangling;
-        QString readOnly;
+        QString log; // where the log is opened, a folder here
     } cases[] = {
-        {"a read-only log folder", false, logFolder},
-        {"a link to nowhere in place of the log folder", true, working},
+        {"a folder at the log's path", false, logFolder + QStringLiteral("/BrumoTrayLogger.txt")},
+        {"a link to nowhere in place of the log folder", true, working + QStringLiteral("/BrumoTrayLogger.txt")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir().rmdir(logFolder);
-        QFile::remove(logFolder);
+        if (!QFile::remove(logFolder))
+            QDir(logFolder).removeRecursively();
         ASSERT_TRUE(c.dangling ? QFile::link(path("nowhere"), logFolder) : QDir().mkpath(logFolder));
-        QProcess* tray =
-            start(QStringLiteral("unshare"),
-                  {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                   QStringLiteral("sh"), QStringLiteral("-c"), QLatin1String(kReadOnlyThenRun), c.readOnly, program});
+        ASSERT_TRUE(QDir().mkpath(c.log));
+        QProcess* tray = start(program);
         const bool up = huemaro_test::eventuallyQt([] { return TrayHost::isIconEmbedded(kInstance); }, kWaitSeconds);
         tray->kill();
         tray->waitForFinished();
@@ -258,8 +253,9 @@ TEST_F(TrayProgram, ALogThatCannotBeWrittenIsSaidOnce)
         const QByteArray errors = tray->readAllStandardError();
         ASSERT_TRUE(up) << errors.constData();
         EXPECT_EQ(errors.count("Cannot open the log file "), 1) << errors.constData();
-        EXPECT_TRUE(errors.contains("BrumoTrayLogger.txt: Read-only file system")) << errors.constData();
+        EXPECT_TRUE(errors.contains("BrumoTrayLogger.txt: Is a directory")) << errors.constData();
         ASSERT_TRUE(huemaro_test::eventuallyQt([] { return !TrayHost::isIconEmbedded(kInstance); }, kWaitSeconds));
+        ASSERT_TRUE(QDir(c.log).removeRecursively());
     }
 }
 

@@ -61,12 +61,27 @@ void removeHeld(int folder, const std::string& name, int fd)
     ::close(fd);
 }
 
+// The folder's names as they stand now: read from its start again.
 std::vector<std::string> namesIn(DIR* dir)
 {
+    ::rewinddir(dir);
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir))
         names.emplace_back(entry->d_name);
     return names;
+}
+
+// Removes what the maker of the held leftover `name` made beside it.
+void removeCompanions(DIR* dir, const std::string& name)
+{
+    const int folder = ::dirfd(dir);
+    const std::string prefix = name + '.';
+    for (const std::string& companion : namesIn(dir)) {
+        if (companion.size() <= prefix.size() || companion.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (const int held = lockUnheld(folder, companion.c_str()); held >= 0)
+            removeHeld(folder, companion, held);
+    }
 }
 
 } // namespace
@@ -113,16 +128,11 @@ void removeUnheldFiles(const std::string& pattern, Companions companions)
         const int fd = lockUnheld(folder, name.c_str());
         if (fd < 0)
             continue;
-        // Held here, its maker is gone: what it made beside it is left over too.
-        if (companions == Companions::Remove) {
-            const std::string prefix = name + '.';
-            for (const std::string& companion : names) {
-                if (companion.size() <= prefix.size() || companion.compare(0, prefix.size(), prefix) != 0)
-                    continue;
-                if (const int held = lockUnheld(folder, companion.c_str()); held >= 0)
-                    removeHeld(folder, companion, held);
-            }
-        }
+        // Held here, its maker is gone: what it made beside it is left over
+        // too, and is listed only now, since the maker may have made it after
+        // the listing above and before its end.
+        if (companions == Companions::Remove)
+            removeCompanions(dir, name);
         removeHeld(folder, name, fd);
     }
     ::closedir(dir);

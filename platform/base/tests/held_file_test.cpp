@@ -10,10 +10,16 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -62,6 +68,108 @@ void killAndWait(huemaro_test::SpawnedProcess& maker)
     ASSERT_TRUE(huemaro_test::eventually([&] { return maker.exitCode().has_value(); }));
 }
 
+// A child that makes a held file, then its companion ".conf" when asked (a
+// byte on `ask`), answering on the pipe it named its file on; it waits to be
+// killed. The held file's name, once made.
+std::string makerOnRequest(const std::string& folder, int ask, std::unique_ptr<huemaro_test::SpawnedProcess>& maker,
+                           int& told)
+{
+    int made[2];
+    if (::pipe2(made, O_CLOEXEC) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setpgid(0, 0);
+        std::string path;
+        char request = 0;
+        if (hbase::createHeldFile(folder + kPattern, path) >= 0
+            && ::write(made[1], path.data(), path.size()) == ssize_t(path.size()) && ::read(ask, &request, 1) == 1) {
+            makeFile(path + ".conf", "a copy");
+            if (::write(made[1], "+", 1) == 1)
+                ::pause();
+        }
+        ::_exit(1);
+    }
+    maker = std::make_unique<huemaro_test::SpawnedProcess>(child);
+    ::close(made[1]);
+    told = made[0];
+    char name[4096];
+    const ssize_t n = ::read(told, name, sizeof name);
+    return n > 0 ? std::string(name, size_t(n)) : std::string();
+}
+
+// The text at `address` in the stopped child's memory, up to its end.
+std::string textIn(pid_t child, uint64_t address)
+{
+    std::string text;
+    for (;;) {
+        errno = 0;
+        const long word = ::ptrace(PTRACE_PEEKDATA, child, reinterpret_cast<void*>(address + text.size()), nullptr);
+        if (errno != 0)
+            return text;
+        const char* bytes = reinterpret_cast<const char*>(&word);
+        for (size_t i = 0; i < sizeof word; ++i) {
+            if (bytes[i] == '\0')
+                return text;
+            text += bytes[i];
+        }
+    }
+}
+
+// Clears the pattern's leftovers, with their companions, in a child that this
+// process traces from one system call to the next: `beforeOpening` runs when
+// the child is about to open `name`, which it does only after it has listed
+// the folder. Empty when the clear ran so; else why this machine cannot trace
+// it.
+std::string clearHeldBeforeOpening(const std::string& pattern, const std::string& name,
+                                   const std::function<void()>& beforeOpening)
+{
+    constexpr int kCannotTrace = 77;
+    const pid_t cleaner = ::fork();
+    if (cleaner == 0) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(kCannotTrace);
+        ::raise(SIGSTOP);
+        hbase::removeUnheldFiles(pattern, hbase::Companions::Remove);
+        ::_exit(0);
+    }
+    int status = 0;
+    if (cleaner < 0 || ::waitpid(cleaner, &status, 0) != cleaner)
+        return "no child process";
+    if (!WIFSTOPPED(status))
+        return "this process may not trace its child";
+    ::ptrace(PTRACE_SETOPTIONS, cleaner, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    std::string refused;
+    bool held = false;
+    int passOn = 0;
+    while (::ptrace(PTRACE_SYSCALL, cleaner, nullptr, passOn) == 0 && ::waitpid(cleaner, &status, 0) == cleaner
+           && WIFSTOPPED(status)) {
+        passOn = 0;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            passOn = WSTOPSIG(status);
+            continue;
+        }
+        __ptrace_syscall_info call{};
+        if (::ptrace(PTRACE_GET_SYSCALL_INFO, cleaner, sizeof call, &call) <= 0) {
+            refused = "the kernel does not describe a traced system call";
+            ::kill(cleaner, SIGKILL);
+            continue;
+        }
+        if (!held && call.op == PTRACE_SYSCALL_INFO_ENTRY && call.entry.nr == SYS_openat
+            && textIn(cleaner, call.entry.args[1]) == name) {
+            held = true;
+            beforeOpening();
+        }
+    }
+    if (!WIFEXITED(status) && !WIFSIGNALED(status))
+        ::waitpid(cleaner, &status, 0);
+    if (refused.empty()) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the clear did not end well: " << status;
+        EXPECT_TRUE(held) << "the clear never opened " << name;
+    }
+    return refused;
+}
+
 TEST(HeldFile, AKilledMakersFileGoesWithItsCompanionsALiveOnesStays)
 {
     const std::string folder = scratchFolder();
@@ -94,6 +202,35 @@ TEST(HeldFile, AKilledMakersFileGoesWithItsCompanionsALiveOnesStays)
 
     killAndWait(*live);
     hbase::removeUnheldFiles(folder + kPattern, hbase::Companions::Remove);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{});
+}
+
+// A maker that held its file while the cleaner listed the folder, then made
+// its companion and was killed before the cleaner opened its file: the
+// companion goes too, though the listing did not name it.
+TEST(HeldFile, ACompanionMadeAfterTheListingGoesWithItsFile)
+{
+    const std::string folder = scratchFolder();
+    int ask[2];
+    ASSERT_EQ(::pipe2(ask, O_CLOEXEC), 0);
+    std::unique_ptr<huemaro_test::SpawnedProcess> maker;
+    int told = -1;
+    const std::string held = makerOnRequest(folder, ask[0], maker, told);
+    ASSERT_FALSE(held.empty());
+    const std::string name = held.substr(folder.size() + 1);
+    ASSERT_EQ(namesIn(folder), std::vector<std::string>{name});
+
+    const std::string refused = clearHeldBeforeOpening(folder + kPattern, name, [&] {
+        char answer = 0;
+        ASSERT_EQ(::write(ask[1], "+", 1), 1);
+        ASSERT_EQ(::read(told, &answer, 1), 1);
+        killAndWait(*maker);
+    });
+    ::close(ask[0]);
+    ::close(ask[1]);
+    ::close(told);
+    if (!refused.empty())
+        GTEST_SKIP() << "the clear cannot be held at its open here: " << refused;
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{});
 }
 

@@ -621,6 +621,7 @@ void Broker::greet(Connection& connection, const wire::Frame& frame)
             return;
         }
         host->connection = connection.fd;
+        host->launched = true;
     } else if (frame.code != wire::ClientRole) {
         replyToHello(connection, frame.serial, kCVErrorInvalidArgument);
         flush(connection);

@@ -83,6 +83,7 @@ private:
         bool exitReported = false;
         int exitCode = 0;
         bool instrumentRemoved = false;
+        bool launched = false;   // it said hello as the host of its path
         bool relaunched = false; // it replaces a host killed by a signal
         Clock::time_point removedAt;
         // An instrument attached at the path again while this host still ends:

@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <sysexits.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -239,15 +240,23 @@ void Broker::finishHostIfDone(pid_t pid)
         code = host.exitCode;
     else if (WIFEXITED(host.waitStatus))
         code = WEXITSTATUS(host.waitStatus); // a plug-in that ended without reporting: the low 8 bits
+    const bool instrumentStays = !host.instrumentRemoved && !host.nextHardware;
     // A host killed by a signal while its instrument stays gets one more
     // launch; when that one dies too, the signal is the launch error (as a
     // shell reports it: 128 + its number).
     bool relaunch = false;
-    if (WIFSIGNALED(host.waitStatus)) {
+    const bool signalled = WIFSIGNALED(host.waitStatus);
+    if (signalled) {
         CVLogWarning("cvdeviced: the host of %s died on signal %d\n", host.path.c_str(), WTERMSIG(host.waitStatus));
-        relaunch = !host.instrumentRemoved && !host.nextHardware && !host.relaunched;
+        relaunch = instrumentStays && !host.relaunched;
         if (!host.exitReported)
             code = 128 + WTERMSIG(host.waitStatus);
+    } else if (host.launched && !host.exitReported && code == EX_TEMPFAIL) {
+        // Its session ended under it (its X server went away): no failure.
+        // The instrument is still there, so a fresh host serves the next one.
+        CVLogInfo("cvdeviced: the host of %s ended with its session\n", host.path.c_str());
+        code = 0;
+        relaunch = instrumentStays;
     }
     if (code != 0 && !host.instrumentRemoved && !relaunch)
         publishLaunchError(host, code);
@@ -263,7 +272,7 @@ void Broker::finishHostIfDone(pid_t pid)
         startHost(*nextModule, nextHardware);
         CVRelease(nextHardware);
         Host* started = hostForPath(path);
-        if (started && relaunch)
+        if (started && relaunch && signalled)
             started->relaunched = true;
     }
 }

@@ -5,6 +5,8 @@
 //   "SetMode" (mode)     publishes the mode, then answers 0
 //   "Hang"               never answers
 //   "Block"              stops its run loop for good (a plug-in that hangs)
+//   "Exit" (code)        ends the process with that status, unreported (as
+//                        a library that calls exit() ends it)
 // It matches the instruments of the device class its properties name.
 // An instrument whose serial number is "fail-connect" cannot be connected:
 // the process ends with the restart code -1020. A removal ends it with 0,
@@ -64,6 +66,8 @@ void received(void* context, CVDeviceCommandRef command)
         CVDeviceSetMode(plugin->record, argument(command, "mode"));
         CVDevicePostStatus(plugin->record);
         answer(command, 0, std::string());
+    } else if (name == "Exit") {
+        ::_exit(static_cast<int>(CVStringGetIntegerValue(argument(command, "code"))));
     } else if (name == "Block") {
         for (;;)
             std::this_thread::sleep_for(std::chrono::hours(1));

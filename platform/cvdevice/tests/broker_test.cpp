@@ -2,6 +2,7 @@
 // this process as a client in between.
 #include <signal.h>
 #include <sys/stat.h>
+#include <sysexits.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -125,6 +126,33 @@ TEST(Broker, AKilledHostIsGoneForTheClientUntilItsRelaunch)
     ASSERT_TRUE(client.waitFor([&] { return client.connected(path); }));
     EXPECT_NE(client.hostPid(path), host);
     EXPECT_EQ(client.last(path)->launchError, 0);
+    EXPECT_EQ(detach(path), kCVSuccess);
+    ASSERT_TRUE(client.waitFor([&] { return client.gone(path); }));
+}
+
+// A host that ends, unreported, with EX_TEMPFAIL lost its session (its X
+// server), not its instrument: a fresh host serves it, each time, with no
+// launch error. Any other status it ends with is its launch error.
+TEST(Broker, AHostWhoseSessionEndedIsStartedAgainEachTime)
+{
+    EchoClient client;
+    const std::string path = "sim:usb-echo-session";
+    ASSERT_EQ(attachEcho(path), kCVSuccess);
+    ASSERT_TRUE(client.waitFor([&] { return client.connected(path); }));
+    for (int session = 1; session <= 3; ++session) {
+        SCOPED_TRACE(session);
+        const pid_t host = client.hostPid(path);
+        ASSERT_EQ(client.send(path, "Exit", {{"code", std::to_string(EX_TEMPFAIL)}}), kCVSuccess);
+        ASSERT_TRUE(client.waitFor([&] { return client.connected(path) && client.hostPid(path) != host; }));
+        EXPECT_EQ(client.last(path)->launchError, 0);
+        EXPECT_TRUE(eventually([&] { return processEnded(host); }));
+        EXPECT_EQ(client.echo(path, session, "served").code, session);
+    }
+
+    ASSERT_EQ(client.send(path, "Exit", {{"code", "1"}}), kCVSuccess);
+    ASSERT_TRUE(client.waitFor([&] { return client.present(path) && client.last(path)->launchError != 0; }));
+    EXPECT_EQ(client.last(path)->launchError, 1);
+    EXPECT_FALSE(client.connected(path));
     EXPECT_EQ(detach(path), kCVSuccess);
     ASSERT_TRUE(client.waitFor([&] { return client.gone(path); }));
 }

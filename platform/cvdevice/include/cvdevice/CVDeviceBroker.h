@@ -22,7 +22,10 @@
  * neither connected nor available, whose attribute kCVDeviceLastLaunchErrorCode
  * holds the full exit code; it stays until the instrument is detached or a new
  * host publishes the device. A host that dies or ends is reported gone
- * (kCVDeviceChangeRemoved) to every client first.
+ * (kCVDeviceChangeRemoved) to every client first. A host that ends, unreported,
+ * with EX_TEMPFAIL (75, <sysexits.h>) after it connected has not failed: its
+ * session ended under it (its X server went away), so no launch error is left
+ * and, while its instrument stays attached, a fresh host serves it.
  */
 #ifndef CVDEVICE_CVDEVICEBROKER_H
 #define CVDEVICE_CVDEVICEBROKER_H

@@ -7,6 +7,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sysexits.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,9 +42,10 @@ uint8_t channel(unsigned long pixel, unsigned long mask)
 // Xlib ends a process whose X server went away with exit(), on the thread
 // that noticed, a watch's own as a rule: static destruction would then reach
 // that watch, which cannot join itself, while the process's other threads run
-// on. The server is gone for good, so the process ends at once instead, with
-// the status Xlib gives.
-constexpr int kServerLostStatus = 1;
+// on. The server is gone for good, so the process ends at once instead. Its
+// status says that nothing failed but the session, so that whoever runs it
+// may start it again for the next one: the instrument is still there.
+constexpr int kServerLostStatus = EX_TEMPFAIL;
 
 struct WatchedServers {
     std::mutex mutex;
