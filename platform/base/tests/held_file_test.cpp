@@ -34,68 +34,70 @@ void makeFile(const std::string& path, const std::string& bytes = "x")
     ::close(fd);
 }
 
-// A child that makes a held file and its companions ".conf" and ".conf.lock",
-// holding the lock as a library's lock file is held, then waits to be killed.
-// The held file's name, once the child has made all three.
-std::string makerOfThree(const std::string& folder, std::unique_ptr<huemaro_test::SpawnedProcess>& maker)
-{
-    int made[2];
-    if (::pipe2(made, O_CLOEXEC) != 0)
-        return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::setpgid(0, 0);
-        std::string path;
-        if (hbase::createHeldFile(folder + kPattern, path) >= 0) {
-            makeFile(path + ".conf", "a copy");
-            const int lock = ::open((path + ".conf.lock").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (lock >= 0 && ::flock(lock, LOCK_EX) == 0 && ::write(made[1], path.data(), path.size()) > 0)
-                ::pause();
-        }
-        ::_exit(1);
-    }
-    maker = std::make_unique<huemaro_test::SpawnedProcess>(child);
-    ::close(made[1]);
-    char name[4096];
-    const ssize_t n = ::read(made[0], name, sizeof name);
-    ::close(made[0]);
-    return n > 0 ? std::string(name, size_t(n)) : std::string();
-}
-
 void killAndWait(huemaro_test::SpawnedProcess& maker)
 {
     ASSERT_EQ(::kill(maker.pid(), SIGKILL), 0);
     ASSERT_TRUE(huemaro_test::eventually([&] { return maker.exitCode().has_value(); }));
 }
 
-// A child that makes a held file, then its companion ".conf" when asked (a
-// byte on `ask`), answering on the pipe it named its file on; it waits to be
-// killed. The held file's name, once made.
-std::string makerOnRequest(const std::string& folder, int ask, std::unique_ptr<huemaro_test::SpawnedProcess>& maker,
-                           int& told)
+// A child that makes a held file, runs `work` on its path with the end of a
+// pipe it speaks on, and once that succeeds waits to be killed. The end of
+// the pipe this process hears on.
+int startMaker(const std::string& folder, std::unique_ptr<huemaro_test::SpawnedProcess>& maker,
+               const std::function<bool(const std::string& path, int say)>& work)
 {
     int made[2];
     if (::pipe2(made, O_CLOEXEC) != 0)
-        return {};
+        return -1;
     const pid_t child = ::fork();
     if (child == 0) {
         ::setpgid(0, 0);
         std::string path;
-        char request = 0;
-        if (hbase::createHeldFile(folder + kPattern, path) >= 0
-            && ::write(made[1], path.data(), path.size()) == ssize_t(path.size()) && ::read(ask, &request, 1) == 1) {
-            makeFile(path + ".conf", "a copy");
-            if (::write(made[1], "+", 1) == 1)
-                ::pause();
-        }
+        if (hbase::createHeldFile(folder + kPattern, path) >= 0 && work(path, made[1]))
+            ::pause();
         ::_exit(1);
     }
     maker = std::make_unique<huemaro_test::SpawnedProcess>(child);
     ::close(made[1]);
-    told = made[0];
-    char name[4096];
-    const ssize_t n = ::read(told, name, sizeof name);
-    return n > 0 ? std::string(name, size_t(n)) : std::string();
+    return made[0];
+}
+
+// The path a maker names on the pipe; empty when it names none.
+std::string heardPath(int heard)
+{
+    char path[4096];
+    const ssize_t n = heard >= 0 ? ::read(heard, path, sizeof path) : -1;
+    return n > 0 ? std::string(path, size_t(n)) : std::string();
+}
+
+// A maker of a held file and its companions ".conf" and ".conf.lock", which
+// holds the lock as a library's lock file is held. The held file's path, once
+// the child has made all three.
+std::string makerOfThree(const std::string& folder, std::unique_ptr<huemaro_test::SpawnedProcess>& maker)
+{
+    const int heard = startMaker(folder, maker, [](const std::string& path, int say) {
+        makeFile(path + ".conf", "a copy");
+        const int lock = ::open((path + ".conf.lock").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        return lock >= 0 && ::flock(lock, LOCK_EX) == 0 && ::write(say, path.data(), path.size()) > 0;
+    });
+    const std::string path = heardPath(heard);
+    ::close(heard);
+    return path;
+}
+
+// A maker of a held file that makes its companion ".conf" when asked (a byte
+// on `ask`) and answers on `heard` once it has. The held file's path, once made.
+std::string makerOnRequest(const std::string& folder, int ask, std::unique_ptr<huemaro_test::SpawnedProcess>& maker,
+                           int& heard)
+{
+    heard = startMaker(folder, maker, [ask](const std::string& path, int say) {
+        char request = 0;
+        if (::write(say, path.data(), path.size()) != ssize_t(path.size()) || ::read(ask, &request, 1) != 1)
+            return false;
+        makeFile(path + ".conf", "a copy");
+        return ::write(say, "+", 1) == 1;
+    });
+    return heardPath(heard);
 }
 
 // The text at `address` in the stopped child's memory, up to its end.
@@ -214,8 +216,8 @@ TEST(HeldFile, ACompanionMadeAfterTheListingGoesWithItsFile)
     int ask[2];
     ASSERT_EQ(::pipe2(ask, O_CLOEXEC), 0);
     std::unique_ptr<huemaro_test::SpawnedProcess> maker;
-    int told = -1;
-    const std::string held = makerOnRequest(folder, ask[0], maker, told);
+    int heard = -1;
+    const std::string held = makerOnRequest(folder, ask[0], maker, heard);
     ASSERT_FALSE(held.empty());
     const std::string name = held.substr(folder.size() + 1);
     ASSERT_EQ(namesIn(folder), std::vector<std::string>{name});
@@ -223,12 +225,12 @@ TEST(HeldFile, ACompanionMadeAfterTheListingGoesWithItsFile)
     const std::string refused = clearHeldBeforeOpening(folder + kPattern, name, [&] {
         char answer = 0;
         ASSERT_EQ(::write(ask[1], "+", 1), 1);
-        ASSERT_EQ(::read(told, &answer, 1), 1);
+        ASSERT_EQ(::read(heard, &answer, 1), 1);
         killAndWait(*maker);
     });
     ::close(ask[0]);
     ::close(ask[1]);
-    ::close(told);
+    ::close(heard);
     if (!refused.empty())
         GTEST_SKIP() << "the clear cannot be held at its open here: " << refused;
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{});
