@@ -27,7 +27,8 @@ enum class Companions {
 // Removes the files made from `pattern` whose makers were killed: regular
 // files of this user, of one link, named as above, that nobody holds; and
 // with Companions::Remove their companions, first, where they are such files
-// too. Nothing else is touched: no link is followed, no FIFO waited on, and a
+// too (looked for once their file is held here, so that whatever its maker
+// made until its end is found). Nothing else is touched: no link is followed, no FIFO waited on, and a
 // file of another name, a link, a folder or a FIFO at such a name stays. A
 // leftover that cannot be removed stays for the next call to try again.
 void removeUnheldFiles(const std::string& pattern, Companions companions = Companions::Keep);
