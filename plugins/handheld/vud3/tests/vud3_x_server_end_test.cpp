@@ -88,9 +88,8 @@ TEST(Vud3XServerEnd, TheHostEndsWithItsServerAndTheNextSessionFindsTheInstrument
         readAsTheNextSession();
     std::unique_ptr<huemaro_test::PrivateXServer> server = serverOnAHighNumber();
     ASSERT_TRUE(server) << "no Xvfb";
-    const std::string display = server->name();
     // The broker, started by the first call below, and its hosts inherit it.
-    setenv("DISPLAY", display.c_str(), 1);
+    setenv("DISPLAY", server->name().c_str(), 1);
     vud3sim::Device colorimeter;
     colorimeter.path = kPath;
     colorimeter.display = 0;
@@ -100,24 +99,28 @@ TEST(Vud3XServerEnd, TheHostEndsWithItsServerAndTheNextSessionFindsTheInstrument
     ASSERT_TRUE(client->send("Measure"));
     ASSERT_EQ(client->lastCode("Measure"), 0) << client->lastMessage("Measure");
 
-    server.reset();
-    // A fresh host serves the instrument, with its own log; a launch error
-    // would be published in its place.
+    const std::string firstHost = client->attribute("DeviceProcessPID");
+    server->stop();
+    // A fresh host serves the instrument; a launch error would be published
+    // in its place.
     ASSERT_TRUE(client->waitUntil(
         [&] {
-            return launchErrorCodeOf(client->device()) != 0 || (hostLogs() == 2 && client->calibrationStatus() == 1);
+            const std::string host = client->attribute("DeviceProcessPID");
+            return launchErrorCodeOf(client->device()) != 0
+                   || (host != firstHost && host != "<absent>" && client->calibrationStatus() == 1);
         },
         60))
         << brokerLog();
     EXPECT_EQ(launchErrorCodeOf(client->device()), 0) << brokerLog();
+    EXPECT_EQ(hostLogs(), 2) << brokerLog();
     const std::string log = brokerLog();
-    EXPECT_NE(log.find("the X server " + display + " went away"), std::string::npos) << log;
+    EXPECT_NE(log.find("the X server " + server->name() + " went away"), std::string::npos) << log;
     EXPECT_NE(log.find("ended with its session"), std::string::npos) << log;
     EXPECT_EQ(log.find("died on signal"), std::string::npos) << log;
 
     // The next session: a new server of the same name, and a new client.
-    huemaro_test::PrivateXServer next(kScreen, display);
-    ASSERT_EQ(next.name(), display);
+    huemaro_test::PrivateXServer next(kScreen, server->name());
+    ASSERT_EQ(next.name(), server->name());
     setenv(kNextSessionVariable, "1", 1);
     huemaro_test::SpawnedProcess nextClient(
         {fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=Vud3XServerEnd.*"});
