@@ -13,6 +13,7 @@
 #include "monitor_screens_test.h"
 #include "monitor_shipped_displays_test.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QQuickItem>
 #include <QQuickWidget>
@@ -24,6 +25,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -275,38 +277,96 @@ TEST_F(MonitorViewsTest, TheMainViewShowsTheBeforeAfterImage)
     EXPECT_EQ(image->property("sourceSize").toSize(), QSize(192, 128));
 }
 
+// Ticks: property changes on one of the program's windows, made from another
+// connection to its X server. Each tells the program the server's time, as user
+// input would, and the program has read every event sent to it before a tick
+// once it has read that tick.
+class Ticks : public QAbstractNativeEventFilter {
+public:
+    Ticks(Display* display, Window window)
+        : display_(display)
+        , window_(window)
+        , atom_(XInternAtom(display, "HUEMARO_TEST_TICK", False))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~Ticks() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    Ticks(const Ticks&) = delete;
+    Ticks& operator=(const Ticks&) = delete;
+
+    void send()
+    {
+        XChangeProperty(display_, window_, atom_, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>("1"), 1);
+        XFlush(display_);
+        ++sent_;
+    }
+
+    int sent() const { return sent_; }
+    bool allRead() const { return read_ == sent_; }
+
+    bool nativeEventFilter(const QByteArray&, void* message, long*) override
+    {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
+            const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+            if (change->window == window_ && change->atom == atom_)
+                ++read_;
+        }
+        return false;
+    }
+
+private:
+    Display* display_;
+    Window window_;
+    Atom atom_;
+    int sent_ = 0;
+    int read_ = 0;
+};
+
+Window inputFocus(Display* display)
+{
+    Window focus = None;
+    int revertTo = 0;
+    XGetInputFocus(display, &focus, &revertTo);
+    return focus;
+}
+
 TEST_F(MonitorViewsTest, ComingBackFromAnotherProgramActivatesTheMainViewsWindow)
 {
     QWidget* mainWindow = state()->windows()[state()->currentIndex()];
     QWidget* otherWindow = state()->windows()[1 - state()->currentIndex()];
-    // Another program takes the keyboard: no window of ours is active.
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     const Window stranger = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
     XMapRaised(display, stranger);
     XSync(display, False);
-    ASSERT_TRUE(huemaro_test::eventuallyQt(
-        [&] {
-            XSetInputFocus(display, stranger, RevertToParent, CurrentTime);
-            XSync(display, False);
-            return QApplication::activeWindow() == nullptr;
-        },
-        5));
-    // The X server takes a focus request only with a time after the stranger's;
-    // a property change tells the program the server's time, as user input would.
-    XChangeProperty(display, state()->windows()[0]->winId(), XInternAtom(display, "HUEMARO_TEST_TICK", False),
-                    XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char*>("1"), 1);
-    XSync(display, False);
-    huemaro_test::eventuallyQt([] { return false; }, 0.1);
+
+    // Another program takes the keyboard: no window of ours is active. The
+    // program may not yet have read the focus changes of the tests before and
+    // may take the focus back on reading them, so the stranger takes it until
+    // the program has read everything up to a tick after that and holds none.
+    // The X server takes a focus request only with a time after the
+    // stranger's, and the program knows that time from the tick.
+    Ticks ticks(display, state()->windows()[0]->winId());
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] {
+        if (!ticks.allRead())
+            return false;
+        if (ticks.sent() > 0 && QApplication::activeWindow() == nullptr && inputFocus(display) == stranger)
+            return true;
+        XSetInputFocus(display, stranger, RevertToParent, CurrentTime);
+        ticks.send();
+        return false;
+    }));
 
     // Focus arriving from outside, even into the other window, brings the
     // main view's window forward.
     otherWindow->activateWindow();
-    EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return mainWindow->isActiveWindow(); }, 5));
+    EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return mainWindow->isActiveWindow(); }));
 
     // Focus moving between the program's windows changes nothing.
     otherWindow->activateWindow();
-    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return otherWindow->isActiveWindow(); }, 5));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return otherWindow->isActiveWindow(); }));
     huemaro_test::eventuallyQt([] { return false; }, 0.3);
     EXPECT_TRUE(otherWindow->isActiveWindow());
     XDestroyWindow(display, stranger);
