@@ -4,13 +4,19 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "huemaro_test/PrivateXServer.h"
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,25 +54,39 @@ inline QString prepareFiles()
 
 inline constexpr char kTwoScreens[] = "-screen 0 1920x1080x24 -screen 1 1680x1050x24";
 
-// The test's main: runs the tests under an Xvfb of their own with the given
-// screens (Xvfb's -screen arguments).
+// The test's main: runs the tests in a child process under an Xvfb of their
+// own with the given screens (Xvfb's -screen arguments, split at spaces). The
+// server picks a free display itself and names it, so that tests starting
+// together never meet on one; it outlives the child, whose toolkit keeps its
+// connection to the end.
 inline int runUnderScreens(int argc, char** argv, const char* screens)
 {
-    if (qEnvironmentVariableIsEmpty("HUEMARO_TEST_OWN_XVFB")) {
-        setenv("HUEMARO_TEST_OWN_XVFB", "1", 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        std::string serverArguments = std::string(screens) + " -nolisten tcp";
-        std::vector<char*> arguments{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                                     serverArguments.data()};
-        for (int i = 0; i < argc; ++i)
-            arguments.push_back(argv[i]);
-        arguments.push_back(nullptr);
-        execvp("xvfb-run", arguments.data());
-        std::perror("xvfb-run");
+    if (!qEnvironmentVariableIsEmpty("HUEMARO_TEST_OWN_XVFB")) {
+        ::testing::InitGoogleTest(&argc, argv);
+        return RUN_ALL_TESTS();
+    }
+    std::vector<std::string> serverArguments;
+    std::istringstream words(screens);
+    for (std::string word; words >> word;)
+        serverArguments.push_back(word);
+    huemaro_test::PrivateXServer server(serverArguments);
+    if (server.name().empty()) {
+        std::fprintf(stderr, "The test's Xvfb did not start\n");
         return 1;
     }
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    setenv("HUEMARO_TEST_OWN_XVFB", "1", 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", server.name().c_str(), 1);
+    pid_t child = 0;
+    if (const int err = posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environ)) {
+        std::fprintf(stderr, "The tests could not be started: %s\n", std::strerror(err));
+        return 1;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    // As a shell reports it: a child ended by a signal gives 128 and its number.
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 inline int runUnderTwoScreens(int argc, char** argv)

@@ -51,7 +51,7 @@ std::string brokerLog()
 }
 
 // A server on a display number far above those that servers pick for
-// themselves (Xvfb -displayfd from 0 up, xvfb-run from 99 up), so that no
+// themselves (Xvfb -displayfd counts from 0 up), so that no
 // other test's server takes it once this one has ended.
 std::unique_ptr<huemaro_test::PrivateXServer> serverOnAHighNumber()
 {
