@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -84,7 +85,20 @@ TEST(FileOps, MoveReplacesAndCrossesFileSystems)
     struct stat here, shm;
     if (stat("/dev/shm", &shm) != 0 || stat(dir.path().c_str(), &here) != 0 || here.st_dev == shm.st_dev)
         GTEST_SKIP() << "no second file system to move across";
-    const std::string target = "/dev/shm/nxo-move-" + std::to_string(getpid());
+    // A folder of the test's own there, removed with all it holds; where none
+    // can be made (a /dev/shm that only root may write, say) nothing can move there.
+    std::string made = "/dev/shm/nxo-move-XXXXXX";
+    if (mkdtemp(made.data()) == nullptr)
+        GTEST_SKIP() << "cannot write to the second file system /dev/shm: " << std::strerror(errno);
+    struct RemovedAtEnd {
+        std::string folder;
+        ~RemovedAtEnd()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } removed{made};
+    const std::string target = made + "/moved.txt";
     chmod(b.c_str(), 0640);
     ASSERT_EQ(nxoMoveFile(b.c_str(), target.c_str()), 0);
     EXPECT_EQ(readWholeFile(target), "alpha");
