@@ -7,9 +7,7 @@
 #include "TestSupport.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -33,18 +31,17 @@ protected:
     static void SetUpTestSuite()
     {
         app = TestSupport::application<PowerAwareApplication>();
-        app->watchPowerEvents();
         managerThread.start();
         manager.moveToThread(&managerThread);
         logind = new QDBusConnection(
             QDBusConnection::connectToBus(QDBusConnection::SystemBus, QStringLiteral("fake-logind")));
         ASSERT_TRUE(logind->registerService(QLatin1String(Logind::kService)));
         ASSERT_TRUE(logind->registerObject(QLatin1String(Logind::kPath), &manager, QDBusConnection::ExportAllSlots));
-        // The application's connection learns the new owner from a bus signal;
-        // a round trip on it plus a turn of the event loop settles that, as
-        // for a logind that has been running since boot.
-        QDBusConnection::systemBus().interface()->serviceOwner(QLatin1String(Logind::kService));
-        huemaro_test::eventuallyQt([] { return false; }, 0.1);
+        // Watched only now, as with a logind that has been running since boot:
+        // the application's connection asks the name's owner as it starts to
+        // watch. A watch made before would learn the owner from a bus signal
+        // at some later moment, and logind's signals until then would be lost.
+        app->watchPowerEvents();
     }
     static void TearDownTestSuite()
     {

@@ -12,6 +12,8 @@
 #include "sim/virtual_card.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -35,8 +37,21 @@ inline std::unique_ptr<QWidget> showPatch(const QColor& colour)
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     patch->setGeometry(QRect(0, 0, 300, 300).translated(screen.center() - QPoint(150, 150)));
     patch->show();
-    huemaro_test::eventuallyQt([&] { return patch->windowHandle() && patch->windowHandle()->isExposed(); });
-    huemaro_test::eventuallyQt([] { return false; }, 0.2); // let the first paint reach the server
+    // The instrument reads the X server's screen: the patch is shown once the
+    // server holds it, every pixel of it.
+    const QRect area = patch->geometry();
+    const auto onScreen = [&] {
+        const QImage seen =
+            QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        if (seen.size() != area.size())
+            return false;
+        for (int y = 0; y < seen.height(); ++y)
+            for (int x = 0; x < seen.width(); ++x)
+                if (seen.pixelColor(x, y) != colour)
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(huemaro_test::eventuallyQt(onScreen)) << colour.name().toStdString() << " never reached the screen";
     return patch;
 }
 
