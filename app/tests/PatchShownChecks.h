@@ -63,7 +63,7 @@ protected:
         patch->setProperty("color", color);
         const int before = notices;
         notifier.watch(patch);
-        return huemaro_test::eventuallyQt([&] { return notices > before; }, 5);
+        return huemaro_test::eventuallyQt([&] { return notices > before; });
     }
 
     QWidget window;

@@ -63,7 +63,7 @@ protected:
 TEST_F(ItemCaptorTest, TheChildrenAreDrawnAtTheOriginOnBlack)
 {
     captor->onCaptureItem(item("target"));
-    ASSERT_TRUE(huemaro_test::eventuallyQt([this] { return captures == 1; }, 5));
+    ASSERT_TRUE(huemaro_test::eventuallyQt([this] { return captures == 1; }));
     const QImage shot = captor->snapshot();
     ASSERT_EQ(shot.size(), QSize(100, 80));
     EXPECT_EQ(captor->width(), 100);

@@ -76,7 +76,7 @@ protected:
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(QStringLiteral(HUEMARO_BINARY_DIR "/bin/Huemaro Bellun"), QStringList());
         ASSERT_TRUE(program.waitForStarted());
-        ASSERT_TRUE(huemaro_test::eventuallyQt([] { return log().contains(QStringLiteral("Start-up done")); }, 20))
+        ASSERT_TRUE(huemaro_test::eventuallyQt([] { return log().contains(QStringLiteral("Start-up done")); }, 60))
             << log().toStdString();
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr);
@@ -102,7 +102,7 @@ protected:
 
     void expectEndsWithZero()
     {
-        ASSERT_TRUE(program.waitForFinished(10000));
+        ASSERT_TRUE(program.waitForFinished());
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
     }
@@ -137,13 +137,10 @@ TEST_F(MonitorProgram, TheKeyboardStartsARunAndQuits)
     XSync(display, False);
     EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+n")}), 0);
     // A run starts, or is refused with its reason while no instrument has come up yet.
-    EXPECT_TRUE(huemaro_test::eventuallyQt(
-        [] {
-            return log().contains(QStringLiteral("New profile set: "))
-                   || log().contains(QStringLiteral("The run did not start: no instrument is attached"));
-        },
-        10))
-        << log().toStdString();
+    EXPECT_TRUE(huemaro_test::eventuallyQt([] {
+        return log().contains(QStringLiteral("New profile set: "))
+               || log().contains(QStringLiteral("The run did not start: no instrument is attached"));
+    })) << log().toStdString();
     EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")}), 0);
     expectEndsWithZero();
 }

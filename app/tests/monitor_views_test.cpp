@@ -272,7 +272,7 @@ TEST_F(MonitorViewsTest, TheMainViewShowsTheBeforeAfterImage)
     ASSERT_TRUE(beforeAfter && image);
     QMetaObject::invokeMethod(beforeAfter, "convertImageWithProfile", Q_ARG(QString, profile), Q_ARG(bool, true));
     const int ready = 1; // Image.Ready
-    EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return image->property("status").toInt() == ready; }, 5))
+    EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return image->property("status").toInt() == ready; }))
         << image->property("status").toInt();
     EXPECT_EQ(image->property("sourceSize").toSize(), QSize(192, 128));
 }

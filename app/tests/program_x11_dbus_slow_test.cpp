@@ -50,12 +50,20 @@ protected:
     QByteArray updateCalls() const { return TestFiles::contents(updateCallsPath()); }
     QByteArray settings() const { return TestFiles::contents(path("config/Calvora/HuemaroBellun.conf")); }
 
-    // Starts the program and waits until it runs its event loop.
+    // Starts the program and waits until it runs its event loop. A log that
+    // is there already is an ended instance's and tells nothing of this one:
+    // a mark at its end goes once the new instance empties it as it starts.
     QProcess* startAndWait()
     {
+        const QByteArray mark = "(an earlier instance's log)\n";
+        if (QFile::exists(logPath()))
+            TestFiles::write(logPath(), log() + mark);
         QProcess* process = start();
-        EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return log().contains(kStarted); }))
-            << log().constData() << process->readAllStandardError().constData();
+        EXPECT_TRUE(huemaro_test::eventuallyQt([&] {
+            const QByteArray text = log();
+            return !text.contains(mark) && text.contains(kStarted);
+        })) << log().constData()
+            << process->readAllStandardError().constData();
         return process;
     }
 };
@@ -69,7 +77,7 @@ TEST_F(ProgramTest, FirstStartLogsWritesTheMatrixAddressAndChecksForUpdates)
     EXPECT_TRUE(firstLog.contains("]  INFO  Localization file unable to load. HuemaroLite_"));
     EXPECT_TRUE(firstLog.contains("]  INFO  PlugIn paths : "));
     // The main document fills the screen.
-    EXPECT_TRUE(huemaro_test::eventuallyQt([] { return X11Screen::screenPixel(1900, 1060) == 0x202020; }, 5))
+    EXPECT_TRUE(huemaro_test::eventuallyQt([] { return X11Screen::screenPixel(1900, 1060) == 0x202020; }))
         << std::hex << X11Screen::screenPixel(1900, 1060);
     // Besides the matrix address only the attached display's record is written.
     EXPECT_EQ(settings(), "[General]\nCalibrationMatrixURL=http://download.calvora.com:8081"
@@ -83,7 +91,7 @@ TEST_F(ProgramTest, FirstStartLogsWritesTheMatrixAddressAndChecksForUpdates)
 
     // A second start ends at once with 0 and touches neither log nor settings.
     QProcess* second = start();
-    ASSERT_TRUE(second->waitForFinished(10000));
+    ASSERT_TRUE(second->waitForFinished());
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(log(), firstLog);

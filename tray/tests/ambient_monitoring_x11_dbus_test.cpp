@@ -158,8 +158,15 @@ protected:
         EXPECT_TRUE(sensor->appear(sensorValues(100.0)));
         tray = std::make_unique<SensorTray>(helper.get(), log.get());
         tray->init();
-        EXPECT_TRUE(
-            huemaro_test::eventuallyQt([this] { return tray->ambientLightSource()->hasSensors(); }, kWaitSeconds));
+        // Claimed, and the level and unit read that follow the claim: a change
+        // fed before then could reach the tray ahead of its unit.
+        int levels = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(tray->ambientLightSource(), &IAmbientLightAwareSensorManagerEvents::sgMeasurementReceived,
+                             [&levels] { ++levels; });
+        EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return tray->ambientLightSource()->hasSensors() && levels > 0; },
+                                               kWaitSeconds));
+        QObject::disconnect(counting);
         return tray.get();
     }
 

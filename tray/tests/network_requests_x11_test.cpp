@@ -164,11 +164,12 @@ TEST_F(NetworkRequests, ACredentialRequestIsClosedAndErrorsFail)
     // An error page's body is not the page asked for.
     EXPECT_EQ(request(server.url("/missing")).reports, QList<bool>({false}));
 
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const quint16 port = closed.serverPort();
-    closed.close();
-    EXPECT_EQ(request(QStringLiteral("http://127.0.0.1:%1/page").arg(port)).reports, QList<bool>({false}));
+    // A port held by a socket that never listens refuses every connection,
+    // and no other program can take it meanwhile.
+    QTcpSocket closed;
+    ASSERT_TRUE(closed.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
+    EXPECT_EQ(request(QStringLiteral("http://127.0.0.1:%1/page").arg(closed.localPort())).reports,
+              QList<bool>({false}));
 }
 
 class UrlCatcher : public QObject {

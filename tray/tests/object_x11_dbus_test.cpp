@@ -229,7 +229,7 @@ TEST_F(TrayObject, AnOldRecordGetsTheBalloonAtTheFirstCheckACurrentOneNone)
     EXPECT_EQ(app->trayIcon()->toolTip(), QStringLiteral("screen needs to be re-profiled. Click this message to "
                                                          "launch the application and re-profile now."));
     EXPECT_EQ(entries(app->reminderMenu()), QStringList({"screen needs to be re-profiled."}));
-    EXPECT_TRUE(huemaro_test::eventuallyQt([] { return visibleBalloon() != nullptr; }, 10));
+    EXPECT_TRUE(huemaro_test::eventuallyQt([] { return visibleBalloon() != nullptr; }, kWaitSeconds));
     for (QAction* entry : app->reminderMenu()->actions()) {
         EXPECT_FALSE(entry->isEnabled());
     }
@@ -412,7 +412,7 @@ TEST_F(TrayObject, ThePreferencesDialogOpensCentredOnTheSameSpotEachTime)
     QList<QRect> opened;
     for (int i = 0; i < 3; ++i) {
         app->launchPreferences();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view, int(kWaitSeconds * 1000)));
         opened.append(view->geometry());
         view->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
         ASSERT_FALSE(view->isVisible());
@@ -439,7 +439,7 @@ TEST_F(TrayObject, ScreenshotsOfTheMenuAndThePreferencesWithTheirTexts)
 
     QMenu* menu = app->trayMenu();
     menu->popup(QPoint(200, 200));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, int(kWaitSeconds * 1000)));
     EXPECT_EQ(visibleEntries(menu),
               QStringList({"Profile Reminder", "Launch Huemaro Bellun...", "Preferences...", "Contact &Calvora...",
                            "Hide message windows", BrumoTrayApp::ownProgramName() + " 1.0.0", "&Exit"}));
@@ -448,7 +448,7 @@ TEST_F(TrayObject, ScreenshotsOfTheMenuAndThePreferencesWithTheirTexts)
 
     app->launchPreferences();
     BrumoPreferencesView* view = app->preferenceViews().first();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view, int(kWaitSeconds * 1000)));
     // The period stored is the one shown.
     EXPECT_EQ(view->findChild<QComboBox*>(QStringLiteral("cbProfileReminder"))->currentText(), QStringLiteral("week"));
     EXPECT_TRUE(view->findChild<QAbstractButton*>(QStringLiteral("profileSaveReminderChkBox"))->isChecked());

@@ -198,9 +198,11 @@ TEST_F(TrayProgram, StartsWithItsIconAndASecondStartLeavesTheFirstAlone)
     EXPECT_EQ(settings()->value(ProfileRecord::displayGroupPath(QStringLiteral("screen")) + "/ProfileCreatedDate"),
               QStringLiteral("not a date"));
 
-    // Once the first is gone, a new start runs again.
+    // Once the first is gone, a new start runs again: its icon, not the
+    // first one's before the tray host has let go of it.
     first->kill();
     first->waitForFinished();
+    ASSERT_TRUE(huemaro_test::eventuallyQt([] { return !TrayHost::isIconEmbedded(kInstance); }, kWaitSeconds));
     startAndWaitForIcon();
 }
 

@@ -158,30 +158,32 @@ TEST_F(UtilitiesTest, WithoutASoundDeviceOrFileNothingPlays)
 
 TEST_F(UtilitiesTest, CountsProcessesByTheirProgramsFullBaseName)
 {
-
-    // A name longer than the kernel's 15-character command name.
+    // A name longer than the kernel's 15-character command name, and this
+    // run's own: the count covers every process of the machine.
+    const QString prefix = QStringLiteral("TrayCountProbe%1").arg(QCoreApplication::applicationPid());
+    const QString name = prefix + QStringLiteral("Program");
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString program = folder.path() + QStringLiteral("/TrayCountProbeProgram");
+    const QString program = folder.filePath(name);
     ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), program));
-    const QString exeProgram = folder.path() + QStringLiteral("/TrayCountProbeProgram.EXE");
+    const QString exeProgram = folder.filePath(name + QStringLiteral(".EXE"));
     ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), exeProgram));
 
-    EXPECT_EQ(utilities.countProcessesNamed(QStringLiteral("TrayCountProbeProgram")), 0);
+    EXPECT_EQ(utilities.countProcessesNamed(name), 0);
     std::vector<std::unique_ptr<QProcess>> running;
     for (const QString& path : {program, program, exeProgram}) {
         running.push_back(std::make_unique<QProcess>());
         running.back()->start(path, {QStringLiteral("600")});
         ASSERT_TRUE(running.back()->waitForStarted());
     }
-    EXPECT_EQ(utilities.countProcessesNamed(QStringLiteral("TrayCountProbeProgram")), 3);
-    EXPECT_EQ(utilities.countProcessesNamed(QStringLiteral("traycountprobeprogram")), 3);
-    EXPECT_EQ(utilities.countProcessesNamed(QStringLiteral("TrayCountProbe")), 0);
+    EXPECT_EQ(utilities.countProcessesNamed(name), 3);
+    EXPECT_EQ(utilities.countProcessesNamed(name.toLower()), 3);
+    EXPECT_EQ(utilities.countProcessesNamed(prefix), 0);
     for (auto& process : running) {
         process->kill();
         process->waitForFinished();
     }
-    EXPECT_EQ(utilities.countProcessesNamed(QStringLiteral("TrayCountProbeProgram")), 0);
+    EXPECT_EQ(utilities.countProcessesNamed(name), 0);
 }
 
 } // namespace
