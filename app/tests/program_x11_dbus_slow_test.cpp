@@ -235,7 +235,9 @@ TEST_F(KeepAwakeTest, ARunThatFinishesHoldsTheMachineAwakeUntilItsEnd)
     EXPECT_EQ(logind.inhibitCalls, 1);
 
     // The run ends with the display's record of the new profile.
-    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return settings().contains("ProfileCreatedDate="); }, 600))
+    // Bounded only by a stall: the log grows with every patch measured.
+    ASSERT_TRUE(huemaro_test::eventuallyQtWhileMoving([&] { return settings().contains("ProfileCreatedDate="); },
+                                                      [&] { return log().size(); }, 120))
         << log().constData();
     EXPECT_TRUE(huemaro_test::eventuallyQt([&] { return screenSaverTimeout() == 600 && !logind.inhibitorHeld(); }));
     EXPECT_EQ(program->state(), QProcess::Running);

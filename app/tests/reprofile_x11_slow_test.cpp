@@ -36,8 +36,9 @@ TEST(ReProfile, TheViewCallsTheNewProfileActiveOnlyWithItsCurvesLoaded)
     ASSERT_EQ(text("displayState"), QStringLiteral("Luveno L24 uses the profile Luveno L24_D65.icm."));
 
     press(Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(huemaro_test::eventuallyQt([] { return runState() == QStringLiteral("finished"); }, 600))
-        << text("runState").toStdString();
+    ASSERT_TRUE(huemaro_test::eventuallyQtWhileMoving([] { return runState() == QStringLiteral("finished"); },
+                                                      [] { return text("progressText"); }, kWaitSeconds))
+        << text("runState").toStdString() << " at " << text("progressText").toStdString();
     ASSERT_TRUE(huemaro_test::eventuallyQt([] { return item("activeProfileText")->isVisible(); }, kWaitSeconds));
 
     // What the view says now is what the display has.

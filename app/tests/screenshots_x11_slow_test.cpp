@@ -91,7 +91,8 @@ TEST_F(Screenshots, BeforeDuringAndAfterARunWithTheTextsAUserReads)
     ASSERT_TRUE(huemaro_test::eventuallyQt([] { return patchShown() >= 1; }, kWaitSeconds))
         << text("progressText").toStdString();
     const int first = patchShown();
-    ASSERT_TRUE(huemaro_test::eventuallyQt([&] { return patchShown() >= first + 20; }, kWaitSeconds));
+    ASSERT_TRUE(
+        huemaro_test::eventuallyQtWhileMoving([&] { return patchShown() >= first + 20; }, patchShown, kWaitSeconds));
     EXPECT_TRUE(item("stopButton")->isVisible());
     EXPECT_TRUE(shownTexts().contains(QStringLiteral("Esc")));
     expectNoInternalWords("during a run");
