@@ -110,8 +110,9 @@ public:
     EchoClient(const EchoClient&) = delete;
     EchoClient& operator=(const EchoClient&) = delete;
 
-    // Dispatches callbacks until condition holds; false after the time-out.
-    bool waitFor(const std::function<bool()>& condition, double seconds = 10.0)
+    // Dispatches callbacks until condition holds; false after the time-out,
+    // which only catches a hang: hosts start and answer late on a busy machine.
+    bool waitFor(const std::function<bool()>& condition, double seconds = 60.0)
     {
         return eventually(condition, seconds, [this] {
             pollfd ready{fd_, POLLIN, 0};
@@ -138,6 +139,15 @@ public:
     {
         const Event* event = last(path);
         return event && event->change == kCVDeviceChangeRemoved;
+    }
+    // Whether the device went away in one of the events from index `from` on,
+    // even when it came back right after.
+    bool wentSince(const std::string& path, size_t from) const
+    {
+        for (size_t i = from; i < events.size(); ++i)
+            if (events[i].path == path && events[i].change == kCVDeviceChangeRemoved)
+                return true;
+        return false;
     }
 
     // Sends a command with string arguments to the device of the path.
@@ -166,7 +176,7 @@ public:
         const size_t before = answers.size();
         if (send(path, "Echo", {{"code", std::to_string(code)}, {"text", text}}) != kCVSuccess)
             return Answer{"", -1, "not sent", 0, false, false, ""};
-        if (!waitFor([&] { return answers.size() > before; }, 5.0))
+        if (!waitFor([&] { return answers.size() > before; }))
             return Answer{"", -1, "no answer", 0, false, false, ""};
         return answers.back();
     }

@@ -39,6 +39,10 @@ RawPeer::RawPeer(bool greet)
     fd_ = wire::connectTo(wire::socketPath());
     wire::Frame reply;
     ready_ = fd_ >= 0 && (!greet || wire::greet(fd_, wire::ClientRole, std::string(), pending_, reply));
+    // The greeting leaves its own short bound on the socket; a reply to a
+    // large frame may come late on a busy machine, so reading only stops a hang.
+    if (ready_)
+        wire::setReceiveTimeout(fd_, 60);
 }
 
 RawPeer::~RawPeer()

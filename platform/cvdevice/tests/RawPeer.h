@@ -37,10 +37,11 @@ public:
     bool write(const std::vector<uint8_t>& bytes);
     // Writes bytes [from, to).
     bool writePart(const std::vector<uint8_t>& bytes, size_t from, size_t to);
-    // Reads frames until the broker answers request 1 (its result), or closes (false).
+    // Reads frames until the broker answers request 1 (its result), or closes
+    // or stays silent for a minute (false).
     bool reply(int32_t& code);
     // True when the broker closes the connection within the given seconds.
-    bool closedByBroker(long seconds = 5);
+    bool closedByBroker(long seconds = 60);
 
 private:
     int fd_ = -1;

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -17,8 +18,10 @@ namespace wire = cvd::wire;
 
 namespace {
 
-// The broker this test starts drops connections that stay silent for a second.
-const bool shortHelloTimeout = setenv("CVDEVICED_HELLO_TIMEOUT", "1", 1) == 0;
+// The broker this test starts drops connections that stay silent for ten
+// seconds: time for any peer's hello on a busy machine, well within the
+// silent connection's wait below.
+const bool shortHelloTimeout = setenv("CVDEVICED_HELLO_TIMEOUT", "10", 1) == 0;
 // ... and lets its connections buffer 8 MiB together.
 constexpr size_t kMemoryLimit = 8u << 20;
 const bool smallMemoryLimit = setenv("CVDEVICED_MEMORY_LIMIT", std::to_string(kMemoryLimit).c_str(), 1) == 0;
@@ -404,12 +407,15 @@ TEST_F(Reliability, APluginThatNeverAnswersHoldsUpNobodyElse)
     EXPECT_EQ(detach("sim:usb-rel-other"), kCVSuccess);
     ASSERT_TRUE(client.waitFor([&] { return client.gone("sim:usb-rel-other"); }));
 
-    // Its removal cannot reach it either: the broker ends it after a grace period.
+    // Its removal cannot reach it either: the broker ends it after a grace
+    // period. The time counts from before the removal, so that this process
+    // running late cannot make the grace look shorter.
     const pid_t silent = client.hostPid("sim:usb-rel-silent");
     ASSERT_GT(silent, 0);
+    const auto removed = std::chrono::steady_clock::now();
     EXPECT_EQ(detach("sim:usb-rel-silent"), kCVSuccess);
-    EXPECT_FALSE(client.waitFor([&] { return client.gone("sim:usb-rel-silent"); }, 3.0));
-    ASSERT_TRUE(client.waitFor([&] { return client.gone("sim:usb-rel-silent"); }, 10.0));
+    ASSERT_TRUE(client.waitFor([&] { return client.gone("sim:usb-rel-silent"); }, 60.0));
+    EXPECT_GE(std::chrono::steady_clock::now() - removed, std::chrono::seconds(3)) << "ended within its grace period";
     EXPECT_TRUE(eventually([&] { return processEnded(silent); }));
 }
 

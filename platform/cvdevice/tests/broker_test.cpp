@@ -84,9 +84,13 @@ TEST(Broker, AnInstrumentDetachedAndAttachedAgainAtOnceGetsAFreshHost)
     ASSERT_EQ(attachEcho(path, "R-1"), kCVSuccess);
     ASSERT_EQ(detach(path), kCVSuccess);
     ASSERT_EQ(attachEcho(path, "R-2"), kCVSuccess);
-    ASSERT_TRUE(client.waitFor([&] { return client.connected(path); }));
-    CVDeviceRef device = CVDeviceCenterGetDeviceByPath(CVDeviceCenterGetDistributedCenter(), S(path.c_str()));
-    EXPECT_EQ(text(CVDeviceGetSerialNumber(device)), "R-2");
+    // The first host may still report its instrument before it hears of the
+    // detach: what counts is the device the second one serves.
+    const auto serial = [&] {
+        CVDeviceRef device = CVDeviceCenterGetDeviceByPath(CVDeviceCenterGetDistributedCenter(), S(path.c_str()));
+        return device ? text(CVDeviceGetSerialNumber(device)) : std::string();
+    };
+    ASSERT_TRUE(client.waitFor([&] { return client.connected(path) && serial() == "R-2"; })) << serial();
     EXPECT_EQ(client.echo(path, 2, "replugged").code, 2);
     ASSERT_EQ(detach(path), kCVSuccess);
     ASSERT_TRUE(client.waitFor([&] { return client.gone(path); }));
@@ -107,8 +111,10 @@ TEST(Broker, APluginThatHandlesDisconnectionKeepsItsProcessForTheInstrumentsRetu
     EXPECT_EQ(client.echo(path, 4, "back").code, 4);
     for (const Event& event : client.events)
         EXPECT_NE(event.change, kCVDeviceChangeRemoved) << "the device never went away";
+    const size_t before = client.events.size();
     kill(host, SIGKILL);
-    ASSERT_TRUE(client.waitFor([&] { return client.gone(path); }));
+    // Still attached, it is relaunched, maybe before this test looks.
+    ASSERT_TRUE(client.waitFor([&] { return client.wentSince(path, before); }));
     EXPECT_EQ(detach(path), kCVSuccess);
 }
 
@@ -120,8 +126,10 @@ TEST(Broker, AKilledHostIsGoneForTheClientUntilItsRelaunch)
     ASSERT_TRUE(client.waitFor([&] { return client.connected(path); }));
     const pid_t host = client.hostPid(path);
     ASSERT_GT(host, 0);
+    const size_t before = client.events.size();
     ASSERT_EQ(kill(host, SIGKILL), 0);
-    ASSERT_TRUE(client.waitFor([&] { return client.gone(path); }));
+    // The relaunch may follow the removal before this test looks.
+    ASSERT_TRUE(client.waitFor([&] { return client.wentSince(path, before); }));
     // The instrument is still attached: a fresh host serves it, with no launch error.
     ASSERT_TRUE(client.waitFor([&] { return client.connected(path); }));
     EXPECT_NE(client.hostPid(path), host);
@@ -209,7 +217,7 @@ TEST(Broker, ABrokerStartedByAClientLetsItsOutputEnd)
     ASSERT_NE(output, nullptr);
     bool ended = false;
     char buffer[4096];
-    eventually([&] { return ended; }, 10,
+    eventually([&] { return ended; }, 60,
                [&] {
                    pollfd readable{fileno(output), POLLIN, 0};
                    if (poll(&readable, 1, 100) > 0)

@@ -1,5 +1,6 @@
 // A client whose broker cannot be started gets errors at once, never a hang,
 // and a client speaks to no broker it cannot trust.
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -47,8 +48,9 @@ TEST(BrokerUnreachable, EveryCallFailsWithNotConnected)
 }
 
 // A stand-in broker listening as the given user, in a process group of its
-// own: it accepts every hello and request.
-pid_t startFakeBroker(uid_t uid)
+// own: it accepts every hello and request. Once bound, it writes one byte to
+// `report`: 1 when it became the user, 0 when it could not (it ends then).
+pid_t startFakeBroker(uid_t uid, int report)
 {
     const std::string path = cvd::wire::socketPath();
     unlink(path.c_str());
@@ -60,8 +62,12 @@ pid_t startFakeBroker(uid_t uid)
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || setresgid(uid, uid, uid) != 0
-        || setresuid(uid, uid, uid) != 0 || listen(listener, 8) != 0)
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        _exit(1);
+    const char becameUser = setresgid(uid, uid, uid) == 0 && setresuid(uid, uid, uid) == 0;
+    const bool told = write(report, &becameUser, 1) == 1;
+    close(report);
+    if (!told || !becameUser || listen(listener, 8) != 0)
         _exit(1);
     for (;;) {
         const int fd = accept(listener, nullptr, nullptr);
@@ -101,8 +107,18 @@ TEST(BrokerUnreachable, ABrokerOfAnotherUserOrInAFolderOthersMayWriteIsRefused)
         {"a listener of another user", 65534, 0700, kCVErrorNotConnected},
     };
     for (const auto& c : cases) {
-        const huemaro_test::SpawnedProcess fake(startFakeBroker(c.listener));
+        int report[2];
+        ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+        const huemaro_test::SpawnedProcess fake(startFakeBroker(c.listener, report[1]));
+        close(report[1]);
+        char becameUser = 0;
+        const bool reported = read(report[0], &becameUser, 1) == 1; // none when the stand-in ended first
+        close(report[0]);
         ASSERT_GT(fake.pid(), 0);
+        ASSERT_TRUE(reported) << c.what << ": the stand-in could not bind";
+        // Root in a user namespace that does not map that user cannot become it.
+        if (!becameUser)
+            GTEST_SKIP() << "cannot become user " << c.listener << " here";
         // Wait for the stand-in to listen.
         ASSERT_TRUE(huemaro_test::eventually(
             [] {

@@ -3,14 +3,15 @@
 #include "huemarosdk/HuemaroSDK.h"
 #include "huemarosdk/HuemaroSimControl.h"
 
+#include "huemaro_test/Eventually.h"
 #include "sim/spectral_scene.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
+#include <mutex>
 #include <vector>
 
 using namespace huemaro::sim;
@@ -110,8 +111,7 @@ TEST_F(HuemaroCalls, FaultsAndEvents)
         std::lock_guard<std::mutex> lock(mutex);
         return events.size();
     };
-    for (int wait = 0; wait < 500 && seen() < 2; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    huemaro_test::eventually([&] { return seen() >= 2; }, 60);
     MARO_UnregisterEventCallback(callback);
     {
         std::lock_guard<std::mutex> lock(mutex);

@@ -3,6 +3,7 @@
 #include "vuprosdk/VuProSDK.h"
 #include "vuprosdk/VuProSimControl.h"
 
+#include "huemaro_test/Eventually.h"
 #include "sim/spectral_scene.h"
 
 #include <gtest/gtest.h>
@@ -138,7 +139,7 @@ TEST_F(VuProCalls, FaultsGatesAndUnplugging)
     vuprosim::holdCalls("VU_TriggerMeasurement", kPath);
     std::atomic<int> status{-1};
     std::thread measuring([&] { status = VU_TriggerMeasurement(handle); });
-    ASSERT_TRUE(vuprosim::waitForHeldCall("VU_TriggerMeasurement", 5000));
+    ASSERT_TRUE(vuprosim::waitForHeldCall("VU_TriggerMeasurement", 60000));
     vuprosim::removeDevice(kPath); // unplugged while measuring
     vuprosim::releaseCalls("VU_TriggerMeasurement");
     measuring.join();
@@ -164,8 +165,7 @@ TEST_F(VuProCalls, ButtonPressesReachTheHandlerOnItsThread)
         &presses);
     vuprosim::pressButton(kPath);
     vuprosim::pressButton(kPath);
-    for (int wait = 0; wait < 500 && presses < 2; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    huemaro_test::eventually([] { return presses >= 2; }, 60);
     VU_RegisterDeviceEventHandler(nullptr, nullptr);
     EXPECT_EQ(presses, 2);
     EXPECT_EQ(pressedHandle, handle);

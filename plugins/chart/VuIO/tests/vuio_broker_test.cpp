@@ -86,7 +86,9 @@ protected:
     {
         detachHardware(kTablePath);
         detachHardware(kHeadPath);
-        table->waitUntil([this] { return table->device() == nullptr; }, 10.0);
+        // The next test attaches the same paths: a host still serving them would answer it.
+        EXPECT_TRUE(table->waitUntil([this] { return table->device() == nullptr; }, 60.0))
+            << "the table stays after its detach";
         table.reset();
     }
 

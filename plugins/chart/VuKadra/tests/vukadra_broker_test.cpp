@@ -38,7 +38,9 @@ protected:
     void TearDown() override
     {
         detachHardware(kReaderPath);
-        reader->waitUntil([this] { return reader->device() == nullptr; }, 10.0);
+        // The next test attaches the same path: a host still serving it would answer it.
+        EXPECT_TRUE(reader->waitUntil([this] { return reader->device() == nullptr; }, 60.0))
+            << "the reader stays after its detach";
         reader.reset();
     }
 

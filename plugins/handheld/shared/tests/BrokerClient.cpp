@@ -1,5 +1,7 @@
 #include "BrokerClient.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -93,7 +95,8 @@ void BrokerClient::attach()
 void BrokerClient::detach()
 {
     CVDeviceBrokerDetachHardware(Text(mPath));
-    waitUntil([this] { return device() == nullptr; }, 10.0);
+    // The next client of the path would see this host's record if it stayed.
+    EXPECT_TRUE(waitUntil([this] { return device() == nullptr; }, 60.0)) << mPath << " stays after its detach";
 }
 
 void BrokerClient::onResponse(void* context, CVDeviceCommandResponseRef response)

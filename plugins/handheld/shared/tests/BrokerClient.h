@@ -46,7 +46,8 @@ public:
     // broker's hardware list unless it is attached already, and waits until
     // its device is connected or its host has ended.
     BrokerClient(const std::string& deviceName, const std::string& path, const std::string& kind, long long productId);
-    // Detaches the instrument and waits until its device is gone.
+    // Detaches the instrument and waits until its device is gone (a failure
+    // of the test when it stays).
     ~BrokerClient();
     BrokerClient(const BrokerClient&) = delete;
     BrokerClient& operator=(const BrokerClient&) = delete;
@@ -60,7 +61,8 @@ public:
     const std::vector<Reply>& replies() const { return mReplies; }
     std::size_t repliesTo(const std::string& command, const std::string& source = "") const;
 
-    // Detaches the instrument from the broker now.
+    // Detaches the instrument from the broker now and waits until its device
+    // is gone (a failure of the test when it stays).
     void detach();
     void attach();
 

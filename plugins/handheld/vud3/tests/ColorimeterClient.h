@@ -33,8 +33,11 @@ public:
     ColorimeterClient& operator=(const ColorimeterClient&) = delete;
 
     // Lets the framework work until the condition holds; false when it still
-    // does not after that many seconds (virtual ones in process).
-    virtual bool waitUntil(const std::function<bool()>& condition, double seconds = 10.0) = 0;
+    // does not after that many seconds (virtual ones in process). The bound
+    // only catches a hang: through the broker, a host's poll or answer comes
+    // late on a busy machine. This default is the one every call through a
+    // ColorimeterClient gets, so the transports' overrides repeat it.
+    virtual bool waitUntil(const std::function<bool()>& condition, double seconds = 60.0) = 0;
 
     // Sends the command and waits for its response; false when none came.
     bool send(const std::string& command, const Arguments& arguments = {});
