@@ -3,7 +3,6 @@
 // report names the damaged lines and the copy; where no copy can be made, the
 // file is left as it is and the write is refused with the reason.
 #include "ProfileRecordStore.h"
-#include "huemaro_test/Eventually.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,16 +11,21 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/mman.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -158,21 +162,6 @@ public:
             process.waitForFinished();
         }
     }
-    void signal(int number) { ::kill(pid_t(process.processId()), number); }
-    // Stopped once it really stands still, so that what it has made stays as it is.
-    bool stop()
-    {
-        signal(SIGSTOP);
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(process.processId()));
-        return huemaro_test::eventually([&] {
-            stat.open(QIODevice::ReadOnly);
-            const QByteArray state = stat.readAll();
-            stat.close();
-            // "<pid> (<name>) <state> ...": the name may hold blanks and parentheses.
-            return state.mid(state.lastIndexOf(')') + 2, 1) == "T";
-        });
-    }
-    bool ended() { return process.waitForFinished(0) || process.state() == QProcess::NotRunning; }
     // Its exit code once it has ended, -1 when a signal ended it or it hung.
     int exitCode()
     {
@@ -496,7 +485,8 @@ TEST_F(DamagedStoreCopyTest, ACopyHasTheModeOfItsStore)
     ::umask(saved);
 }
 
-// The names made in a folder or moved into it, as they come (inotify).
+// The names made in a folder or moved into it (inotify). A system call that
+// makes one has queued its event by the time it returns.
 class FolderEvents {
 public:
     explicit FolderEvents(const QString& folder)
@@ -508,35 +498,151 @@ public:
     FolderEvents(const FolderEvents&) = delete;
     FolderEvents& operator=(const FolderEvents&) = delete;
 
-    // The next name that starts with the prefix; empty once `ended` says no more can come.
-    QString next(const QString& prefix, const std::function<bool()>& ended)
+    // How many of the names made since the last call start with the prefix.
+    int newNames(const QString& prefix)
     {
-        for (;;) {
-            while (!pending.isEmpty()) {
-                const QString name = pending.takeFirst();
-                if (name.startsWith(prefix))
-                    return name;
-            }
-            pollfd ready{fd, POLLIN, 0};
-            if (::poll(&ready, 1, 100) <= 0) {
-                if (ended())
-                    return QString();
-                continue;
-            }
-            alignas(inotify_event) char buffer[16384];
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        int count = 0;
+        alignas(inotify_event) char buffer[16384];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
             for (ssize_t at = 0; at < n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->len > 0)
-                    pending << QFile::decodeName(event->name);
+                count += event->len > 0 && QFile::decodeName(event->name).startsWith(prefix);
                 at += ssize_t(sizeof(inotify_event) + event->len);
             }
         }
+        return count;
     }
 
 private:
     const int fd;
-    QStringList pending;
+};
+
+// The other program under this process's trace (ptrace), run from one system
+// call to the next: it is held right after the call that did what the test
+// waits for, however fast either side runs, and, unreaped until this test
+// lets it go, it keeps its pid.
+class TracedWriter {
+public:
+    explicit TracedWriter(const QString& display)
+    {
+        // All that the child needs is made before it is forked.
+        std::vector<std::string> arguments;
+        for (const QString& argument : thisTestAlone())
+            arguments.push_back(QFile::encodeName(argument).toStdString());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(kOtherWriterVariable), display);
+        std::vector<std::string> variables;
+        for (const QString& variable : environment.toStringList())
+            variables.push_back(QFile::encodeName(variable).toStdString());
+        std::vector<char*> argv;
+        std::vector<char*> envp;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        for (std::string& variable : variables)
+            envp.push_back(variable.data());
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+        outputFd = ::memfd_create("writer-output", MFD_CLOEXEC);
+
+        constexpr int kCannotTrace = 77;
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(outputFd, STDOUT_FILENO);
+            ::dup2(outputFd, STDERR_FILENO);
+            if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+                ::_exit(kCannotTrace);
+            ::raise(SIGSTOP);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        if (pid < 0) {
+            refusal = "no child process";
+            return;
+        }
+        if (!waitForChild() || ended()) {
+            refusal = "this process may not trace its child";
+            return;
+        }
+        if (::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL)
+            != 0)
+            refusal = std::string("the child's trace takes no options: ") + std::strerror(errno);
+    }
+    ~TracedWriter()
+    {
+        if (pid > 0 && !ended()) {
+            ::kill(pid, SIGKILL);
+            waitForChild();
+        }
+        if (outputFd >= 0)
+            ::close(outputFd);
+    }
+    TracedWriter(const TracedWriter&) = delete;
+    TracedWriter& operator=(const TracedWriter&) = delete;
+
+    // Why it cannot be traced here; empty when it can.
+    const std::string& refused() const { return refusal; }
+
+    // Runs it until `reached` holds after one of its system calls, and holds
+    // it there; false when it ended first.
+    bool runUntil(const std::function<bool()>& reached)
+    {
+        int passOn = 0;
+        while (!ended() && ::ptrace(PTRACE_SYSCALL, pid, nullptr, passOn) == 0 && waitForChild()
+               && WIFSTOPPED(status)) {
+            passOn = 0;
+            if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+                if (reached())
+                    return true;
+            } else if (status >> 16 == 0) {
+                // A signal for it, not a stop of the trace's own.
+                passOn = WSTOPSIG(status);
+            }
+        }
+        return false;
+    }
+
+    // Kills it where it is held; true once it has ended so.
+    bool kill()
+    {
+        return !ended() && ::kill(pid, SIGKILL) == 0 && waitForChild() && WIFSIGNALED(status)
+               && WTERMSIG(status) == SIGKILL;
+    }
+
+    // Lets it go, untraced, to its end: its exit code, -1 when a signal ended it.
+    int finish()
+    {
+        if (!ended() && (::ptrace(PTRACE_DETACH, pid, nullptr, 0) != 0 || !waitForChild()))
+            return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // What it wrote to its standard output and error.
+    QByteArray output() const
+    {
+        QByteArray text;
+        char buffer[4096];
+        for (ssize_t n, at = 0; (n = ::pread(outputFd, buffer, sizeof buffer, at)) > 0; at += n)
+            text.append(buffer, int(n));
+        return text;
+    }
+
+private:
+    bool ended() const { return pid <= 0 || reaped; }
+    // Its next stop or its end, in status.
+    bool waitForChild()
+    {
+        pid_t waited;
+        while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+        }
+        reaped = waited == pid && (WIFEXITED(status) || WIFSIGNALED(status));
+        return waited == pid;
+    }
+
+    pid_t pid = -1;
+    int status = 0;
+    bool reaped = false;
+    int outputFd = -1;
+    std::string refusal;
 };
 
 const QString kCheckPrefix = QStringLiteral(".Huemaro-damage-check-");
@@ -575,20 +681,19 @@ TEST_F(DamagedStoreCopyTest, ChecksKilledMidwayLeaveNothingOnceTheNextWriteIsDon
     writeLargeStore();
     ASSERT_GT(QFileInfo(storePath()).size(), 1200 * 1000);
     constexpr int kKilled = 20;
-    int killedWithFiles = 0;
     for (int k = 0; k < kKilled; ++k) {
+        SCOPED_TRACE(k);
         FolderEvents events(QFileInfo(storePath()).absolutePath());
-        OtherProgram writer(QStringLiteral("Killed %1").arg(k));
-        const auto ended = [&] { return writer.ended(); };
-        bool reached = true;
-        for (int step = 0; step <= k % 5 && reached; ++step)
-            reached = !events.next(kCheckPrefix, ended).isEmpty();
-        if (reached)
-            writer.signal(SIGKILL);
-        writer.exitCode();
-        killedWithFiles += reached && !checkFiles().empty();
+        TracedWriter writer(QStringLiteral("Killed %1").arg(k));
+        if (!writer.refused().empty())
+            GTEST_SKIP() << "the writer cannot be held at a step of its check here: " << writer.refused();
+        const int steps = 1 + k % 5;
+        int made = 0;
+        ASSERT_TRUE(writer.runUntil([&] { return (made += events.newNames(kCheckPrefix)) >= steps; }))
+            << "the writer ended after " << made << " names of its check: " << writer.output().constData();
+        ASSERT_TRUE(writer.kill());
+        EXPECT_NE(checkFiles(), "") << "the killed writer left nothing";
     }
-    ASSERT_GT(killedWithFiles, 0) << "no writer was killed during its check";
     const std::string left = checkFiles();
 
     writeRecord(QStringLiteral("After"));
@@ -610,30 +715,23 @@ TEST_F(DamagedStoreCopyTest, AFileOfALiveCheckIsNeverTaken)
         return;
     writeLargeStore();
     const QByteArray store = contents(storePath());
-    int stoppedWithFiles = 0;
     constexpr int kRounds = 16;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         FolderEvents events(QFileInfo(storePath()).absolutePath());
-        OtherProgram writer(QStringLiteral("Stopped %1").arg(round));
-        const auto ended = [&] { return writer.ended(); };
+        TracedWriter writer(QStringLiteral("Stopped %1").arg(round));
+        if (!writer.refused().empty())
+            GTEST_SKIP() << "the writer cannot be held at a step of its check here: " << writer.refused();
         // Steps 2 to 5: the held file's lock is taken by its first.
         const int steps = 2 + round % 4;
-        bool reached = true;
-        for (int step = 0; step < steps && reached; ++step)
-            reached = !events.next(kCheckPrefix, ended).isEmpty();
-        if (reached) {
-            ASSERT_TRUE(writer.stop());
-        }
-        // Stopped past its check, in the store's own write, it holds the
-        // store's lock: a write here would wait for it for good.
-        if (QFileInfo::exists(storePath() + QStringLiteral(".lock"))) {
-            writer.signal(SIGCONT);
-            EXPECT_EQ(writer.exitCode(), 0) << writer.output().constData();
-            continue;
-        }
+        int made = 0;
+        ASSERT_TRUE(writer.runUntil([&] { return (made += events.newNames(kCheckPrefix)) >= steps; }))
+            << "the writer ended after " << made << " names of its check: " << writer.output().constData();
+        // In its check it holds no lock of the store's, which a write here
+        // would wait for for good.
+        ASSERT_FALSE(QFileInfo::exists(storePath() + QStringLiteral(".lock")));
         const std::string held = checkFiles();
-        stoppedWithFiles += reached && !held.empty();
+        EXPECT_NE(held, "");
 
         // A state of the store this process has not checked yet.
         writeStoreFile(store);
@@ -642,11 +740,9 @@ TEST_F(DamagedStoreCopyTest, AFileOfALiveCheckIsNeverTaken)
         EXPECT_EQ(checkFiles(), held);
         EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
 
-        writer.signal(SIGCONT);
-        EXPECT_EQ(writer.exitCode(), 0) << writer.output().constData();
+        EXPECT_EQ(writer.finish(), 0) << writer.output().constData();
         EXPECT_EQ(checkFiles(), "");
     }
-    EXPECT_GT(stoppedWithFiles, 0) << "no writer was stopped during its check";
 }
 
 } // namespace

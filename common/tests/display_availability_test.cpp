@@ -91,8 +91,9 @@ TEST(DisplayAvailability, ProgramsWithoutADisplaySaySoAndEnd)
     } cases[] = {
         {nullptr, nullptr, "no display is available (DISPLAY is not set)"},
         {"xcb", "", "no display is available (DISPLAY is not set)"},
-        // A display number that no server serves.
-        {nullptr, ":4711", "no display is available (cannot open the X display \":4711\")"},
+        // A display number that no server serves: Xvfb -displayfd counts up
+        // from 0, and the servers the tests start themselves stay below 6000.
+        {nullptr, ":65000", "no display is available (cannot open the X display \":65000\")"},
     };
     for (const QString& program : {QStringLiteral("Huemaro Bellun"), QStringLiteral("Huemaro Bellun Tray")}) {
         for (const auto& c : cases) {

@@ -201,18 +201,26 @@ TEST_F(Programs, OpenDocumentUsesXdgOpenWithOneArgument)
 
 TEST(Threads, StartWaitAndClose)
 {
-    std::atomic<int> ran{0};
+    // The thread runs until the test lets it go: the first wait times out
+    // however slow the machine.
+    struct Shared {
+        std::atomic<bool> go{false};
+        std::atomic<int> ran{0};
+    } shared;
     NxoSyncHandle* thread = nullptr;
     ASSERT_EQ(nxoStartThread(
                   [](void* p) {
-                      nxoSleep(50);
-                      static_cast<std::atomic<int>*>(p)->store(1);
+                      auto* s = static_cast<Shared*>(p);
+                      while (!s->go.load())
+                          nxoSleep(1);
+                      s->ran.store(1);
                   },
-                  &ran, &thread),
+                  &shared, &thread),
               0);
     EXPECT_EQ(nxoWait(thread, 0), nxoWaitTimedOut);
+    shared.go.store(true);
     EXPECT_EQ(nxoWait(thread, nxoWaitInfinite), nxoWaitSignalled);
-    EXPECT_EQ(ran.load(), 1);
+    EXPECT_EQ(shared.ran.load(), 1);
     EXPECT_EQ(nxoWait(thread, 0), nxoWaitSignalled); // ended threads stay signalled
     EXPECT_EQ(nxoCloseHandle(thread), 0);
 

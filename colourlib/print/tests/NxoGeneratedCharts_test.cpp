@@ -154,15 +154,15 @@ TEST(NxoSepChart, DefaultChartResourceAsTheBuildMakesIt)
 
 TEST(NxoSepChart, MissingResourceEndsTheBuildWithTheLoadersCode)
 {
-    char folderName[] = "/tmp/sepchartXXXXXX";
-    ASSERT_NE(mkdtemp(folderName), nullptr);
+    std::string folderName = testing::TempDir() + "sepchartXXXXXX";
+    ASSERT_NE(mkdtemp(folderName.data()), nullptr);
     {
-        ResourceFolder folder(folderName);
+        ResourceFolder folder(folderName.c_str());
         TestChartDataImplementation* out = nullptr;
         EXPECT_EQ(nxoBuildSepChart(&out, 0, nullptr, 1, 1, 8), 20206);
         EXPECT_EQ(out, nullptr);
     }
-    rmdir(folderName);
+    rmdir(folderName.c_str());
 }
 
 TEST(NxoTarget, PatchCounts)
