@@ -6,17 +6,19 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <string>
 
 namespace e2e {
 
 DemoRun runDemo(const std::string& environment, const std::function<void(const std::string&)>& onLine)
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    // The demo fails a run that logs nothing for 45 s; its bound on the whole
-    // run only ends a run that crawls on, so a busy machine still finishes.
+    // The demo's bounds only end a run that hangs or crawls on, so that a
+    // busy machine still finishes; ctest's bound on a test allows for them.
     const std::string command = "TMPDIR='" + std::string(runtime ? runtime : "/tmp")
-                                + "' HUEMARO_BUILD_DIR='" HUEMARO_BINARY_DIR "' HUEMARO_DEMO_TIMEOUT=1200 "
-                                + environment + " '" HUEMARO_SOURCE_DIR "/scripts/demo' 2>&1";
+                                + "' HUEMARO_BUILD_DIR='" HUEMARO_BINARY_DIR "' HUEMARO_DEMO_TIMEOUT="
+                                + std::to_string(HUEMARO_DEMO_RUN_SECONDS) + " " + environment + " '"
+                                + HUEMARO_SOURCE_DIR "/scripts/demo' 2>&1";
     const test_support::CommandResult result = test_support::runCommandWatching(command, onLine);
     DemoRun run;
     run.exitCode = result.exitCode;

@@ -1,10 +1,11 @@
 // A whole profiling run whose program measures each patch as soon as the X
 // server has drawn it, without letting the panel settle (the setting
-// "PatchSettleTime" 0): the readings mix in the patch before, and the profile
-// misses the engine's accuracy goals. The simulated panel is the default one,
-// slowed to 150 ms (10 % to 90 %), so that no pace of the machine lets it
-// settle by chance between the drawing and the command's arrival; the
-// profiling run test shows the program with its wait meeting the goals.
+// "PatchSettleTime" 0): the readings mix in the patches before, and the engine
+// refuses them or the profile misses its accuracy goals. The simulated panel
+// is the default one, slowed to a minute (10 % to 90 %), so that no pace of
+// the machine lets it settle by chance between the drawing and the command's
+// arrival; the profiling run test shows the program with its wait meeting the
+// goals.
 #include "demo_run.h"
 #include "display_choice.h"
 #include "verification.h"
@@ -21,14 +22,27 @@ using namespace huemaro::verify;
 
 namespace {
 
+// Replaces `from` in `text` by `to`; false when `text` does not hold it.
+bool replaceIn(std::string& text, const std::string& from, const std::string& to)
+{
+    const auto at = text.find(from);
+    if (at == std::string::npos)
+        return false;
+    text.replace(at, from.size(), to);
+    return true;
+}
+
 std::string slowPanelSimulation()
 {
     std::string text = e2e::readText(HUEMARO_SOURCE_DIR "/platform/sim/simulations/default.json");
-    const std::string from = "\"responseMs\": 40.0";
-    const auto at = text.find(from);
-    if (at == std::string::npos)
+    if (!replaceIn(text, "\"responseMs\": 40.0", "\"responseMs\": 60000.0"))
         return {};
-    text.replace(at, from.size(), "\"responseMs\": 150.0");
+    // White and black only show that the instrument sees the screen: scripted
+    // as a settled panel reads them, so that the run goes on to the profile's
+    // patches. The instrument reads the screen from the first of those on.
+    if (!replaceIn(text, "\"diffuser\": \"closed\"",
+                   "\"diffuser\": \"closed\", \"readings\": [[175.65, 186.0, 213.31], [0.23, 0.24, 0.28]]"))
+        return {};
     const std::string path = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/slow-panel.json";
     std::ofstream(path) << text;
     return path;
@@ -37,7 +51,7 @@ std::string slowPanelSimulation()
 TEST(EarlyReading, AProfileFromReadingsBeforeThePanelSettledMissesTheGoals)
 {
     const std::string simulation = slowPanelSimulation();
-    ASSERT_FALSE(simulation.empty()) << "default.json no longer gives its panel's response time";
+    ASSERT_FALSE(simulation.empty()) << "default.json no longer gives its panel's response time and instrument";
     const e2e::DemoRun run = e2e::runDemo("HUEMARO_DEMO_SETTLE_MS=0 HUEMARO_SIMULATION='" + simulation + "'");
     ASSERT_FALSE(run.work.empty()) << run.output;
     const std::string log = e2e::programLog(run);

@@ -26,10 +26,19 @@ using namespace huemaro::verify;
 
 namespace {
 
+// The local date of `when`, as the display's record gives it: "2026-01-31".
+std::string localDate(std::time_t when)
+{
+    char date[16];
+    std::strftime(date, sizeof date, "%Y-%m-%d", std::localtime(&when));
+    return date;
+}
+
 class ProfilingRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        runDate = localDate(std::time(nullptr));
         run = new e2e::DemoRun(e2e::runDemo(""));
         // From here on the engine sees the run's folders and simulation.
         setenv("XDG_CONFIG_HOME", (run->work + "/config").c_str(), 1);
@@ -44,9 +53,11 @@ protected:
     static std::string profilePath() { return e2e::firstMatch(settings(), "ProfileFilename=([^\\n]+)"); }
 
     static e2e::DemoRun* run;
+    static std::string runDate; // when the run began
 };
 
 e2e::DemoRun* ProfilingRun::run = nullptr;
+std::string ProfilingRun::runDate;
 
 TEST_F(ProfilingRun, FinishesAndPrintsItsVerification)
 {
@@ -79,10 +90,10 @@ TEST_F(ProfilingRun, SavesTheProfileWithItsRecord)
     EXPECT_EQ(EngineString(CVProfileGetDeviceClass(profile, nullptr)).utf8(), "mntr");
     CVProfileRelease(profile);
 
-    char today[16];
-    const std::time_t now = std::time(nullptr);
-    std::strftime(today, sizeof today, "%Y-%m-%d", std::localtime(&now));
-    EXPECT_EQ(e2e::firstMatch(settings(), "ProfileCreatedDate=([0-9-]{10})"), today) << settings();
+    // Made during the run, which may cross midnight.
+    const std::string created = e2e::firstMatch(settings(), "ProfileCreatedDate=([0-9-]{10})");
+    EXPECT_GE(created, runDate) << settings();
+    EXPECT_LE(created, localDate(std::time(nullptr))) << settings();
 }
 
 TEST_F(ProfilingRun, LogsEveryStepOfTheRun)
