@@ -647,6 +647,16 @@ private:
 
 const QString kCheckPrefix = QStringLiteral(".Huemaro-damage-check-");
 
+// Runs the writer until right after the system call that made the step-th
+// name of its check in the folder, and holds it there.
+void holdAtCheckStep(TracedWriter& writer, const QString& folder, int step)
+{
+    FolderEvents events(folder);
+    int made = 0;
+    ASSERT_TRUE(writer.runUntil([&] { return (made += events.newNames(kCheckPrefix)) >= step; }))
+        << "the writer ended after " << made << " names of its check: " << writer.output().constData();
+}
+
 // The names of what checks have beside the store, in order.
 std::string checkFiles()
 {
@@ -683,14 +693,10 @@ TEST_F(DamagedStoreCopyTest, ChecksKilledMidwayLeaveNothingOnceTheNextWriteIsDon
     constexpr int kKilled = 20;
     for (int k = 0; k < kKilled; ++k) {
         SCOPED_TRACE(k);
-        FolderEvents events(QFileInfo(storePath()).absolutePath());
         TracedWriter writer(QStringLiteral("Killed %1").arg(k));
         if (!writer.refused().empty())
             GTEST_SKIP() << "the writer cannot be held at a step of its check here: " << writer.refused();
-        const int steps = 1 + k % 5;
-        int made = 0;
-        ASSERT_TRUE(writer.runUntil([&] { return (made += events.newNames(kCheckPrefix)) >= steps; }))
-            << "the writer ended after " << made << " names of its check: " << writer.output().constData();
+        ASSERT_NO_FATAL_FAILURE(holdAtCheckStep(writer, QFileInfo(storePath()).absolutePath(), 1 + k % 5));
         ASSERT_TRUE(writer.kill());
         EXPECT_NE(checkFiles(), "") << "the killed writer left nothing";
     }
@@ -718,15 +724,11 @@ TEST_F(DamagedStoreCopyTest, AFileOfALiveCheckIsNeverTaken)
     constexpr int kRounds = 16;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
-        FolderEvents events(QFileInfo(storePath()).absolutePath());
         TracedWriter writer(QStringLiteral("Stopped %1").arg(round));
         if (!writer.refused().empty())
             GTEST_SKIP() << "the writer cannot be held at a step of its check here: " << writer.refused();
         // Steps 2 to 5: the held file's lock is taken by its first.
-        const int steps = 2 + round % 4;
-        int made = 0;
-        ASSERT_TRUE(writer.runUntil([&] { return (made += events.newNames(kCheckPrefix)) >= steps; }))
-            << "the writer ended after " << made << " names of its check: " << writer.output().constData();
+        ASSERT_NO_FATAL_FAILURE(holdAtCheckStep(writer, QFileInfo(storePath()).absolutePath(), 2 + round % 4));
         // In its check it holds no lock of the store's, which a write here
         // would wait for for good.
         ASSERT_FALSE(QFileInfo::exists(storePath() + QStringLiteral(".lock")));
