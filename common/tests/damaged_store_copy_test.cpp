@@ -3,6 +3,7 @@
 // report names the damaged lines and the copy; where no copy can be made, the
 // file is left as it is and the write is refused with the reason.
 #include "ProfileRecordStore.h"
+#include "huemaro_test/TracedChild.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,13 +15,9 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/mman.h>
-#include <sys/ptrace.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -517,104 +514,49 @@ private:
     const int fd;
 };
 
-// The other program under this process's trace (ptrace), run from one system
-// call to the next: it is held right after the call that did what the test
-// waits for, however fast either side runs, and, unreaped until this test
-// lets it go, it keeps its pid.
-class TracedWriter {
-public:
-    explicit TracedWriter(const QString& display)
-    {
-        // All that the child needs is made before it is forked.
+// The child's part of a traced writer: this test alone, as the other writer
+// of the record named, its output going to `output`. All that it needs is
+// made before the fork.
+std::function<void()> writerBody(const QString& display, int output)
+{
+    struct Command {
         std::vector<std::string> arguments;
-        for (const QString& argument : thisTestAlone())
-            arguments.push_back(QFile::encodeName(argument).toStdString());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QLatin1String(kOtherWriterVariable), display);
         std::vector<std::string> variables;
-        for (const QString& variable : environment.toStringList())
-            variables.push_back(QFile::encodeName(variable).toStdString());
         std::vector<char*> argv;
         std::vector<char*> envp;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        for (std::string& variable : variables)
-            envp.push_back(variable.data());
-        argv.push_back(nullptr);
-        envp.push_back(nullptr);
-        outputFd = ::memfd_create("writer-output", MFD_CLOEXEC);
+    };
+    auto command = std::make_shared<Command>();
+    for (const QString& argument : thisTestAlone())
+        command->arguments.push_back(QFile::encodeName(argument).toStdString());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(kOtherWriterVariable), display);
+    for (const QString& variable : environment.toStringList())
+        command->variables.push_back(QFile::encodeName(variable).toStdString());
+    for (std::string& argument : command->arguments)
+        command->argv.push_back(argument.data());
+    for (std::string& variable : command->variables)
+        command->envp.push_back(variable.data());
+    command->argv.push_back(nullptr);
+    command->envp.push_back(nullptr);
+    return [command, output] {
+        ::dup2(output, STDOUT_FILENO);
+        ::dup2(output, STDERR_FILENO);
+        ::execve(command->argv[0], command->argv.data(), command->envp.data());
+        ::_exit(127);
+    };
+}
 
-        constexpr int kCannotTrace = 77;
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(outputFd, STDOUT_FILENO);
-            ::dup2(outputFd, STDERR_FILENO);
-            if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
-                ::_exit(kCannotTrace);
-            ::raise(SIGSTOP);
-            ::execve(argv[0], argv.data(), envp.data());
-            ::_exit(127);
-        }
-        if (pid < 0) {
-            refusal = "no child process";
-            return;
-        }
-        if (!waitForChild() || ended()) {
-            refusal = "this process may not trace its child";
-            return;
-        }
-        if (::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL)
-            != 0)
-            refusal = std::string("the child's trace takes no options: ") + std::strerror(errno);
-    }
-    ~TracedWriter()
+// The other program under this process's trace (TracedChild.h), its output
+// kept in memory.
+struct TracedWriter {
+    explicit TracedWriter(const QString& display)
+        : outputFd(::memfd_create("writer-output", MFD_CLOEXEC))
+        , process(writerBody(display, outputFd))
     {
-        if (pid > 0 && !ended()) {
-            ::kill(pid, SIGKILL);
-            waitForChild();
-        }
-        if (outputFd >= 0)
-            ::close(outputFd);
     }
+    ~TracedWriter() { ::close(outputFd); }
     TracedWriter(const TracedWriter&) = delete;
     TracedWriter& operator=(const TracedWriter&) = delete;
-
-    // Why it cannot be traced here; empty when it can.
-    const std::string& refused() const { return refusal; }
-
-    // Runs it until `reached` holds after one of its system calls, and holds
-    // it there; false when it ended first.
-    bool runUntil(const std::function<bool()>& reached)
-    {
-        int passOn = 0;
-        while (!ended() && ::ptrace(PTRACE_SYSCALL, pid, nullptr, passOn) == 0 && waitForChild()
-               && WIFSTOPPED(status)) {
-            passOn = 0;
-            if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
-                if (reached())
-                    return true;
-            } else if (status >> 16 == 0) {
-                // A signal for it, not a stop of the trace's own.
-                passOn = WSTOPSIG(status);
-            }
-        }
-        return false;
-    }
-
-    // Kills it where it is held; true once it has ended so.
-    bool kill()
-    {
-        return !ended() && ::kill(pid, SIGKILL) == 0 && waitForChild() && WIFSIGNALED(status)
-               && WTERMSIG(status) == SIGKILL;
-    }
-
-    // Lets it go, untraced, to its end: its exit code, -1 when a signal ended it.
-    int finish()
-    {
-        if (!ended() && (::ptrace(PTRACE_DETACH, pid, nullptr, 0) != 0 || !waitForChild()))
-            return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
 
     // What it wrote to its standard output and error.
     QByteArray output() const
@@ -626,23 +568,8 @@ public:
         return text;
     }
 
-private:
-    bool ended() const { return pid <= 0 || reaped; }
-    // Its next stop or its end, in status.
-    bool waitForChild()
-    {
-        pid_t waited;
-        while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-        }
-        reaped = waited == pid && (WIFEXITED(status) || WIFSIGNALED(status));
-        return waited == pid;
-    }
-
-    pid_t pid = -1;
-    int status = 0;
-    bool reaped = false;
-    int outputFd = -1;
-    std::string refusal;
+    const int outputFd;
+    huemaro_test::TracedChild process;
 };
 
 const QString kCheckPrefix = QStringLiteral(".Huemaro-damage-check-");
@@ -653,7 +580,7 @@ void holdAtCheckStep(TracedWriter& writer, const QString& folder, int step)
 {
     FolderEvents events(folder);
     int made = 0;
-    ASSERT_TRUE(writer.runUntil([&] { return (made += events.newNames(kCheckPrefix)) >= step; }))
+    ASSERT_TRUE(writer.process.runUntil([&] { return (made += events.newNames(kCheckPrefix)) >= step; }))
         << "the writer ended after " << made << " names of its check: " << writer.output().constData();
 }
 
@@ -694,10 +621,10 @@ TEST_F(DamagedStoreCopyTest, ChecksKilledMidwayLeaveNothingOnceTheNextWriteIsDon
     for (int k = 0; k < kKilled; ++k) {
         SCOPED_TRACE(k);
         TracedWriter writer(QStringLiteral("Killed %1").arg(k));
-        if (!writer.refused().empty())
-            GTEST_SKIP() << "the writer cannot be held at a step of its check here: " << writer.refused();
+        if (!writer.process.refused().empty())
+            GTEST_SKIP() << "the writer cannot be held at a step of its check here: " << writer.process.refused();
         ASSERT_NO_FATAL_FAILURE(holdAtCheckStep(writer, QFileInfo(storePath()).absolutePath(), 1 + k % 5));
-        ASSERT_TRUE(writer.kill());
+        ASSERT_TRUE(writer.process.kill());
         EXPECT_NE(checkFiles(), "") << "the killed writer left nothing";
     }
     const std::string left = checkFiles();
@@ -725,8 +652,8 @@ TEST_F(DamagedStoreCopyTest, AFileOfALiveCheckIsNeverTaken)
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         TracedWriter writer(QStringLiteral("Stopped %1").arg(round));
-        if (!writer.refused().empty())
-            GTEST_SKIP() << "the writer cannot be held at a step of its check here: " << writer.refused();
+        if (!writer.process.refused().empty())
+            GTEST_SKIP() << "the writer cannot be held at a step of its check here: " << writer.process.refused();
         // Steps 2 to 5: the held file's lock is taken by its first.
         ASSERT_NO_FATAL_FAILURE(holdAtCheckStep(writer, QFileInfo(storePath()).absolutePath(), 2 + round % 4));
         // In its check it holds no lock of the store's, which a write here
@@ -742,7 +669,7 @@ TEST_F(DamagedStoreCopyTest, AFileOfALiveCheckIsNeverTaken)
         EXPECT_EQ(checkFiles(), held);
         EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
 
-        EXPECT_EQ(writer.finish(), 0) << writer.output().constData();
+        EXPECT_EQ(writer.process.finish(), 0) << writer.output().constData();
         EXPECT_EQ(checkFiles(), "");
     }
 }

@@ -3,6 +3,7 @@
 // files and everything else that looks like them stay.
 #include "base/held_file.h"
 #include "huemaro_test/SpawnedProcess.h"
+#include "huemaro_test/TracedChild.h"
 #include "scratch.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -126,47 +126,26 @@ std::string textIn(pid_t child, uint64_t address)
 std::string clearHeldBeforeOpening(const std::string& pattern, const std::string& name,
                                    const std::function<void()>& beforeOpening)
 {
-    constexpr int kCannotTrace = 77;
-    const pid_t cleaner = ::fork();
-    if (cleaner == 0) {
-        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
-            ::_exit(kCannotTrace);
-        ::raise(SIGSTOP);
-        hbase::removeUnheldFiles(pattern, hbase::Companions::Remove);
-        ::_exit(0);
-    }
-    int status = 0;
-    if (cleaner < 0 || ::waitpid(cleaner, &status, 0) != cleaner)
-        return "no child process";
-    if (!WIFSTOPPED(status))
-        return "this process may not trace its child";
-    ::ptrace(PTRACE_SETOPTIONS, cleaner, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    huemaro_test::TracedChild cleaner([&] { hbase::removeUnheldFiles(pattern, hbase::Companions::Remove); });
+    if (!cleaner.refused().empty())
+        return cleaner.refused();
     std::string refused;
     bool held = false;
-    int passOn = 0;
-    while (::ptrace(PTRACE_SYSCALL, cleaner, nullptr, passOn) == 0 && ::waitpid(cleaner, &status, 0) == cleaner
-           && WIFSTOPPED(status)) {
-        passOn = 0;
-        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-            passOn = WSTOPSIG(status);
-            continue;
-        }
+    cleaner.runUntil([&] {
         __ptrace_syscall_info call{};
-        if (::ptrace(PTRACE_GET_SYSCALL_INFO, cleaner, sizeof call, &call) <= 0) {
+        if (::ptrace(PTRACE_GET_SYSCALL_INFO, cleaner.pid(), sizeof call, &call) <= 0) {
             refused = "the kernel does not describe a traced system call";
-            ::kill(cleaner, SIGKILL);
-            continue;
+            return true;
         }
         if (!held && call.op == PTRACE_SYSCALL_INFO_ENTRY && call.entry.nr == SYS_openat
-            && textIn(cleaner, call.entry.args[1]) == name) {
+            && textIn(cleaner.pid(), call.entry.args[1]) == name) {
             held = true;
             beforeOpening();
         }
-    }
-    if (!WIFEXITED(status) && !WIFSIGNALED(status))
-        ::waitpid(cleaner, &status, 0);
+        return false;
+    });
     if (refused.empty()) {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the clear did not end well: " << status;
+        EXPECT_EQ(cleaner.finish(), 0) << "the clear did not end well";
         EXPECT_TRUE(held) << "the clear never opened " << name;
     }
     return refused;
