@@ -15,7 +15,7 @@ public:
     // Detaches the instrument: its host ends.
     ~BrokerSession() override;
 
-    bool waitUntil(const std::function<bool()>& condition, double seconds = 60.0) override;
+    bool waitUntil(const std::function<bool()>& condition, double seconds = kWaitSeconds) override;
     // The full exit code of a host that ended, as the broker publishes it; 0 when none.
     long long launchErrorCode() const;
 };

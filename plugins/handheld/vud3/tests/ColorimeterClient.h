@@ -32,12 +32,15 @@ public:
     ColorimeterClient(const ColorimeterClient&) = delete;
     ColorimeterClient& operator=(const ColorimeterClient&) = delete;
 
+    // The bound of a wait: it only catches a hang, as through the broker a
+    // host's poll or answer comes late on a busy machine.
+    static constexpr double kWaitSeconds = 60.0;
+
     // Lets the framework work until the condition holds; false when it still
-    // does not after that many seconds (virtual ones in process). The bound
-    // only catches a hang: through the broker, a host's poll or answer comes
-    // late on a busy machine. This default is the one every call through a
-    // ColorimeterClient gets, so the transports' overrides repeat it.
-    virtual bool waitUntil(const std::function<bool()>& condition, double seconds = 60.0) = 0;
+    // does not after that many seconds (virtual ones in process). A call
+    // takes its default from the type it is made through, so the transports'
+    // overrides name the same one.
+    virtual bool waitUntil(const std::function<bool()>& condition, double seconds = kWaitSeconds) = 0;
 
     // Sends the command and waits for its response; false when none came.
     bool send(const std::string& command, const Arguments& arguments = {});

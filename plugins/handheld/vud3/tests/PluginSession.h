@@ -12,7 +12,7 @@ public:
 
     // Turns the run loops; while the condition does not hold, virtual time
     // goes on in half seconds.
-    bool waitUntil(const std::function<bool()>& condition, double seconds = 60.0) override;
+    bool waitUntil(const std::function<bool()>& condition, double seconds = kWaitSeconds) override;
     // Lets that much virtual time pass.
     void advance(double seconds);
     // The plug-in's entry point result (0: running).
